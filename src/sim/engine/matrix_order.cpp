@@ -13,7 +13,10 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <tuple>
+#include <utility>
 #include <type_traits>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -553,6 +556,22 @@ class Ordering {
                 if (p == f.diagPos[k]) m_->diag[k] = e;
             }
         }
+        // Each column's stored elements in the order of their places, so that columns with
+        // no fill-in are gathered as one run (see GatherColumns).
+        std::vector<std::pair<int, MatrixElement*>> placed;
+        try {
+            for (int k = 1; k <= n; ++k) {
+                const int first = f.storedStart[k], last = f.storedStart[k + 1];
+                if (std::is_sorted(f.storedPos.data() + first, f.storedPos.data() + last)) continue;
+                placed.clear();
+                for (int i = first; i < last; ++i) placed.emplace_back(f.storedPos[i], f.storedElement[i]);
+                std::sort(placed.begin(), placed.end());
+                for (int i = first; i < last; ++i) std::tie(f.storedPos[i], f.storedElement[i]) = placed[i - first];
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        f.noFillIns = f.storedStart[n + 1] == f.colStart[n + 1];
         m_->linksPending = true;
         return true;
     }
@@ -1728,6 +1747,7 @@ bool BuildPackedFactors(SparseMatrix* m, const LargeVector<PlacedElement>& byCol
             f.storedElement.push_back(byColumn[p].element);
         }
         for (int k = 2; k <= n + 1; ++k) f.storedStart[k] += f.storedStart[k - 1];
+        f.noFillIns = f.storedStart[n + 1] == count;
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -1910,40 +1930,64 @@ template <bool Direct>
     }
 }
 
-// Column k's loaded values at its positions in `v` (real factors), zero at its fill-ins.
-inline void GatherColumnReal(const PackedFactors& f, int k, double* __restrict v) {
-    const int s = f.colStart[k], e = f.colStart[k + 1];
-    const int first = f.storedStart[k], last = f.storedStart[k + 1];
-    if (last - first != e - s) std::fill(v + s, v + e, 0.0);
-    for (int i = first; i < last; ++i) v[f.storedPos[i]] = f.storedElement[i]->real;
+// The stored elements of the column whose places start at s, the i-th at place s + i,
+// when the factors have no fill-in at all (then every place is listed, in order); null
+// otherwise. Chains and trees factor without fill-in; they are read straight from their
+// elements, as quickly as a pointer for every place allowed.
+inline MatrixElement* const* FillFreeColumn(const PackedFactors& f, int s) {
+    return f.noFillIns ? f.storedElement.data() + s : nullptr;
 }
 
-// The same in complex factors, (re, im) per position.
-inline void GatherColumnComplex(const PackedFactors& f, int k, double* __restrict v) {
-    const int s = f.colStart[k], e = f.colStart[k + 1];
-    const int first = f.storedStart[k], last = f.storedStart[k + 1];
-    if (last - first != e - s) std::fill(v + 2 * s, v + 2 * e, 0.0);
+// The loaded values of columns k..end-1 at their places in `v` (`Stride` doubles a place:
+// 1 real, 2 complex), zero at the fill-ins. Out of line: the loops over the columns keep
+// their registers.
+template <int Stride>
+[[gnu::noinline]] void GatherColumns(const PackedFactors& f, int k, int end, double* __restrict v) {
+    const int s = f.colStart[k], e = f.colStart[end];
+    const int first = f.storedStart[k], last = f.storedStart[end];
+    MatrixElement* const* storedElement = f.storedElement.data();
+    if (last - first == e - s) {  // no fill-in: the places in order, one after another
+        int i = first, p = s;
+        if constexpr (Stride == 1)
+            for (; i + 4 <= last; i += 4, p += 4) {
+                const double a = storedElement[i]->real, b = storedElement[i + 1]->real;
+                const double c = storedElement[i + 2]->real, d = storedElement[i + 3]->real;
+                v[p] = a, v[p + 1] = b, v[p + 2] = c, v[p + 3] = d;
+            }
+        for (; i < last; ++i, ++p) {
+            v[Stride * p] = storedElement[i]->real;
+            if constexpr (Stride == 2) v[2 * p + 1] = storedElement[i]->imag;
+        }
+        return;
+    }
+    std::fill(v + Stride * s, v + Stride * e, 0.0);
+    const int* __restrict storedPos = f.storedPos.data();
     for (int i = first; i < last; ++i) {
-        const MatrixElement* el = f.storedElement[i];
-        v[2 * f.storedPos[i]] = el->real;
-        v[2 * f.storedPos[i] + 1] = el->imag;
+        v[Stride * storedPos[i]] = storedElement[i]->real;
+        if constexpr (Stride == 2) v[2 * storedPos[i] + 1] = storedElement[i]->imag;
     }
 }
 
-// Column k's loaded values scattered into the dense vector x by row (`stride` doubles a
-// row: 1 real, 2 complex), zero at its fill-ins' rows.
+// Column k's loaded values scattered into the dense vector x by row (`Stride` doubles a
+// row), zero at its fill-ins' rows.
 template <int Stride>
-inline void ScatterColumn(const PackedFactors& f, int k, double* __restrict x) {
+[[gnu::noinline]] void ScatterColumn(const PackedFactors& f, int k, double* __restrict x) {
     const int* __restrict rowOf = f.rowOf.data();
     const int s = f.colStart[k], e = f.colStart[k + 1];
-    const int first = f.storedStart[k], last = f.storedStart[k + 1];
-    if (last - first != e - s)
-        for (int p = s; p < e; ++p)
-            for (int c = 0; c < Stride; ++c) x[Stride * rowOf[p] + c] = 0.0;
-    for (int i = first; i < last; ++i) {
-        const MatrixElement* el = f.storedElement[i];
-        x[Stride * rowOf[f.storedPos[i]]] = el->real;
-        if constexpr (Stride == 2) x[2 * rowOf[f.storedPos[i]] + 1] = el->imag;
+    if (MatrixElement* const* el = FillFreeColumn(f, s)) {
+        for (int p = s; p < e; ++p) {
+            x[Stride * rowOf[p]] = el[p - s]->real;
+            if constexpr (Stride == 2) x[2 * rowOf[p] + 1] = el[p - s]->imag;
+        }
+        return;
+    }
+    for (int p = s; p < e; ++p)
+        for (int c = 0; c < Stride; ++c) x[Stride * rowOf[p] + c] = 0.0;
+    const int* __restrict storedPos = f.storedPos.data();
+    MatrixElement* const* storedElement = f.storedElement.data();
+    for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
+        x[Stride * rowOf[storedPos[i]]] = storedElement[i]->real;
+        if constexpr (Stride == 2) x[2 * rowOf[storedPos[i]] + 1] = storedElement[i]->imag;
     }
 }
 
@@ -2083,14 +2127,24 @@ inline bool IsChainLink(const int* rowOf, const int* diagPos, int k, int s, int 
     return d == s + 1 && rowOf[s] == k - 1 && diagPos[k - 1] + 2 == s && rowOf[s - 1] == k;
 }
 
-// A chain link's column, gathered: step k - 1 updates only its pivot, with no scattering;
-// the operations, their order and the tests of magnitude are those of
-// UpdateColumnReal<false>, which on such a column spends most of its time on its loops'
-// bounds.
-inline void RefactorRealChainLink(PackedFactors& f, int s, int d) {
+// A chain link's column: step k - 1 updates only its pivot. Read straight from the
+// elements when the column has no fill-in, with no scattering; the operations, their order
+// and the tests of magnitude are those of UpdateColumnReal<false>, which on such a column
+// spends most of its time on its loops' bounds.
+inline void RefactorRealChainLink(PackedFactors& f, int k, int s, int d, int e) {
     double* __restrict v = f.real.data();
-    const double value = v[s], recip = f.recip[f.rowOf[s]];
-    double pivot = v[d];
+    double value, pivot;
+    if (MatrixElement* const* el = FillFreeColumn(f, s)) {
+        value = el[0]->real;
+        pivot = el[d - s]->real;
+        MatrixElement* const* lower = el + (d - s) + 1;
+        for (int p = d + 1; p < e; ++p) v[p] = (*lower++)->real;
+    } else {
+        GatherColumns<1>(f, k, k + 1, v);
+        value = v[s];
+        pivot = v[d];
+    }
+    const double recip = f.recip[f.rowOf[s]];
     const double u = value * recip;
     if (!(std::fabs(recip) > kNegligible && std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
         v[s] = 0.0;
@@ -2128,10 +2182,9 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     if (m->directReal[k]) {
         UpdateDirectColumnReal(f, k, x);
     } else if (IsChainLink(rowOf, diagPos, k, s, d)) {
-        GatherColumnReal(f, k, v);
-        RefactorRealChainLink(f, s, d);
+        RefactorRealChainLink(f, k, s, d, e);
     } else {
-        GatherColumnReal(f, k, v);
+        GatherColumns<1>(f, k, k + 1, v);
         for (int p = s; p < e; ++p) at[rowOf[p]] = p;
         UpdateColumnReal<false>(f, k, s, d, x);
     }
@@ -2155,12 +2208,7 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict listed = f.listed.data();
     const int n = m->size;
-    const int count = colStart[n + 1];
-    const int stored = f.storedStart[n + 1];
-    if (stored != count) std::fill(v, v + count, 0.0);
-    const int* __restrict storedPos = f.storedPos.data();
-    MatrixElement* const* storedElement = f.storedElement.data();
-    for (int i = 0; i < stored; ++i) v[storedPos[i]] = storedElement[i]->real;
+    GatherColumns<1>(f, 1, n + 1, v);
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)
@@ -2204,14 +2252,26 @@ int RefactorReal(SparseMatrix* m) {
     return 0;
 }
 
-// A chain link's column (see IsChainLink) in complex arithmetic, gathered: only the pivot
-// is updated, with no scattering; the operations and their order are those of the general
-// column in RefactorComplex. Gives the updated pivot.
-inline void RefactorComplexChainLink(PackedFactors& f, int s, int d, double lastR, double lastI,
-                              double* pr, double* pi) {
+// A chain link's column (see IsChainLink) in complex arithmetic: only the pivot is
+// updated. Read straight from the elements when the column has no fill-in, with no
+// scattering; the operations and their order are those of the general column in
+// RefactorComplex. Gives the updated pivot.
+inline void RefactorComplexChainLink(PackedFactors& f, int k, int s, int d, int e, double lastR,
+                                     double lastI, double* pr, double* pi) {
     double* __restrict v = f.complex.data();
-    const double ar = v[2 * d], ai = v[2 * d + 1];
-    const double er = v[2 * s], ei = v[2 * s + 1];
+    double ar, ai, er, ei;
+    if (MatrixElement* const* el = FillFreeColumn(f, s)) {
+        ar = el[d - s]->real, ai = el[d - s]->imag;
+        er = el[0]->real, ei = el[0]->imag;
+        for (int p = d + 1; p < e; ++p) {
+            v[2 * p] = el[p - s]->real;
+            v[2 * p + 1] = el[p - s]->imag;
+        }
+    } else {
+        GatherColumns<2>(f, k, k + 1, v);
+        ar = v[2 * d], ai = v[2 * d + 1];
+        er = v[2 * s], ei = v[2 * s + 1];
+    }
     const double lr = v[2 * s - 2], li = v[2 * s - 1];
     const double ur = er * lastR - ei * lastI, ui = er * lastI + ei * lastR;
     v[2 * s] = ur;
@@ -2247,13 +2307,12 @@ int RefactorComplex(SparseMatrix* m) {
         const bool direct = m->directComplex[k];
         double pr = 0.0, pi = 0.0;
         if (!direct && IsChainLink(rowOf, diagPos, k, s, d)) {
-            GatherColumnComplex(f, k, v);
-            RefactorComplexChainLink(f, s, d, lastR, lastI, &pr, &pi);
+            RefactorComplexChainLink(f, k, s, d, e, lastR, lastI, &pr, &pi);
         } else {
             if (direct) {
                 ScatterColumn<2>(f, k, x);
             } else {
-                GatherColumnComplex(f, k, v);
+                GatherColumns<2>(f, k, k + 1, v);
                 for (int p = s; p < e; ++p) at[rowOf[p]] = p;
             }
             // The pivot as the last update leaves it, when that update is kept in registers.

@@ -67,6 +67,7 @@ struct PackedFactors {
     LargeVector<int> storedStart;  // size + 2 entries
     LargeVector<int> storedPos;
     LargeVector<MatrixElement*> storedElement;
+    bool noFillIns = false;  // every place is listed, in order
     LargeVector<double> real;     // real factors
     LargeVector<double> complex;  // complex factors, (re, im) per position
     LargeVector<int> scatter;     // position of each row in the column being refactored
