@@ -260,7 +260,8 @@ int64_t MatrixMemoryBytes(const ob7::SparseMatrix* m) {
              vec(m->markowitzRow) + vec(m->markowitzCol) + vec(m->markowitzProd) +
              vec(m->intermediate) + vec(m->directReal) + vec(m->directComplex);
     const ob7::PackedFactors& f = m->lu;
-    bytes += vec(f.colStart) + vec(f.diagPos) + vec(f.rowOf) + vec(f.element) + vec(f.real) +
+    bytes += vec(f.colStart) + vec(f.diagPos) + vec(f.rowOf) + vec(f.storedStart) + vec(f.storedPos) +
+             vec(f.storedElement) + vec(f.real) +
              vec(f.complex) + vec(f.scatter) + vec(f.superEnd) + vec(f.block) + vec(f.recip);
     return bytes;
 }

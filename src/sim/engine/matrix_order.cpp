@@ -13,7 +13,10 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <tuple>
+#include <utility>
 #include <type_traits>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -412,9 +415,9 @@ class Ordering {
     // Writes the factors the elimination computed into the packed layout, so the numbers
     // are not computed a second time. The pivot rows come out step by step, so each
     // column's upper part is in row order; each pivot column's entries are sorted by row.
-    // A fill-in gets its element here only on the diagonal (GMIN is added there); the
-    // others read the record's zero until the lists are linked from the layout
-    // (LinkFromFactors), which waits until something needs them. False when memory runs
+    // A fill-in gets its element here only on the diagonal (every pivot has one); the
+    // others get theirs when the lists are linked from the layout (LinkFromFactors), which
+    // waits until something needs them. False when memory runs
     // out. A pivot that is not finite, or whose reciprocal is not, is left in SingularStep:
     // the order stands, the numbers not.
     bool Pack() {
@@ -437,7 +440,13 @@ class Ordering {
             f.diagPos.assign(n + 1, 0);
             // Every place is written below.
             f.rowOf.resize(count);
-            f.element.resize(count);
+            // The stored elements by the column they end in; placed once all are laid out.
+            f.storedStart.assign(n + 2, 0);
+            for (int c = 1; c <= n; ++c)
+                for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) ++f.storedStart[colPos_[c] + 1];
+            for (int k = 2; k <= n + 1; ++k) f.storedStart[k] += f.storedStart[k - 1];
+            f.storedPos.resize(f.storedStart[n + 1]);
+            f.storedElement.resize(f.storedStart[n + 1]);
             // Only the arithmetic of the matrix has its factors (see RefactorReal).
             if (complex) {
                 LargeVector<double>().swap(f.real);
@@ -457,7 +466,6 @@ class Ordering {
         }
         // Every place of these is written below.
         FillInPages(f.rowOf.data(), count * sizeof(int));
-        FillInPages(f.element.data(), count * sizeof(MatrixElement*));
         if (complex) FillInPages(f.complex.data(), 2 * count * sizeof(double));
         else FillInPages(f.real.data(), count * sizeof(double));
         // Column k: the entries of earlier pivot rows, the pivot, then its own lower entries.
@@ -469,9 +477,8 @@ class Ordering {
         }
         const int stored = int(storedCount_);
         // Most entries are fill-ins, whose elements wait (see above); the stored elements
-        // take their places once all are laid out.
+        // are listed once all are laid out.
         auto write = [&](int p, double real, double imag) {
-            f.element[p] = &m_->fillInZero;
             if (complex) {
                 f.complex[2 * p] = real;
                 f.complex[2 * p + 1] = imag;
@@ -492,9 +499,9 @@ class Ordering {
             const int pivotId = diag_[k];
             const double pivotReal = diagReal_[k], pivotImag = complex ? diagImag_[k] : 0.0;
             f.rowOf[d] = k;
-            f.element[d] = pivotId < stored ? &m_->fillInZero
-                                            : FillInElement(pivotId, rowAt_[k], colAt_[k]);
-            if (!f.element[d]) return false;
+            // A stored pivot's element is known once the stored elements are placed.
+            m_->diag[k] = pivotId < stored ? nullptr : FillInElement(pivotId, rowAt_[k], colAt_[k]);
+            if (pivotId >= stored && !m_->diag[k]) return false;
             if (complex) {
                 double rr = 0.0, ri = 0.0;
                 bool usable = std::isfinite(pivotReal) && std::isfinite(pivotImag) &&
@@ -537,14 +544,34 @@ class Ordering {
         }
         // The stored elements at their places: every column lies in row order. The linked
         // columns are still those the ordering began from, by identity.
+        for (int k = 1; k <= n; ++k) next[k] = f.storedStart[k];
         for (int c = 1; c <= n; ++c) {
             const int k = colPos_[c];
             const int* const begin = f.rowOf.data() + f.colStart[k];
             const int* const end = f.rowOf.data() + f.colStart[k + 1];
-            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol)
-                f.element[std::lower_bound(begin, end, rowPos_[e->row]) - f.rowOf.data()] = e;
+            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) {
+                const int p = int(std::lower_bound(begin, end, rowPos_[e->row]) - f.rowOf.data());
+                f.storedPos[next[k]] = p;
+                f.storedElement[next[k]++] = e;
+                if (p == f.diagPos[k]) m_->diag[k] = e;
+            }
         }
-        for (int k = 1; k <= n; ++k) m_->diag[k] = f.element[f.diagPos[k]];
+        // Each column's stored elements in the order of their places, so that columns with
+        // no fill-in are gathered as one run (see GatherColumns).
+        std::vector<std::pair<int, MatrixElement*>> placed;
+        try {
+            for (int k = 1; k <= n; ++k) {
+                const int first = f.storedStart[k], last = f.storedStart[k + 1];
+                if (std::is_sorted(f.storedPos.data() + first, f.storedPos.data() + last)) continue;
+                placed.clear();
+                for (int i = first; i < last; ++i) placed.emplace_back(f.storedPos[i], f.storedElement[i]);
+                std::sort(placed.begin(), placed.end());
+                for (int i = first; i < last; ++i) std::tie(f.storedPos[i], f.storedElement[i]) = placed[i - first];
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        f.noFillIns = f.storedStart[n + 1] == f.colStart[n + 1];
         m_->linksPending = true;
         return true;
     }
@@ -1704,15 +1731,23 @@ bool BuildPackedFactors(SparseMatrix* m, const LargeVector<PlacedElement>& byCol
         for (const PlacedElement& p : byColumn) ++f.colStart[p.col + 1];
         for (int k = 1; k <= n + 1; ++k) f.colStart[k] += f.colStart[k - 1];
         f.rowOf.resize(count);
-        f.element.resize(count);
         f.real.assign(count, 0.0);
         f.complex.clear();
         f.scatter.assign(n + 1, 0);
+        // The fill-ins' elements are never stamped (one asked for becomes a stored element).
+        f.storedStart.assign(n + 2, 0);
+        f.storedPos.clear();
+        f.storedElement.clear();
         for (int p = 0; p < count; ++p) {
             f.rowOf[p] = byColumn[p].row;
-            f.element[p] = byColumn[p].element;
             if (byColumn[p].row == byColumn[p].col) f.diagPos[byColumn[p].col] = p;
+            if (m->fillIns.allocated > 0 && m->fillIns.Holds(byColumn[p].element)) continue;
+            ++f.storedStart[byColumn[p].col + 1];
+            f.storedPos.push_back(p);
+            f.storedElement.push_back(byColumn[p].element);
         }
+        for (int k = 2; k <= n + 1; ++k) f.storedStart[k] += f.storedStart[k - 1];
+        f.noFillIns = f.storedStart[n + 1] == count;
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -1895,14 +1930,74 @@ template <bool Direct>
     }
 }
 
+// The stored elements of the column whose places start at s, the i-th at place s + i,
+// when the factors have no fill-in at all (then every place is listed, in order); null
+// otherwise. Chains and trees factor without fill-in; they are read straight from their
+// elements, as quickly as a pointer for every place allowed.
+inline MatrixElement* const* FillFreeColumn(const PackedFactors& f, int s) {
+    return f.noFillIns ? f.storedElement.data() + s : nullptr;
+}
+
+// The loaded values of columns k..end-1 at their places in `v` (`Stride` doubles a place:
+// 1 real, 2 complex), zero at the fill-ins. Out of line: the loops over the columns keep
+// their registers.
+template <int Stride>
+[[gnu::noinline]] void GatherColumns(const PackedFactors& f, int k, int end, double* __restrict v) {
+    const int s = f.colStart[k], e = f.colStart[end];
+    const int first = f.storedStart[k], last = f.storedStart[end];
+    MatrixElement* const* storedElement = f.storedElement.data();
+    if (last - first == e - s) {  // no fill-in: the places in order, one after another
+        int i = first, p = s;
+        if constexpr (Stride == 1)
+            for (; i + 4 <= last; i += 4, p += 4) {
+                const double a = storedElement[i]->real, b = storedElement[i + 1]->real;
+                const double c = storedElement[i + 2]->real, d = storedElement[i + 3]->real;
+                v[p] = a, v[p + 1] = b, v[p + 2] = c, v[p + 3] = d;
+            }
+        for (; i < last; ++i, ++p) {
+            v[Stride * p] = storedElement[i]->real;
+            if constexpr (Stride == 2) v[2 * p + 1] = storedElement[i]->imag;
+        }
+        return;
+    }
+    std::fill(v + Stride * s, v + Stride * e, 0.0);
+    const int* __restrict storedPos = f.storedPos.data();
+    for (int i = first; i < last; ++i) {
+        v[Stride * storedPos[i]] = storedElement[i]->real;
+        if constexpr (Stride == 2) v[2 * storedPos[i] + 1] = storedElement[i]->imag;
+    }
+}
+
+// Column k's loaded values scattered into the dense vector x by row (`Stride` doubles a
+// row), zero at its fill-ins' rows.
+template <int Stride>
+[[gnu::noinline]] void ScatterColumn(const PackedFactors& f, int k, double* __restrict x) {
+    const int* __restrict rowOf = f.rowOf.data();
+    const int s = f.colStart[k], e = f.colStart[k + 1];
+    if (MatrixElement* const* el = FillFreeColumn(f, s)) {
+        for (int p = s; p < e; ++p) {
+            x[Stride * rowOf[p]] = el[p - s]->real;
+            if constexpr (Stride == 2) x[2 * rowOf[p] + 1] = el[p - s]->imag;
+        }
+        return;
+    }
+    for (int p = s; p < e; ++p)
+        for (int c = 0; c < Stride; ++c) x[Stride * rowOf[p] + c] = 0.0;
+    const int* __restrict storedPos = f.storedPos.data();
+    MatrixElement* const* storedElement = f.storedElement.data();
+    for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
+        x[Stride * rowOf[storedPos[i]]] = storedElement[i]->real;
+        if constexpr (Stride == 2) x[2 * rowOf[storedPos[i]] + 1] = storedElement[i]->imag;
+    }
+}
+
 // Column k through the dense vector x: scattered, updated, gathered back. Kept out of line,
 // so that the loop over the columns keeps its registers for the pointer-scattered columns.
 [[gnu::noinline]] void UpdateDirectColumnReal(PackedFactors& f, int k, double* __restrict x) {
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
-    MatrixElement* const* element = f.element.data();
     const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
-    for (int p = s; p < e; ++p) x[rowOf[p]] = element[p]->real;
+    ScatterColumn<1>(f, k, x);
     UpdateColumnReal<true>(f, k, s, d, x);
     for (int p = d; p < e; ++p) v[p] = x[rowOf[p]];
 }
@@ -2033,14 +2128,23 @@ inline bool IsChainLink(const int* rowOf, const int* diagPos, int k, int s, int 
 }
 
 // A chain link's column: step k - 1 updates only its pivot. Read straight from the
-// elements, with no scattering; the operations, their order and the tests of magnitude are
-// those of UpdateColumnReal<false>, which on such a column spends most of its time on its
-// loops' bounds.
-inline void RefactorRealChainLink(PackedFactors& f, int s, int d, int e) {
+// elements when the column has no fill-in, with no scattering; the operations, their order
+// and the tests of magnitude are those of UpdateColumnReal<false>, which on such a column
+// spends most of its time on its loops' bounds.
+inline void RefactorRealChainLink(PackedFactors& f, int k, int s, int d, int e) {
     double* __restrict v = f.real.data();
-    MatrixElement* const* element = f.element.data();
-    const double value = element[s]->real, recip = f.recip[f.rowOf[s]];
-    double pivot = element[d]->real;
+    double value, pivot;
+    if (MatrixElement* const* el = FillFreeColumn(f, s)) {
+        value = el[0]->real;
+        pivot = el[d - s]->real;
+        MatrixElement* const* lower = el + (d - s) + 1;
+        for (int p = d + 1; p < e; ++p) v[p] = (*lower++)->real;
+    } else {
+        GatherColumns<1>(f, k, k + 1, v);
+        value = v[s];
+        pivot = v[d];
+    }
+    const double recip = f.recip[f.rowOf[s]];
     const double u = value * recip;
     if (!(std::fabs(recip) > kNegligible && std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
         v[s] = 0.0;
@@ -2049,7 +2153,6 @@ inline void RefactorRealChainLink(PackedFactors& f, int s, int d, int e) {
         pivot -= u * v[s - 1];
     }
     v[d] = pivot;
-    for (int p = d + 1; p < e; ++p) v[p] = element[p]->real;
 }
 
 // Column k's lower factors flushed to 0 where at most 1e-100, and its pivot replaced by its
@@ -2075,17 +2178,14 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict diagPos = f.diagPos.data();
     int* __restrict at = f.scatter.data();
-    MatrixElement* const* element = f.element.data();
     const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
     if (m->directReal[k]) {
         UpdateDirectColumnReal(f, k, x);
     } else if (IsChainLink(rowOf, diagPos, k, s, d)) {
-        RefactorRealChainLink(f, s, d, e);
+        RefactorRealChainLink(f, k, s, d, e);
     } else {
-        for (int p = s; p < e; ++p) {
-            v[p] = element[p]->real;
-            at[rowOf[p]] = p;
-        }
+        GatherColumns<1>(f, k, k + 1, v);
+        for (int p = s; p < e; ++p) at[rowOf[p]] = p;
         UpdateColumnReal<false>(f, k, s, d, x);
     }
 }
@@ -2104,19 +2204,11 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     PackedFactors& f = m->lu;
     double* __restrict x = m->intermediate.data();
     double* __restrict v = f.real.data();
-    MatrixElement* const* element = f.element.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict listed = f.listed.data();
     const int n = m->size;
-    const int count = colStart[n + 1];
-    int p = 0;
-    for (; p + 4 <= count; p += 4) {
-        const double a = element[p]->real, b = element[p + 1]->real;
-        const double c = element[p + 2]->real, d = element[p + 3]->real;
-        v[p] = a, v[p + 1] = b, v[p + 2] = c, v[p + 3] = d;
-    }
-    for (; p < count; ++p) v[p] = element[p]->real;
+    GatherColumns<1>(f, 1, n + 1, v);
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)
@@ -2161,14 +2253,25 @@ int RefactorReal(SparseMatrix* m) {
 }
 
 // A chain link's column (see IsChainLink) in complex arithmetic: only the pivot is
-// updated. Read straight from the elements, with no scattering; the operations and their
-// order are those of the general column in RefactorComplex. Gives the updated pivot.
-inline void RefactorComplexChainLink(PackedFactors& f, int s, int d, int e, double lastR, double lastI,
-                              double* pr, double* pi) {
+// updated. Read straight from the elements when the column has no fill-in, with no
+// scattering; the operations and their order are those of the general column in
+// RefactorComplex. Gives the updated pivot.
+inline void RefactorComplexChainLink(PackedFactors& f, int k, int s, int d, int e, double lastR,
+                                     double lastI, double* pr, double* pi) {
     double* __restrict v = f.complex.data();
-    MatrixElement* const* element = f.element.data();
-    const double ar = element[d]->real, ai = element[d]->imag;
-    const double er = element[s]->real, ei = element[s]->imag;
+    double ar, ai, er, ei;
+    if (MatrixElement* const* el = FillFreeColumn(f, s)) {
+        ar = el[d - s]->real, ai = el[d - s]->imag;
+        er = el[0]->real, ei = el[0]->imag;
+        for (int p = d + 1; p < e; ++p) {
+            v[2 * p] = el[p - s]->real;
+            v[2 * p + 1] = el[p - s]->imag;
+        }
+    } else {
+        GatherColumns<2>(f, k, k + 1, v);
+        ar = v[2 * d], ai = v[2 * d + 1];
+        er = v[2 * s], ei = v[2 * s + 1];
+    }
     const double lr = v[2 * s - 2], li = v[2 * s - 1];
     const double ur = er * lastR - ei * lastI, ui = er * lastI + ei * lastR;
     v[2 * s] = ur;
@@ -2182,10 +2285,6 @@ inline void RefactorComplexChainLink(PackedFactors& f, int s, int d, int e, doub
     } else {
         *pr = ar - (ur * lr - ui * li);
         *pi = ai - (ur * li + ui * lr);
-    }
-    for (int p = d + 1; p < e; ++p) {
-        v[2 * p] = element[p]->real;
-        v[2 * p + 1] = element[p]->imag;
     }
 }
 
@@ -2202,26 +2301,19 @@ int RefactorComplex(SparseMatrix* m) {
     const int* rowOf = f.rowOf.data();
     const int* diagPos = f.diagPos.data();
     int* at = f.scatter.data();
-    MatrixElement* const* element = f.element.data();
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1
     for (int k = 1; k <= m->size; ++k) {
         const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
         const bool direct = m->directComplex[k];
         double pr = 0.0, pi = 0.0;
         if (!direct && IsChainLink(rowOf, diagPos, k, s, d)) {
-            RefactorComplexChainLink(f, s, d, e, lastR, lastI, &pr, &pi);
+            RefactorComplexChainLink(f, k, s, d, e, lastR, lastI, &pr, &pi);
         } else {
             if (direct) {
-                for (int p = s; p < e; ++p) {
-                    x[2 * rowOf[p]] = element[p]->real;
-                    x[2 * rowOf[p] + 1] = element[p]->imag;
-                }
+                ScatterColumn<2>(f, k, x);
             } else {
-                for (int p = s; p < e; ++p) {
-                    v[2 * p] = element[p]->real;
-                    v[2 * p + 1] = element[p]->imag;
-                    at[rowOf[p]] = p;
-                }
+                GatherColumns<2>(f, k, k + 1, v);
+                for (int p = s; p < e; ++p) at[rowOf[p]] = p;
             }
             // The pivot as the last update leaves it, when that update is kept in registers.
             bool pivotHeld = false;
@@ -2313,16 +2405,28 @@ bool LinkFromFactors(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     const int n = m->size;
     const int count = f.colStart[n + 1];
+    // Every place's element while linking: the stored ones, the pivots made for fill-ins,
+    // then a new element for every other fill-in.
+    LargeVector<MatrixElement*> element;
+    try {
+        element.assign(count, nullptr);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
+    for (int i = 0; i < f.storedStart[n + 1]; ++i) element[f.storedPos[i]] = f.storedElement[i];
+    for (int k = 1; k <= n; ++k)
+        if (!element[f.diagPos[k]]) element[f.diagPos[k]] = m->diag[k];
     int missing = 0;
-    for (int p = 0; p < count; ++p) missing += f.element[p] == &m->fillInZero;
+    for (int p = 0; p < count; ++p) missing += element[p] == nullptr;
     if (!m->fillIns.Reserve(missing)) {
         m->error = kMatrixNoMemory;
         return false;
     }
     for (int p = 0; p < count; ++p) {
-        if (f.element[p] != &m->fillInZero) continue;
-        f.element[p] = m->fillIns.Take();
-        *f.element[p] = MatrixElement{0.0, 0.0, 0, 0, nullptr, nullptr};
+        if (element[p]) continue;
+        element[p] = m->fillIns.Take();
+        *element[p] = MatrixElement{0.0, 0.0, 0, 0, nullptr, nullptr};
     }
     // Columns in row order as laid out; rows in column order, the columns from the last
     // each put in front.
@@ -2330,7 +2434,7 @@ bool LinkFromFactors(SparseMatrix* m) {
     for (int k = n; k >= 1; --k) {
         MatrixElement* below = nullptr;
         for (int p = f.colStart[k + 1] - 1; p >= f.colStart[k]; --p) {
-            MatrixElement* e = f.element[p];
+            MatrixElement* e = element[p];
             e->row = f.rowOf[p];
             e->col = k;
             e->nextInCol = below;

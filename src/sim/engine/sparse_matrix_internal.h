@@ -54,13 +54,20 @@ enum ListedColumn : uint8_t { kNotListed, kListedByPositions, kListedDirect };
 // The factors in the kept pivot order, packed by column: for column k, the entries of
 // rows above the diagonal (the upper factor, scaled by the pivots), then the diagonal
 // (held as its reciprocal), then the rows below (the lower factor). The loaded values are
-// gathered through `element`, so the stamped elements are never overwritten.
+// gathered from the stored elements, so those are never overwritten; every other place (a
+// fill-in) starts from zero. Only the stored elements are listed: a grid's factors are
+// mostly fill-ins, and a pointer for each place took as much room as the factors.
 struct PackedFactors {
     int size = 0;
     LargeVector<int> colStart;  // size + 2 entries, columns 1..size
     LargeVector<int> diagPos;   // position of each column's diagonal
     LargeVector<int> rowOf;     // internal row of each position
-    LargeVector<MatrixElement*> element;
+    // The stored elements of column k are storedElement[storedStart[k] ..
+    // storedStart[k + 1]), each at position storedPos of the same index.
+    LargeVector<int> storedStart;  // size + 2 entries
+    LargeVector<int> storedPos;
+    LargeVector<MatrixElement*> storedElement;
+    bool noFillIns = false;  // every place is listed, in order
     LargeVector<double> real;     // real factors
     LargeVector<double> complex;  // complex factors, (re, im) per position
     LargeVector<int> scatter;     // position of each row in the column being refactored
@@ -118,8 +125,6 @@ struct SparseMatrix {
     int singletons = 0;
     int size = 0;
     MatrixElement discard{};
-    // What a fill-in reads until it gets its element: always zero, never handed out.
-    MatrixElement fillInZero{};
     // The element lists wait to be linked from the packed factors (see LinkFromFactors).
     bool linksPending = false;
     ElementPool elements;
