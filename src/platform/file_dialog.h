@@ -33,6 +33,8 @@ struct FileDialogOptions {
     bool extensionFollowsFilter = false;
     // Set: the dialog has a Help button that calls it.
     std::function<void()> help;
+    // Folders offered beside the desktop's places (the shipped examples).
+    std::vector<std::string> places;
 };
 
 // The chosen files (empty on cancel); a save dialog returns at most one. On OK the

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QUrl>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QPushButton>
@@ -58,6 +59,11 @@ void Prepare(QFileDialog& dialog, FileDialogOptions& o) {
     if (!o.folder.empty()) dialog.setDirectory(ToQString(o.folder));
     if (!o.fileName.empty()) dialog.selectFile(ToQString(o.fileName));
     if (!o.defaultExtension.empty()) dialog.setDefaultSuffix(ToQString(o.defaultExtension));
+    if (!o.places.empty()) {
+        QList<QUrl> places = dialog.sidebarUrls();
+        for (const std::string& folder : o.places) places << QUrl::fromLocalFile(ToQString(folder));
+        dialog.setSidebarUrls(places);
+    }
     // Help beside the dialog's buttons (its own layout: the toolkit's dialog, not the desktop's).
     if (o.help) {
         dialog.setOption(QFileDialog::DontUseNativeDialog);
