@@ -544,6 +544,17 @@ void ModelFrame::RunCommand(int id) {
             EndWait();
             break;
         case kCommandOptimize:
+            if (doc.CurrentPart) {
+                // A curve to fit needs its points: say where they go instead of doing nothing.
+                const int graph = CurrentGraphOf(doc);
+                const GraphInfo& g = GraphTable(doc.CurrentPart->DeviceType, graph);
+                if (g.GraphKind >= kGraphXY && doc.CurrentPart->PointCount[graph] == 0) {
+                    ReportMessage("SBF", kStyleOk | kIconExclamation, "Optimize",
+                                  "%s has no data points.\nType the curve's %s and %s values into the table, "
+                                  "then Optimize.", g.title, g.labels[0], g.labels[1]);
+                    return;
+                }
+            }
             doc.Modified = true;
             TheFitHooks.escapeDown = EscapePressed;
             BeginWait();
