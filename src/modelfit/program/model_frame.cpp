@@ -420,8 +420,16 @@ void ModelFrame::OpenStartFiles(const std::vector<std::string>& words) {
 }
 
 void ModelFrame::NewFile() {
-    std::string name = "NEW" + std::to_string(++untitledCount_) + ".mdl";
-    ResolveBareFileName(name, kLibraryPath);
+    // The proposed name is one no file and no window has yet, so that accepting it
+    // replaces nothing.
+    std::string name;
+    for (;;) {
+        name = "NEW" + std::to_string(++untitledCount_) + ".mdl";
+        ResolveBareFileName(name, kLibraryPath);
+        std::string saved = name;
+        ReplaceFileExtension(saved, "MDL");
+        if (CheckFileExists(saved) != 0 && CheckFileExists(name) != 0 && !FindDocument(saved)) break;
+    }
     NewFileDialog dialog(name);
     if (dialog.DoModal(this) != 1) return;
     name = dialog.Name();

@@ -114,6 +114,26 @@ TEST_F(WindowRoadTest, OptimizeWithoutDataPointsSaysWhatToType) {
     EXPECT_EQ(doc.Modified, modified);
 }
 
+// New proposes a name no file has: with NEW1.MDL saved before, it offers NEW2, and
+// accepting it asks nothing and leaves the saved file alone.
+TEST_F(WindowRoadTest, NewProposesANameNoFileHas) {
+    test::WriteText(folder + "/NEW1.MDL", "kept");
+    std::string proposed;
+    QueueModalScript([&proposed](platform::Dialog& d) {
+        proposed = d.ItemText(kNewFileNameEdit);
+        ClickItem(d, 1);
+        return 1;
+    });
+    const size_t before = automation::MessageBoxTexts().size();
+    automation::QueueMessageBoxAnswer(kButtonNo);  // were it asked to replace the file
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    EXPECT_EQ(std::filesystem::path(proposed).filename(), "NEW2.mdl");
+    EXPECT_EQ(automation::MessageBoxTexts().size(), before);
+    automation::ClearAnswers();
+    ASSERT_NE(frame.ActiveDocument(), nullptr);
+    EXPECT_EQ(test::ReadText(folder + "/NEW1.MDL"), "kept");
+}
+
 TEST_F(WindowRoadTest, NewTypeFitPlotSetUpListSortMergeSaveAndReopen) {
     // New: a diode file named in the New File dialog.
     QueueModalScript([](platform::Dialog& d) {
