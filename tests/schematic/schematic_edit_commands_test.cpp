@@ -214,6 +214,30 @@ TEST_F(SchematicEditCommands, CtrlRTurnsAClickedPartAboutItself) {
     EXPECT_TRUE(Save() == before);
 }
 
+// An edit undone leaves the saved drawing unmodified, so that quitting asks nothing; Redo
+// makes it modified again, and an Undo past the last save leaves it modified.
+TEST_F(SchematicEditCommands, UndoBackToTheSavedDrawingLeavesItUnmodified) {
+    DrawSample();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(view->IsModified());
+    SelectMode();
+    Click(70, 45);
+    Drag({{13, 10}, {13, 14}, {13, 20}});  // R1 moved down
+    ASSERT_TRUE(view->IsModified());
+    Menu(kCmdUndoMenu);
+    EXPECT_FALSE(view->IsModified());
+    Menu(kCmdRedoMenu);
+    EXPECT_TRUE(view->IsModified());
+    Menu(kCmdUndoMenu);
+    EXPECT_FALSE(view->IsModified());
+    Click(13, 10);
+    DrawingKey('R', platform::kCtrlDown);
+    Save();
+    ASSERT_FALSE(view->IsModified());
+    Menu(kCmdUndoMenu);  // the turn, saved
+    EXPECT_TRUE(view->IsModified());
+}
+
 // Step Box Both with 2 times makes the 3 x 3 block of the boxed region; the copied parts
 // take fresh names. A copy beyond the drawing's edge is refused and leaves the schematic
 // as it was.
