@@ -82,6 +82,19 @@ std::string ProposedTransientRange() {
     return text;
 }
 
+std::string ProposedFrequencyRange() {
+    const double tau = LargestTimeConstant();
+    if (!(tau > 0) || !std::isfinite(tau)) return std::string();
+    const double corner = 1 / (2 * M_PI * tau);
+    auto decade = [](double exponent) {
+        std::string text = FormatNumberText(std::pow(10.0, exponent), -1, 0, 0);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    };
+    const double low = std::floor(std::log10(corner)) - 2, high = std::ceil(std::log10(corner)) + 2;
+    return decade(high) + "," + decade(low);
+}
+
 int ProposedOutputNode(const std::vector<DefaultNodeName>& nodes) {
     std::set<int> driven;
     for (auto* s : DevicesOf<SineSource>(kSineSourceList)) driven.insert({s->positive, s->negative});

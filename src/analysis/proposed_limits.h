@@ -1,7 +1,7 @@
 #pragma once
-// What a transient proposes for a circuit whose limits name nothing, read from the
-// compiled devices: a time range long enough to see the circuit settle or its sources
-// go through their periods, and the node a first curve plots.
+// What a run proposes for a circuit whose limits name nothing, read from the compiled
+// devices: a time range long enough to see the circuit settle or its sources go through
+// their periods, a frequency range that holds its corner, and the node a first curve plots.
 
 #include <string>
 #include <vector>
@@ -14,6 +14,10 @@ namespace ob7 {
 // periods: at least two of the longest period, at most ten thousand. The value rounded up to a
 // 1-2-5 step, as text ("5m"); empty when no part gives a time.
 std::string ProposedTransientRange();
+
+// An AC frequency range ("high,low") around the corner of the largest RC or L/R time
+// constant: from the decade two below it to the decade two above; empty when no part gives a time.
+std::string ProposedFrequencyRange();
 
 // The output node among `nodes`: the analog nodes no voltage source drives, a named one
 // before numbered ones, the highest numbered (the last drawn) first. 0 when none.

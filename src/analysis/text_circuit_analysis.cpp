@@ -418,6 +418,9 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     // A transient that names no time range runs long enough to show what the parts do.
     if (!recompile && !keepSetup && kind == kTransient && setup_.limits[0].empty())
         setup_.limits[0] = ProposedTransientRange();
+    // An AC run that names no frequencies sweeps around the circuit's corner.
+    if (!recompile && !keepSetup && kind == kAc && setup_.limits[0].empty())
+        setup_.limits[0] = ProposedFrequencyRange();
     return 0;
 }
 

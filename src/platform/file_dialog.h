@@ -39,6 +39,8 @@ struct FileDialogOptions {
     // As the user types a name, the file list scrolls to the first file whose name begins
     // with it (with fewer of its characters, one at a time, until one does).
     bool typeAhead = false;
+    // Folders offered beside the desktop's places (the shipped examples).
+    std::vector<std::string> places;
 };
 
 // The chosen files (empty on cancel); a save dialog returns at most one. On OK the

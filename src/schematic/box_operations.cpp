@@ -1,7 +1,7 @@
 // The box of a schematic and the Edit/Box commands: which elements a box catches, Step
 // (copies of the boxed region side by side), Mirror (a mirror image beside it), Rotate
-// (a quarter turn of the selection about the box's centre) and Flip X and Flip Y (the
-// selection mirrored in place), each one undo step; and Clear Cut Wire, which cuts the
+// (a quarter turn of the selection about the box's centre, or without a box about the
+// selection's own) and Flip X and Flip Y (the selection mirrored in place), each one undo step; and Clear Cut Wire, which cuts the
 // selected wires at the box before deleting the selection.
 
 #include "schematic/schematic_view.h"
@@ -117,6 +117,26 @@ bool Intersects(const Rect32& a, const Rect32& b)
 }
 
 bool HasSecondPoint(const CircuitObject& o) { return o.kind != OK_COMPONENT; }
+
+// What Rotate and Flip turn about without a box: the rectangle of the selected elements'
+// points on the page (a lone part turns about its own placement point).
+Rect32 SelectionGrid(const CircuitDocument& doc, int page)
+{
+    Rect32 r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    auto take = [&r](int32_t x, int32_t y) {
+        r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x), std::max(r.bottom, y)};
+    };
+    for (const auto& o : doc.objects)
+        if ((o->state & 1) && o->page == page) {
+            take(o->coords[0], o->coords[1]);
+            if (HasSecondPoint(*o))
+                take(o->coords[2], o->coords[3]);
+        }
+    for (const auto& t : doc.gridTexts)
+        if ((t->state & 1) && t->page == page)
+            take(t->x, t->y);
+    return r;
+}
 
 // A wire the box meets only with an end on the edge across its run is not caught.
 bool WireCaught(const CircuitObject& w, const Rect32& grid)
@@ -374,10 +394,11 @@ void CCirDraw::OnMirrorBox()
 
 void CCirDraw::OnRotateBox()
 {
-    if (!document || Shell.analysisKind != -1 || !HasBox())
+    if (!document || Shell.analysisKind != -1 || (!HasBox() && !CountSelected(3)))
         return;
     BeginEditUndo("Rotate");
-    const Rect32 b = BoxGrid();
+    const bool boxed = HasBox();
+    const Rect32 b = boxed ? BoxGrid() : SelectionGrid(*document, ActivePage());
     const int32_t a = b.left, t = b.top, c = b.right, d = b.bottom;
     const int32_t e = (c - a) / 2, f = (d - t) / 2;
     auto turn = [&](int32_t& x, int32_t& y) {
@@ -399,7 +420,8 @@ void CCirDraw::OnRotateBox()
         if ((text->state & 1) && text->page == page)
             turn(text->x, text->y);
     const int32_t cx = a + e, cy = t + f;
-    selectionBox = platform::Rect{(cx - f) * 8, (cy - e) * 8, (cx + f) * 8, (cy + e) * 8};
+    if (boxed)
+        selectionBox = platform::Rect{(cx - f) * 8, (cy - e) * 8, (cx + f) * 8, (cy + e) * 8};
     ShiftPageIntoRange();
     ++document->changeCount;
     OnDocumentChanged();
@@ -409,10 +431,10 @@ void CCirDraw::OnRotateBox()
 
 void CCirDraw::OnFlip(bool flipX)
 {
-    if (!document || Shell.analysisKind != -1 || !HasBox())
+    if (!document || Shell.analysisKind != -1 || (!HasBox() && !CountSelected(3)))
         return;
     BeginEditUndo("Flip");
-    const Rect32 b = BoxGrid();
+    const Rect32 b = HasBox() ? BoxGrid() : SelectionGrid(*document, ActivePage());
     auto flip = [&](int32_t& x, int32_t& y) {
         if (flipX)
             y = b.top + b.bottom - y;
@@ -538,7 +560,11 @@ void CCirDraw::InstallBoxCommands()
     OnCommand(kCmdRotateBox, [this](int) { OnRotateBox(); });
     OnCommand(kCmdFlipX, [this](int) { OnFlip(true); });
     OnCommand(kCmdFlipY, [this](int) { OnFlip(false); });
-    OnUpdateRange(kCmdStepBox, kCmdFlipY, [this](platform::CommandUI& ui) { ui.Enable(BoxCommandEnabled()); });
+    OnUpdateRange(kCmdStepBox, kCmdMirrorBox, [this](platform::CommandUI& ui) { ui.Enable(BoxCommandEnabled()); });
+    // Rotate and Flip turn the selection, about the box's centre or, without a box, its own.
+    OnUpdateRange(kCmdRotateBox, kCmdFlipY, [this](platform::CommandUI& ui) {
+        ui.Enable(!IsTextFocus() && Shell.analysisKind == -1 && CountSelected(3) > 0);
+    });
     OnCommand(kCmdMakeMacro, [this](int) { MakeMacro(); });
     OnUpdate(kCmdMakeMacro, [this](platform::CommandUI& ui) { ui.Enable(BoxCommandEnabled()); });
     OnCommand(kCmdClearCutWire, [this](int) { OnClearCutWire(); });

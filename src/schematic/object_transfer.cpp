@@ -168,6 +168,8 @@ std::unique_ptr<UndoEntry> CCirDraw::NewUndoEntry()
 
 UndoEntry* CCirDraw::BeginEditUndo(const std::string& label)
 {
+    if (document && !IsModified())
+        cleanImage_ = ComposedImage();
     UndoEntry* entry = CCTDraw::BeginEditUndo(label);
     auto* step = dynamic_cast<SchematicUndoEntry*>(entry);
     if (!step || !document)

@@ -413,6 +413,14 @@ public:
     int TransferObjects(int dx, int dy, int rotate, int transferFlags, int mask) override;
     // A whole-document step: elements, pages and pane layout, with the text area.
     UndoEntry* BeginEditUndo(const std::string& label) override;
+    // Undo and Redo that bring the drawing back to its file's state leave it unmodified
+    // (clean_undo.cpp).
+    void UndoStep() override;
+    void RedoStep() override;
+    int SaveToFile(const std::string& path) override;
+    std::string ComposedImage();
+    void MarkUnmodifiedWhenClean();
+    std::string cleanImage_;  // the file's state, kept by the first edit after opening or saving
     // Exchanges the current step's snapshot with the document (undo and redo alike).
     void RestoreEditState() override;
     std::unique_ptr<UndoEntry> NewUndoEntry() override;

@@ -48,5 +48,26 @@ TEST_F(ProposedTimeRange, ADecksOwnTimeRangeStays) {
     EXPECT_EQ(deck_.Setup().limits[0], "20U");
 }
 
+// An AC run whose deck names no frequencies sweeps two decades either side of the corner of
+// its largest time constant.
+TEST_F(ProposedTimeRange, FrequencyRangeAroundTheCorner) {
+    const struct {
+        const char* parts;
+        const char* range;
+    } cases[] = {
+        {"V1 in 0 AC 1\nR1 in out 1k\nC1 out 0 1u\n", "100K,1"},       // 159 Hz
+        {"V1 in 0 AC 1\nR1 in out 10k\nC1 out 0 1p\n", "10G,100K"},    // 15.9 MHz
+        {"V1 in 0 AC 1\nR1 in out 100\nL1 out 0 1m\n", "10MEG,100"},   // 15.9 kHz
+        {"V1 in 0 AC 1\nR1 in 0 1k\n", ""},                              // nothing to go by
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parts);
+        deck_.OpenText((home / "ac.cir").string(), std::string("ac\n") + c.parts + ".END\n");
+        ASSERT_EQ(deck_.Compile(1), 0) << AllReports();
+        EXPECT_EQ(deck_.Setup().limits[0], c.range);
+        deck_.Close();
+    }
+}
+
 }  // namespace
 }  // namespace ob7

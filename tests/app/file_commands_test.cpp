@@ -15,6 +15,7 @@
 #include "app/document_openers.h"
 #include "app/main_app.h"
 #include "app/program_accelerators.h"
+#include "foundation/paths.h"
 #include "foundation/recent_list.h"
 #include "platform/automation.h"
 #include "platform/file_dialog.h"
@@ -163,6 +164,29 @@ TEST_F(FileCommands, EveryRoadOpensAFileByWhatItHolds) {
     OpenCommandLineFiles(ParseCommandLine("\"" + (folder / "missing.cir").string() + "\""), "");
     ASSERT_EQ(reports.texts.size(), 1u);
     EXPECT_EQ(reports.texts.front().rfind("15022: ", 0), 0u) << reports.texts.front();
+}
+
+// The Open dialog offers the examples shipped beside the program: a new user opens the
+// RC low-pass deck from there with Ctrl+O.
+TEST_F(FileCommands, OpenOffersTheShippedExamples) {
+    const char* saved = std::getenv("OB7_HOME");
+    const std::string home = saved ? saved : "";
+    ::setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
+    GetModuleFolder();
+    const fs::path examples = fs::path(OB7_SHIPPED_DATA) / "examples";
+    automation::QueueFileDialogAnswer({(examples / "rc_lowpass.cir").string()});
+    automation::SendKey(frame, 'O', kCtrl);
+    const std::vector<std::string> places = automation::LastFileDialogOptions().places;
+    if (home.empty()) ::unsetenv("OB7_HOME");
+    else ::setenv("OB7_HOME", home.c_str(), 1);
+    GetModuleFolder();
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(fs::path(places.front()), examples);
+    EXPECT_TRUE(fs::exists(examples / "schematic" / "bjt_amplifier.cir"));
+    ASSERT_EQ(Documents().size(), 1u);
+    auto* deck = dynamic_cast<CTxtFrame*>(Documents().front());
+    ASSERT_NE(deck, nullptr);
+    EXPECT_EQ(deck->view.textArea.GetText().rfind("RC low-pass filter", 0), 0u);
 }
 
 // File/New of a model library opens an empty library window under an untitled name.

@@ -180,6 +180,64 @@ TEST_F(SchematicEditCommands, BoxRotateAndFlipTurnThePartsAboutTheBox) {
     EXPECT_FALSE(ui.Enabled());
 }
 
+// A part chosen with a click, without a box: Ctrl+R turns it a quarter turn about its own
+// placement point, Flip X mirrors it there, and Undo gives back the saved file.
+TEST_F(SchematicEditCommands, CtrlRTurnsAClickedPartAboutItself) {
+    DrawSample();
+    ASSERT_FALSE(HasFailure());
+    SelectMode();
+    Click(70, 45);
+    Click(13, 10);  // R1's body
+    const CircuitObject* r1 = Part("R1");
+    ASSERT_NE(r1, nullptr);
+    ASSERT_EQ(r1->state & 1, 1);
+    ASSERT_FALSE(view->HasBox());
+    platform::CommandUI ui(kCmdRotateBox);
+    view->RouteUpdate(ui);
+    EXPECT_TRUE(ui.Enabled());
+    const std::string before = Save();
+    DrawingKey('R', platform::kCtrlDown);
+    EXPECT_EQ(r1->rotation, 3);
+    EXPECT_EQ(r1->coords[0], 10);
+    EXPECT_EQ(r1->coords[1], 10);
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    GetPinPosition(*r1, 0, x0, y0);
+    GetPinPosition(*r1, 1, x1, y1);
+    EXPECT_EQ(x0, x1);  // standing up now
+    EXPECT_EQ(std::abs(y1 - y0), 6);
+    Menu(kCmdFlipX);
+    EXPECT_EQ(r1->rotation, 7);
+    EXPECT_EQ(r1->coords[0], 10);
+    EXPECT_EQ(r1->coords[1], 10);
+    Menu(kCmdUndoMenu);
+    Menu(kCmdUndoMenu);
+    EXPECT_TRUE(Save() == before);
+}
+
+// An edit undone leaves the saved drawing unmodified, so that quitting asks nothing; Redo
+// makes it modified again, and an Undo past the last save leaves it modified.
+TEST_F(SchematicEditCommands, UndoBackToTheSavedDrawingLeavesItUnmodified) {
+    DrawSample();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(view->IsModified());
+    SelectMode();
+    Click(70, 45);
+    Drag({{13, 10}, {13, 14}, {13, 20}});  // R1 moved down
+    ASSERT_TRUE(view->IsModified());
+    Menu(kCmdUndoMenu);
+    EXPECT_FALSE(view->IsModified());
+    Menu(kCmdRedoMenu);
+    EXPECT_TRUE(view->IsModified());
+    Menu(kCmdUndoMenu);
+    EXPECT_FALSE(view->IsModified());
+    Click(13, 10);
+    DrawingKey('R', platform::kCtrlDown);
+    Save();
+    ASSERT_FALSE(view->IsModified());
+    Menu(kCmdUndoMenu);  // the turn, saved
+    EXPECT_TRUE(view->IsModified());
+}
+
 // Step Box Both with 2 times makes the 3 x 3 block of the boxed region; the copied parts
 // take fresh names. A copy beyond the drawing's edge is refused and leaves the schematic
 // as it was.

@@ -420,8 +420,16 @@ void ModelFrame::OpenStartFiles(const std::vector<std::string>& words) {
 }
 
 void ModelFrame::NewFile() {
-    std::string name = "NEW" + std::to_string(++untitledCount_) + ".mdl";
-    ResolveBareFileName(name, kLibraryPath);
+    // The proposed name is one no file and no window has yet, so that accepting it
+    // replaces nothing.
+    std::string name;
+    for (;;) {
+        name = "NEW" + std::to_string(++untitledCount_) + ".mdl";
+        ResolveBareFileName(name, kLibraryPath);
+        std::string saved = name;
+        ReplaceFileExtension(saved, "MDL");
+        if (CheckFileExists(saved) != 0 && CheckFileExists(name) != 0 && !FindDocument(saved)) break;
+    }
     NewFileDialog dialog(name);
     if (dialog.DoModal(this) != 1) return;
     name = dialog.Name();
@@ -544,6 +552,17 @@ void ModelFrame::RunCommand(int id) {
             EndWait();
             break;
         case kCommandOptimize:
+            if (doc.CurrentPart) {
+                // A curve to fit needs its points: say where they go instead of doing nothing.
+                const int graph = CurrentGraphOf(doc);
+                const GraphInfo& g = GraphTable(doc.CurrentPart->DeviceType, graph);
+                if (g.GraphKind >= kGraphXY && doc.CurrentPart->PointCount[graph] == 0) {
+                    ReportMessage("SBF", kStyleOk | kIconExclamation, "Optimize",
+                                  "%s has no data points.\nType the curve's %s and %s values into the table, "
+                                  "then Optimize.", g.title, g.labels[0], g.labels[1]);
+                    return;
+                }
+            }
             doc.Modified = true;
             TheFitHooks.escapeDown = EscapePressed;
             BeginWait();

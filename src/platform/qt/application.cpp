@@ -446,6 +446,9 @@ void Application::OnSecondInstance() {
 namespace backend {
 
 bool PreTranslate(QWidget* target, const KeyEvent& event) {
+    // A dialog of the toolkit's own keeps its keys: Ctrl+A or Delete in its name field
+    // edits the name, not the drawing behind it.
+    if (InToolkitWindow(target)) return false;
     Application* app = Application::Instance();
     return app && app->PreTranslateKey(WindowOfWidget(target), event);
 }

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QUrl>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QKeyEvent>
@@ -111,6 +112,11 @@ void Prepare(QFileDialog& dialog, FileDialogOptions& o) {
     if (!o.defaultExtension.empty()) dialog.setDefaultSuffix(ToQString(o.defaultExtension));
     // Help, type-ahead and the selection need the toolkit's dialog, not the desktop's.
     if (o.help || o.typeAhead || o.selectionChanged) dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (!o.places.empty()) {
+        QList<QUrl> places = dialog.sidebarUrls();
+        for (const std::string& folder : o.places) places << QUrl::fromLocalFile(ToQString(folder));
+        dialog.setSidebarUrls(places);
+    }
     // Help beside the dialog's buttons.
     if (o.help) {
         if (auto* box = dialog.findChild<QDialogButtonBox*>()) {

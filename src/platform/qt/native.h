@@ -221,6 +221,9 @@ QWidget* DropTarget(const Window& window);
 
 // The window a widget belongs to (itself or its nearest ancestor with a window).
 Window* WindowOfWidget(QWidget* widget);
+// The widget is in a window of the toolkit's own (a file, print or message dialog, an open
+// menu) rather than in one of the program's windows.
+bool InToolkitWindow(QWidget* widget);
 void RegisterWidget(QWidget* widget, Window* window);
 
 // Key presses and typed text sent to a widget now.

@@ -195,6 +195,14 @@ Window* WindowOfWidget(QWidget* widget) {
     return nullptr;
 }
 
+bool InToolkitWindow(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(kWindowProperty).isValid()) return false;
+        if (w->isWindow()) return true;
+    }
+    return false;
+}
+
 // ---- peer and client widget ----------------------------------------------------------
 
 WindowPeer::~WindowPeer() {

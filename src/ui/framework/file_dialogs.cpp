@@ -316,6 +316,9 @@ int RunFileOpenCommand(platform::Window* parent, const std::function<void(const 
             0, options.filters[options.filterIndex].patterns.find(';'))));
     options.folder = InitialFolder(FirstDefaultFolder(row ? row->folder : 0), "");
     options.folderOfFilter = [&options](int index) { return FolderOfFilterEntry(options.filters, index); };
+    // The examples shipped beside the program, one click away for a new user.
+    if (const std::string examples = JoinProgramFolder("examples"); std::filesystem::is_directory(examples))
+        options.places.push_back(examples);
     std::vector<std::string> chosen;
     for (;;) {
         chosen = platform::RunOpenFileDialog(parent, options);

@@ -32,6 +32,7 @@
 #include "platform/application.h"
 #include "platform/automation.h"
 #include "platform/image.h"
+#include "platform/input.h"
 #include "platform/qt_app.h"
 #include "program_fixture.h"
 
@@ -83,6 +84,54 @@ void ExpectSameRecord(const ModelDataPart& a, const ModelDataPart& b) {
             }
         }
     }
+}
+
+// Optimize on a new diode whose table is still empty tells the user where the points go
+// and leaves the parameters and the file as they were.
+TEST_F(WindowRoadTest, OptimizeWithoutDataPointsSaysWhatToType) {
+    QueueModalScript([](platform::Dialog& d) {
+        d.SetItemText(kNewFileNameEdit, "empty");
+        ClickItem(d, 1);
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    DocumentWindow* window = frame.ActiveDocument();
+    ASSERT_NE(window, nullptr);
+    MdlDocument& doc = window->Document();
+    ASSERT_NE(doc.CurrentPart, nullptr);
+    const std::vector<double> params = doc.CurrentPart->Params;
+    const bool modified = doc.Modified;
+    const size_t before = automation::MessageBoxTexts().size();
+    automation::QueueMessageBoxAnswer(kButtonOk);
+    automation::SendKey(*window, 'T', platform::kCtrlDown);
+    platform::Application::PumpMessages();
+    ASSERT_EQ(automation::MessageBoxTexts().size(), before + 1);
+    const std::string& text = automation::MessageBoxTexts().back();
+    EXPECT_NE(text.find("no data points"), std::string::npos) << text;
+    EXPECT_NE(text.find("Vf"), std::string::npos) << text;
+    EXPECT_NE(text.find("If"), std::string::npos) << text;
+    EXPECT_EQ(doc.CurrentPart->Params, params);
+    EXPECT_EQ(doc.Modified, modified);
+}
+
+// New proposes a name no file has: with NEW1.MDL saved before, it offers NEW2, and
+// accepting it asks nothing and leaves the saved file alone.
+TEST_F(WindowRoadTest, NewProposesANameNoFileHas) {
+    test::WriteText(folder + "/NEW1.MDL", "kept");
+    std::string proposed;
+    QueueModalScript([&proposed](platform::Dialog& d) {
+        proposed = d.ItemText(kNewFileNameEdit);
+        ClickItem(d, 1);
+        return 1;
+    });
+    const size_t before = automation::MessageBoxTexts().size();
+    automation::QueueMessageBoxAnswer(kButtonNo);  // were it asked to replace the file
+    ASSERT_TRUE(frame.ExecuteCommand(kCommandNew));
+    EXPECT_EQ(std::filesystem::path(proposed).filename(), "NEW2.mdl");
+    EXPECT_EQ(automation::MessageBoxTexts().size(), before);
+    automation::ClearAnswers();
+    ASSERT_NE(frame.ActiveDocument(), nullptr);
+    EXPECT_EQ(test::ReadText(folder + "/NEW1.MDL"), "kept");
 }
 
 TEST_F(WindowRoadTest, NewTypeFitPlotSetUpListSortMergeSaveAndReopen) {
