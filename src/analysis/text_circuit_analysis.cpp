@@ -3,7 +3,6 @@
 #include "analysis/proposed_limits.h"
 #include "analysis/user_source_run.h"
 #include "libraries/attribute_ids.h"
-#include "foundation/file_safety.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/node_names.h"
 #include "netlist/parameter_limit_warnings.h"
@@ -314,18 +313,6 @@ void OpenAcAnalysis(AnalysisSetup& setup) {
 TextCircuitAnalysis::TextCircuitAnalysis() : services_(std::make_unique<Services>()) {}
 
 TextCircuitAnalysis::~TextCircuitAnalysis() { Close(); }
-
-int TextCircuitAnalysis::Open(const std::string& path) {
-    Close();
-    std::string text;
-    if (int code = ReadTextFileWhole(path, text)) {
-        if (code != kMsgNotRegularFile && code != kMsgTextFileTooLarge) code = kMsgFileNotFound;
-        ReportMessage("E", code);
-        return code;
-    }
-    OpenText(path, std::move(text));
-    return 0;
-}
 
 void TextCircuitAnalysis::OpenText(const std::string& path, std::string text) {
     Close();

@@ -40,8 +40,6 @@ public:
     TextCircuitAnalysis(const TextCircuitAnalysis&) = delete;
     TextCircuitAnalysis& operator=(const TextCircuitAnalysis&) = delete;
 
-    // Reads the file's text. 0, or the message code after its report.
-    int Open(const std::string& path);
     // Takes the circuit's text as it is, under the file name given.
     void OpenText(const std::string& path, std::string text);
     // Takes a schematic document: its statements are read like a deck's text, its drawn

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "foundation/report_sink.h"
 #include "text_circuit_test_home.h"
 
@@ -23,7 +24,7 @@ protected:
         const std::string deck = "Divider\nV1 1 0 DC 1\nR1 1 2 RMOD 1k\nR2 2 0 RMOD 1k\n.MODEL RMOD RES(R=1 " +
                                  tolerance + ")\n.DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
         std::ofstream(home / "divider.cir") << deck;
-        EXPECT_EQ(circuit_.Open((home / "divider.cir").string()), 0);
+        EXPECT_EQ(OpenDeckFile(circuit_, (home / "divider.cir").string()), 0);
         circuit_.prepareRun = [runs](AnalysisRun& run) {
             run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
             run.setup.monteCarloRuns = std::to_string(runs);
@@ -74,7 +75,7 @@ TEST_F(CompiledCases, OnlyTheModelWithAToleranceVaries) {
     std::ofstream(home / "mixed.cir") << "Mixed\nV1 1 0 DC 1\nR1 1 2 RTOL 1k\nR2 2 3 RFIX 500\nR3 3 0 RLAST 500\n"
                                          ".MODEL RFIX RES(R=1)\n.MODEL RTOL RES(R=1 DEV=10%)\n.MODEL RLAST RES(R=1)\n"
                                          ".DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "mixed.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "mixed.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) {
         run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
         run.setup.monteCarloRuns = "20";
@@ -103,7 +104,7 @@ namespace {
 TEST_F(CompiledCases, SymbolicAndComponentSteppingOnACompiledDivider) {
     std::ofstream(home / "stepped.cir") << "Stepped divider\nV1 1 0 DC 1\nR1 1 2 {RB}\nR2 2 0 1k\n.PARAM RB=1k\n"
                                            ".DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "stepped.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "stepped.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) {
         StepRecord& rb = run.setup.steps[0];
         rb.flags = SF_ENABLED | SF_SYMBOLIC | SF_LINEAR;
@@ -131,7 +132,7 @@ TEST_F(CompiledCases, SymbolicAndComponentSteppingOnACompiledDivider) {
 TEST_F(CompiledCases, ModelSteppingChangesEveryDeviceOfTheModel) {
     std::ofstream(home / "model.cir") << "Model stepped\nV1 1 0 DC 1\nR1 1 2 RMOD 1k\nR2 2 0 1k\nR3 2 0 RMOD 2k\n"
                                          ".MODEL RMOD RES(R=1)\n.DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "model.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "model.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) {
         StepRecord& r = run.setup.steps[0];
         r.flags = SF_ENABLED | SF_MODEL | SF_LIST;
@@ -162,7 +163,7 @@ TEST_F(CompiledCases, SteppedLineModelReachesTheLinesWithoutTheirOwnValue) {
     std::ofstream(home / "line.cir") << "Line stepped\nV1 1 0 DC 1\nT1 1 0 2 0 LT\nR2 2 0 1k\nT2 1 0 3 0 LT LEN=20\n"
                                         "R3 3 0 1k\n.MODEL LT TRN(R=10 L=250n C=100p LEN=10)\n.DC V1 1 1 1\n"
                                         ".PRINT DC V(2) V(3)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "line.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "line.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) {
         StepRecord& r = run.setup.steps[0];
         r.flags = SF_ENABLED | SF_MODEL | SF_LIST;
@@ -193,7 +194,7 @@ TEST_F(CompiledCases, LotOfALineModelIsSharedByItsLines) {
     std::ofstream(home / "lines.cir") << "Lines\nV1 1 0 DC 1\nT1 1 0 2 0 LT\nR2 2 0 1k\nT2 1 0 3 0 LT\nR3 3 0 1k\n"
                                          ".MODEL LT TRN(R=10 LOT=50% L=250n C=100p LEN=10)\n.DC V1 1 1 1\n"
                                          ".PRINT DC V(2) V(3)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "lines.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "lines.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) {
         run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
         run.setup.monteCarloRuns = "8";
@@ -223,7 +224,7 @@ namespace {
 TEST_F(CompiledCases, SpiceSourceParametersAreStepped) {
     std::ofstream(home / "sources.cir") << "Sources\nV1 1 0 SIN(0 1 1k)\nR1 1 0 1k\nI1 0 2 SIN(0 1m 1k)\nR2 2 0 2k\n"
                                            ".TRAN 20u 1m\n.PRINT TRAN V(1) V(2)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "sources.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "sources.cir").string()), 0);
     const auto step = [](StepRecord& r, const char* name, const char* param, const char* list) {
         r.flags = SF_ENABLED | SF_COMPONENT | SF_LIST;
         r.texts[0] = name;
@@ -280,7 +281,7 @@ void StepList(StepRecord& r, const char* name, const char* param, const char* li
 TEST_F(CompiledCases, MosfetSizesAreStepped) {
     std::ofstream(home / "mos.cir") << "Mos\nVDD 1 0 DC 5\nRD 1 2 1k\nVG 3 0 DC 3\nM1 2 3 0 0 NM L=10u W=10u\n"
                                        ".MODEL NM NMOS(LEVEL=1 VTO=1 KP=20u)\n.DC VDD 5 5 1\n.PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "mos.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "mos.cir").string()), 0);
     const auto v2 = [](double w, double l) { return 5 - 1e3 * 10e-6 * w / l * 4; };
     circuit_.prepareRun = [](AnalysisRun& run) {
         StepList(run.setup.steps[0], "M1", "VALUE.W", "10u, 40u");
@@ -307,7 +308,7 @@ TEST_F(CompiledCases, MosfetSizesAreStepped) {
 TEST_F(CompiledCases, SteppedMosfetWidthReturnsToTheModelWidth) {
     std::ofstream(home / "mosw.cir") << "Mos\nVDD 1 0 DC 5\nRD 1 2 1k\nVG 3 0 DC 3\nM1 2 3 0 0 NM L=10u\n"
                                         ".MODEL NM NMOS(LEVEL=1 VTO=1 KP=20u W=20u)\n.DC VDD 5 5 1\n.PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "mosw.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "mosw.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) { StepList(run.setup.steps[0], "M1", "value.w", "5u"); };
     ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
     EXPECT_NEAR(circuit_.LastRun()->plot.RunPointValue(0, 0, 0, kAxisY), 5 - 1e3 * 10e-6 * 0.5 * 4, 1e-6);
@@ -322,7 +323,7 @@ TEST_F(CompiledCases, SteppedBsim3WidthMatchesDecksWithTheWidthWritten) {
     const auto deck = [this](const std::string& w) {
         std::ofstream(home / "bsim3.cir") << "Bsim3\nVDD 1 0 DC 3\nRD 1 2 10k\nVG 3 0 DC 0\nM1 2 3 0 0 N8 L=1u W=" << w
                                           << "\n.MODEL N8 NMOS(LEVEL=8)\n.DC VG 0 3 0.5\n.PRINT DC V(2)\n.END\n";
-        EXPECT_EQ(circuit_.Open((home / "bsim3.cir").string()), 0);
+        EXPECT_EQ(OpenDeckFile(circuit_, (home / "bsim3.cir").string()), 0);
     };
     const auto points = [this](int run) {
         AnalysisPlot& plot = circuit_.LastRun()->plot;
@@ -375,7 +376,7 @@ TEST_F(CompiledCases, SteppedBsim1AndBsim2SizesMatchTheReference) {
         std::ofstream(home / "bsim12.cir") << "Bsim\n" << level.model
                                            << "\nVDD 1 0 DC 5\nRD 1 2 10k\nVG 3 0 DC 2\nM1 2 3 0 0 m1 W=7u L=3u\n"
                                               ".OPTIONS RELTOL=1e-6\n.DC VDD 5 5 1\n.PRINT DC V(2)\n.END\n";
-        ASSERT_EQ(circuit_.Open((home / "bsim12.cir").string()), 0);
+        ASSERT_EQ(OpenDeckFile(circuit_, (home / "bsim12.cir").string()), 0);
         circuit_.prepareRun = [](AnalysisRun& run) {
             StepList(run.setup.steps[0], "M1", "value.w", "10u, 4u");
             StepList(run.setup.steps[1], "M1", "value.l", "2u, 5u");
@@ -394,7 +395,7 @@ TEST_F(CompiledCases, SteppedBsim1AndBsim2SizesMatchTheReference) {
 TEST_F(CompiledCases, SteppedSourceSquaresScaleTheSheetResistance) {
     std::ofstream(home / "mosr.cir") << "Mos\nVDD 1 0 DC 5\nRD 1 2 1k\nVG 3 0 DC 3\nM1 2 3 0 0 NM L=10u W=10u\n"
                                         ".MODEL NM NMOS(LEVEL=1 VTO=1 KP=20u RSH=1k)\n.OPTIONS RELTOL=1e-6\n.DC VDD 5 5 1\n.PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "mosr.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "mosr.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) { StepList(run.setup.steps[0], "M1", "value.nrs", "1, 10"); };
     ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
     AnalysisPlot& plot = circuit_.LastRun()->plot;
@@ -412,7 +413,7 @@ TEST_F(CompiledCases, SteppedSourceSquaresScaleTheSheetResistance) {
 TEST_F(CompiledCases, MosfetNamesThatCannotBeSteppedStopTheRun) {
     std::ofstream(home / "mosr.cir") << "Mos\nVDD 1 0 DC 5\nRD 1 2 1k\nVG 3 0 DC 3\nM1 2 3 0 0 NM L=10u W=10u NRD=0\n"
                                         ".MODEL NM NMOS(LEVEL=1 VTO=1 KP=20u RSH=10)\n.DC VDD 5 5 1\n.PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "mosr.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "mosr.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) { StepList(run.setup.steps[0], "M1", "value.xyz", "1"); };
     EXPECT_EQ(circuit_.RunAnalysis(2), kMsgRunStopped);
     EXPECT_EQ(AllReports().find("step parameter"), std::string::npos) << AllReports();
@@ -434,7 +435,7 @@ namespace {
 TEST_F(CompiledCases, SteppedLineLengthReachesItsLine) {
     std::ofstream(home / "len.cir") << "Line length\nV1 1 0 DC 1\nT1 1 0 2 0 LT LEN=20\nR2 2 0 1k\n"
                                        ".MODEL LT TRN(R=10 L=250n C=100p LEN=10)\n.DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "len.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "len.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) { StepList(run.setup.steps[0], "T1", "VALUE.LEN", "5, 40"); };
     ASSERT_EQ(circuit_.RunAnalysis(2), 0) << AllReports();
     AnalysisPlot& plot = circuit_.LastRun()->plot;
@@ -459,7 +460,7 @@ TEST_F(CompiledCases, SteppedLineLengthReachesItsLine) {
 TEST_F(CompiledCases, SteppedLineDelayReachesItsLine) {
     std::ofstream(home / "td.cir") << "Line delay\nV1 1 0 PULSE(0 1 0 1n 1n 1)\nRS 1 2 50\nT1 2 0 3 0 Z0=50 F=10MEG NL=0.2\n"
                                       "RL 3 0 50\n.TRAN 1n 40n 0 0.2n\n.PRINT TRAN V(3)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "td.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "td.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) { StepList(run.setup.steps[0], "T1", "value.td", "10n, 30n"); };
     ASSERT_EQ(circuit_.RunAnalysis(0), 0) << AllReports();
     AnalysisPlot& plot = circuit_.LastRun()->plot;
@@ -513,7 +514,7 @@ TEST_F(CompiledCases, SteppedSeriesResistanceOfADiode) {
     } cases[] = {{SF_MODEL, "D DMOD"}, {SF_MODEL, "DMOD"}, {SF_COMPONENT, "D1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(circuit_.Open((home / "rs.cir").string()), 0);
+        ASSERT_EQ(OpenDeckFile(circuit_, (home / "rs.cir").string()), 0);
         circuit_.prepareRun = [&c](AnalysisRun& run) {
             StepRecord& r = run.setup.steps[0];
             r.flags = SF_ENABLED | SF_LIST | c.flags;
@@ -546,7 +547,7 @@ TEST_F(CompiledCases, SteppingNamesWhatItCannotFind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         reports.clear();
-        ASSERT_EQ(circuit_.Open((home / "miss.cir").string()), 0);
+        ASSERT_EQ(OpenDeckFile(circuit_, (home / "miss.cir").string()), 0);
         circuit_.prepareRun = [&c](AnalysisRun& run) {
             StepRecord& r = run.setup.steps[0];
             r.flags = SF_ENABLED | SF_LIST | c.flags;
@@ -572,7 +573,7 @@ TEST_F(CompiledCases, SteppedModelReachesItsAkoModels) {
                                        ".MODEL DBASE D(IS=1e-14)\n.MODEL DAKO AKO:DBASE D()\n"
                                        ".MODEL DOWN AKO:DBASE D(RS=5)\n.OPTIONS RELTOL=1E-9\n.DC V1 1 1 1\n"
                                        ".PRINT DC V(2) V(3)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "ako.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "ako.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) {
         StepRecord& r = run.setup.steps[0];
         r.flags = SF_ENABLED | SF_LIST | SF_MODEL;
@@ -603,7 +604,7 @@ TEST_F(CompiledCases, ToleranceOfASymbolIsSampled) {
     std::ofstream(home / "OMBR.INC") << ".DEFINE {LOT=10%} RB 1k\n";
     std::ofstream(home / "symbol.cir") << "Symbol\nV1 1 0 DC 1\nR1 1 2 {RB}\nR2 2 0 1k\n.DC V1 1 1 1\n.PRINT DC V(2)\n"
                                           ".END\n";
-    ASSERT_EQ(circuit_.Open((home / "symbol.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "symbol.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) {
         run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
         run.setup.monteCarloRuns = "12";
@@ -642,7 +643,7 @@ protected:
                                             "R2 1 4 10k\nM2 4 3 0 0 N8 L=1u W=2u\n.MODEL N8 NMOS(LEVEL="
                                          << mos.level << " " << model
                                          << ")\n.DC VG 1 1 1\n.PRINT DC V(2) V(4)\n.END\n";
-        ASSERT_EQ(circuit_.Open((home / "pair.cir").string()), 0);
+        ASSERT_EQ(OpenDeckFile(circuit_, (home / "pair.cir").string()), 0);
     }
     std::string Threshold(const MosLevel& mos, const char* value) { return std::string(mos.threshold) + "=" + value; }
     // V(2) and V(4) of each run.
@@ -717,7 +718,7 @@ TEST_F(CompiledCases, RandomValuesAreDrawnForEachCase) {
         SCOPED_TRACE(r1);
         std::ofstream(home / "random.cir") << "Random divider\nV1 1 0 DC 1\n" << r1
                                               << "R2 2 0 1k\n.DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
-        ASSERT_EQ(circuit_.Open((home / "random.cir").string()), 0);
+        ASSERT_EQ(OpenDeckFile(circuit_, (home / "random.cir").string()), 0);
         RandomCases();
     }
 }
@@ -774,7 +775,7 @@ namespace {
 TEST_F(CompiledCases, CurveRandomValuesAreDrawnForEachCase) {
     std::ofstream(home / "curve.cir") << "Plain divider\nV1 1 0 DC 1\nR1 1 2 1k\nR2 2 0 1k\n.DC V1 1 1 1\n"
                                          ".PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "curve.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "curve.cir").string()), 0);
     const struct {
         const char* what;
         std::function<void(AnalysisRun&)> prepare;
@@ -829,7 +830,7 @@ TEST_F(CompiledCases, GaussToleranceSpreadFollowsTheOptionSd) {
         std::ofstream(home / "sd.cir") << "SD\nV1 1 0 DC 1\nR1 1 2 RMOD 1k\nR2 2 0 1k\n.MODEL RMOD RES(R=1 LOT=10%)\n"
                                        << (sd == 2.58 ? "" : ".OPTIONS SD=" + std::to_string(sd) + "\n")
                                        << ".DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
-        ASSERT_EQ(circuit_.Open((home / "sd.cir").string()), 0);
+        ASSERT_EQ(OpenDeckFile(circuit_, (home / "sd.cir").string()), 0);
         circuit_.prepareRun = [](AnalysisRun& run) {
             run.setup.monteCarloFlags = kMcOn | kMcGauss;
             run.setup.monteCarloRuns = "400";
@@ -867,7 +868,7 @@ protected:
         std::ofstream(home / "legs.cir") << "Legs\nVDD 1 0 DC 5\nXA 1 2 LEG\nXB 1 3 LEG\n.SUBCKT LEG top out\n"
                                             "R1 top out 1k\nD1 out 0 DX\n.MODEL DX D("
                                          << model << ")\n.ENDS\n.DC VDD 5 5 1\n.PRINT DC V(2) V(3)\n.END\n";
-        ASSERT_EQ(circuit_.Open((home / "legs.cir").string()), 0);
+        ASSERT_EQ(OpenDeckFile(circuit_, (home / "legs.cir").string()), 0);
     }
     // V(2) and V(3) of each run.
     std::vector<std::pair<double, double>> Runs() {

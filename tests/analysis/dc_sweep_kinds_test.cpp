@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
@@ -19,7 +20,7 @@ protected:
     // Runs the deck's DC sweep; its plot, or null after a failure.
     AnalysisPlot* Sweep(const std::string& lines) {
         std::ofstream(home / "sweep.cir") << "sweep\n" << lines << ".PRINT DC V(2)\n.END\n";
-        if (deck_.Open((home / "sweep.cir").string()) != 0) return nullptr;
+        if (OpenDeckFile(deck_, (home / "sweep.cir").string()) != 0) return nullptr;
         const int code = deck_.RunAnalysis(2);
         EXPECT_EQ(code, 0) << AllReports();
         return code == 0 ? &deck_.LastRun()->plot : nullptr;
@@ -197,7 +198,7 @@ TEST_F(DcSweepKinds, LogSweepsReachTheirEnd) {
     // A step that cannot change the value: one point, then the end, and a report of why.
     std::ofstream(home / "sweep.cir") << "sweep\nV1 1 0 DC 1\nR1 1 2 1k\nR2 2 0 1k\n"
                                          ".DC V1 1 1.0000000000000002 1e-20\n.PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "sweep.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "sweep.cir").string()), 0);
     EXPECT_EQ(deck_.RunAnalysis(2), 15055);
     EXPECT_NE(AllReports().find("Variable 1 of the sweep stopped at 1: its step of 1e-20 is too small"), std::string::npos)
         << AllReports();
@@ -213,7 +214,7 @@ TEST_F(DcSweepKinds, ADecadeSweepNeedsPointsPerDecade) {
         reports.clear();
         std::ofstream(home / "sweep.cir") << "sweep\nV1 1 0 DC 1\nV2 3 0 DC 1\nR1 1 2 1k\nR2 2 3 1k\n" << sweep
                                           << ".PRINT DC V(2)\n.END\n";
-        deck_.Open((home / "sweep.cir").string());
+        OpenDeckFile(deck_, (home / "sweep.cir").string());
         EXPECT_NE(deck_.RunAnalysis(2), 0);
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports[0].find("Bad value '"), 0u) << AllReports();
@@ -228,7 +229,7 @@ TEST_F(DcSweepKinds, ADecadeSweepNeedsPointsPerDecade) {
 TEST_F(DcSweepKinds, FailedPointsAreReported) {
     std::ofstream(home / "sweep.cir") << "sweep\n.OPTIONS ITL1=1 ITL2=1\nV1 1 0 DC 0\nR1 1 2 1k\nD1 2 0 DX\n"
                                          ".MODEL DX D(IS=1e-14)\n.DC V1 1 3 1\n.PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "sweep.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "sweep.cir").string()), 0);
     EXPECT_NE(deck_.RunAnalysis(2), 0);
     int failures = 0;
     for (const std::string& r : reports) failures += r.find("Failed to converge during dc operating point.") == 0;
@@ -254,7 +255,7 @@ TEST_F(DcSweepKinds, APointThatFailsFromTheLastIsSolvedFromTheStart) {
     }
     d << ".DC VSUP 0 5 2.5\n.PRINT DC V(N2)\n.END\n";
     std::ofstream(home / "ring.cir") << d.str();
-    ASSERT_EQ(deck_.Open((home / "ring.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "ring.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(2), 0) << AllReports();
     EXPECT_TRUE(reports.empty()) << AllReports();
     auto switching = [](double vdd) {
@@ -285,7 +286,7 @@ TEST_F(DcSweepKinds, APointThatFailsFromTheLastIsSolvedFromTheStart) {
 TEST_F(DcSweepKinds, AFloatingPointFaultInALoadStopsTheSweep) {
     std::ofstream(home / "sweep.cir") << "sweep\nV1 1 0 DC 0\nR1 1 0 1k\nE1 2 0 POLY(1) 1 0 0 0 1e300\nR2 2 0 1k\n"
                                          ".DC V1 0 40k 10k\n.PRINT DC V(2)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "sweep.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "sweep.cir").string()), 0);
     EXPECT_NE(deck_.RunAnalysis(2), 0);
     ASSERT_EQ(reports.size(), 1u) << AllReports();
     EXPECT_EQ(reports[0].find("Floating point 'overflow'."), 0u) << AllReports();

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "engine/analysis/raw_reference.h"
 #include "foundation/numbers.h"
 #include "sim/engine/simulation_options.h"
@@ -22,7 +23,7 @@ class DeckRuns : public TextCircuitHome {
 protected:
     // Runs analysis kind of the deck. The run's plot, or null after a failure.
     AnalysisPlot* RunDeck(const std::string& deck, int kind) {
-        if (deck_.Open(CopyDeck(deck)) != 0) return nullptr;
+        if (OpenDeckFile(deck_, CopyDeck(deck)) != 0) return nullptr;
         const int code = deck_.RunAnalysis(kind);
         EXPECT_EQ(code, 0) << AllReports();
         return code == 0 && deck_.LastRun() ? &deck_.LastRun()->plot : nullptr;
@@ -205,7 +206,7 @@ TEST_F(DeckRuns, OptionsOfTheDeckHoldForItsRun) {
         SCOPED_TRACE(c.options);
         std::ofstream(home / "tnom.cir") << "TC divider\nV1 1 0 DC 1\nR1 1 2 1k TC=0.01\nR2 2 0 1k\n" << c.options
                                           << ".TEMP 27\n.DC V1 1 1 1\n.PRINT DC V(2)\n.END\n";
-        ASSERT_EQ(deck_.Open((home / "tnom.cir").string()), 0);
+        ASSERT_EQ(OpenDeckFile(deck_, (home / "tnom.cir").string()), 0);
         ASSERT_EQ(deck_.RunAnalysis(2), 0) << AllReports();
         EXPECT_NEAR(deck_.LastRun()->plot.RunPointValue(0, 0, 0, kAxisY), c.v2, 1e-12);
         EXPECT_EQ(Options.tnom, 27.0);
@@ -218,7 +219,7 @@ TEST_F(DeckRuns, OptionsOfTheDeckHoldForItsRun) {
 TEST_F(DeckRuns, EachTemperatureLoadsItsOwnResistance) {
     std::ofstream(home / "tc_tran.cir") << "TC divider in time\nV1 1 0 DC 1\nR1 1 2 1k TC=0.01\nR2 2 0 1k\n"
                                            "C1 2 0 1n\n.TEMP 27 77\n.TRAN 1u 20u\n.PRINT TRAN V(2)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "tc_tran.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "tc_tran.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
     AnalysisPlot& plot = deck_.LastRun()->plot;
     ASSERT_EQ(plot.runs.runCount, 2);
@@ -235,7 +236,7 @@ TEST_F(DeckRuns, EachTemperatureLoadsItsOwnResistance) {
 // ends normally instead of reaching for a matrix it never built.
 TEST_F(DeckRuns, AcRunOfACircuitWithoutEquations) {
     std::ofstream(home / "empty.cir") << "Nothing but a sweep\n.AC DEC 5 10 1k\n.PRINT AC F\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "empty.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "empty.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(1), 0) << AllReports();
     AnalysisPlot& plot = deck_.LastRun()->plot;
     ASSERT_EQ(plot.RunPointCount(0, 0), 11);
@@ -248,7 +249,7 @@ TEST_F(DeckRuns, AcRunOfACircuitWithoutEquations) {
 TEST_F(DeckRuns, APulseOfMillionsOfPeriodsWarnsFirst) {
     std::ofstream(home / "fast.cir") << "fast pulse\nV1 1 0 PULSE(0 1 0 1n 1n 1n 4n)\nR1 1 0 1k\n"
                                         ".TRAN 1u 10m\n.PRINT TRAN V(1)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "fast.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "fast.cir").string()), 0);
     int points = 0;
     deck_.prepareRun = [&points](AnalysisRun& run) { run.pollAbort = [&points] { return ++points > 20; }; };
     EXPECT_EQ(deck_.RunAnalysis(0), 15055);
@@ -268,7 +269,7 @@ std::string SplitWord(const std::string& text, size_t from) {
 TEST_F(DeckRuns, TheTransmissionLineTableShowsItsPortCurrents) {
     std::ofstream(home / "line.cir") << "line\nV1 1 0 DC 1\nT1 1 0 2 0 Z0=50 TD=1n\nR1 2 0 50\n"
                                         ".TRAN 1n 10n\n.PRINT TRAN V(2)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "line.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "line.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
     std::ifstream in(home / "line.TNO");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -290,7 +291,7 @@ TEST_F(DeckRuns, TheLtraTableShowsItsPortCurrents) {
     std::ofstream(home / "rcline.cir") << "rc line\nV1 1 0 DC 1\nT1 1 0 2 0 RCL\nR1 2 0 100\n"
                                           ".MODEL RCL TRN(R=50 C=100p LEN=2)\n"
                                           ".TRAN 1n 10n\n.PRINT TRAN V(2)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "rcline.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "rcline.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
     std::ifstream in(home / "rcline.TNO");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -314,7 +315,7 @@ TEST_F(DeckRuns, LossyLineFromItsOwnTextMatchesTheReference) {
                                          "T1 2 0 3 0 LHALF 0.5 R=20\nRL 3 0 100\n"
                                          ".MODEL LHALF TRN(R=1 L=500n C=200p LEN=7)\n.TRAN 0.05n 40n 0 0.05n\n"
                                          ".PRINT TRAN V(2) V(3)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "lossy.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "lossy.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
     AnalysisPlot& plot = deck_.LastRun()->plot;
     const struct {
@@ -347,7 +348,7 @@ TEST_F(DeckRuns, LaplaceLowPassFollowsTheRcCircuit) {
                                            "R1 1 2 1k\nC1 2 0 1u\n"
                                            "E1 3 0 LAPLACE {V(1)} = {1/(1+1m*S)}\nR3 3 0 1k\n"
                                            ".TRAN 10u 8m\n.PRINT TRAN V(2) V(3)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "laplace.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "laplace.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
     AnalysisPlot& plot = deck_.LastRun()->plot;
     // The response of 1/(1 + s tau) to a ramp from 0 to 1 between t1 and t1 + r.
@@ -381,7 +382,7 @@ TEST_F(DeckRuns, NoiseOfADeepLadderGoesOnPastUnderflow) {
     for (int k = 1; k <= 400; ++k) deck << "R" << k << " " << k << " " << k + 1 << " 1k\nC" << k << " " << k + 1 << " 0 1n\n";
     deck << ".NOISE V(401) V1 1\n.AC DEC 1 1k 1meg\n.PRINT NOISE ONOISE INOISE\n.END\n";
     std::ofstream(home / "deep_noise.cir") << deck.str();
-    ASSERT_EQ(deck_.Open((home / "deep_noise.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "deep_noise.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(1), 0) << AllReports();
     AnalysisPlot& plot = deck_.LastRun()->plot;
     const int k = Curve(plot, "ONOISE");
@@ -413,7 +414,7 @@ TEST_F(DeckRuns, AcOfAGainPastTheSquaresRangeRunsToTheEnd) {
     for (int k = 0; k < 20; ++k) deck << "E" << k << " n" << k + 1 << " 0 n" << k << " 0 1e10\nR" << k << " n" << k + 1 << " 0 1k\n";
     deck << "RX n20 out 1k\nC1 out 0 1u\n.AC DEC 5 1 1MEG\n.PRINT AC VDB(out) VM(out)\n.END\n";
     std::ofstream(home / "gain.cir") << deck.str();
-    ASSERT_EQ(deck_.Open((home / "gain.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "gain.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(1), 0) << AllReports();
     AnalysisPlot& plot = deck_.LastRun()->plot;
     const int db = Curve(plot, "DB(V(OUT))"), mag = Curve(plot, "MAG(V(OUT))");
@@ -433,7 +434,7 @@ TEST_F(DeckRuns, AcOfAGainPastTheSquaresRangeRunsToTheEnd) {
 TEST_F(DeckRuns, AcTableEndsWhereTheRunStopped) {
     std::ofstream(home / "stopped.cir") << "Stopped\nV1 1 0 AC 1\nR1 1 2 1k\nC1 2 0 1u\n.AC DEC 5 1 1MEG\n"
                                            ".PRINT AC VDB(2) PWR(F,60)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "stopped.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "stopped.cir").string()), 0);
     EXPECT_NE(deck_.RunAnalysis(1), 0);
     const auto rows = TableRows("stopped.ANO", "DB(V(2))");
     ASSERT_EQ(rows.size(), 26u);
@@ -446,7 +447,7 @@ TEST_F(DeckRuns, AcTableEndsWhereTheRunStopped) {
 TEST_F(DeckRuns, UicTableRowsFallOnThePrintTimes) {
     std::ofstream(home / "uic.cir") << "UIC\nV1 in 0 DC 1\nC1 in out 1n\nR1 out 0 1k\n"
                                        ".TRAN 0.1u 5u 0 0.1u UIC\n.PRINT TRAN V(out)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "uic.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "uic.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
     const auto rows = TableRows("uic.TNO", "V(OUT)");
     ASSERT_EQ(rows.size(), 51u);
@@ -461,7 +462,7 @@ TEST_F(DeckRuns, UicTableRowsFallOnThePrintTimes) {
 TEST_F(DeckRuns, UicStartRowIsAtTimeZero) {
     std::ofstream(home / "uic0.cir") << "UIC start\nV1 in 0 DC 1\nC1 in out 10u\nR1 out 0 1k\n"
                                         ".TRAN 50u 60m UIC\n.PRINT TRAN V(out)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "uic0.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "uic0.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
     const auto rows = TableRows("uic0.TNO", "V(OUT)");
     ASSERT_EQ(rows.size(), 1201u);
@@ -488,7 +489,7 @@ TEST_F(DeckRuns, TransientRowsKeepTheStepOfParameterLimits) {
         deck_.Close();
         std::ofstream(home / "limits.cir") << "limits\nV1 in 0 DC 1\nC1 in out 1n\nR1 out 0 1k\n"
                                            << c.lines << ".PRINT TRAN V(out)\n.END\n";
-        ASSERT_EQ(deck_.Open((home / "limits.cir").string()), 0);
+        ASSERT_EQ(OpenDeckFile(deck_, (home / "limits.cir").string()), 0);
         ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
         EXPECT_EQ(deck_.Setup().limits[2], c.count);  // as the Limits dialog shows it
         const auto rows = TableRows("limits.TNO", "V(OUT)");
@@ -518,7 +519,7 @@ TEST_F(DeckRuns, GateHeldThroughAResistorStaysAtItsSource) {
                                               << " 0.1n 1n 1n 30n 60n)\nR1 in g 10k\n"
                                                  "MN1 0 g 0 0 N1 L=1u W=2u\n.MODEL N1 "
                                               << c.model << "\n.TRAN 1p 20n 0 10p\n.PRINT TRAN V(G) I(VIN)\n.END\n";
-        ASSERT_EQ(deck_.Open((home / "held_gate.cir").string()), 0);
+        ASSERT_EQ(OpenDeckFile(deck_, (home / "held_gate.cir").string()), 0);
         ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
         AnalysisPlot& plot = deck_.LastRun()->plot;
         const int g = Curve(plot, "V(G)"), i = Curve(plot, "I(VIN)");

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "netlist/library_index.h"
 #include "netlist/netlist_circuit.h"
 #include "text_circuit_test_home.h"
@@ -25,7 +26,7 @@ protected:
     int Run(const std::string& name, const std::string& text, int kind) {
         const std::string path = (home / name).string();
         std::ofstream(path) << text;
-        if (int code = deck_.Open(path)) return code;
+        if (int code = OpenDeckFile(deck_, path)) return code;
         return deck_.RunAnalysis(kind);
     }
     AnalysisPlot& Plot() { return deck_.LastRun()->plot; }
@@ -166,7 +167,7 @@ TEST_F(DeckStatements, ACapacitorsIcAppliesOnlyUnderUic) {
 TEST_F(DeckStatements, LeaveStartsEachCaseWhereTheLastEnded) {
     std::ofstream(home / "leave.cir") << "leave\nV1 1 0 1\nR1 1 2 1k\nC1 2 0 1u\nR9 1 0 1k\n.TRAN 10u 1m UIC\n"
                                          ".PRINT TRAN V(2)\n.END\n";
-    ASSERT_EQ(deck_.Open((home / "leave.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "leave.cir").string()), 0);
     ASSERT_EQ(deck_.Compile(kTransient), 0) << AllReports();
     AnalysisSetup& s = deck_.Setup();
     s.options |= kStateVariablesLeave << 10;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
@@ -20,7 +21,7 @@ protected:
         const auto path = home / (name + ".cir");
         std::ofstream(path) << deck;
         deck_.Close();
-        if (const int code = deck_.Open(path.string())) return code;
+        if (const int code = OpenDeckFile(deck_, path.string())) return code;
         return deck_.RunAnalysis(kind);
     }
     AnalysisPlot& Plot() { return deck_.LastRun()->plot; }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
@@ -16,7 +17,7 @@ class LimitFields : public TextCircuitHome {
 protected:
     void Write(const std::string& lines) {
         std::ofstream(home / "limits.cir") << "limits\nV1 1 0 DC 1\nR1 1 2 1k\nC1 2 0 1n\n" << lines << ".END\n";
-        ASSERT_EQ(deck_.Open((home / "limits.cir").string()), 0);
+        ASSERT_EQ(OpenDeckFile(deck_, (home / "limits.cir").string()), 0);
     }
     void TearDown() override {
         deck_.Close();

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "engine/analysis/raw_reference.h"
 #include "text_circuit_test_home.h"
 
@@ -69,7 +70,7 @@ protected:
                             << ".TRAN 0.1n 160n 0 " << max_step << "\n"
                             << ".PRINT TRAN V(out) V(x)\n"
                                ".END\n";
-        ASSERT_EQ(deck_.Open(path.string()), 0);
+        ASSERT_EQ(OpenDeckFile(deck_, path.string()), 0);
         ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
         AnalysisPlot& plot = deck_.LastRun()->plot;
         int curve = -1;

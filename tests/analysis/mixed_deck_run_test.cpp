@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
@@ -195,7 +196,7 @@ TEST_F(MixedDeckRun, StimulusAndFuseFilesAreFoundBesideTheDeck) {
                                            "U2 PLAND(2,1) $G_DPWR $G_DGND A B Y DPLA IO_STD FILE=Both.jed\n"
                                            ".MODEL DPLA UPLD (TPLHTY=5N TPHLTY=5N)\n"
                                            ".TRAN 10N 300N\n.PRINT TRAN D(A) D(Y)\n.END\n";
-    ASSERT_EQ(deck_.Open((folder / "files.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (folder / "files.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(kTransient), 0) << AllReports();
     AnalysisPlot& plot = deck_.LastRun()->plot;
     ASSERT_EQ(plot.curves.size(), 2u);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "sim/devices/resistor.h"
 #include "sim/engine/device_lists.h"
 #include "text_circuit_test_home.h"
@@ -27,7 +28,7 @@ protected:
         std::ofstream(home / "divider.cir")
             << "Divider\nV1 1 0 DC 1\nR1 1 2 RMOD 1k\nR2 2 0 RMOD 1k\n.MODEL RMOD RES(R=1 DEV=10%)\n"
                ".TRAN 1u 1u\n.AC DEC 1 1k 1k\n.PRINT TRAN V(2)\n.PRINT AC V(2)\n.END\n";
-        EXPECT_EQ(circuit_.Open((home / "divider.cir").string()), 0);
+        EXPECT_EQ(OpenDeckFile(circuit_, (home / "divider.cir").string()), 0);
         // What the Monte Carlo Options dialog stores.
         circuit_.prepareRun = [condition, runs](AnalysisRun& run) {
             run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
@@ -96,7 +97,7 @@ TEST_F(MonteCarloReport, ConditionThatDoesNotCompileStopsTheRun) {
 TEST_F(MonteCarloReport, RunStoppedByTheUserIsNotCounted) {
     std::ofstream(home / "divider.cir") << "Divider\nV1 1 0 DC 1\nR1 1 2 RMOD 1k\nR2 2 0 RMOD 1k\n"
                                            ".MODEL RMOD RES(R=1 DEV=10%)\n.TRAN 1u 1u\n.PRINT TRAN V(2)\n.END\n";
-    ASSERT_EQ(circuit_.Open((home / "divider.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "divider.cir").string()), 0);
     circuit_.prepareRun = [](AnalysisRun& run) {
         run.setup.monteCarloFlags = kMcOn | kMcGauss;
         run.setup.monteCarloRuns = "10";
@@ -121,7 +122,7 @@ std::string FailingWhenHigh(const std::string& threshold) {
 // tolerances: every run kept is one that converged, and the count is the one asked for.
 TEST_F(MonteCarloReport, AcRunWhoseOperatingPointFailsIsMadeAgain) {
     std::ofstream(home / "fails.cir") << FailingWhenHigh("0.52");
-    ASSERT_EQ(circuit_.Open((home / "fails.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "fails.cir").string()), 0);
     int begun = 0;
     circuit_.prepareRun = [&begun](AnalysisRun& run) {
         run.setup.monteCarloFlags = kMcOn | kMcWorstCase;
@@ -144,7 +145,7 @@ TEST_F(MonteCarloReport, AcRunWhoseOperatingPointFailsIsMadeAgain) {
 // Without Monte Carlo, or when every draw fails, the run ends with its report.
 TEST_F(MonteCarloReport, OperatingPointThatNeverConvergesEndsTheRun) {
     std::ofstream(home / "fails.cir") << FailingWhenHigh("0.4");
-    ASSERT_EQ(circuit_.Open((home / "fails.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit_, (home / "fails.cir").string()), 0);
     for (const char* runs : {"", "6"}) {
         SCOPED_TRACE(runs);
         reports.clear();

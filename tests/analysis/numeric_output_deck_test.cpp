@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
@@ -20,7 +21,7 @@ class NumericOutputDecks : public TextCircuitHome {
 protected:
     int Run(const std::string& name, const std::string& text, int kind) {
         std::ofstream(home / name) << text;
-        if (deck_.Open((home / name).string()) != 0) return -1;
+        if (OpenDeckFile(deck_, (home / name).string()) != 0) return -1;
         return deck_.RunAnalysis(kind);
     }
     std::string Read(const std::string& name) const {

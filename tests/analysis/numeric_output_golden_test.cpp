@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "analysis/user_source_file.h"
 #include "app/batch_circuit_host.h"
 #include "foundation/time_stamp.h"
@@ -91,7 +92,7 @@ TEST_F(NumericOutputGolden, CurveImportsAnEarlierReport) {
     Run("nout_tran", "/T");
     std::filesystem::copy_file(home / "nout_tran.TNO", home / "earlier.TNO");
     TextCircuitAnalysis circuit;
-    ASSERT_EQ(circuit.Open((home / "nout_tran.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit, (home / "nout_tran.cir").string()), 0);
     circuit.prepareRun = [](AnalysisRun& run) {
         CurveRowRecord row = run.setup.rows[0];
         row.yExpression = "IMPORT(earlier.TNO,V(OUT))";
@@ -129,7 +130,7 @@ TEST_F(NumericOutputGolden, CurveReadsAUserSourceWaveform) {
     const std::filesystem::path golden = std::filesystem::path(OB7_ANALYSIS_TEST_DATA) / "golden";
     std::filesystem::copy_file(golden / "nout_tran.cir", home / "nout_tran.cir");
     TextCircuitAnalysis circuit;
-    ASSERT_EQ(circuit.Open((home / "nout_tran.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(circuit, (home / "nout_tran.cir").string()), 0);
     circuit.prepareRun = [](AnalysisRun& run) {
         CurveRowRecord row = run.setup.rows[0];
         row.yExpression = "CURVEY(\"waves.USR\",\"ramp\")";

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "numeric_output_reader.h"
 #include "text_circuit_test_home.h"
 
@@ -23,7 +24,7 @@ class RunningFunctions : public TextCircuitHome {
 protected:
     int Run(const std::string& name, const std::string& text, int kind) {
         std::ofstream(home / name) << text;
-        if (deck_.Open((home / name).string()) != 0) return -1;
+        if (OpenDeckFile(deck_, (home / name).string()) != 0) return -1;
         return deck_.RunAnalysis(kind);
     }
     AnalysisPlot& Plot() { return deck_.LastRun()->plot; }

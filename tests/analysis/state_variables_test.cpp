@@ -11,6 +11,7 @@
 
 #include "analysis/state_variables.h"
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "netlist/netlist_circuit.h"
 #include "text_circuit_test_home.h"
 
@@ -37,7 +38,7 @@ protected:
     // (-1: the last).
     int Run(const std::string& extra, int stateVariables = kStateVariablesZero, int kind = 0) {
         std::ofstream(home / "latch.cir") << "Latch\n" << kLatch << extra << ".END\n";
-        EXPECT_EQ(circuit_.Open((home / "latch.cir").string()), 0);
+        EXPECT_EQ(OpenDeckFile(circuit_, (home / "latch.cir").string()), 0);
         // What the State Variables choice of the Analysis Limits dialog stores.
         circuit_.prepareRun = [stateVariables](AnalysisRun& run) {
             run.setup.options = (run.setup.options & ~(3 << 10)) | (stateVariables << 10);

@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "engine/analysis/raw_reference.h"
 #include "netlist/netlist_circuit.h"
 #include "numeric_output_reader.h"
@@ -53,7 +54,7 @@ protected:
         const auto path = home / (deck + ".cir");
         std::ofstream(path) << title << "\n.OPTIONS RELTOL=1e-6 NUMDGT=15\n" << rest.str();
         deck_.Close();
-        if (const int code = deck_.Open(path.string())) return code;
+        if (const int code = OpenDeckFile(deck_, path.string())) return code;
         op_.clear();
         deck_.prepareRun = [this](AnalysisRun& run) {
             run.operatingPoint = [this](const RunCase& c) {
@@ -327,7 +328,7 @@ TEST_F(TightReferenceDecks, LevelThreeFollowsItsClosedForm) {
            ".MODEL N3 NMOS(LEVEL=3 VTO=0.7 KP=80u GAMMA=0 PHI=0.7 TOX=20n NSUB=1e16 KAPPA=0.3 LD=0.05u)\n"
            ".OPTIONS RELTOL=1e-6\n.DC VD 0 5 0.5\n.PRINT DC I(VD)\n.END\n";
     deck_.Close();
-    ASSERT_EQ(deck_.Open((home / "m3.cir").string()), 0);
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "m3.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(2), 0) << AllReports();
     const int k = Curve("I(VD)");
     ASSERT_GE(k, 0);

@@ -1,6 +1,7 @@
 // Hostile decks through the program's batch: runs of very many points and subcircuits
 // nested into too many instances are refused with a message that names the limit, a run
-// stops at its first out-of-memory report, and the batch goes on with the next circuit.
+// stops at its first out-of-memory report, so does a compile, and the batch goes on with
+// the next circuit.
 // Each batch runs as a process whose CPU time and peak resident memory, as the kernel
 // accounts them, must stay within bounds.
 #include <gtest/gtest.h>
@@ -172,6 +173,24 @@ TEST_F(BoundedRuns, RunStopsAtItsFirstOutOfMemoryReport) {
     deck += ".AC LIN 5000000 1 100k\n" + print + "\n.END\n";
     const ProcessUsage usage = RunHostile(deck, 'A', rlim_t(320) << 20, folder / "missing");
     ExpectRefusedThenNextCircuit(usage, 'A', "graph7.tmp");
+}
+
+// A compile that runs out of memory reports it once and fails its own run, not the
+// batch's line; the devices it half built go with it, and the next circuit runs in the
+// same room. A thousand resistors named by 20,000 characters each: a 20 MB deck whose
+// compile needs far more than the 320 MB the address space ends at.
+TEST_F(BoundedRuns, CompileOutOfMemoryFailsItsRunAndTheNextCircuitRuns) {
+    std::string deck = "long names\nV1 in 0 1\n";
+    const std::string name(20000, 'X');
+    for (int k = 0; k < 1000; ++k) deck += "R" + std::to_string(k) + name + " in 0 1meg\n";
+    deck += ".TRAN 10u 10m\n.END\n";
+    const ProcessUsage usage = RunHostile(deck, 'T', rlim_t(320) << 20);
+    ExpectRefusedThenNextCircuit(usage, 'T', "Insufficient memory.");
+    const std::string log = ReadText(folder / "run.DOC");
+    const size_t line = log.find("hostile.cir        /T");
+    ASSERT_NE(line, std::string::npos) << log;
+    const std::string run = log.substr(line, log.find('\n', line) - line);
+    EXPECT_EQ(run.substr(run.size() - 7), " failed") << log;
 }
 
 // Subcircuits that call the one below twice, thirty levels deep: 2^30 instances. The

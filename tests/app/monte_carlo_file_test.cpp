@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "analysis_ui/monte_carlo_options_dialog.h"
 #include "app/circuit_analysis.h"
 #include "app/monte_carlo_file.h"
@@ -144,7 +145,7 @@ TEST_F(MonteCarloFile, EveryFailureBecomesACopyOfTheCircuitWithItsDrawnModels) {
 
         // The copy runs the failure again: V(2) = 1.1k / (0.9k + 1.1k).
         TextCircuitAnalysis circuit;
-        ASSERT_EQ(circuit.Open(copy.string()), 0);
+        ASSERT_EQ(OpenDeckFile(circuit, copy.string()), 0);
         ASSERT_EQ(circuit.RunAnalysis(0), 0) << Reports();
         EXPECT_NEAR(circuit.LastRun()->plot.RunPointValue(0, 0, 0, kAxisY), 0.55, 1e-9);
         circuit.Close();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "app/component_editor_link.h"
 #include "foundation/message_codes.h"
 #include "foundation/paths.h"
@@ -213,7 +214,7 @@ TEST_F(ImportWizardRoad, SuffixDryRunFinishCopyAndReference) {
     std::ofstream(deck) << "Imported amplifier\nV1 IN 0 1m\nX1 IN 0 0 OUT 0 AMP1_V\nRL OUT 0 1k\n"
                            ".TRAN 1n 10n\n.PRINT TRAN V(OUT)\n.END\n";
     TextCircuitAnalysis run;
-    ASSERT_EQ(run.Open(deck.string()), 0);
+    ASSERT_EQ(OpenDeckFile(run, deck.string()), 0);
     ASSERT_EQ(run.RunAnalysis(0), 0) << (reports.texts.empty() ? std::string() : reports.texts.back());
     AnalysisPlot& plot = run.LastRun()->plot;
     bool found = false;

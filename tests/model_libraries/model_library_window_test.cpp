@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/text_circuit_analysis.h"
+#include "open_deck_file.h"
 #include "app/document_openers.h"
 #include "app/program_accelerators.h"
 #include "app/text_circuit_frame.h"
@@ -104,7 +105,7 @@ double RunDiodeDeck(const fs::path& folder) {
     std::ofstream(deck) << "Diode from the library\nV1 1 0 5\nR1 1 2 1k\nD1 2 0 DSAMPLE\n.LIB SAMPLE.LBR\n"
                            ".TRAN 1n 10n\n.PRINT TRAN V(2)\n.END\n";
     TextCircuitAnalysis run;
-    EXPECT_EQ(run.Open(deck.string()), 0);
+    EXPECT_EQ(OpenDeckFile(run, deck.string()), 0);
     EXPECT_EQ(run.RunAnalysis(0), 0);
     AnalysisPlot& plot = run.LastRun()->plot;
     for (size_t c = 0; c < plot.curves.size(); ++c)

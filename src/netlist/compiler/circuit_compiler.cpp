@@ -7,10 +7,12 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <set>
 
 #include "libraries/attribute_ids.h"
 #include "expression/math_error.h"
+#include "foundation/message_codes.h"
 #include "foundation/report_sink.h"
 #include "foundation/string_table.h"
 #include "libraries/component_types.h"
@@ -227,7 +229,9 @@ void ClearCompiledDevices() {
     HasNodeSets = HasInitialConditions = 0;
 }
 
-int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, CompileResult* result) {
+namespace {
+
+int CompileSteps(NetlistCircuit& circuit, const CompileSettings& settings, CompileResult* result) {
     ClearErrorSource();
     ClearCompiledDevices();
     RegisterDeviceKinds();
@@ -293,6 +297,25 @@ int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, Com
         result->nodeCount = cc.nextNode;
     }
     return 0;
+}
+
+}  // namespace
+
+int ReportOutOfMemory(NetlistCircuit& circuit) {
+    ClearCompiledCircuit(circuit, kClearRunTimeLists | kClearDefineScopes);
+    return ReportMessage("dE", circuit.tables.services->ReportOwner(), kMsgInsufficientMemory);
+}
+
+int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, CompileResult* result) {
+    // Devices, node tables and run vectors are sized by the circuit: a large one can ask
+    // for more than there is. The half-built devices go with the report.
+    try {
+        return CompileSteps(circuit, settings, result);
+    } catch (const std::bad_alloc&) {
+        ClearCompiledDevices();
+        ReportOutOfMemory(circuit);
+        return kMsgReported;
+    }
 }
 
 int SolveCompiledOperatingPoint(const CompileResult& compiled, double temperature) {

@@ -45,6 +45,11 @@ struct CompileResult {
 // records: clear them (ClearCompiledDevices) before the circuit goes.
 int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, CompileResult* result);
 
+// A compile ran out of memory: clears the circuit's run-time lists and defines and
+// reports "Insufficient memory." with the circuit's view as owner. The caller returns
+// 15055; the button pressed is returned.
+int ReportOutOfMemory(NetlistCircuit& circuit);
+
 // Writes the values the transmission lines' own texts give into their model records
 // again: before every run, after stepping and tolerances changed the models. 0, or
 // 15055 after reporting a lossless line whose values no longer give a delay.
