@@ -166,8 +166,7 @@ void ResetEngine() {
     RegisterDeviceKinds();
     Run = {};
     TotalIterations = 0;
-    RunAccounting.enabled = std::getenv("OB7_BENCH_ACCT") != nullptr;
-    ResetRunAccounting();
+    RunAccounting = {.enabled = std::getenv("OB7_BENCH_ACCT") != nullptr};
 }
 
 // Where ngspice's deck, raw file and log of a run go: /tmp/ob7_bench_<name>, or

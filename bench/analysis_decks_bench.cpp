@@ -56,7 +56,7 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
     ob7::SetBatchLogSink(&quiet);
     ob7::RunAccounting.enabled = true;
     for (auto _ : state) {
-        ob7::ResetRunAccounting();
+        ob7::RunAccounting = {.enabled = true};
         // The engine's event count runs on from the rows before: this row's is the difference.
         const long long eventsBefore = ob7::DigitalRun.applied_events;
         ob7::TextCircuitAnalysis circuit;

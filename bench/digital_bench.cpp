@@ -82,6 +82,17 @@ struct NullSink : ReportSink {
     int Deliver(const ReportDelivery&) override { return 0; }
 };
 
+// Runs a circuit without analog nodes: applies every event up to end_tick in order.
+int RunDigitalEventsUntil(uint32_t end_tick) {
+    uint32_t tick;
+    while (NextDigitalEventTick(&tick) && tick <= end_tick) {
+        if (int e = ApplyDigitalEventsAt(tick)) return e;
+        ClearDigitalChangeQueue();
+        ++DigitalRun.solution_count;
+    }
+    return 0;
+}
+
 void Run(benchmark::State& state, const DigitalCircuitDesc& circuit, double tmax) {
     static NullSink sink;
     SetBatchLogSink(&sink);

@@ -69,8 +69,7 @@ void RingOperatingPoint(benchmark::State& state) {
         circuit.OpenText((home / "ring.cir").string(), deck);
         circuit.prepareRun = [](ob7::AnalysisRun& run) { run.numericOutputPath.clear(); };
         before = ob7::FallBacksRun;
-        ob7::RunAccounting.enabled = true;
-        ob7::ResetRunAccounting();
+        ob7::RunAccounting = {.enabled = true};
         if (circuit.RunAnalysis(0)) state.SkipWithError("the operating point was not solved");
         after = ob7::FallBacksRun;
         iterations = circuit.Iterations();

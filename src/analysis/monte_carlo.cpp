@@ -18,14 +18,6 @@ constexpr int kMsgPopulationExceeded = 15001;
 constexpr int kMsgMonteCarloWithStepping = 15004;
 }
 
-const char* MonteCarloDistributionName(int distribution) {
-    switch (distribution) {
-    case kMcUniform: return "Uniform";
-    case kMcWorstCase: return "Worst Case";
-    default: return "Gauss";
-    }
-}
-
 namespace {
 // The runs text as an integer before limiting; *failed when it does not read.
 long ReadRunsText(const char* text, bool* failed) {

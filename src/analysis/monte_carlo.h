@@ -31,9 +31,6 @@ struct MonteCarloSettings {
     int Distribution() const { return flags & kMonteCarloDistributionMask; }
 };
 
-// "Gauss", "Uniform" or "Worst Case"; an unset or unknown code samples and reads as Gauss.
-const char* MonteCarloDistributionName(int distribution);
-
 // The case total that the runs text gives: 1 when Monte Carlo is off; else the text as an
 // integer limited to 1..30000, the text rewritten when it was limited.
 int ValidateMonteCarloRuns(MonteCarloSettings& settings);

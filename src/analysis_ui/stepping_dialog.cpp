@@ -275,7 +275,6 @@ int pageToShow = 0;
 }  // namespace
 
 void SetSteppingDialogPage(int page) { pageToShow = std::clamp(page, 0, kStepRecords - 1); }
-int SteppingDialogPage() { return pageToShow; }
 
 int ShowSteppingDialog(AnalysisSetup& setup, int kind, StepChoices choices, std::function<void()> documentChanged) {
     if (kind < 0 || kind > 2) return -1;

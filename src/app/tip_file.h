@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace ob7 {
 
@@ -27,7 +26,5 @@ std::string TipFilePath();
 // that cannot be opened gives "Error" or "Warning", a newline and the reason; a file
 // without tips gives nothing.
 std::optional<std::string> LoadTipText(const std::string& path = TipFilePath());
-// Writes a tip file. 0 or the error.
-int WriteTipFile(const std::string& path, const std::vector<std::string>& tips);
 
 }  // namespace ob7

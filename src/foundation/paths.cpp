@@ -19,7 +19,6 @@ namespace {
 
 std::string programFolder;
 std::string defaultPaths[4];
-bool (*recentFileGate)() = nullptr;
 
 const std::string kNoPath;
 
@@ -396,10 +395,7 @@ int CheckCircuitFileName(std::string& result, const std::string& name) {
     return 0;
 }
 
-void SetRecentFileGate(bool (*allowed)()) { recentFileGate = allowed; }
-
 void AddRecentFile(const std::string& path) {
-    if (recentFileGate && !recentFileGate()) return;
     FileMru().AddToTop(path.c_str());
 }
 

@@ -127,9 +127,8 @@ std::string GetFileExtension(const std::string& path);         // ".ext", or emp
 // folders. 0 or kMsgBadMacroExtension.
 int CheckCircuitFileName(std::string& result, const std::string& name);
 
-// Puts the path at the top of the recent-file list, unless the installed gate says
-// recent-file updates are off (batch runs and demo playback install one).
+// Puts the path at the top of the recent-file list. Callers leave it alone during batch
+// runs and demo playback.
 void AddRecentFile(const std::string& path);
-void SetRecentFileGate(bool (*allowed)());
 
 }  // namespace ob7

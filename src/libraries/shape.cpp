@@ -29,11 +29,6 @@ Shape& DefaultShape()
     return shape;
 }
 
-int Shape::ObjectCount() const
-{
-    return block.size() >= 2 ? GetI16(block.data()) : 0;
-}
-
 Shape* ShapeLibrary::FindShape(const std::string& name) const
 {
     for (const auto& s : shapes)

@@ -44,8 +44,6 @@ struct Shape {
     // The shapes the ROOT objects include, one per ROOT object in block order; set when
     // the library is loaded (a stored link is meaningless in a file).
     std::vector<Shape*> rootLinks;
-
-    int ObjectCount() const;
 };
 
 // The version of the shape files written.

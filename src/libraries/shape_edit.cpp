@@ -918,18 +918,4 @@ std::vector<uint8_t> MakeRootBody(const std::string& name, int32_t x, int32_t y,
     return body;
 }
 
-std::vector<uint8_t> MakeBlockBody(const Rect32& box, const std::vector<BlockLine>& lines)
-{
-    std::vector<uint8_t> body(kListHeader + 12 * lines.size(), 0);
-    PutI16(body.data(), static_cast<int>(lines.size()));
-    PutRect(body.data() + 4, box);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        uint8_t* p = body.data() + kListHeader + 12 * i;
-        PutI16(p, lines[i].decoration);
-        PutI32(p + 4, lines[i].x);
-        PutI32(p + 8, lines[i].y);
-    }
-    return body;
-}
-
 }  // namespace ob7

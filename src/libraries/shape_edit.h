@@ -102,11 +102,6 @@ std::vector<uint8_t> MakeTextBody(const Rect32& r, int16_t height, uint16_t face
                                   uint8_t styleBits, uint8_t colour, const std::string& face,
                                   const std::string& text);
 std::vector<uint8_t> MakeRootBody(const std::string& name, int32_t x, int32_t y, int orientation);
-struct BlockLine {
-    int16_t decoration = 4;
-    int32_t x = 0, y = 0;
-};
-std::vector<uint8_t> MakeBlockBody(const Rect32& box, const std::vector<BlockLine>& lines);
 
 // Coordinates read from files are kept within this bound, far beyond the drawable extent,
 // so that sums over the include depth, centres and transforms stay inside 32 bits.

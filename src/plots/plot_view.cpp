@@ -268,15 +268,6 @@ void CAPDraw::StoreSweepValue(double sweep) {
     data.store.SetPointValue(0, data.storeCurves[0].pointCount, sweep);
 }
 
-void CAPDraw::DrawNewPoints() {
-    if (!IsCreated()) return;
-    auto dc = GetDC();
-    if (!dc) return;
-    CDrawContext context(dc.get());
-    SelectAndRealizePalette(context);
-    DrawNewPoints(context);
-}
-
 void CAPDraw::DrawNewPoints(CDrawContext& context) {
     FpFlagsGuard keep;
     for (int c = 0; c < data.plottedCount; ++c) DrawNewSegment(context, c);

@@ -124,9 +124,8 @@ public:
     // The analysis variable (time, frequency, DC sweep value) of the newest point, kept in
     // the shared column 0.
     void StoreSweepValue(double sweep);
-    // Draws the segments to the newest points (during a run).
-    void DrawNewPoints();
-    // The same on a context that stays open over many points.
+    // Draws the segments to the newest points (during a run), on a context that stays
+    // open over many points.
     void DrawNewPoints(CDrawContext& context);
     // The end of a run: auto-scaling, cursors, repaint.
     void EndRun();

@@ -70,7 +70,7 @@ TEST(MonteCarloTest, DistributionsHaveTheirMeanAndSpread) {
         MonteCarloSampler sampler(kMcGauss, sd, 12345);
         ASSERT_EQ(sampler.Prepare(), 0);
         Moments m = Measure(n, [&] { return sampler.Sample(nominal, tol, c.distribution, -1, 0); });
-        SCOPED_TRACE(MonteCarloDistributionName(c.distribution));
+        SCOPED_TRACE(c.distribution);
         EXPECT_NEAR(m.mean, nominal, 4 * c.expectedSd / std::sqrt(n));
         EXPECT_NEAR(m.sd / c.expectedSd, 1.0, 0.035);
         EXPECT_GE(m.low, nominal - c.maxDeviation - 1e-9);
@@ -94,10 +94,6 @@ TEST(MonteCarloTest, UnsetOrUnknownDistributionSamplesAsGauss) {
             ASSERT_NE(v, 0.5);
         }
     }
-    EXPECT_STREQ(MonteCarloDistributionName(0), "Gauss");
-    EXPECT_STREQ(MonteCarloDistributionName(9), "Gauss");
-    EXPECT_STREQ(MonteCarloDistributionName(kMcUniform), "Uniform");
-    EXPECT_STREQ(MonteCarloDistributionName(kMcWorstCase), "Worst Case");
 }
 
 TEST(MonteCarloTest, RunsTextIsLimited) {

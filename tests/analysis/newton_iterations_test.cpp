@@ -63,7 +63,7 @@ TEST_F(NewtonIterations, NoMoreAPointThanNgspice) {
     ASSERT_GT(deck_.AcceptedPoints(), 0);
     EXPECT_LE(static_cast<double>(deck_.Iterations()) / deck_.AcceptedPoints(), 10634.0 / 1754);
 
-    ResetRunAccounting();
+    RunAccounting = {.enabled = true};
     ASSERT_EQ(Run(LinearOpampChain(), 0, "opamps"), 0) << AllReports();
     const double points = static_cast<double>(deck_.AcceptedPoints());
     ASSERT_GT(points, 0);

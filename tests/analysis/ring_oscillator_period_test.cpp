@@ -77,8 +77,7 @@ TEST_F(RingOscillatorPeriod, RingWithoutGateOxide) {
 }
 
 TEST_F(RingOscillatorPeriod, StaysNearTheTightReferenceForTheWholeRun) {
-    RunAccounting.enabled = true;
-    ResetRunAccounting();
+    RunAccounting = {.enabled = true};
     const int result = Run(RingDeck(), 0);
     const long orderings = RunAccounting.orderings;
     RunAccounting.enabled = false;

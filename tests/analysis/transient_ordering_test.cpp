@@ -26,8 +26,7 @@ TEST_F(TransientOrdering, LumpedLineOrdersWithoutFillIn) {
         deck << "R" << k << " w" << k - 1 << " h" << k << " 0.1\nL" << k << " h" << k << " w" << k << " 2.5n\n"
              << "RG" << k << " w" << k << " 0 1meg\nC" << k << " w" << k << " 0 1p\n";
     deck << "RL w" << kSections << " 0 50\n.TRAN 0.1n 60n 0 0.1n\n.PRINT TRAN V(w" << kSections << ")\n.END\n";
-    RunAccounting.enabled = true;
-    ResetRunAccounting();
+    RunAccounting = {.enabled = true};
     const int result = Run(deck.str(), 0);
     const long fillIns = RunAccounting.fill_ins, orderings = RunAccounting.orderings;
     RunAccounting.enabled = false;
@@ -61,8 +60,7 @@ TEST_F(TransientOrdering, RingOrderingsStartFromTheCircuitsOwnEntries) {
     deck << ".MODEL N1 NMOS(LEVEL=1 VTO=0.7 KP=60u LAMBDA=0.02 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.2m)\n"
             ".MODEL P1 PMOS(LEVEL=1 VTO=-0.7 KP=25u LAMBDA=0.03 TOX=20n CGSO=0.2n CGDO=0.2n CJ=0.3m)\n"
             ".IC V(1)=5 V(2)=0\n.TRAN 0.1n 0.2n\n.PRINT TRAN V(1) V(100) V(101)\n.END\n";
-    RunAccounting.enabled = true;
-    ResetRunAccounting();
+    RunAccounting = {.enabled = true};
     const int result = Run(deck.str(), 0);
     const long fillIns = RunAccounting.fill_ins, orderings = RunAccounting.orderings;
     RunAccounting.enabled = false;

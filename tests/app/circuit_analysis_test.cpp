@@ -476,9 +476,9 @@ TEST_F(CircuitAnalysis, SteppingErrorReopensTheDialogOnItsPage) {
     ASSERT_TRUE(StartCircuitAnalysis(0)) << (reports.texts.empty() ? "" : reports.texts.front());
     CG2DFrame* window = ActiveAnalysisWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(SteppingDialogPage(), 0);
-    // The second variable asks for 5000 cases.
+    // The second variable asks for 5000 cases; the dialog opens on the first.
     platform::automation::QueueModalScript([](platform::Dialog& d) {
+        EXPECT_EQ(d.CurSel(kStepTabs), 0);
         d.SetCurSel(kStepTabs, 1);
         d.OnControlNotify(kStepTabs, platform::Notify::SelChange);
         d.SetCurSel(kStepName, d.FindStringExact(kStepName, "R1"));
@@ -494,7 +494,6 @@ TEST_F(CircuitAnalysis, SteppingErrorReopensTheDialogOnItsPage) {
     EXPECT_NE(RunActiveAnalysis(), 0);
     ASSERT_FALSE(reports.texts.empty());
     EXPECT_NE(reports.texts.back().find("More than 1000 cases"), std::string::npos) << reports.texts.back();
-    EXPECT_EQ(SteppingDialogPage(), 1);
     int shownTab = -1;
     std::string from;
     platform::automation::QueueModalScript([&](platform::Dialog& d) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/gen/tip_source.h"
 #include "app/settings_profile.h"
 #include "app/tip_of_day.h"
 #include "foundation/profile.h"

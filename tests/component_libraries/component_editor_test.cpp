@@ -25,6 +25,7 @@
 #include "library_editors/components/component_editor.h"
 #include "library_editors/components/find_component.h"
 #include "libraries/shape.h"
+#include "libraries/shape_helpers.h"
 #include "library_editors/shape_editor/shape_editor.h"
 #include "platform/automation.h"
 #include "platform/input.h"
@@ -554,7 +555,7 @@ TEST_F(ComponentEditorRoad, EditShapeOpensTheShapeEditorAndThePanesShowTheChange
         diodeShape = def->shape;
         ASSERT_NE(diodeShape, nullptr);
         EXPECT_TRUE(d.IsItemEnabled(kCeEditShape));
-        const int objects = diodeShape->ObjectCount();
+        const int objects = StoredObjectCount(*diodeShape);
         d.SetFocus();
         const platform::Image before = d.Grab();
         bool ran = false;
@@ -582,7 +583,7 @@ TEST_F(ComponentEditorRoad, EditShapeOpensTheShapeEditorAndThePanesShowTheChange
         EXPECT_EQ(OpenShapeEditor(), nullptr);
         ASSERT_EQ(d.SelectedComponent(), def);
         ASSERT_NE(def->shape, nullptr);
-        EXPECT_EQ(def->shape->ObjectCount(), objects + 1);
+        EXPECT_EQ(StoredObjectCount(*def->shape), objects + 1);
         d.SetFocus();
         const platform::Image after = d.Grab();
         EXPECT_TRUE(after.SavePng(PngPath("component_editor_shape_edited.png")));

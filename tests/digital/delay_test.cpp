@@ -2,6 +2,7 @@
 // ambiguity rules, seen as waveforms.
 
 #include "digital_fixture.h"
+#include "digital/digital_helpers.h"
 #include "sim/digital/primitive_eval.h"
 
 using namespace ob7;
@@ -173,13 +174,13 @@ TEST_F(Delays, RollBackRestoresTheEventsOfARejectedStep) {
     uint32_t tick;
     ASSERT_TRUE(NextDigitalEventTick(&tick));
     EXPECT_EQ(tick, DigitalTimeTick(10e-9));
-    const size_t queued = DigitalRun.queue.Size();
+    const size_t queued = LiveEventCount(DigitalRun.queue);
     ASSERT_EQ(ApplyDigitalEventsAt(tick), 0);
     EXPECT_EQ(At("A"), '1');
     ASSERT_EQ(RollBackDigitalChanges(), 0);
     ClearDigitalChangeQueue();
     EXPECT_EQ(At("A"), '0');
-    EXPECT_EQ(DigitalRun.queue.Size(), queued);
+    EXPECT_EQ(LiveEventCount(DigitalRun.queue), queued);
     ASSERT_TRUE(NextDigitalEventTick(&tick));
     EXPECT_EQ(tick, DigitalTimeTick(10e-9));
     ASSERT_EQ(RunTo(40e-9), 0);

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "digital/digital_helpers.h"
 #include "sim/digital/digital_network.h"
 
 namespace ob7 {
@@ -39,7 +40,7 @@ TEST(DigitalEventQueue, ReplacesWithinATickAndSnapsToTheNearestTick) {
     EXPECT_FALSE(q.Remove(100, 6, 2));  // another driver's
     EXPECT_TRUE(q.Remove(100, 6, 1));
     EXPECT_EQ(q.At(100, 1)->node, 0);  // disabled in place: the index stays valid
-    EXPECT_EQ(q.Size(), 2u);
+    EXPECT_EQ(LiveEventCount(q), 2u);
     EXPECT_EQ(q.Stored(), 3u);
     EXPECT_EQ(q.Find(120, 7, 0)->node, 7);
     EXPECT_EQ(q.Find(120, 5, 0), nullptr);

@@ -73,8 +73,7 @@ TEST_F(EngineCircuit, DiodeAndResistorMatchLambertW) {
 
 TEST_F(EngineCircuit, RunAccountingTimesLoadFactorAndSolveOnlyWhenEnabled) {
     for (bool enabled : {false, true}) {
-        RunAccounting.enabled = enabled;
-        ResetRunAccounting();
+        RunAccounting = {.enabled = enabled};
         BuildDiodeCircuit(5.0, 1000, true);
         ASSERT_EQ(Prepare(2), 0);
         ASSERT_EQ(SolveOperatingPoint(nullptr, true, nullptr), 0);

@@ -220,19 +220,12 @@ TEST(PathPieces, NamesAndExtensions) {
     EXPECT_EQ(AddDefaultExtension(path), 0);
 }
 
-namespace {
-bool recentAllowed = true;
-bool RecentAllowed() { return recentAllowed; }
-}  // namespace
-
-TEST(RecentFiles, AddRecentFileHonoursTheGate) {
+TEST(RecentFiles, AddRecentFilePutsThePathOnTop) {
     FileMru().Clear();
     FileMru().SetSize(8);
     AddRecentFile("/c/one.cir");
-    SetRecentFileGate(RecentAllowed);
-    recentAllowed = false;  // a batch run or a demo
     AddRecentFile("/c/two.cir");
-    SetRecentFileGate(nullptr);
-    EXPECT_EQ(FileMru().Name(0), "/c/one.cir");
-    EXPECT_EQ(FileMru().Name(1), "");
+    EXPECT_EQ(FileMru().Name(0), "/c/two.cir");
+    EXPECT_EQ(FileMru().Name(1), "/c/one.cir");
+    FileMru().Clear();
 }

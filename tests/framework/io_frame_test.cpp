@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "foundation/paths.h"
+#include "foundation/recent_list.h"
 #include "foundation/textfile.h"
 #include "framework_fixture.h"
 #include "foundation/message_codes.h"
@@ -84,6 +85,27 @@ TEST_F(Documents, SavingAnUntitledDocumentAsksForANameFirst) {
     EXPECT_EQ(f.GetTitle(), data + "other.ckt");
     EXPECT_EQ(automation::PendingAnswers(), 0);
     f.Destroy();
+}
+
+// A saved file goes to the top of the recent-file list, except during a batch run or a
+// demo's playback.
+TEST_F(Documents, SavingAddsToRecentFilesOutsideBatchAndDemo) {
+    platform::FrameWindow& main = MainFrame();
+    FileMru().Clear();
+    FileMru().SetSize(8);
+    TextFrame f;
+    ASSERT_TRUE(f.Open(main, data + "deck.ckt", "*\r\n"));
+    EXPECT_EQ(f.view.SaveFile(data + "one.ckt"), 0);
+    Shell.batchMode = 1;
+    EXPECT_EQ(f.view.SaveFile(data + "two.ckt"), 0);
+    Shell.batchMode = 0;
+    Shell.demoPlaying = true;
+    EXPECT_EQ(f.view.SaveFile(data + "three.ckt"), 0);
+    Shell.demoPlaying = false;
+    EXPECT_EQ(FileMru().Name(0), data + "one.ckt");
+    EXPECT_EQ(FileMru().Name(1), "");
+    f.Destroy();
+    FileMru().Clear();
 }
 
 TEST_F(Documents, AnOpenFileIsFoundAgainAndItsNameRefusedToOthers) {

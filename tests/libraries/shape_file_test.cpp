@@ -4,6 +4,7 @@
 #include "foundation/message_codes.h"
 #include "libraries/library_files.h"
 #include "libraries/shape_edit.h"
+#include "libraries/shape_helpers.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -193,7 +194,7 @@ TEST_F(ShapeFileTest, DamagedAndForeignFiles)
     ShapeLibrary odd;
     odd.shapes.push_back(MakeShape("Odd", badBlock, {0, 0, 1, 1}));
     odd.ConvertOldObjects(11);
-    EXPECT_EQ(odd.shapes[0]->ObjectCount(), 0);
+    EXPECT_EQ(StoredObjectCount(*odd.shapes[0]), 0);
 
     // A file that cannot be written is reported and the write fails.
     std::filesystem::create_directory(Path("Dir.shp"));

@@ -3,6 +3,7 @@
 #include "foundation/profile.h"
 #include "libraries/shape_edit.h"
 #include "libraries/shapedef.h"
+#include "libraries/shape_helpers.h"
 
 using namespace ob7;
 using namespace ob7::test;
@@ -134,7 +135,7 @@ TEST_F(ShapeDefTest, KnownShapesAreUsedAndFillFlagsFollowTheirRules)
     std::vector<Shape*> read = ReadSections(Path("c.cir"), reader);
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0], known);  // used as it is; nothing imported for it
-    EXPECT_EQ(known->ObjectCount(), 1);
+    EXPECT_EQ(StoredObjectCount(*known), 1);
     Shape* fills = read[1];
     ASSERT_NE(fills, nullptr);
     ShapeEditList list;

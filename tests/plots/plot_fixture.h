@@ -27,6 +27,8 @@
 #include "sim/engine/load_pass.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
+#include "ui/framework/colour_slots.h"
+#include "ui/framework/draw_context.h"
 #include "text_circuit_fixture.h"
 #include "ui/framework/draw_context.h"
 
@@ -54,6 +56,17 @@ inline ob7::GraphRecord MakeCurve(const std::string& caption, const std::string&
     return g;
 }
 
+// Draws the segments to the view's newest points on a context of its own, as the run's
+// feed does on the context it keeps open.
+inline void DrawNewPoints(ob7::CAPDraw& view) {
+    if (!view.IsCreated()) return;
+    auto dc = view.GetDC();
+    if (!dc) return;
+    ob7::CDrawContext context(dc.get());
+    ob7::SelectAndRealizePalette(context);
+    view.DrawNewPoints(context);
+}
+
 // Hands every accepted point of a run to the view: X and each curve's value.
 class ViewSink : public ob7::PointSink {
 public:
@@ -65,7 +78,7 @@ public:
             xy.push_back(f());
         }
         view_.StoreRunPoint(xy.data());
-        view_.DrawNewPoints();
+        DrawNewPoints(view_);
         ++points;
         return 0;
     }

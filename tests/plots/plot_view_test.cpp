@@ -498,7 +498,7 @@ TEST(PlotRunScaling, AutoScaleDuringRunAtMostTwice) {
                 double xy[2] = {i * 1.0, 100.0 * i * (r + 1)};  // keeps growing past every range
                 double before = view.data.curves[0].axis[kYAxis].max;
                 view.StoreRunPoint(xy);
-                view.DrawNewPoints();
+                DrawNewPoints(view);
                 view.AutoScaleDuringRun(i / 100.0);
                 changes += view.data.curves[0].axis[kYAxis].max != before;
             }
@@ -653,7 +653,7 @@ TEST(PlotRunScaling, StoringAPointLeavesTheFloatingPointStatus) {
     view.StoreRunPoint(first);
     std::feclearexcept(FE_ALL_EXCEPT);
     view.StoreRunPoint(huge);  // 1.7e308 times the pixel scale overflows
-    view.DrawNewPoints();
+    DrawNewPoints(view);
     EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO), 0);
     EXPECT_DOUBLE_EQ(view.data.Y(0, 1), 1.7e308);
 }

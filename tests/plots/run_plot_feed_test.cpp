@@ -264,7 +264,7 @@ TEST(LiveTokens, SecondCurveOfAPaneGetsSpacedTokens) {
         for (int i = 0; i <= 100; ++i) {
             const double xy[4] = {1.0 * i, 2.0, 1.0 * i, 8.0};
             view.StoreRunPoint(xy);
-            view.DrawNewPoints();
+            DrawNewPoints(view);
         }
     };
     const platform::Color second = platform::Rgb(255, 0, 0);  // slot 9, as the pixel reads

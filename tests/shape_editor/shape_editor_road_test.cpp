@@ -14,6 +14,7 @@
 #include "app/message_help.h"
 #include "app/shape_editor_link.h"
 #include "libraries/byte_io.h"
+#include "libraries/shape_helpers.h"
 #include "libraries/library_files.h"
 #include "library_editors/shape_editor/shape_editor.h"
 #include "netlist/text_help_topics.h"
@@ -171,7 +172,7 @@ TEST_F(ShapeEditorRoad, ANewShapeIsDrawnSavedReadBackAndPaintedOnASchematicAsThe
     });
     Shape* stored = Standard().FindShape("NEWSHAPE");
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->ObjectCount(), 6);
+    EXPECT_EQ(StoredObjectCount(*stored), 6);
     EXPECT_EQ(stored->box.left, 80 - 32);
     EXPECT_EQ(stored->box.right, 176 - 32);
     // The file holds it as the editor stored it.
@@ -594,7 +595,7 @@ TEST_F(ShapeEditorRoad, AFileThatCannotBeOpenedOrWrittenChangesNoLibrary) {
     ASSERT_EQ(written.Read(standard, false), 0);
     const Shape* kept = written.FindShape("KEPT");
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(kept->ObjectCount(), 1);
+    EXPECT_EQ(StoredObjectCount(*kept), 1);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tip_file.h"
+#include "app/gen/tip_source.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -92,7 +92,6 @@ public:
     Map::iterator From(uint32_t from) { return ticks_.lower_bound(from); }
     Map::iterator End() { return ticks_.end(); }
     void Erase(Map::iterator at);
-    size_t Size() const;
     size_t Stored() const { return stored_; }  // events held, disabled ones included
     uint32_t horizon = 0xffffffffu;
 
@@ -331,8 +330,6 @@ void InstallDigitalCoupling();
 void ComputeDriveStrengths();
 void ResetPrimitiveOutputs(bool first);
 void ResetDigitalNodeDrives(bool first);
-// Runs a circuit without analog nodes: applies every event up to end_tick in order.
-int RunDigitalEventsUntil(uint32_t end_tick);
 // A queued event about to be disabled (kind 3) or to change its state (kind 4) while
 // recording: a rejected point puts it back as it was.
 // `pending`: the node's pending state before the action that does it; `slot`: the

@@ -106,14 +106,4 @@ void InstallDigitalCoupling() {
     RegisterDeviceKind(&kDacHandler);
 }
 
-int RunDigitalEventsUntil(uint32_t end_tick) {
-    uint32_t tick;
-    while (NextDigitalEventTick(&tick) && tick <= end_tick) {
-        if (int e = ApplyDigitalEventsAt(tick)) return e;
-        ClearDigitalChangeQueue();
-        ++DigitalRun.solution_count;
-    }
-    return 0;
-}
-
 }  // namespace ob7

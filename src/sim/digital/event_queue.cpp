@@ -110,11 +110,4 @@ bool DigitalEventQueue::Remove(uint32_t tick, int node, int primitive) {
     return false;
 }
 
-size_t DigitalEventQueue::Size() const {
-    size_t n = 0;
-    for (const auto& [tick, bucket] : ticks_)
-        for (const DigitalEvent& e : bucket) n += e.node != 0;
-    return n;
-}
-
 }  // namespace ob7

@@ -4,10 +4,4 @@ namespace ob7 {
 
 RunAccountingRecord RunAccounting;
 
-void ResetRunAccounting() {
-    const bool enabled = RunAccounting.enabled;
-    RunAccounting = {};
-    RunAccounting.enabled = enabled;
-}
-
 }  // namespace ob7

@@ -22,9 +22,6 @@ struct RunAccountingRecord {
 };
 extern RunAccountingRecord RunAccounting;
 
-// Clears the sums; `enabled` is kept.
-void ResetRunAccounting();
-
 // Adds the time of its scope to *slot when accounting is enabled.
 class AccountedScope {
 public:
