@@ -87,6 +87,76 @@ double RoundTickStep(double span, int divisions) {
     return span / divisions;
 }
 
+namespace {
+
+// The nearest multiples of a 1-2-5 step of the span; a range never collapses.
+double RoundToTickStep(int divisions, double* low, double* high) {
+    const double step = RoundTickStep(*high - *low, divisions);
+    if (!(step > 0)) return step;
+    double lo = std::round(*low / step) * step, hi = std::round(*high / step) * step;
+    if (std::fabs(lo) < 1e-9 * step) lo = 0;
+    if (std::fabs(hi) < 1e-9 * step) hi = 0;
+    if (hi <= lo) hi = lo + step;
+    *low = lo, *high = hi;
+    return step;
+}
+
+// The 1-2-5 value nearest to 10^e, measured in decades; as a decade exponent.
+double NearestRoundDecade(double e) {
+    const double decade = std::floor(e);
+    double best = decade, distance = 2;
+    for (double d : {decade, decade + 1})
+        for (double m : kRoundMantissas) {
+            const double r = d + std::log10(m);
+            if (std::fabs(r - e) < distance) best = r, distance = std::fabs(r - e);
+        }
+    return best;
+}
+
+// The next 1-2-5 value above 10^e, as a decade exponent.
+double NextRoundDecade(double e) {
+    for (double d = std::floor(e);; d += 1)
+        for (double m : kRoundMantissas)
+            if (d + std::log10(m) > e + 1e-9) return d + std::log10(m);
+}
+
+// 10^e with a whole mantissa written exactly.
+double RoundDecadeValue(double e) {
+    const double decade = std::floor(e + 1e-9);
+    return ScaleByDecades(std::round(std::pow(10.0, e - decade)), static_cast<int>(decade));
+}
+
+}  // namespace
+
+bool RoundZoomRange(bool linear, int divisions, double dataLow, double dataHigh, double* low, double* high) {
+    if (!(*high > *low) || !std::isfinite(*low) || !std::isfinite(*high)) return false;
+    divisions = std::max(divisions, 2);
+    if (linear) {
+        RoundToTickStep(divisions, low, high);
+        return true;
+    }
+    if (!(*low > 0)) return false;
+    double lo = std::log10(*low), hi = std::log10(*high);
+    // A zoom out stops three decades beyond the data.
+    if (dataLow > 0 && dataHigh >= dataLow) {
+        lo = std::max(lo, std::floor(std::log10(dataLow) + 1e-9) - 3);
+        hi = std::min(hi, std::ceil(std::log10(dataHigh) - 1e-9) + 3);
+        if (!(hi > lo)) return false;
+    }
+    if (hi - lo < 1) {
+        double l = std::pow(10.0, lo), h = std::pow(10.0, hi);
+        const double step = RoundToTickStep(divisions, &l, &h);
+        if (!(l > 0)) l = step, h = std::max(h, 2 * step);
+        *low = l, *high = h;
+        return true;
+    }
+    const double rl = NearestRoundDecade(lo);
+    double rh = NearestRoundDecade(hi);
+    if (rh <= rl + 1e-9) rh = NextRoundDecade(rl);
+    *low = RoundDecadeValue(rl), *high = RoundDecadeValue(rh);
+    return true;
+}
+
 bool AxisSweepRange(PlotData& data, int curve, int axis) {
     GraphRecord& g = data.curves[curve];
     AxisScaleRecord& a = g.axis[axis];

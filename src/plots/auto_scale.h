@@ -13,6 +13,11 @@ int NiceScale(int divisions, double* highOut, double high, double low, double* l
 // The finest 1-2-5 step that cuts span into at most the given divisions (tick labels
 // of a zoomed range stay on round values).
 double RoundTickStep(double span, int divisions);
+// Puts a zoomed range [*low, *high] (low below high) on round limits: on a linear axis
+// multiples of its 1-2-5 tick step; on a log axis 1-2-5 values of each decade (below one
+// decade, multiples of the linear tick step), no further than three decades beyond the
+// data [dataLow, dataHigh]. False when no range fits.
+bool RoundZoomRange(bool linear, int divisions, double dataLow, double dataHigh, double* low, double* high);
 
 // Gives the sweep range when the axis is swept by the analysis.
 bool AxisSweepRange(PlotData& data, int curve, int axis);

@@ -233,7 +233,9 @@ void CAPDraw::ZoomAtPoint(Point p, bool in) {
             const double from = ValueToPixelDouble(g, axis, a.min), to = ValueToPixelDouble(g, axis, a.max);
             const double v1 = ob7::PixelToValue(g, axis, at + (from - at) * factor);
             const double v2 = ob7::PixelToValue(g, axis, at + (to - at) * factor);
-            if (!SetAxisRange(g, axis, std::min(v1, v2), std::max(v1, v2))) break;
+            double low = std::min(v1, v2), high = std::max(v1, v2);
+            if (!RoundZoomRange(a.linear != 0, data.numberOfGrids, a.dataMin, a.dataMax, &low, &high)) break;
+            if (!SetAxisRange(g, axis, low, high)) break;
             OrderAxisRange(ascending, g, axis);
             UpdateAxisScale(g, axis);
         }

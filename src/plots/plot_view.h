@@ -211,7 +211,8 @@ public:
     // Commands.
     void ZoomIn();
     void ZoomOut();
-    // The wheel: the graph under the point zooms in or out by two, the point staying put.
+    // The wheel: the graph under the point zooms in or out by two (in decades on a log
+    // axis), the point staying about put and the limits round.
     void ZoomAtPoint(platform::Point p, bool in);
     void ScrollGraphs(int command);
     void ZoomToRectangle(int curve, platform::Point corner, platform::Point other) override;

@@ -199,7 +199,7 @@ void ExpectRoundLabels(CAPDraw& view, int curve, int axis) {
 }
 
 // An awkward amplitude scales to round limits and a 1-2-5 step; after a wheel zoom off
-// the middle the edges are no longer round, but the labels still are.
+// the middle the labels and the edges are still round.
 TEST_F(PlotWindowRoad, TicksStayOnRoundValuesAfterAZoom) {
     ASSERT_NE(OpenDeck("odd.cir", "odd\r\nV1 A 0 SIN(0.0123 0.577 1K)\r\nR1 A 0 1K\r\n"
                                   ".TRAN 10U 4.003M\r\n.PLOT TRAN V(A)\r\n.END\r\n"),
@@ -226,12 +226,69 @@ TEST_F(PlotWindowRoad, TicksStayOnRoundValuesAfterAZoom) {
         ExpectRoundLabels(*view, a, kXAxis);
         ExpectRoundLabels(*view, a, kYAxis);
     }
-    const AxisScaleRecord& x = view->data.curves[a].axis[kXAxis];
-    EXPECT_GT(std::fabs(x.min / 1e-4 - std::round(x.min / 1e-4)), 1e-3);  // an edge off the round values
-    const std::vector<double> labels = view->AxisLabelValues(a, kXAxis, false);
-    EXPECT_NE(labels.front(), std::min(x.min, x.max));
+    // The edges too are round: whole multiples of a 1-2-5 step that cuts the span into
+    // at most ten divisions.
+    for (int axis : {kXAxis, kYAxis}) {
+        const AxisScaleRecord& r = view->data.curves[a].axis[axis];
+        const double span = std::fabs(r.max - r.min);
+        bool round = false;
+        for (int p = static_cast<int>(std::floor(std::log10(span))) - 2; p <= std::log10(span) + 1; ++p)
+            for (double m : {1.0, 2.0, 5.0}) {
+                const double step = m * std::pow(10.0, p), n = span / step;
+                auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+                round = round || (n <= 10 + 1e-9 && whole(n) && whole(r.min / step) && whole(r.max / step));
+            }
+        EXPECT_TRUE(round) << axis << ": " << r.min << " to " << r.max;
+    }
     std::filesystem::create_directories("png");
     EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng("png/plot_round_ticks_zoomed.png"));
+}
+
+// The wheel over an AC plot's frequency axis (10 Hz to 100 kHz, four decades): each notch
+// away from the user doubles the span in decades about the frequency under the pointer,
+// toward the user halves it; the limits are 1, 2 or 5 times a power of ten, and zooming
+// out stops three decades beyond the swept frequencies (10 mHz to 100 MHz).
+TEST_F(PlotWindowRoad, TheWheelZoomsALogAxisByDecadesToRoundLimits) {
+    ASSERT_NE(OpenDeck("lowpass.cir", kAcDeck), nullptr);
+    ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis));
+    ASSERT_TRUE(reports.texts.empty()) << First();
+    platform::Application::PumpMessages();
+    CAPDraw* view = ActiveAnalysisView();
+    const GraphRecord& g = view->data.curves[0];
+    const AxisScaleRecord& x = g.axis[kXAxis];
+    ASSERT_FALSE(x.linear);
+    ASSERT_DOUBLE_EQ(x.min, 10);
+    ASSERT_DOUBLE_EQ(x.max, 1e5);
+    const platform::Point at{g.plot.left + g.plot.Width() / 4, (g.plot.top + g.plot.bottom) / 2};
+    auto decades = [&] { return std::log10(x.max / x.min); };
+    struct Notch {
+        int delta;           // 120 away from the user (out), -120 toward (in)
+        double min, max;     // the X limits after it
+    };
+    // The pointer stands at 100 Hz: 2 decades out each side of it would be 1 Hz to 1e8 Hz
+    // exactly; further out the limits stop at 10 mHz and 100 MHz.
+    const Notch notches[] = {{120, 1, 1e8}, {120, 0.01, 1e8}, {120, 0.01, 1e8}, {-120, 0, 0}, {-120, 0, 0}};
+    for (const Notch& n : notches) {
+        SCOPED_TRACE(n.delta);
+        const double under = PixelToValue(g, kXAxis, at.x), before = decades();
+        platform::automation::SendMouse(*view, platform::MouseAction::Wheel, at, 0, n.delta);
+        platform::Application::PumpMessages();
+        EXPECT_TRUE(OneTwoFive(x.min)) << x.min;
+        EXPECT_TRUE(OneTwoFive(x.max)) << x.max;
+        EXPECT_GE(x.min, 0.01 * (1 - 1e-9));
+        EXPECT_LE(x.max, 1e8 * (1 + 1e-9));
+        if (n.min > 0) {
+            EXPECT_NEAR(x.min, n.min, n.min * 1e-9);
+            EXPECT_NEAR(x.max, n.max, n.max * 1e-9);
+        } else {
+            // In: half the decades, give or take the rounding, about the same frequency.
+            EXPECT_NEAR(decades(), before / 2, 0.5) << x.min << " " << x.max;
+            EXPECT_NEAR(std::log10(PixelToValue(g, kXAxis, at.x) / under), 0, 0.3);
+        }
+    }
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(ActiveAnalysisWindow()->Grab().SavePng("png/plot_log_wheel_zoomed.png"));
 }
 
 // Edit/Undo after a run: a right click that moves nothing leaves nothing to undo (and
