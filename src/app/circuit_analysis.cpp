@@ -947,6 +947,11 @@ bool StartCircuitAnalysis(int kind, bool probe) {
     };
     ConnectAnalysisLimits(a.frame, [&a](int) -> AnalysisSetup& { return a.circuit.Setup(); },
                           [&a] { return a.DialogHost(); });
+    // F9 brings the dialog back: the prompt that told of it has done its work.
+    a.frame.openLimits = [open = std::move(a.frame.openLimits)](int kind) {
+        if (MainFrame && MainFrame->GetPromptText() == kLimitsAsidePrompt) MainFrame->SetPromptText("");
+        open(kind);
+    };
     // The text page keeps the limits the window ends with.
     a.frame.analysisEnded = [&a, circuitView](int ended) {
         if (!CircuitViewOpen(circuitView)) return;

@@ -549,6 +549,7 @@ long long Covered(const platform::Rect& a, const platform::Rect& b) {
 // no place beside the plot is free (the plot window fills the frame), the dialog gets out
 // of the plot's way and F9 brings it back.
 TEST_F(PlotWindowRoad, RunStepsTheLimitsAsideFromThePlot) {
+    frame.CreateStatusBar(true);  // as the start-up makes it
     ASSERT_NE(OpenDeck("aside.cir", kAcDeck), nullptr);
     ASSERT_TRUE(frame.ExecuteCommand(17601)) << First();
     ASSERT_NE(AnalysisLimitsDialog, nullptr);
@@ -572,10 +573,12 @@ TEST_F(PlotWindowRoad, RunStepsTheLimitsAsideFromThePlot) {
     ASSERT_TRUE(reports.texts.empty()) << First();
     EXPECT_FALSE(d.IsVisible());
     EXPECT_TRUE(focusIn(*view));
+    EXPECT_EQ(frame.GetPromptText(), "F9: Limits");
     std::filesystem::create_directories("png");
     EXPECT_TRUE(frame.Grab().SavePng("png/limits_out_of_the_way_after_run.png"));
     PressF9();
     EXPECT_TRUE(d.IsVisible());
+    EXPECT_EQ(frame.GetPromptText(), "");
     EXPECT_TRUE(focusIn(d));
 
     // A plot window with room beside it.
