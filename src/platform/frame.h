@@ -76,6 +76,9 @@ public:
     Rect MdiClientRect() const;
     // The MDI client's top left on the screen: just below the caption, menu and top bars.
     Point MdiClientOrigin() const;
+    // A text the MDI client shows in its middle while no child window is open; an empty
+    // text shows nothing.
+    void SetEmptyClientText(const std::string& text);
 
     // Status bar panes: widths of their texts in pixels (the pane's border comes on top),
     // -1 for the stretching pane, 0 for a pane not shown (it keeps its index).

@@ -651,6 +651,8 @@ bool ModelFrame::Create() {
     RegisterModelAccelerators();
     AcceptFiles(true);
     SetStatusPanes({-1});
+    // The empty frame says how to begin.
+    SetEmptyClientText("File/New (Ctrl+N) starts a new part; File/Open (Ctrl+O) opens a model file.");
     ShowHelpBar(HelpBarSetting);
     ResetScaleTexts();
     HelpBarFrame = this;

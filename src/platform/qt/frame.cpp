@@ -39,6 +39,7 @@
 #include "platform/automation.h"
 #include "platform/image.h"
 #include "platform/menu.h"
+#include "platform/qt/mdi_client.h"
 #include "platform/qt/menus.h"
 #include "platform/qt/native.h"
 
@@ -188,7 +189,7 @@ struct Bar {
 
 struct FramePeer final : WindowPeer {
     MainWidget* main = nullptr;
-    QMdiArea* mdi = nullptr;
+    MdiClient* mdi = nullptr;
     std::vector<QLabel*> panes;
     std::vector<QProgressBar*> progress;  // per pane, made on first use
     std::map<int, Bar> bars;
@@ -273,7 +274,7 @@ bool FrameWindow::CreateFrame(const std::string& title, const Rect& rect) {
     auto* peer = new FramePeer;
     peer->owner = std::make_shared<FrameWindow*>(this);
     peer->main = new MainWidget(*this);
-    peer->mdi = new QMdiArea(peer->main);
+    peer->mdi = new MdiClient(peer->main);
     peer->main->setCentralWidget(peer->mdi);
     peer->main->menuBar();  // made now, so it shows with the frame
     QStatusBar* status = peer->main->statusBar();
@@ -465,6 +466,10 @@ void FrameWindow::Tile(bool horizontal) {
 Rect FrameWindow::MdiClientRect() const {
     auto* fp = AsFrame(Peer());
     return fp ? FromQRect(fp->mdi->viewport()->rect()) : Rect{};
+}
+
+void FrameWindow::SetEmptyClientText(const std::string& text) {
+    if (auto* fp = AsFrame(Peer())) fp->mdi->SetEmptyText(QString::fromStdString(text));
 }
 
 Point FrameWindow::MdiClientOrigin() const {
