@@ -14,6 +14,9 @@ namespace ob7 {
 
 namespace {
 
+// The prompt the schematic under the mouse last wrote.
+std::string schematicPrompt;
+
 // "Ln %u,Col %u" of the caret, both counted from 1.
 std::string CaretText(const CTxtEdit& text) {
     const int caret = text.Caret();
@@ -57,12 +60,18 @@ void UpdateTrackPane(CMainFrame& frame) {
     int max = 0;
     // The schematic under the mouse names the grid point, and in the prompt what lies
     // there, else which part of the window the mouse is over.
+    // Those words go when the mouse leaves for a window without them, unless something
+    // else has written the prompt since.
     if (CCirDraw* schematic = SchematicUnderMouse(frame)) {
         if (const std::string hint = schematic->HintForCursor(); !hint.empty()) {
             std::string information;
             schematic->BuildHoverText(text, information);
-            frame.SetPromptText(information.empty() ? hint : information);
+            schematicPrompt = information.empty() ? hint : information;
+            frame.SetPromptText(schematicPrompt);
         }
+    } else if (!schematicPrompt.empty()) {
+        if (frame.GetPromptText() == schematicPrompt) frame.SetPromptText("");
+        schematicPrompt.clear();
     }
     if (CMDIFrame* top = GetTopFrame()) {
         auto* circuit = dynamic_cast<CCTDraw*>(top->draw);

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "app/circuit_analysis.h"
+#include "app/document_openers.h"
+#include "app/file_new_dialog.h"
 #include "app/track_pane.h"
 #include "foundation/numbers.h"
 #include "platform/application.h"
@@ -12,6 +14,7 @@
 #include "plots/plot_properties.h"
 #include "plots/analysis_window.h"
 #include "plots/plot_view.h"
+#include "ui/framework/io_frame.h"
 #include "text_circuit_frame.h"
 
 using namespace ob7;
@@ -56,6 +59,38 @@ TEST_F(TrackPane, ShowsTheCaretsLineAndColumnInATextWindow) {
     deck->Destroy();
     UpdateTrackPane(frame);
     EXPECT_EQ(frame.PaneText(kPaneTrack), "");
+}
+
+// The prompt a schematic gives for what lies under the mouse goes when the mouse moves on
+// over a text window, which has no drawing area.
+TEST_F(TrackPane, ASchematicsPromptGoesOverATextWindow) {
+    // Each window made by File/New as a user makes it; the mouse moved to the middle of its
+    // view, then the idle pass.
+    const auto newWindow = [](int choice) {
+        NewDialogState.choice = choice;
+        platform::automation::QueueModalScript([](platform::Dialog& d) {
+            static_cast<CNewDlg&>(d).OnOK();
+            return 1;
+        });
+        return RunFileNew();
+    };
+    const auto moveOver = [this](platform::Window& view) {
+        platform::Application::PumpMessages();
+        const platform::Rect r = view.ClientRect();
+        const platform::Point middle{r.Width() / 2, r.Height() / 2};
+        platform::Window::SetCursorPos(view.ClientToScreen(middle));
+        platform::automation::SendMouse(view, platform::MouseAction::Move, middle);
+        UpdateTrackPane(frame);
+    };
+    InstallDocumentOpeners();  // as the program's start does
+    CMDIFrame* schematic = newWindow(11401);  // Schematic
+    ASSERT_NE(schematic, nullptr);
+    moveOver(*schematic->View());
+    ASSERT_EQ(frame.GetPromptText(), "Drawing area");
+    auto* deck = dynamic_cast<CTxtFrame*>(newWindow(11402));  // SPICE/Text
+    ASSERT_NE(deck, nullptr);
+    moveOver(deck->view.textArea);
+    EXPECT_EQ(frame.GetPromptText(), "");
 }
 
 // A transient run of 0 to 10 ms: the mouse in the middle of the plot reads about 5 ms,
