@@ -8,9 +8,11 @@
 #include <sstream>
 
 #include "app/auto_save.h"
+#include "app/document_openers.h"
 #include "app/main_frame.h"
 #include "app/settings_profile.h"
 #include "foundation/report_sink.h"
+#include "circuit/views/circuit_window.h"
 #include "circuit/views/text_window.h"
 #include "platform/automation.h"
 #include "platform/qt_app.h"
@@ -18,6 +20,7 @@
 #include "ui/framework/dialogs.h"
 #include "ui/framework/io_frame.h"
 #include "ui/framework/shell_state.h"
+#include "text_circuit_frame.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -219,4 +222,43 @@ TEST(AutoSave, ANoToOverwritingAChangedFileIsAskedOnce) {
     SetReportContext(nullptr);
     Preferences = FramePreferences{};
     fs::remove_all(folder);
+}
+
+namespace {
+
+struct AutoSaveSchematic : TextCircuitFrame {
+    void SetUp() override {
+        OpenFrame("ob7autosavecir", platform::Rect{0, 0, 1024, 700});
+        InstallDocumentOpeners();
+        frame.Show(true);
+    }
+    void TearDown() override {
+        Preferences = FramePreferences{};
+        CloseFrame();
+    }
+};
+
+}  // namespace
+
+// A schematic the user changed is kept by the periodic pass as a text window is.
+TEST_F(AutoSaveSchematic, AChangedSchematicIsSaved) {
+    const fs::path path = folder / "rc.cir";
+    fs::copy_file(fs::path(OB7_SOURCE_DIR) / "examples" / "schematic" / "rc_filter.cir", path);
+    const std::string before = Read(path);
+    int code = 0;
+    CCTFrame* window = OpenCircuitFile(path.string(), kDrawSchematic, 0, code);
+    ASSERT_NE(window, nullptr) << code;
+    auto* view = dynamic_cast<CIODraw*>(window->draw);
+    ASSERT_NE(view, nullptr);
+    // Everything selected and deleted, as Ctrl+A and Delete do.
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdSelectAll));
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdClear));
+    ASSERT_TRUE(view->IsModified());
+    Preferences.autoSaveEvery = 1;
+    Preferences.autoSaveMin = 1;
+    AutoSaveClock clock;
+    EXPECT_TRUE(clock.Pass(100000));
+    EXPECT_FALSE(view->IsModified());
+    EXPECT_NE(Read(path), before);
+    EXPECT_EQ(Read(path).find("PART,R1"), std::string::npos);  // the parts went
 }

@@ -81,6 +81,8 @@ CCirFrame* CreateCircuitWindow(const std::string& path)
     doc->displayName = FileNameOfPath(path);
     if (!frame->view.InitDocument(std::move(doc)))
         return nullptr;
+    // A document window of its own, as a text window is: auto-save keeps it too.
+    frame->view.flags |= kDrawOpen;
     frames.push_back(std::move(frame));
     return frames.back().get();
 }
