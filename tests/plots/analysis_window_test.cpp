@@ -104,15 +104,7 @@ TEST(AnalysisWindow, ClosingDuringARunWaitsForItsEnd) {
 // before its pan or cursor move.
 TEST(AnalysisWindow, RightPressBringsTheWindowForward) {
     PlotTestApp();
-    platform::FrameWindow main;
-    main.CreateFrame("Main", platform::Rect{0, 0, 900, 640});
-    main.Show(true);
-    platform::Application& app = *platform::Application::Instance();
-    app.SetMainWindow(&main);
-    struct Restore {
-        platform::Application& app;
-        ~Restore() { app.SetMainWindow(nullptr); }
-    } restore{app};
+    PlotMainFrame main;
     CAPDraw first, second;
     CAPFrame firstFrame, secondFrame;
     ASSERT_TRUE(firstFrame.CreatePlotFrame(main, first, "First", 0));

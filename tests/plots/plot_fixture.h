@@ -14,7 +14,9 @@
 #include "expression/compiler.h"
 #include "expression/math_error.h"
 #include "netlist/compiler/circuit_compiler.h"
+#include "platform/application.h"
 #include "platform/draw_context.h"
+#include "platform/frame.h"
 #include "platform/image.h"
 #include "plots/auto_scale.h"
 #include "plots/axis_transform.h"
@@ -34,6 +36,16 @@
 
 // The test application with the program palette and colour slots (plot_app.cpp).
 void PlotTestApp();
+
+// A shown main frame for plot windows, the application's main window while it lives.
+struct PlotMainFrame : platform::FrameWindow {
+    PlotMainFrame() {
+        CreateFrame("Main", platform::Rect{0, 0, 900, 640});
+        Show(true);
+        platform::Application::Instance()->SetMainWindow(this);
+    }
+    ~PlotMainFrame() override { platform::Application::Instance()->SetMainWindow(nullptr); }
+};
 
 inline std::string PngPath(const std::string& name) {
     std::filesystem::create_directories("png");

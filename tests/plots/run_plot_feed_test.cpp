@@ -167,15 +167,7 @@ TEST_F(LivePlot, StoppedRunKeepsWhatWasComputed) {
 // A plot window under another maximised one draws nothing while the run goes: no one
 // sees it, and showing it again repaints it whole.
 TEST_F(LivePlot, AWindowUnderAMaximisedOneDrawsNoPointsDuringTheRun) {
-    platform::FrameWindow main;
-    main.CreateFrame("Main", platform::Rect{0, 0, 900, 640});
-    main.Show(true);
-    platform::Application& app = *platform::Application::Instance();
-    app.SetMainWindow(&main);
-    struct Restore {
-        platform::Application& app;
-        ~Restore() { app.SetMainWindow(nullptr); }
-    } restore{app};
+    PlotMainFrame main;
     CAPDraw behind, top;
     behind.smoothCurves = false;
     CAPFrame behindFrame, topFrame;

@@ -735,24 +735,22 @@ void CShapeEditorDlg::FinishPolygon()
 
 ShapeEditNode* CShapeEditorDlg::AddObject(const std::vector<uint8_t>& body, int code, int style)
 {
-    ShapeEditNode* node = CreateEditObject(list_, body.data(), static_cast<int>(body.size()), 0, 0, code,
-                                           ApplyFillChoice(code, style, FillChoice()), EOF_KEEP_UNLINKED_ROOT);
-    if (!node)
-        return nullptr;
-    SetEditNodeFlags(list_, 0);
-    node->style |= SS_SELECTED;
-    RecordUndo(UNDO_ADDED);
-    Repaint();
-    RefreshTools();
-    if (RevertsToSelect())
+    ShapeEditNode* node = SelectAddedObject(CreateEditObject(list_, body.data(), static_cast<int>(body.size()), 0, 0,
+                                                             code, ApplyFillChoice(code, style, FillChoice()),
+                                                             EOF_KEEP_UNLINKED_ROOT));
+    if (node && RevertsToSelect())
         SetMode(kCmdSelectMode);
     return node;
 }
 
 ShapeEditNode* CShapeEditorDlg::AddObjectLinked(const std::vector<uint8_t>& body, Shape* link)
 {
-    ShapeEditNode* node = CreateEditObject(list_, body.data(), static_cast<int>(body.size()), 0, 0, SO_ROOT, 0,
-                                           EOF_KEEP_UNLINKED_ROOT, link);
+    return SelectAddedObject(CreateEditObject(list_, body.data(), static_cast<int>(body.size()), 0, 0, SO_ROOT, 0,
+                                              EOF_KEEP_UNLINKED_ROOT, link));
+}
+
+ShapeEditNode* CShapeEditorDlg::SelectAddedObject(ShapeEditNode* node)
+{
     if (!node)
         return nullptr;
     SetEditNodeFlags(list_, 0);

@@ -151,6 +151,8 @@ public:
     bool RevertsToSelect() const;
 
 private:
+    // A new object selected alone, as one undo step, with the tools refreshed.
+    ShapeEditNode* SelectAddedObject(ShapeEditNode* node);
     friend class CShapeArea;
     void Layout();
     void BuildToolBar();
