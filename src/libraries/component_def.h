@@ -64,6 +64,12 @@ struct ComponentDef {
     void Swap(ComponentDef& other);
     // Same pin count and same pin names in any order, ignoring case.
     bool SamePinNames(const ComponentDef& other) const;
+    // Name and pins from a ".SUBCKT" line as the SPICE reader gives it (comments and
+    // continuation marks blanked): the second word is the name, the words after it up to
+    // OPTIONAL:, PARAMS: or TEXT: (any case) are the pins, lone commas skipped. The line is
+    // split as the reader splits it, so that a pin keeps its whole node name (IN+, V-).
+    // Set the type first: it gives the pins' kind letter. 0, 12617 without a name, 15002.
+    int ParseDefinitionText(const std::string& text);
 };
 
 // Makes the definition empty: type 0, no pins, texts or shape, group -1, every other

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace ob7 {
 
@@ -115,43 +116,6 @@ size_t SubcktNameEnd(const std::string& text, size_t begin, size_t end) {
 }
 
 }  // namespace
-
-bool LibraryScan::IsCalled(const std::string& name) const {
-    return std::find(called.begin(), called.end(), Upper(name)) != called.end();
-}
-
-LibraryScan ScanSpiceLibrary(const std::string& text) {
-    LibraryScan scan;
-    int depth = 0;
-    for (const RawLine& line : LogicalLines(text)) {
-        const std::vector<Word> words = Words(text, line);
-        if (words.empty()) continue;
-        auto word = [&](size_t i) { return Upper(text.substr(words[i].begin, words[i].end - words[i].begin)); };
-        const std::string first = word(0);
-        if (first[0] == 'X') {
-            const int called = CalledWord(text, words);
-            if (called > 0) {
-                const std::string name = word(static_cast<size_t>(called));
-                if (std::find(scan.called.begin(), scan.called.end(), name) == scan.called.end())
-                    scan.called.push_back(name);
-            }
-        } else if (IsEnds(first)) {
-            if (--depth < 0) scan.endsOutside = true;
-        } else if (IsSubckt(first)) {
-            if (++depth != 1 || words.size() < 2) continue;
-            SubcktHeader h;
-            h.name = word(1);
-            for (size_t i = 2; i < words.size(); ++i) {
-                const std::string pin = word(i);
-                if (IsKeyword(pin)) break;
-                h.pins.push_back(pin);
-            }
-            scan.subckts.push_back(std::move(h));
-        }
-    }
-    scan.missingEnd = depth > 0;
-    return scan;
-}
 
 SuffixResult AppendSubcktSuffix(const std::string& text, const std::string& suffix) {
     SuffixResult result;

@@ -21,6 +21,7 @@
 #include "library_editors/components/import_wizard.h"
 #include "libraries/shape.h"
 #include "netlist/library_index.h"
+#include "netlist/subckt_library_scan.h"
 #include "platform/automation.h"
 #include "platform/property_sheet.h"
 #include "schematic_frame.h"
@@ -300,7 +301,9 @@ TEST(ImportScan, SubcktsCallsAndSuffixes) {
     const LibraryScan scan = ScanSpiceLibrary(kVendorLibrary);
     ASSERT_EQ(scan.subckts.size(), 5u);
     EXPECT_EQ(scan.subckts[1].name, "AMP2");
-    EXPECT_EQ(scan.subckts[1].pins, (std::vector<std::string>{"VCC", "VEE", "OUT", "IN-", "IN+"}));
+    std::vector<std::string> pins;
+    for (int i = 0; i < scan.subckts[1].PinCount(); ++i) pins.push_back(GetPinName(scan.subckts[1], i));
+    EXPECT_EQ(pins, (std::vector<std::string>{"VCC", "VEE", "OUT", "IN-", "IN+"}));
     EXPECT_TRUE(scan.IsCalled("ampcore"));
     EXPECT_FALSE(scan.IsCalled("AMP1"));
     EXPECT_FALSE(scan.endsOutside);

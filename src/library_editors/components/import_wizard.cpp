@@ -22,6 +22,7 @@
 #include "library_editors/models/parameter_limits.h"
 #include "libraries/shape.h"
 #include "netlist/library_index.h"
+#include "netlist/subckt_library_scan.h"
 #include "platform/desktop.h"
 #include "ui/framework/dialogs.h"
 #include "ui/framework/file_dialogs.h"
@@ -48,20 +49,6 @@ std::string CopyLabel() { return "Copy the above file to the library directory "
 int ResolveImportPath(const std::string& name, std::string& path) {
     path = name;
     return ResolveFilePath(path, kLibraryPath);
-}
-
-// A subcircuit's pins as a component's, for comparing pin names.
-ComponentDef SubcktComponent(const SubcktHeader& h) {
-    ComponentDef d;
-    d.type = CT_SUBCKT;
-    d.name = h.name;
-    d.pins.resize(h.pins.size());
-    for (size_t i = 0; i < h.pins.size(); ++i) {
-        SetPinName(d, static_cast<int>(i), 'a', h.pins[i]);
-        d.pins[i].x = 0;
-        d.pins[i].y = static_cast<int16_t>(2 * i);
-    }
-    return d;
 }
 
 bool IsCandidate(const ComponentDef& c, const ComponentDef& sub) {
@@ -298,14 +285,13 @@ private:
         if (scan.endsOutside && !final) AddString(kIwStatus, "Error .Ends statement Found outside of a .Subckt.");
         ClearImportMarks();
         int count = 0, added = 0, already = 0, skipped = 0;
-        for (const SubcktHeader& h : scan.subckts) {
-            if (scan.IsCalled(h.name)) continue;
+        for (const ComponentDef& sub : scan.subckts) {
+            if (scan.IsCalled(sub.name)) continue;
             ++count;
-            if (FindComponentByName(h.name, nullptr, true)) {
+            if (FindComponentByName(sub.name, nullptr, true)) {
                 ++already;
                 continue;
             }
-            const ComponentDef sub = SubcktComponent(h);
             ComponentDef* local = nullptr;
             for (auto& c : target.components)
                 if (IsCandidate(*c, sub)) {
@@ -315,7 +301,7 @@ private:
             if (local) {
                 ComponentDef* chosen = nullptr;
                 if (final) {
-                    const std::string head = " Added " + h.name + " using ";
+                    const std::string head = " Added " + sub.name + " using ";
                     for (const std::string& line : lines)
                         if (line.size() > head.size() && EqualNoCase(line.substr(0, head.size()), head)) {
                             const std::string name = line.substr(head.size());
@@ -327,14 +313,14 @@ private:
                     chosen = ChooseTemplate(sub, local);
                 }
                 if (!chosen) {
-                    if (!final) AddString(kIwStatus, " Skipped add for " + h.name + ".");
+                    if (!final) AddString(kIwStatus, " Skipped add for " + sub.name + ".");
                     ++skipped;
                     continue;
                 }
                 if (chosen != &MissingComponentPlaceholder()) chosen->importMark = 1;
                 ++added;
                 if (!final) {
-                    AddString(kIwStatus, " Added " + h.name + " using " + chosen->name);
+                    AddString(kIwStatus, " Added " + sub.name + " using " + chosen->name);
                     continue;
                 }
                 ComponentDef* d = target.Add();
@@ -349,7 +335,7 @@ private:
                     d->shapeName = kDefaultShapeName;
                 }
                 d->mask &= ~CM_WRITTEN;
-                d->name = h.name;
+                d->name = sub.name;
                 d->memo.clear();
                 d->group = static_cast<int16_t>(group_);
                 changed_ = true;
@@ -357,7 +343,7 @@ private:
             }
             ++added;
             if (!final) {
-                AddString(kIwStatus, " Added " + h.name + " using " + kGeneric);
+                AddString(kIwStatus, " Added " + sub.name + " using " + kGeneric);
                 continue;
             }
             // No template: a generic component whose shape is still to be chosen.

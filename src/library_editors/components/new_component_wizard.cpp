@@ -9,9 +9,9 @@
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
 #include "library_editors/components/import_wizard.h"
-#include "libraries/import_scan.h"
 #include "libraries/library_text.h"
 #include "libraries/shape.h"
+#include "netlist/subckt_library_scan.h"
 #include "ui/framework/dialogs.h"
 #include "ui/framework/file_dialogs.h"
 
@@ -150,13 +150,9 @@ public:
         // The subcircuit of the component's name gives the pins.
         std::string text;
         ReadTextFileWhole(path, text);
-        for (const SubcktHeader& h : ScanSpiceLibrary(text).subckts)
-            if (EqualNoCase(h.name, d.name)) {
-                d.pins.resize(h.pins.size());
-                for (size_t i = 0; i < h.pins.size(); ++i) {
-                    SetPinName(d, static_cast<int>(i), 'a', h.pins[i]);
-                    d.pins[i].y = static_cast<int16_t>(2 * i);
-                }
+        for (const ComponentDef& sub : ScanSpiceLibrary(text).subckts)
+            if (EqualNoCase(sub.name, d.name)) {
+                d.pins = sub.pins;
                 return 0;
             }
         ReportMessage("PFs", static_cast<platform::Window*>(this), "Subckt %s not found in %s.", 'E', d.name.c_str(),
