@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "analysis/text_circuit_analysis.h"
@@ -293,6 +294,85 @@ TEST_F(ImportWizardRoad, TheUserChoosesAmongTemplatesOfDifferentShapes) {
     });
     ASSERT_TRUE(frame.ExecuteCommand(kCmdComponentEditor));
     reports.answer = 1;
+}
+
+// Headers as vendors write them: pins split as the simulator binds the nodes (IN+ and V-
+// whole, commas between them, continuation lines with comment lines and ';' or '$'
+// comments among them), parameters after PARAMS: or OPTIONAL:, no pins, no name, and a
+// last subcircuit without .ENDS. Each becomes a component with its pins in line order.
+TEST_F(ImportWizardRoad, PinsAreTheNodesOfTheSubcktLine) {
+    const fs::path source = folder / "headers.lib";
+    std::ofstream(source, std::ios::binary) << "* Headers\n"
+                                               ".subckt ampq in+ in- v+ v- out params: gain=2\n"
+                                               "R1 IN+ OUT 1K\n"
+                                               ".ENDS AMPQ\n"
+                                               ".SUBCKT AMPC IN+,IN-,V+,V-,OUT\n"
+                                               "R1 IN+ OUT 1K\n"
+                                               ".ENDS\n"
+                                               ".SUBCKT AMPS IN+ IN- ; inputs, then the supplies\n"
+                                               "* supplies\n"
+                                               "+ V+ V-\n"
+                                               "+ OUT OPTIONAL: DPWR=$G_DPWR\n"
+                                               "R1 IN+ OUT 1K\n"
+                                               ".ENDS\n"
+                                               ".SUBCKT AMPD IN+ IN- V+ V- OUT $ five pins\n"
+                                               "R1 IN+ OUT 1K\n"
+                                               ".ENDS\n"
+                                               ".SUBCKT NOPINS\n"
+                                               ".ENDS\n"
+                                               ".SUBCKT\n"
+                                               ".ENDS\n"
+                                               ".SUBCKT OPEN A B\n"
+                                               "R1 A B 1K\n";
+    std::vector<std::string> dryRun;
+    std::map<std::string, std::vector<std::string>> made;
+    automation::QueueModalScript([&](platform::Dialog& d) {
+        auto& editor = dynamic_cast<CComponentEditorDlg&>(d);
+        std::function<int(int)> find = [&](int parent) {
+            for (int item : editor.TreeChildren(kCeTree, parent)) {
+                if (editor.TreeItemText(kCeTree, item).rfind("Subcircuits", 0) == 0) return item;
+                if (int f = find(item)) return f;
+            }
+            return 0;
+        };
+        editor.SelectTreeItem(kCeTree, find(0));
+        automation::QueueModalScript([&](platform::Dialog& s) {
+            auto& sheet = dynamic_cast<platform::PropertySheet&>(s);
+            sheet.Page(0)->SetItemText(kIwFile, source.string());
+            automation::ClickItem(sheet, platform::PropertySheet::kNext);
+            automation::ClickItem(sheet, platform::PropertySheet::kNext);
+            EXPECT_EQ(sheet.ActiveIndex(), 2);
+            dryRun = Status(*sheet.Page(2));
+            automation::ClickItem(sheet, platform::PropertySheet::kFinish);
+            return 1;
+        });
+        automation::ClickItem(editor, kCeImportWizard);
+        // What the editor now holds: name -> pin names, each pin at (0, 2i).
+        for (const char* name : {"AMPQ", "AMPC", "AMPS", "AMPD", "NOPINS", "OPEN"})
+            if (const ComponentDef* c = FindComponentByName(name, nullptr, true); c && c->type == CT_SUBCKT) {
+                std::vector<std::string>& pins = made[name];
+                for (int i = 0; i < c->PinCount(); ++i)
+                    pins.push_back(GetPinName(*c, i) + (c->pins[static_cast<size_t>(i)].y == 2 * i ? "" : "@"));
+            }
+        reports.answer = kButtonNo;
+        automation::ClickItem(editor, kCeClose);
+        return 2;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdComponentEditor));
+    reports.answer = 1;
+    EXPECT_EQ(dryRun, (std::vector<std::string>{
+                          " Added AMPQ using Generic Component [Needs Work]",
+                          " Added AMPC using Generic Component [Needs Work]",
+                          " Added AMPS using Generic Component [Needs Work]",
+                          " Added AMPD using Generic Component [Needs Work]",
+                          " Added NOPINS using Generic Component [Needs Work]",
+                          " Added OPEN using Generic Component [Needs Work]", "", "Missing .End.",
+                          "Library headers.lib contains 6 Subckt(s).",
+                          "6 component(s) have been added to Demo.cmp.", "0 parts are already in the library.",
+                          "0 component(s) have been skipped."}));
+    const std::vector<std::string> amp{"IN+", "IN-", "V+", "V-", "OUT"};
+    EXPECT_EQ(made, (std::map<std::string, std::vector<std::string>>{
+                        {"AMPQ", amp}, {"AMPC", amp}, {"AMPS", amp}, {"AMPD", amp}, {"NOPINS", {}}, {"OPEN", {"A", "B"}}}));
 }
 
 // The scan: top-level subcircuits with their pins over continuation lines, the names X

@@ -147,6 +147,58 @@ TEST_F(NewComponentWizardRoad, SubcktFromItsFileOnTheTemplateShape) {
     EXPECT_EQ(fs::path(named), folder / "user" / "ob7" / "NOM.LIB");
 }
 
+// The File page reads the pins off the subcircuit's .SUBCKT line as the simulator binds
+// its nodes: names such as IN+ and V- whole, commas between them, continuation lines with
+// comment lines and ';' or '$' comments among them, up to PARAMS: or OPTIONAL:. A file
+// without the subcircuit keeps the page with its message.
+TEST_F(NewComponentWizardRoad, SubcktPinsFromItsLineAsTheSimulatorReadsIt) {
+    const fs::path lib = folder / "headers.lib";
+    std::ofstream(lib) << ".SUBCKT PLAIN IN+ IN- V+ V- OUT PARAMS: GAIN=2\n.ENDS\n"
+                          ".subckt commas in+,in-,v+,v-,out\n.ends\n"
+                          ".SUBCKT SPLIT IN+ IN- ; inputs, then the supplies\n"
+                          "* supplies\n"
+                          "+ V+ V-\n"
+                          "+ OUT OPTIONAL: DPWR=$G_DPWR\n.ENDS\n"
+                          ".SUBCKT DOLLAR IN+ IN- V+ V- OUT $ five pins\n.ENDS\n";
+    const std::vector<std::string> amp{"IN+", "IN-", "V+", "V-", "OUT"};
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"PLAIN", amp}, {"COMMAS", amp}, {"SPLIT", amp}, {"DOLLAR", amp}};
+    for (const auto& [name, pins] : cases) {
+        RunWizard([&](Sheet& s) {
+            s.Page(0)->SetItemText(kNwName, name);
+            Next(s);
+            Pick(*s.Page(1), kNwDefinition, "Subckt");
+            Next(s);
+            s.Page(2)->SetItemText(kNwFile, lib.string());
+            for (int page = 3; page <= 8; ++page) {
+                Next(s);
+                EXPECT_EQ(s.ActiveIndex(), page) << name;
+            }
+            automation::ClickItem(s, Sheet::kFinish);
+        });
+        const ComponentDef* d = FindComponentByName(name, nullptr, true);
+        ASSERT_NE(d, nullptr) << name;
+        EXPECT_EQ(d->type, CT_SUBCKT);
+        std::vector<std::string> got;
+        for (int i = 0; i < d->PinCount(); ++i) got.push_back(GetPinName(*d, i));
+        EXPECT_EQ(got, pins) << name;
+    }
+    reports.texts.clear();
+    RunWizard([&](Sheet& s) {
+        s.Page(0)->SetItemText(kNwName, "ABSENT");
+        Next(s);
+        Pick(*s.Page(1), kNwDefinition, "Subckt");
+        Next(s);
+        s.Page(2)->SetItemText(kNwFile, lib.string());
+        Next(s);
+        EXPECT_EQ(s.ActiveIndex(), 2);
+    });
+    ASSERT_FALSE(reports.texts.empty());
+    EXPECT_NE(reports.texts.front().find("Subckt ABSENT not found in " + lib.string() + "."), std::string::npos)
+        << reports.texts.front();
+    EXPECT_EQ(FindComponentByName("ABSENT", nullptr, true), nullptr);
+}
+
 TEST_F(NewComponentWizardRoad, BatterySkipsFileAndAssignPages) {
     RunWizard([&](Sheet& s) {
         s.Page(0)->SetItemText(kNwName, "CELL9");
