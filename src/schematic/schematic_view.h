@@ -610,10 +610,10 @@ public:
     // A press on a handle of the box (grid point) starts dragging that handle: the box
     // then selects what it holds at release. False when no handle is there.
     bool BeginResize(platform::Point grid, int pane);
-    // Starts the tracker for a drawing tool or a handle drag of the base.
-    bool BeginObjectTrack(const TrackRequest& request);
-    // The end of a drawing-tool or handle drag.
-    void EndObjectTrack(const Rect32& grid, int state);
+    // Begins a drag of the tracker (a Begin op word) on a pane of this view.
+    void StartTracker(Rect32 band, int32_t op, int pane, int objectKind);
+    // The end of a handle drag.
+    void EndObjectTrack(const Rect32& grid);
     // The box, with its handles, and the handles of the selected drawings, wires and
     // parts drawn as a box.
     void PaintSelectionMarks(platform::DrawContext& dc);
