@@ -101,8 +101,11 @@ void DragTracker::Attach(CCirDraw& view)
     View = &view;
     view.CommitInPlaceEdit();
     view.HoldCrosshair(true);
-    if (view.IsCreated())
-        view.SetCapture();
+    if (!view.IsCreated())
+        return;
+    view.SetCapture();
+    if (!(Flags & kDragPixels))
+        view.SetTimer(CCirDraw::kAutoScrollTimer, 500);
 }
 
 void DragTracker::Move(platform::Point point, int32_t op)
@@ -140,6 +143,12 @@ void DragTracker::Move(platform::Point point, int32_t op)
     Drawn = true;
     X1 = x;
     Y1 = y;
+    // A corner beyond the pane's edge brings the drawing along.
+    if (!(Flags & kDragPixels) && View->IsCreated()) {
+        const platform::Point at = View->GridToPixel(Pane, x, y);
+        const platform::Rect pane = View->PaneRect(Pane);
+        View->AutoScroll({at.x + pane.left, at.y + pane.top}, Pane);
+    }
     Draw();
 }
 
@@ -161,8 +170,10 @@ int32_t DragTracker::End(Rect32* out)
     Drawn = false;
     // The view lets go before it makes anything: making a picture opens a dialog.
     View = nullptr;
-    if (view.IsCreated())
+    if (view.IsCreated()) {
+        view.KillTimer(CCirDraw::kAutoScrollTimer);
         platform::Window::ReleaseCapture();
+    }
     view.ReleaseCrosshair();
     Apply();
     if (Flags & kDragNormalise)

@@ -239,6 +239,13 @@ public:
     // Scrolls a pane to the positions (world units; -1 keeps a direction), limited to the
     // page's scroll range. False when nothing moved.
     bool ScrollPane(int pane, int32_t h, int32_t v);
+    // A drag near a pane's edge: a client point outside the pane (less its outer pixel)
+    // scrolls the pane one line towards it. False when nothing moved.
+    bool AutoScroll(platform::Point client, int pane);
+    // While the tracker's drag holds the mouse outside its pane, each tick of this timer
+    // moves the drag to the pointer again, so that the pane keeps scrolling.
+    static constexpr int kAutoScrollTimer = 5678;
+    void OnTimer(int id) override;
     // The pane shows its page's drawing (a text area there gives way), unless the whole
     // drawing is in sight already: fitted to the pane when it fits at full size, else
     // from its top-left corner.

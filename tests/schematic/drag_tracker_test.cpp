@@ -4,7 +4,9 @@
 // the handles of the box, and the split bars, whose guides follow the mouse until release.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -176,6 +178,45 @@ TEST_F(DragTrackerRoad, ASplitBarDragShowsAGuideUntilRelease) {
     EXPECT_EQ(TheDragTracker().View, nullptr);
     EXPECT_EQ(view->splitX, w / 2);
     EXPECT_TRUE(view->IsPaneVisible(2));
+}
+
+}  // namespace
+
+namespace {
+
+// A band dragged beyond the pane's edge scrolls the pane a line at each move, and goes on
+// scrolling while the mouse rests out there; the wire ends where the band went.
+TEST_F(DragTrackerRoad, ABandBeyondThePaneScrollsIt) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    WireMode();
+    const int pane = CCirDraw::kMainPane;
+    const PageRecord& page = view->document->pages.at(0);
+    const int32_t left = page.scrollX[pane];
+    const platform::Rect r = view->PaneRect(pane);
+    const platform::Point out{r.right + 4, (r.top + r.bottom) / 2};
+    Mouse(MouseAction::LeftDown, At(20, 20), platform::kLeftButton);
+    Mouse(MouseAction::Move, At(24, 20), platform::kLeftButton);
+    EXPECT_EQ(page.scrollX[pane], left);
+    Mouse(MouseAction::Move, out, platform::kLeftButton);
+    const int32_t once = page.scrollX[pane];
+    EXPECT_EQ(once, left + 48);
+    // The pointer rests beyond the edge: the timer brings the band further.
+    platform::Window::SetCursorPos(view->ClientToScreen(out));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (page.scrollX[pane] == once && std::chrono::steady_clock::now() < until) {
+        platform::Application::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GT(page.scrollX[pane], once);
+    const int32_t end = TheDragTracker().X1;
+    Mouse(MouseAction::LeftUp, out, 0);
+    const CircuitObject& wire = *view->document->objects.back();
+    EXPECT_EQ(wire.coords[2], end);
+    EXPECT_GT(end * 8, left + r.Width());  // beyond what the pane showed at the press
+    // Back inside, nothing scrolls.
+    const int32_t now = page.scrollX[pane];
+    Drag({{30, 30}, {34, 34}});
+    EXPECT_EQ(page.scrollX[pane], now);
 }
 
 }  // namespace
