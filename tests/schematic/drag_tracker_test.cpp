@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "platform/desktop.h"
+#include "platform/image.h"
 #include "schematic/drag_tracker.h"
 #include "schematic_editor.h"
 
@@ -166,9 +168,14 @@ TEST_F(DragTrackerRoad, ASplitBarDragShowsAGuideUntilRelease) {
     ASSERT_EQ(view->SplitHitTest(box), kSplitVertical);
     const int before = view->splitX;
     const platform::Rect pane = view->PaneRect(3);
+    const platform::Image plain = view->Grab();
     Mouse(MouseAction::LeftDown, box, platform::kLeftButton);
     Mouse(MouseAction::Move, {w / 3, box.y}, platform::kLeftButton);
     Mouse(MouseAction::Move, {w / 2, box.y}, platform::kLeftButton);
+    const platform::Image guide = view->Grab();
+    EXPECT_FALSE(guide == plain);
+    std::filesystem::create_directories("png");
+    EXPECT_TRUE(guide.SavePng("png/split_bar_guide.png"));
     EXPECT_EQ(TheDragTracker().View, view);
     EXPECT_EQ(TheDragTracker().Kind, kTrackVerticalGuide);
     EXPECT_EQ(TheDragTracker().X1, w / 2);
