@@ -227,3 +227,19 @@ TEST_F(DragTrackerRoad, ABandBeyondThePaneScrollsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// With "Node Snap" the ends of a new wire go to the nearest connection points nearby; when both
+// would go to the same one, the end stays where the mouse left it.
+TEST_F(DragTrackerRoad, NodeSnapKeepsTheDrawnEndWhenBothEndsSnapToOnePoint) {
+    ASSERT_NE(NewSchematic(), nullptr);
+    EXPECT_EQ(DrawWith(kModeDiagonalWire, {{10, 10}, {20, 10}}, 0).made, (std::vector<std::vector<int>>{{10, 10, 20, 10}}));
+    *Shell.operationalOptions |= kOptionNodeSnap;
+    // A point snaps to a connection point at most one grid unit away each way: (21, 11)
+    // and (21, 9) both lie next to the wire's end (20, 10).
+    EXPECT_EQ(DrawWith(kModeDiagonalWire, {{21, 11}, {21, 9}}, 0).made, (std::vector<std::vector<int>>{{20, 10, 21, 9}}));
+    EXPECT_EQ(DrawWith(kModeDiagonalWire, {{9, 9}, {30, 30}}, 0).made, (std::vector<std::vector<int>>{{10, 10, 30, 30}}));
+}
+
+}  // namespace
