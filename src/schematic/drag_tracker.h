@@ -1,6 +1,6 @@
 #pragma once
-// DragTracker: the one rubber band of the program (there is one mouse): the selection box
-// and its handles, new wires with one bend or straight, new drawings and their handles,
+// DragTracker: the one rubber band of the schematic windows (there is one mouse): the
+// selection box and its handles, new wires with one bend or straight, new drawings and their handles,
 // the outline of a part drawn as a box, and the split bars of the schematic panes.
 // It is driven through one entry, Dispatch(argument, op word): the op word carries the
 // operation, the kind of band, which edges move and option flags. The band is drawn with
