@@ -134,12 +134,37 @@ void CCirDraw::StartSelectionDrag(int mode, int keyFlags)
 
 void CCirDraw::BeginTrack(const TrackRequest& request)
 {
-    if (request.code != kTrackRubberBand) {
-        BeginObjectTrack(request);
+    // The base's codes are the tracker's Begin op words; the schematic draws in grid units.
+    int32_t op = request.code;
+    if ((op & 0xF0) != kDragBegin || (op & kDragPixels) || !document)
         return;
-    }
     const int pane = PaneFromPoint(request.point) >= 0 ? PaneFromPoint(request.point) : GetActivePane();
-    TheDragTracker().Begin(*this, pane, kTrackBox, GridAt(pane, request.point));
+    if (pane < 0)
+        return;
+    int objectKind = request.kind;
+    const platform::Point at = GridAt(pane, request.point);
+    Rect32 band{at.x, at.y, at.x, at.y};
+    if (trackState == 256 && resizing) {
+        // A handle of a selected drawing or an end of a wire.
+        const auto* o = static_cast<const CircuitObject*>(resizing);
+        band = {o->coords[0], o->coords[1], o->coords[2], o->coords[3]};
+        objectKind = o->kind == OK_GRAPHIC ? o->GraphicKind() : 0;
+    }
+    // A line keeps its ends as drawn; other drawings keep left above right, top above bottom.
+    if ((op & 0xF) == kTrackGraphic && (objectKind & SW_GRAPHIC_KIND) != kGraphicLine) {
+        op |= kDragNormalise;
+        band = NormalizeRect(band);
+    }
+    StartTracker(band, op, pane, objectKind);
+}
+
+void CCirDraw::StartTracker(Rect32 band, int32_t op, int pane, int objectKind)
+{
+    DragTracker::Dispatch(&band, op);
+    DragTracker::Dispatch(pane, kDragSetPane);
+    if (objectKind)
+        DragTracker::Dispatch(objectKind, kDragSetObjectKind);
+    DragTracker::Dispatch(this, kDragAttach);
 }
 
 void CCirDraw::SelectInBox(const Rect32& grid, bool toggle)
@@ -195,7 +220,7 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
     const bool shift = event.flags & platform::kMouseShift;
     const bool asSelect = (event.flags & (platform::kMouseShift | platform::kMouseCtrl)) || currentMode == kModeSelect ||
                           currentMode == 0;
-    DragTracker& tracker = TheDragTracker();
+    const DragTracker& tracker = TheDragTracker();
     switch (event.action) {
     case MouseAction::LeftDown: {
         if (Shell.digitalPathDialogOpen)
@@ -262,7 +287,10 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         case kModeOrthoWire:
         case kModeDiagonalWire:
             trackState = 8;
-            tracker.Begin(*this, pane, currentMode == kModeOrthoWire ? kTrackBentWire : kTrackStraightWire, grid);
+            StartTracker({grid.x, grid.y, grid.x, grid.y},
+                         kDragBegin | (currentMode == kModeOrthoWire ? kTrackBentWire : kTrackStraightWire) | kDragLeft |
+                             kDragTop | kDragAnyPoint,
+                         pane, 0);
             return true;
         case kModeText:
         case kModeFlag:
@@ -280,7 +308,8 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
             StartObjectTool(currentMode, p, PagePointAt(p));
             return true;
         case kModePicture:
-            StartPlacementTrack(0x8007, kGraphicPicture, p, PagePointAt(p));
+            // A click places a picture too.
+            StartPlacementTrack(kTrackGraphic | kDragNormalise | kDragAnyPoint, kGraphicPicture, p, PagePointAt(p));
             return true;
         default:
             return false;
@@ -309,8 +338,8 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
         }
         if (trackState == 1 || trackState == 2)
             DragSelection(p, event.flags, 0, 2);
-        else if ((trackState == 8 || trackState == 16 || trackState == 128 || trackState == 256) && tracker.Active())
-            tracker.Move(GridAt(tracker.Pane(), p), shift);
+        else if ((trackState == 8 || trackState == 16 || trackState == 128 || trackState == 256) && tracker.View == this)
+            DragTracker::Dispatch(GridAt(tracker.Pane, p), kDragMove | (shift ? kDragConstrain : 0));
         lastMove = p;
         SetCursor(CursorForPoint(p, event.flags));
         return true;
@@ -335,19 +364,19 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
             if (document)
                 NumberSchematicNodes(*document, false);
             Invalidate();
-        } else if (state == 8 || state == 16) {
-            const int kind = tracker.Kind(), elbow = tracker.Elbow();
+        } else if (state == 8 || state == 128) {
+            // The tracker makes the wires or the drawing.
+            DragTracker::Dispatch({}, kDragEnd);
+            if (state == 128)
+                Invalidate();
+        } else if (state == 16) {
             Rect32 r;
-            if (tracker.End(r)) {
-                if (state == 8)
-                    FinishWireTrack(r, kind, elbow);
-                else
-                    SelectInBox(NormalizeRect(r), extendFlag != 0);
-            }
-        } else if (state == 128 || state == 256) {
+            if (DragTracker::Dispatch(&r, kDragEnd))
+                SelectInBox(r, extendFlag != 0);
+        } else if (state == 256) {
             Rect32 r;
-            if (tracker.End(r))
-                EndObjectTrack(r, state);
+            if (DragTracker::Dispatch(&r, kDragEnd))
+                EndObjectTrack(r);
             resizing = nullptr;
         } else if (state == 0 && !asSelect) {
             return true;
@@ -406,7 +435,7 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
             return true;
         }
         if (trackState == 8) {
-            tracker.FlipElbow();
+            DragTracker::Dispatch({}, kDragFlipElbow);
             return true;
         }
         if ((event.flags & platform::kLeftButton) && trackState == 0 && CountSelected(3) && EditingAllowed()) {
@@ -530,8 +559,8 @@ void CCirDraw::PaintTransientMarks(platform::DrawContext& dc)
     PaintPlacementGhost(dc);
     if (drag_.active)
         PaintDragImage(dc);
-    if (TheDragTracker().View() == this)
-        TheDragTracker().Paint(dc);
+    if (TheDragTracker().View == this)
+        DragTracker::Dispatch(&dc, kDragDraw);
 }
 
 }  // namespace ob7

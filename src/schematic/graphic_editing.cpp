@@ -104,31 +104,6 @@ HitRecord CCirDraw::HitTestHandles(platform::Point pagePoint)
     return hit;
 }
 
-bool CCirDraw::BeginObjectTrack(const TrackRequest& request)
-{
-    const int kind = request.code & 0xF, edges = request.code & 0xF00;
-    if ((kind != kTrackGraphic && kind != kTrackStraightWire) || (request.code & 0xF0) != 0x10 || !document)
-        return false;
-    const int pane = PaneFromPoint(request.point) >= 0 ? PaneFromPoint(request.point) : GetActivePane();
-    if (pane < 0)
-        return false;
-    Rect32 grid;
-    int objectKind = request.kind;
-    if (trackState == 256 && resizing) {
-        // A handle of a selected drawing or an end of a wire.
-        const auto* o = static_cast<const CircuitObject*>(resizing);
-        grid = {o->coords[0], o->coords[1], o->coords[2], o->coords[3]};
-        if (o->kind == OK_GRAPHIC && HandleMaskOf(*o) != (kHandleLeftTop | kHandleRightBottom))
-            grid = NormalizeRect(grid);
-        objectKind = o->kind == OK_GRAPHIC ? o->GraphicKind() : 0;
-    } else {
-        const platform::Point at = GridAt(pane, request.point);
-        grid = {at.x, at.y, at.x, at.y};
-    }
-    TheDragTracker().BeginEdges(*this, pane, kind, grid, edges, objectKind);
-    return true;
-}
-
 bool CCirDraw::BeginResize(platform::Point grid, int pane)
 {
     if (!HasBox() || pane < 0)
@@ -137,19 +112,14 @@ bool CCirDraw::BeginResize(platform::Point grid, int pane)
     const int mode = ob7::HitTestHandles(box, {grid.x, grid.y}, 0, kHandleAll);
     if (!mode)
         return false;
-    TheDragTracker().BeginEdges(*this, pane, kTrackBox, box, mode, 0);
+    StartTracker(box, kDragBegin | kTrackBox | kDragNormalise | mode, pane, 0);
     return true;
 }
 
-void CCirDraw::EndObjectTrack(const Rect32& grid, int state)
+void CCirDraw::EndObjectTrack(const Rect32& grid)
 {
     if (!document)
         return;
-    if (state == 128) {
-        CreateObjectFromTrack(2, TheDragTracker().ObjectKind(), platform::Rect{grid.left, grid.top, grid.right, grid.bottom}, -1);
-        Invalidate();
-        return;
-    }
     auto* o = static_cast<CircuitObject*>(resizing);
     resizing = nullptr;
     if (!o)

@@ -80,11 +80,12 @@ void CCirDraw::BeginOutlineDrag(CircuitObject& part, int code, int pane)
         // A pin: a line from where it is to where it goes.
         int32_t x = 0, y = 0;
         GetPinPosition(part, code & ~kOutlinePinHit, x, y);
-        TheDragTracker().BeginEdges(*this, pane, kTrackStraightWire, {x, y, x, y}, 0x500, 0);
+        StartTracker({x, y, x, y}, kDragBegin | kTrackStraightWire | kDragLeft | kDragTop | kDragEdgeWise | kDragAnyPoint,
+                     pane, 0);
         return;
     }
-    TheDragTracker().BeginEdges(*this, pane, kTrackGraphic, GetOutlineScreenRect(part, outline, true), code,
-                                kGraphicRectangle);
+    StartTracker(GetOutlineScreenRect(part, outline, true), kDragBegin | kTrackGraphic | kDragEdgeWise | kDragNormalise | code,
+                 pane, kGraphicRectangle);
 }
 
 bool CCirDraw::EndOutlineDrag(CircuitObject& part, const Rect32& grid)

@@ -10,6 +10,7 @@
 #include "libraries/shape_edit.h"
 #include "platform/accelerator.h"
 #include "platform/draw_context.h"
+#include "schematic/drag_tracker.h"
 #include "schematic/object_bounds.h"
 #include "schematic/page_tab_bar.h"
 #include "schematic/part_painting.h"
@@ -612,17 +613,15 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
     using platform::MouseAction;
     const platform::Point p = event.point;
     // Dragging the split bars.
+    // Dragging the split bars: the tracker draws the guides, the panes follow at release.
     if (splitDrag_) {
         if (event.action == MouseAction::Move) {
-            if (splitDrag_ != kSplitHorizontal)
-                splitX = std::max(0, p.x);
-            if (splitDrag_ != kSplitVertical)
-                splitY = std::max(0, p.y);
-            LayoutPaneWindows(true);
+            DragTracker::Dispatch(p, kDragMove);
         } else if (event.action == MouseAction::LeftUp) {
-            SetSplitPositions(splitDrag_ != kSplitHorizontal ? p.x : splitX, splitDrag_ != kSplitVertical ? p.y : splitY);
+            Rect32 to;
+            DragTracker::Dispatch(&to, kDragEnd);
+            SetSplitPositions(splitDrag_ != kSplitHorizontal ? to.left : splitX, splitDrag_ != kSplitVertical ? to.top : splitY);
             splitDrag_ = 0;
-            ReleaseCapture();
             UpdateAllPaneScrollBars();
             LayoutPaneWindows(true);
             activePane = GetActivePane();
@@ -635,9 +634,10 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
         if (Shell.activeViewProbeMode && probeClick && !Shell.runInProgress && probeClick(*this, event))
             return;
         if (const int bar = SplitHitTest(p)) {
-            CommitInPlaceEdit();
             splitDrag_ = bar;
-            SetCapture();
+            const int guides = bar == kSplitBoth ? kTrackGuides : bar == kSplitVertical ? kTrackVerticalGuide : kTrackHorizontalGuide;
+            StartTracker({p.x, p.y, p.x, p.y}, kDragBegin | guides | kDragLeft | kDragTop | kDragEdgeWise | kDragPixels,
+                         GetActivePane(), 0);
             return;
         }
         if (const int pane = PaneFromPoint(p); pane >= 0)

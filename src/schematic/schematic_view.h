@@ -239,6 +239,13 @@ public:
     // Scrolls a pane to the positions (world units; -1 keeps a direction), limited to the
     // page's scroll range. False when nothing moved.
     bool ScrollPane(int pane, int32_t h, int32_t v);
+    // A drag near a pane's edge: a client point outside the pane (less its outer pixel)
+    // scrolls the pane one line towards it. False when nothing moved.
+    bool AutoScroll(platform::Point client, int pane);
+    // While the tracker's drag holds the mouse outside its pane, each tick of this timer
+    // moves the drag to the pointer again, so that the pane keeps scrolling.
+    static constexpr int kAutoScrollTimer = 5678;
+    void OnTimer(int id) override;
     // The pane shows its page's drawing (a text area there gives way), unless the whole
     // drawing is in sight already: fitted to the pane when it fits at full size, else
     // from its top-left corner.
@@ -610,10 +617,10 @@ public:
     // A press on a handle of the box (grid point) starts dragging that handle: the box
     // then selects what it holds at release. False when no handle is there.
     bool BeginResize(platform::Point grid, int pane);
-    // Starts the tracker for a drawing tool or a handle drag of the base.
-    bool BeginObjectTrack(const TrackRequest& request);
-    // The end of a drawing-tool or handle drag.
-    void EndObjectTrack(const Rect32& grid, int state);
+    // Begins a drag of the tracker (a Begin op word) on a pane of this view.
+    void StartTracker(Rect32 band, int32_t op, int pane, int objectKind);
+    // The end of a handle drag.
+    void EndObjectTrack(const Rect32& grid);
     // The box, with its handles, and the handles of the selected drawings, wires and
     // parts drawn as a box.
     void PaintSelectionMarks(platform::DrawContext& dc);

@@ -758,7 +758,7 @@ TEST_F(SchematicPanes, ADragHidesTheCrossHairUntilTheButtonComesUp) {
         ASSERT_EQ(view->CrosshairPane(), view->activePane);
         automation::SendMouse(*view, platform::MouseAction::LeftDown, from, platform::kLeftButton);
         automation::SendMouse(*view, platform::MouseAction::Move, to, platform::kLeftButton);
-        ASSERT_TRUE(TheDragTracker().Active());
+        ASSERT_EQ(TheDragTracker().View, view);
         EXPECT_EQ(view->CrosshairPane(), -1);
         platform::Window::SetCursorPos(view->ClientToScreen(to));
         UpdateTrackPane(frame);
@@ -770,7 +770,7 @@ TEST_F(SchematicPanes, ADragHidesTheCrossHairUntilTheButtonComesUp) {
             EXPECT_EQ(view->CrosshairPane(), view->activePane);
         }
         automation::SendMouse(*view, platform::MouseAction::LeftUp, to, 0);
-        EXPECT_FALSE(TheDragTracker().Active());
+        EXPECT_EQ(TheDragTracker().View, nullptr);
         EXPECT_EQ(view->CrosshairPane(), view->activePane);
         const platform::Point grid = view->PixelToGrid(view->activePane, {to.x - r.left, to.y - r.top});
         const platform::Point pixel = view->GridToPixel(view->activePane, grid.x, grid.y);
