@@ -543,6 +543,8 @@ void CDraw::ClipToPrintArea(CDrawContext& context)
 
 void ShowPrinterPreview(CDraw* owner)
 {
+    const Rect shown = owner->ClientRect();
+    WindowPrintOrientation orientation({shown.Width(), shown.Height()});
     CPrinterPreviewDlg dialog(owner);
     dialog.DoModal();
     PrintLayoutList.clear();
@@ -566,6 +568,8 @@ bool BuildPrintLayoutFor(CDraw& view)
 
 void PrintWindowLayout(CDraw& view)
 {
+    const Rect shown = view.ClientRect();
+    WindowPrintOrientation orientation({shown.Width(), shown.Height()});
     BuildPrintLayoutFor(view);
     PrintLayout(&view);
     PrintLayoutList.clear();
