@@ -543,8 +543,6 @@ void CDraw::ClipToPrintArea(CDrawContext& context)
 
 void ShowPrinterPreview(CDraw* owner)
 {
-    const Rect shown = owner->ClientRect();
-    WindowPrintOrientation orientation({shown.Width(), shown.Height()});
     CPrinterPreviewDlg dialog(owner);
     dialog.DoModal();
     PrintLayoutList.clear();
