@@ -19,7 +19,8 @@ namespace automation = platform::automation;
 
 namespace plot_print_orientation {
 
-constexpr int kCmdOpen = 57601, kCmdFilePrint = 57607, kCmdFilePreview = 57609, kIdPreviewClose = 23;
+constexpr int kCmdOpen = 57601, kCmdFilePrint = 57607, kCmdFilePreview = 57609, kCmdFilePrintSetup = 57606,
+              kIdPreviewClose = 23;
 
 // Width and height of the first page of a PDF the program wrote (its /MediaBox).
 platform::Size PdfPageSize(const fs::path& pdf) {
@@ -129,6 +130,19 @@ TEST_F(PlotPrintOrientation, ATallPlotPrintsAlongThePageAndThePreviewShowsTheShe
     EXPECT_FALSE(landscape);
     const platform::Size tall = PdfPageSize(folder / "tall.pdf");
     EXPECT_LT(tall.cx, tall.cy);
+}
+
+TEST_F(PlotPrintOrientation, AnOrientationConfirmedInPrintSetupHoldsForTheWidePlot) {
+    CG2DFrame* plot = RunPlot();
+    ASSERT_NE(plot, nullptr);
+    // File/Print Setup shows the printer's orientation; the user keeps it and presses OK.
+    automation::QueuePrintDialogAnswer([](platform::PrintSettings&) { return true; });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdFilePrintSetup));
+    bool landscape = true;
+    ASSERT_TRUE(PrintWithCtrlP(*plot->draw, folder / "setup.pdf", landscape));
+    EXPECT_FALSE(landscape);
+    const platform::Size page = PdfPageSize(folder / "setup.pdf");
+    EXPECT_LT(page.cx, page.cy);
 }
 
 }  // namespace plot_print_orientation
