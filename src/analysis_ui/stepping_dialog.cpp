@@ -10,6 +10,7 @@
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "analysis_ui/circuit_choices.h"
 #include "analysis_ui/curve_cells.h"
+#include "analysis_ui/step_proposal.h"
 #include "plots/analysis_window.h"
 
 namespace ob7 {
@@ -119,6 +120,7 @@ bool CSteppingDlg::OnInitDialog() {
 
 void CSteppingDlg::LoadPage(int page) {
     page_ = page;
+    proposed_ = {};
     const StepRecord& r = work_[page];
     CheckRadioButton(kStepLinearButton, kStepListButton,
                      (r.flags & SF_LINEAR) ? kStepLinearButton : (r.flags & SF_LOG) ? kStepLogButton : kStepListButton);
@@ -204,6 +206,20 @@ void CSteppingDlg::KeepValidSelection(int id) {
     SetItemText(id, ItemString(id, pick));
 }
 
+void CSteppingDlg::ProposeRange() {
+    if (!choices_.presentValue) return;
+    const int method = IsButtonChecked(kStepLogButton) ? SF_LOG : IsButtonChecked(kStepListButton) ? SF_LIST : SF_LINEAR;
+    const auto present =
+        choices_.presentValue(TypeBits(), TrimBlanks(ItemText(kStepName)), TrimBlanks(ItemText(kStepParam)));
+    const std::array<std::string, 3> range = present ? ProposeStepRange(*present, method) : std::array<std::string, 3>{};
+    for (int i = 0; i < 3; ++i) {
+        const std::string shown = TrimBlanks(ItemText(kStepFrom + i));
+        if (!shown.empty() && shown != proposed_[i]) continue;
+        SetItemText(kStepFrom + i, range[i]);
+        proposed_[i] = range[i];
+    }
+}
+
 void CSteppingDlg::Retitle() {
     work_[page_].texts[0] = TrimBlanks(ItemText(kStepName));
     work_[page_].texts[1] = TrimBlanks(ItemText(kStepParam));
@@ -232,10 +248,12 @@ void CSteppingDlg::OnControlNotify(int id, Notify code) {
         FillNames(TrimBlanks(ItemText(kStepName)));
         FillParameters(ItemText(kStepParam), true);
         Retitle();
+        ProposeRange();
         return;
     }
     if (code == Notify::Clicked && (id == kStepLinearButton || id == kStepLogButton || id == kStepListButton)) {
         ApplyListRule();
+        ProposeRange();
         return;
     }
     if (id == kStepName && (code == Notify::KillFocus || code == Notify::SelChange)) {
@@ -243,12 +261,14 @@ void CSteppingDlg::OnControlNotify(int id, Notify code) {
         KeepValidSelection(kStepName);
         FillParameters(ItemText(kStepParam), true);
         Retitle();
+        ProposeRange();
         return;
     }
     if (id == kStepParam && (code == Notify::KillFocus || code == Notify::SelChange)) {
         if (code == Notify::SelChange && CurSel(id) >= 0) SetItemText(id, ItemString(id, CurSel(id)));
         else KeepValidSelection(kStepParam);
         Retitle();
+        ProposeRange();
     }
 }
 

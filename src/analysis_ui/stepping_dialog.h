@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@
 namespace ob7 {
 
 // What the circuit offers to step: the names of a parameter type (SF_COMPONENT, SF_MODEL
-// or SF_SYMBOLIC; models as "type name") and the parameters of a named entry.
+// or SF_SYMBOLIC; models as "type name"), the parameters of a named entry, and the
+// present value of a name and parameter (none when the circuit has no such value).
 struct StepChoices {
     std::function<std::vector<std::string>(int type)> names;
     std::function<std::vector<std::string>(int type, const std::string& name)> parameters;
+    std::function<std::optional<double>(int type, const std::string& name, const std::string& param)> presentValue;
 };
 
 struct CircuitChoices;
@@ -55,6 +58,7 @@ private:
     void FillNames(const std::string& selected);
     void FillParameters(const std::string& text, bool refresh);
     void KeepValidSelection(int id);
+    void ProposeRange();
     void Retitle();
     int TypeBits() const;
 
@@ -63,6 +67,9 @@ private:
     std::array<StepRecord, kStepRecords> work_;
     int page_ = 0;
     bool opening_ = false;
+    // From, To and Step as last proposed on the page shown: a field still holding its
+    // proposal (or empty) takes the next one, a field the user typed is left alone.
+    std::array<std::string, 3> proposed_;
 };
 
 // The tab the Stepping dialog opens on: 0 when an analysis is entered, the variable in

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <memory>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "analysis/operating_point_report.h"
 #include "analysis/proposed_limits.h"
 #include "analysis/schematic_operating_point.h"
+#include "analysis/stepping.h"
 #include "analysis/text_circuit_analysis.h"
 #include "analysis_ui/analysis_limits_dialog.h"
 #include "analysis_ui/circuit_choices.h"
@@ -54,9 +56,11 @@
 #include "circuit/views/text_window.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "foundation/numbers.h"
 #include "foundation/profile.h"
 #include "foundation/string_table.h"
 #include "netlist/compiler/schematic_circuit.h"
+#include "netlist/define_table.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "platform/application.h"
@@ -182,10 +186,38 @@ struct ActiveAnalysis {
                     if (!d.functionLike && !d.globalFunction) s.defines.emplace_back(d.name, d.value);
         return s;
     }
-    // What the Stepping dialog offers: the compiled circuit's parts, models and symbols.
+    // What the Stepping dialog offers: the compiled circuit's parts, models and symbols,
+    // and their values as the circuit holds them now.
     StepChoices SteppingChoices() {
         NetlistCircuit* c = circuit.Circuit();
-        return c ? MakeStepChoices(ReadCircuitChoices(*c)) : StepChoices{};
+        if (!c) return {};
+        StepChoices choices = MakeStepChoices(ReadCircuitChoices(*c));
+        choices.presentValue = [this](int type, const std::string& name, const std::string& param) {
+            return PresentStepValue(type, name, param);
+        };
+        return choices;
+    }
+    // A part's or model's value through the target a run would step; a symbol's from its
+    // definition.
+    std::optional<double> PresentStepValue(int type, const std::string& name, const std::string& param) {
+        NetlistCircuit* c = circuit.Circuit();
+        if (!c || name.empty()) return std::nullopt;
+        if (type & SF_SYMBOLIC) {
+            for (const std::vector<DefineEntry>& row : c->tables.defines.rows)
+                for (const DefineEntry& d : row) {
+                    if (d.functionLike || !d.args.empty() || strcasecmp(d.name.c_str(), name.c_str()) != 0) continue;
+                    int code = 0;
+                    const double value = EvalNumberOrExpression(d.value.c_str(), &code);
+                    if (code == 0) return value;
+                }
+            return std::nullopt;
+        }
+        StepVariable v;
+        v.name = name;
+        v.param = param;
+        v.settings = static_cast<std::uint32_t>(type);
+        if (circuit.ResolveStepTarget(v) != 0 || !v.read) return std::nullopt;
+        return v.read();
     }
 };
 

@@ -107,6 +107,12 @@ public:
     virtual bool ClickFile(const std::string& name) = 0;
     // The names of the list that lie in its visible part, in list order.
     virtual std::vector<std::string> VisibleFiles() = 0;
+    // The texts of the detail list's visible rows and of its column titles that it shows
+    // cut short (elided, or past the list's right edge).
+    virtual std::vector<std::string> ClippedTexts() = 0;
+    // The dialog's size, and the user dragging its corner to give it another.
+    virtual Size DialogSize() = 0;
+    virtual void ResizeDialog(Size size) = 0;
     // The dialog over the window it belongs to, as the screen shows them.
     virtual Image GrabOverOwner() = 0;
     // The Open (or Save) button, and Cancel.

@@ -20,6 +20,9 @@ struct PrintSettings {
     // ".png" one picture of each page at 150 dpi (page n > 1 as "<name>-n.png").
     std::string outputFile;
     bool landscape = false;
+    // The user set the orientation (in print set-up, or changed it in a print dialog);
+    // until then a window may propose its own.
+    bool orientationChosen = false;
     int fromPage = 1;
     int toPage = 1;
     int minPage = 1;

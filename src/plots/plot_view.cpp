@@ -336,6 +336,8 @@ void CAPDraw::Print() {
     // The window prints the layout of the analysis's windows; it is on the sheet itself.
     // Alone on the sheet (a batch run's plot, or a layout of this window only) it fills
     // the page as its own print.
+    const Rect shown = ClientRect();
+    WindowPrintOrientation orientation({shown.Width(), shown.Height()});
     if (!BuildPrintLayoutFor(*this)) PrintAlone();
     else PrintLayout(this);
     PrintLayoutList.clear();

@@ -445,6 +445,11 @@ TEST_F(PrintLayoutRoad, WithoutAPrinterThePreviewShowsThePdfPage) {
     ASSERT_TRUE(PrinterChoice.outputFile.empty());
     platform::PrintSettings pdf;
     pdf.outputFile = (folder / "two_pages.pdf").string();
+    // The plot's window, wider than tall, previews its page across.
+    ASSERT_NE(ActiveAnalysisView(), nullptr);
+    const platform::Rect shown = ActiveAnalysisView()->ClientRect();
+    ASSERT_GT(shown.Width(), shown.Height());
+    pdf.landscape = true;
     const platform::PageGeometry page = platform::QueryPageGeometry(pdf);
     ASSERT_GT(page.physical.cx, 0);
     bool ran = false;
@@ -527,8 +532,10 @@ TEST_F(PrintLayoutRoad, HistogramAnd3DWindowsShareTheSheet) {
 
     histogram->Activate();
     const fs::path pdf = folder / "histogram_layout.pdf";
+    // The user turns the sheet upright: the three bands stack along the page.
     automation::QueuePrintDialogAnswer([&](platform::PrintSettings& settings) {
         settings.outputFile = pdf.string();
+        settings.landscape = false;
         return true;
     });
     ASSERT_TRUE(frame.ExecuteCommand(57607));

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +16,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 
@@ -151,6 +155,35 @@ void Prepare(QFileDialog& dialog, FileDialogOptions& o) {
     });
 }
 
+// The size the user last gave an open or save dialog in this run; until then the dialog
+// opens wide enough for the name, size, type and date columns of its detail list.
+QSize& SessionSize() {
+    static QSize size;
+    return size;
+}
+
+void SizeForColumns(QFileDialog& dialog) {
+    QSize size = SessionSize().isValid() ? SessionSize() : QSize(900, 560);
+    QScreen* screen = dialog.parentWidget() ? dialog.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen) size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    dialog.resize(size);
+    // The places beside the list wide enough for their names.
+    auto* splitter = dialog.findChild<QSplitter*>("splitter");
+    auto* places = dialog.findChild<QAbstractItemView*>("sidebar");
+    if (splitter && places && splitter->count() == 2) {
+        const int side = std::min(places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8, size.width() / 3);
+        splitter->setSizes({side, size.width() - side});
+    }
+    // Size, type and date as wide as what they show; the name takes the rest.
+    if (auto* details = dialog.findChild<QTreeView*>("treeView")) {
+        QHeaderView* header = details->header();
+        header->setStretchLastSection(false);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+}
+
 // Events handled until the list of the dialog's folder is filled and sorted (at most 3 s).
 void Settle(QFileDialog& dialog) {
     QElapsedTimer clock;
@@ -210,6 +243,35 @@ public:
         }
         return out;
     }
+    std::vector<std::string> ClippedTexts() override {
+        std::vector<std::string> out;
+        auto* details = dialog_.findChild<QTreeView*>("treeView");
+        if (!details || !details->model()) return out;
+        QHeaderView* header = details->header();
+        const int right = details->viewport()->width();
+        for (int column = 0; column < header->count(); ++column) {
+            if (header->isSectionHidden(column)) continue;
+            const int left = header->sectionViewportPosition(column), width = header->sectionSize(column);
+            const QString title = details->model()->headerData(column, Qt::Horizontal).toString();
+            const int needed = header->fontMetrics().horizontalAdvance(title) + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin);
+            if (width < needed || left + width > right) out.push_back(FromQString(title));
+        }
+        const QModelIndex root = details->rootIndex();
+        for (int row = 0; row < details->model()->rowCount(root); ++row)
+            for (int column = 0; column < header->count(); ++column) {
+                const QModelIndex index = details->model()->index(row, column, root);
+                const QRect cell = details->visualRect(index);
+                if (header->isSectionHidden(column) || !details->viewport()->rect().intersects(cell)) continue;
+                if (cell.width() < details->sizeHintForIndex(index).width() || cell.right() >= right)
+                    out.push_back(FromQString(index.data().toString()));
+            }
+        return out;
+    }
+    Size DialogSize() override { return Size{dialog_.width(), dialog_.height()}; }
+    void ResizeDialog(Size size) override {
+        dialog_.resize(size.cx, size.cy);
+        QApplication::processEvents();
+    }
     Image GrabOverOwner() override {
         Image out;
         QWidget* owner = dialog_.parentWidget() ? dialog_.parentWidget()->window() : nullptr;
@@ -257,9 +319,11 @@ std::vector<std::string> RunFileDialog(QFileDialog& dialog, FileDialogOptions& o
             if (dialog.isVisible()) dialog.reject();
         });
     }
+    SizeForColumns(dialog);
     backend::EnterModal();
     int result = dialog.exec();
     backend::LeaveModal();
+    SessionSize() = dialog.size();
     if (result != QDialog::Accepted) return out;
     int chosen = static_cast<int>(FilterTexts(o.filters).indexOf(dialog.selectedNameFilter()));
     if (chosen >= 0) o.filterIndex = chosen;

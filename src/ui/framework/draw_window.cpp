@@ -18,6 +18,7 @@
 #include "platform/menu.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
+#include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
 #include "ui/framework/title_block.h"
 #include "ui/framework/txt_edit.h"
@@ -131,7 +132,11 @@ CDraw::CDraw() {
         ui.Enable(drawType != kDrawModelLibrary && !Shell.digitalPathDialogOpen && runRule);
     });
     // During an analysis the windows share one sheet: the print layout.
-    OnCommand(kCmdPrintPreview, [this](int) { ShowPrinterPreview(this); });
+    OnCommand(kCmdPrintPreview, [this](int) {
+        const Rect shown = ClientRect();
+        WindowPrintOrientation orientation({shown.Width(), shown.Height()});
+        ShowPrinterPreview(this);
+    });
     OnUpdate(kCmdPrintPreview, [this](CommandUI& ui) {
         bool runRule = !Shell.runInProgress || Shell.runPaused || Shell.dynamicDC;
         ui.Enable((flags & kDrawPreviewable) && !Shell.digitalPathDialogOpen && runRule);

@@ -566,6 +566,8 @@ bool BuildPrintLayoutFor(CDraw& view)
 
 void PrintWindowLayout(CDraw& view)
 {
+    const Rect shown = view.ClientRect();
+    WindowPrintOrientation orientation({shown.Width(), shown.Height()});
     BuildPrintLayoutFor(view);
     PrintLayout(&view);
     PrintLayoutList.clear();

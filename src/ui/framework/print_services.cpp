@@ -23,12 +23,28 @@ namespace {
 
 int MulDiv(int a, int b, int c) { return c ? static_cast<int>(static_cast<long long>(a) * b / c) : 0; }
 
+// The orientation a print dialog left: the user's choice when changed there, or
+// confirmed in print set-up.
+void TakeOrientation(platform::PrintSettings& edited, bool confirmed) {
+    if (confirmed || edited.landscape != PrinterChoice.landscape) PrinterChoice.orientationChosen = true;
+    PrinterChoice.landscape = edited.landscape;
+    edited.orientationChosen = PrinterChoice.orientationChosen;
+}
+
 }  // namespace
+
+WindowPrintOrientation::WindowPrintOrientation(platform::Size window) : saved_(PrinterChoice.landscape) {
+    if (!PrinterChoice.orientationChosen) PrinterChoice.landscape = window.cx > window.cy;
+}
+
+WindowPrintOrientation::~WindowPrintOrientation() {
+    if (!PrinterChoice.orientationChosen) PrinterChoice.landscape = saved_;
+}
 
 bool DoPrintSetup(platform::Window* parent) {
     platform::PrintSettings settings = PrinterChoice;
     bool ok = platform::RunPrintSetupDialog(parent, settings);
-    PrinterChoice.landscape = settings.landscape;  // the orientation survives a Cancel too
+    TakeOrientation(settings, ok);  // the orientation survives a Cancel too
     if (!ok) return false;
     PrinterChoice = settings;
     for (CDraw* view : ViewList())
@@ -41,7 +57,7 @@ bool QueryDefaultPrinter(platform::Window* parent) {
     if (Shell.batchMode != 0) return false;
     platform::PrintSettings settings = PrinterChoice;
     bool ok = platform::RunPrintDialog(parent, settings);
-    PrinterChoice.landscape = settings.landscape;
+    TakeOrientation(settings, false);
     if (!ok) return false;
     PrinterChoice = settings;
     return !PrinterChoice.outputFile.empty() || platform::PrinterAvailable();
@@ -93,7 +109,7 @@ bool RunPrintRangeDialog(platform::Window* parent, int& from, int& to, int pageC
         ReportMessage("SBF", kStyleYesNo | kIconQuestion, "Print", "%s already exists.\nDo you want to replace it?",
                       settings.outputFile.c_str()) != kButtonYes)
         return false;
-    PrinterChoice.landscape = settings.landscape;
+    TakeOrientation(settings, false);
     PrinterChoice.printer = settings.printer;
     PrinterChoice.outputFile = settings.outputFile;
     if (settings.selection) {

@@ -19,6 +19,20 @@ class CDrawContext;
 extern platform::PrintSettings PrinterChoice;
 constexpr int kCmdPrintSetup = 57606, kCmdPrintSnapshot = 1022;
 
+// While it lives, printing proposes the window's own orientation: landscape when the
+// window is wider than tall, unless the user chose an orientation in this run. The
+// printer's orientation comes back afterwards when the user chose none meanwhile.
+class WindowPrintOrientation {
+public:
+    explicit WindowPrintOrientation(platform::Size window);
+    ~WindowPrintOrientation();
+    WindowPrintOrientation(const WindowPrintOrientation&) = delete;
+    WindowPrintOrientation& operator=(const WindowPrintOrientation&) = delete;
+
+private:
+    bool saved_;
+};
+
 // File/Print Setup; on OK every open view is repainted.
 bool DoPrintSetup(platform::Window* parent);
 // The print dialog with a page range: from and to (to -1 for the selection); in batch
