@@ -388,6 +388,26 @@ BenchDeck Buck(const char* name, int periods) {
     return {name, 'T', body + ".PRINT TRAN V(out)\n.END\n", NgspiceDeck(body, "v(out)", ".print tran v(out)")};
 }
 
+// A synchronous buck converter, 12 V to about 5 V at 100 kHz, over `periods` switching
+// periods from rest: a voltage-controlled switch on each side, driven by complementary
+// gates with 0.2 us of dead time, which the diode across the low side carries. Our switch
+// turns within 0.2 V of its 2.5 V threshold, ngspice's at it: on the gates' 2 ns edges the
+// two part by well under a nanosecond. Ours prints six digits: at four the listing's
+// times of 0.1 us steps past 1 ms repeat.
+BenchDeck SwitchedBuck(const char* name, int periods) {
+    std::ostringstream deck;
+    deck << "Synchronous buck converter, switches\nVIN in 0 12\n"
+         << "VG1 g1 0 PULSE(0 5 0 2n 2n 4.1u 10u)\nVG2 g2 0 PULSE(0 5 4.3u 2n 2n 5.5u 10u)\n"
+         << "S1 in sw g1 0 SWI\nS2 sw 0 g2 0 SWI\nD1 0 sw DSW\nCS sw 0 1n\nL1 sw out 22u\nC1 out 0 47u\nRL out 0 2\n"
+         << ".MODEL DSW D(IS=1e-9 RS=10m CJO=100p)\n";
+    const std::string circuit = deck.str();
+    const std::string tran = ".TRAN 0.1u " + std::to_string(10 * periods) + "u 0 50n\n";
+    const std::string ours =
+        circuit + ".MODEL SWI VSWITCH(RON=20m ROFF=1meg VON=2.6 VOFF=2.4)\n.OPTIONS NUMDGT=6\n" + tran;
+    const std::string ngspice = circuit + ".model SWI SW(VT=2.5 VH=0 RON=20m ROFF=1meg)\n" + tran;
+    return {name, 'T', ours + ".PRINT TRAN V(out)\n.END\n", NgspiceDeck(ngspice, "v(out)", ".print tran v(out)")};
+}
+
 }  // namespace
 
 std::vector<BenchDeck> AnalysisBenchDecks() {
@@ -414,7 +434,8 @@ std::vector<BenchDeck> AnalysisBenchDecks() {
             AllpassTransient("allpass_50", 50),
             PowerGrid("rlc_grid_30", 30),
             LossyLine("rlgc_line_1k", 1000),
-            Buck("buck_100", 100)};
+            Buck("buck_100", 100),
+            SwitchedBuck("buck_sw_200", 200)};
 }
 
 const char* AnswerCheckWord(AnswerCheck check) {
