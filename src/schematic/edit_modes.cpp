@@ -142,15 +142,6 @@ void CCirDraw::BeginTrack(const TrackRequest& request)
     TheDragTracker().Begin(*this, pane, kTrackBox, GridAt(pane, request.point));
 }
 
-void CCirDraw::SelectInBox(const Rect32& grid, bool toggle)
-{
-    if (!document)
-        return;
-    MarkInBox(grid, toggle ? 4 : 2);
-    selectionBox = {grid.left * 8, grid.top * 8, grid.right * 8, grid.bottom * 8};
-    Invalidate();
-}
-
 void CCirDraw::FinishWireTrack(const Rect32& r, int kind, int elbow)
 {
     if (!document)
@@ -341,8 +332,12 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
             if (tracker.End(r)) {
                 if (state == 8)
                     FinishWireTrack(r, kind, elbow);
-                else
-                    SelectInBox(NormalizeRect(r), extendFlag != 0);
+                else if (document) {
+                    // What the band catches is selected, or toggled; the band stays as the box.
+                    const Rect32 box = NormalizeRect(r);
+                    selectionBox = {box.left * 8, box.top * 8, box.right * 8, box.bottom * 8};
+                    SelectInBox(box, (extendFlag != 0 ? 4 : 2) | 8);
+                }
             }
         } else if (state == 128 || state == 256) {
             Rect32 r;
