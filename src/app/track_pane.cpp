@@ -44,10 +44,10 @@ CCirDraw* SchematicUnderMouse(CMainFrame& frame) {
 void FollowMouseWithCrosshair(CMainFrame& frame, CCirDraw* under) {
     for (platform::MdiChildFrame* child : frame.Children())
         if (auto* schematic = dynamic_cast<CCirDraw*>(child->View()); schematic && schematic != under)
-            schematic->HideCrosshair();
+            schematic->EraseCrosshair();
     if (!under) return;
     const platform::Point mouse = platform::Window::CursorPos(), origin = under->ClientToScreen({0, 0});
-    under->MoveCrosshair({mouse.x - origin.x, mouse.y - origin.y});
+    under->DrawCrosshairAtCursor({mouse.x - origin.x, mouse.y - origin.y});
 }
 
 }  // namespace

@@ -1740,7 +1740,7 @@ int CircuitFile::ReadHeader(const char* password)
 {
     std::string line;
     if (in_->size() >= 24 && in_->compare(0, 4, std::string("CRP\0", 4)) == 0) {
-        int code = ReadProtectedBytes(*in_, password, plain_, wrongPassword);
+        int code = ReadProtectedFile(*in_, password, plain_, wrongPassword);
         if (code)
             return code;
         if (!password || wrongPassword) {

@@ -86,7 +86,7 @@ std::string ProtectCircuitBytes(const std::string& plain, const std::string& pas
     return Header() + block + body;
 }
 
-int ReadProtectedBytes(const std::string& file, const char* password, std::string& plain, bool& wrongPassword)
+int ReadProtectedFile(const std::string& file, const char* password, std::string& plain, bool& wrongPassword)
 {
     const size_t head = kProtectedHeaderBytes + kPasswordBlockBytes;
     if (file.size() < head || file.compare(0, kProtectedHeaderBytes, Header()) != 0)

@@ -29,6 +29,6 @@ bool IsProtectedCircuitFile(const std::string& path);
 // Deciphers a whole protected file into `plain`. `wrongPassword` is set when a password
 // was given and differs from the stored one (compared without regard to case). A file
 // too short for its header and block, or with another header, is refused with 15009.
-int ReadProtectedBytes(const std::string& file, const char* password, std::string& plain, bool& wrongPassword);
+int ReadProtectedFile(const std::string& file, const char* password, std::string& plain, bool& wrongPassword);
 
 }  // namespace ob7

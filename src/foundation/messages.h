@@ -109,9 +109,6 @@ char* LoadExtendedHelp(int id, int* exists);
 bool HasExtendedHelp(int id);
 // The ids of the help file's entries, in the file's order (empty without a file).
 std::vector<int> ExtendedHelpIds();
-// Writes a message help file of (message id, text) entries in the layout LoadExtendedHelp
-// reads. 0, or 15008 with the file name pending.
-int WriteExtendedHelpFile(const char* path, const std::vector<std::pair<int, std::string>>& entries);
 
 // The help topic of a message with a "&Syntax..." button, or 0.
 int SyntaxTopicOf(int id);

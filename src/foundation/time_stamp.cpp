@@ -2,25 +2,45 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace ob7 {
 namespace {
 
-std::time_t FixedClock = 0;
+// The moment SOURCE_DATE_EPOCH names (seconds since 1970 in decimal digits), in UTC, so
+// that output written from the same input is the same file anywhere; false when the
+// variable is not set or not such a number.
+bool SourceDateEpoch(std::tm& t) {
+    const char* text = std::getenv("SOURCE_DATE_EPOCH");
+    if (!text || !*text || std::strlen(text) > 18) return false;
+    std::time_t seconds = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+        seconds = seconds * 10 + (*c - '0');
+    }
+    return gmtime_r(&seconds, &t) != nullptr;
+}
+
+// Now in local time, or the reproducible moment when one is set.
+std::tm Now() {
+    std::tm t{};
+    if (!SourceDateEpoch(t)) {
+        const std::time_t now = std::time(nullptr);
+        localtime_r(&now, &t);
+    }
+    return t;
+}
 
 std::string FormatNow(const char* format) {
-    std::time_t now = FixedClock ? FixedClock : std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm now = Now();
     char text[100];
-    std::size_t n = std::strftime(text, sizeof text, format, &local);
+    std::size_t n = std::strftime(text, sizeof text, format, &now);
     return std::string(text, n);
 }
 
 }  // namespace
-
-void SetFixedClock(std::time_t now) { FixedClock = now; }
 
 double GetSeconds() {
     using namespace std::chrono;
@@ -32,9 +52,7 @@ std::string GetDateString() { return FormatNow("%x"); }
 std::string GetTimeString() { return FormatNow("%X"); }
 
 std::string FormatDateTimePicture(const std::string& picture) {
-    std::time_t now = FixedClock ? FixedClock : std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
+    const std::tm t = Now();
     std::string out;
     for (std::size_t i = 0; i < picture.size();) {
         char c = picture[i];

@@ -2,7 +2,6 @@
 // Time services: seconds for run timing, and the locale's date and time texts for
 // printed stamps and logs.
 
-#include <ctime>
 #include <string>
 
 namespace ob7 {
@@ -10,12 +9,10 @@ namespace ob7 {
 // Seconds from a fixed start, from a monotonic clock (never wraps or jumps).
 double GetSeconds();
 
-// Makes the date and time texts read a fixed moment (0: the clock again), so that
-// stamped output can be compared with stored texts.
-void SetFixedClock(std::time_t now);
-
 // Today's date and the time of now in the locale's short forms (the C library's
-// current LC_TIME locale).
+// current LC_TIME locale). Every date and time text below reads the moment that the
+// environment variable SOURCE_DATE_EPOCH gives in seconds since 1970, in UTC, when it
+// holds such a number (reproducible output); other values are ignored.
 std::string GetDateString();
 std::string GetTimeString();
 

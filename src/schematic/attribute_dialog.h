@@ -33,10 +33,8 @@ enum AttributeDialogIds : int {
     kIdHelpBar = 3056, kIdPinNumbers = 3057, kIdPinMarkers = 3058,
 };
 
-// Edit/Change/Attributes...: the Attribute Display dialog, whose choices switch the shown
-// attributes and pin information of every part, as one undo step.
+// Edit/Change/Attributes...: the Attribute Display dialog (CCirDraw::OnAttributeDisplay).
 constexpr int kAttributeDisplayCommand = 11500;
-void RunAttributeDisplay(CCirDraw& view);
 // The view's commands of this file and attribute_display.cpp.
 void InstallAttributeCommands(CCirDraw& view);
 

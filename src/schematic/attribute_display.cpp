@@ -89,15 +89,15 @@ void SetByte(uint8_t& flag, DisplayChange change)
 
 }  // namespace
 
-void RunAttributeDisplay(CCirDraw& view)
+void CCirDraw::OnAttributeDisplay()
 {
-    if (!view.document)
+    if (!document)
         return;
-    CAttributeDisplayDlg dialog(&view);
+    CAttributeDisplayDlg dialog(this);
     if (dialog.DoModal() != 1)
         return;
-    view.BeginEditUndo("");
-    for (const auto& o : view.document->objects) {
+    BeginEditUndo("");
+    for (const auto& o : document->objects) {
         if (o->kind != OK_COMPONENT)
             continue;
         CircuitObject& part = *o;
@@ -131,14 +131,14 @@ void RunAttributeDisplay(CCirDraw& view)
         if (relayout)
             LayoutChangedAttrTexts(part, before);
     }
-    ++view.document->changeCount;
-    view.OnDocumentChanged();
-    view.Invalidate();
+    ++document->changeCount;
+    OnDocumentChanged();
+    Invalidate();
 }
 
 void InstallAttributeCommands(CCirDraw& view)
 {
-    view.OnCommand(kAttributeDisplayCommand, [&view](int) { RunAttributeDisplay(view); });
+    view.OnCommand(kAttributeDisplayCommand, [&view](int) { view.OnAttributeDisplay(); });
     view.OnUpdate(kAttributeDisplayCommand, [&view](platform::CommandUI& ui) {
         ui.Enable(view.document && view.EditingAllowed() && !Shell.digitalPathDialogOpen);
     });

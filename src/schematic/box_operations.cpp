@@ -227,7 +227,7 @@ Rect32 CCirDraw::BoxGrid() const
     return {selectionBox.left / 8, selectionBox.top / 8, selectionBox.right / 8, selectionBox.bottom / 8};
 }
 
-void CCirDraw::MarkInBox(const Rect32& grid, int flags)
+void CCirDraw::SelectInBox(const Rect32& grid, int flags)
 {
     if (!document)
         return;
@@ -318,7 +318,7 @@ void CCirDraw::OnStepBox()
     CircuitDocument& doc = *document;
     BeginEditUndo("Step");
     const Rect32 box = BoxGrid();
-    MarkInBox(box, 1);
+    SelectInBox(box, 1);
     AllocTextNameTable();
     if (!s.copyText)
         ReleaseGridTexts(doc);
@@ -370,7 +370,7 @@ void CCirDraw::OnMirrorBox()
     CircuitDocument& doc = *document;
     BeginEditUndo("Mirror");
     const Rect32 box = BoxGrid();
-    MarkInBox(box, 1);
+    SelectInBox(box, 1);
     AllocTextNameTable();
     if (!s.copyText)
         ReleaseGridTexts(doc);

@@ -167,15 +167,6 @@ void CCirDraw::StartTracker(Rect32 band, int32_t op, int pane, int objectKind)
     DragTracker::Dispatch(this, kDragAttach);
 }
 
-void CCirDraw::SelectInBox(const Rect32& grid, bool toggle)
-{
-    if (!document)
-        return;
-    MarkInBox(grid, toggle ? 4 : 2);
-    selectionBox = {grid.left * 8, grid.top * 8, grid.right * 8, grid.bottom * 8};
-    Invalidate();
-}
-
 void CCirDraw::FinishWireTrack(const Rect32& r, int kind, int elbow)
 {
     if (!document)
@@ -371,8 +362,12 @@ bool CCirDraw::EditMouse(const platform::MouseEvent& event)
                 Invalidate();
         } else if (state == 16) {
             Rect32 r;
-            if (DragTracker::Dispatch(&r, kDragEnd))
-                SelectInBox(r, extendFlag != 0);
+            if (DragTracker::Dispatch(&r, kDragEnd) && document) {
+                // What the band catches is selected, or toggled; the band stays as the box.
+                const Rect32 box = NormalizeRect(r);
+                selectionBox = {box.left * 8, box.top * 8, box.right * 8, box.bottom * 8};
+                SelectInBox(box, (extendFlag != 0 ? 4 : 2) | 8);
+            }
         } else if (state == 256) {
             Rect32 r;
             if (DragTracker::Dispatch(&r, kDragEnd))

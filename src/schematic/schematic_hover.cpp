@@ -388,7 +388,7 @@ platform::Cursor CCirDraw::CursorForPoint(platform::Point p, int keyFlags) const
     }
 }
 
-void CCirDraw::MoveCrosshair(platform::Point p)
+void CCirDraw::DrawCrosshairAtCursor(platform::Point p)
 {
     if (crosshairHolds_ > 0)
         return;
@@ -409,7 +409,7 @@ void CCirDraw::MoveCrosshair(platform::Point p)
     InvalidateCrosshair();
 }
 
-void CCirDraw::HideCrosshair()
+void CCirDraw::EraseCrosshair()
 {
     InvalidateCrosshair();
     crosshairPane_ = -1;
@@ -432,7 +432,7 @@ void CCirDraw::ReleaseCrosshair()
         return;
     if (IsCreated()) {
         const platform::Point mouse = platform::Window::CursorPos(), origin = ClientToScreen({0, 0});
-        MoveCrosshair({mouse.x - origin.x, mouse.y - origin.y});
+        DrawCrosshairAtCursor({mouse.x - origin.x, mouse.y - origin.y});
     }
 }
 
@@ -444,7 +444,7 @@ void CCirDraw::ReleaseAllCrosshairHolds()
 
 void CCirDraw::OnKillFocus()
 {
-    HideCrosshair();
+    EraseCrosshair();
     CCTDraw::OnKillFocus();
 }
 

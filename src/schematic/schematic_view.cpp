@@ -341,7 +341,7 @@ void CCirDraw::InstallViewOptionCommands()
                 // Off, no hold stays behind to hide it once it is on again.
                 if (!(viewOptions & kViewCrossHair)) {
                     ReleaseAllCrosshairHolds();
-                    MoveCrosshair({-1, -1});
+                    DrawCrosshairAtCursor({-1, -1});
                 }
             } else {
                 ViewOptionChanged();
@@ -688,7 +688,7 @@ void CCirDraw::OnMouse(const platform::MouseEvent& event)
             }
         }
         SetCursor(CursorForPoint(p, event.flags));
-        MoveCrosshair(p);
+        DrawCrosshairAtCursor(p);
         break;
     case MouseAction::Wheel: {
         if (event.flags & platform::kMouseCtrl) {

@@ -405,9 +405,9 @@ public:
     platform::Cursor CursorForPoint(platform::Point p, int keyFlags) const;
     // With the Cross-hair Cursor option, the cross-hair follows the mouse to the grid
     // point nearest it; outside the drawing panes it goes.
-    void MoveCrosshair(platform::Point p);
+    void DrawCrosshairAtCursor(platform::Point p);
     // The cross-hair goes: the mouse left the view, or the view lost the focus.
-    void HideCrosshair();
+    void EraseCrosshair();
     // Drags and modal dialogs hold the cross-hair hidden; holds nest. The last release
     // draws it again where the mouse is.
     void HoldCrosshair(bool eraseNow);
@@ -484,9 +484,6 @@ public:
     void Refresh(int refreshFlags) override;
     void StartSelectionDrag(int mode, int keyFlags) override;
     void BeginTrack(const TrackRequest& request) override;
-    // Selects what lies wholly inside the box (grid units) on the active page, or
-    // toggles it; the box stays as the selection box.
-    void SelectInBox(const Rect32& grid, bool toggle);
     // A finished wire band: one wire, or two with the bend; snapped with "Node Snap".
     void FinishWireTrack(const Rect32& band, int kind, int elbow);
     // Text and Flag mode: the text sheet in add mode; OK places the text (and its
@@ -494,6 +491,9 @@ public:
     void AddGridText(platform::Point grid, bool flag);
     // A part's attributes: the attribute dialog's place (node: the attribute clicked).
     void OpenAttributeDialog(CircuitObject& part, AttrNode* node);
+    // Edit/Change/Attributes... (11500): the Attribute Display dialog, whose choices switch
+    // the shown attributes and pin information of every part, as one undo step.
+    void OnAttributeDisplay();
     void StartInPlaceEdit(CircuitObject& part, int attrId);
     void CommitInPlaceEdit() override;
     CInPlaceAttrEdit* InPlaceEditor() { return inPlace_.get(); }
@@ -590,7 +590,7 @@ public:
     // Marks what the box (grid units) catches on the active page: flags 1 set bit 3,
     // 2 select, 4 toggle the selection, 8 repaint. Elements it misses are unmarked and
     // deselected, except when toggling.
-    void MarkInBox(const Rect32& grid, int flags);
+    void SelectInBox(const Rect32& grid, int flags);
     bool BoxCommandEnabled();
     void OnStepBox();
     void OnMirrorBox();

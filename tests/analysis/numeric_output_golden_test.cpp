@@ -13,7 +13,6 @@
 #include "open_deck_file.h"
 #include "analysis/user_source_file.h"
 #include "app/batch_circuit_host.h"
-#include "foundation/time_stamp.h"
 #include "numeric_output_reader.h"
 #include "sim/analysis/waveform_import.h"
 #include "text_circuit_test_home.h"
@@ -34,10 +33,10 @@ protected:
         TextCircuitHome::SetUp();
         ::setenv("TZ", "UTC", 1);
         ::tzset();
-        SetFixedClock(1767323045);  // 2026-01-02 03:04:05 UTC
+        ::setenv("SOURCE_DATE_EPOCH", "1767323045", 1);  // 2026-01-02 03:04:05 UTC
     }
     void TearDown() override {
-        SetFixedClock(0);
+        ::unsetenv("SOURCE_DATE_EPOCH");
         TextCircuitHome::TearDown();
     }
     // Copies the golden deck into the home folder and runs its analysis by the batch.

@@ -3,6 +3,7 @@
 // code; a wrong switch on the command line; and a component library that cannot be read.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -315,6 +316,50 @@ TEST_F(ProcessFixture, LaterCircuitsOfABatchGiveWhatTheyGiveAlone) {
         std::ofstream(folder / "after.cmd") << before << "ce.cir /T\n";
         ASSERT_EQ(RunProgram(folder, "@after.cmd").exitCode, 0) << before;
         EXPECT_EQ(OutputBody(folder / "ce.TNO"), alone) << before;
+    }
+}
+
+// SOURCE_DATE_EPOCH dates what a batch writes, in UTC whatever the time zone, so that a
+// deck gives the same files anywhere; a value that is no count of seconds is ignored
+// without a word and the clock dates them.
+TEST_F(ProcessFixture, SourceDateEpochDatesTheBatchOutputs) {
+    auto read = [](const fs::path& file) {
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::ofstream(folder / "run.cmd") << "rc.cir /T\n";
+    const std::string zone = "QT_QPA_PLATFORM=offscreen TZ=America/New_York";
+    ProcessResult fixed = RunProgram(folder, "@run.cmd", OB7_SHIPPED_DATA, zone + " SOURCE_DATE_EPOCH=1767323045");
+    ASSERT_EQ(fixed.exitCode, 0) << fixed.output;
+    const std::string output = read(folder / "rc.TNO");
+    EXPECT_NE(output.find("Date: 01/02/26\n"), std::string::npos) << output;  // 2026-01-02 03:04:05 UTC
+    EXPECT_NE(output.find("Time: 03:04:05\n"), std::string::npos) << output;
+    EXPECT_NE(read(folder / "run.DOC").find(" 01/02/26 03:04:05\n"), std::string::npos) << read(folder / "run.DOC");
+
+    for (const char* value : {"", "1767323045x", "-1767323045", "+1767323045", " 1767323045", "1.7e9", "later"}) {
+        SCOPED_TRACE(std::string("'") + value + "'");
+        const std::time_t before = std::time(nullptr);
+        ProcessResult r = RunProgram(folder, "@run.cmd", OB7_SHIPPED_DATA, zone + " SOURCE_DATE_EPOCH='" + value + "'");
+        const std::time_t after = std::time(nullptr);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output, fixed.output);
+        // The clock's date in New York, taken on both sides of the run.
+        const std::string dated = read(folder / "rc.TNO");
+        bool found = false;
+        for (std::time_t t : {before, after}) {
+            char date[32];
+            std::tm local{};
+            ::setenv("TZ", "America/New_York", 1);
+            ::tzset();
+            localtime_r(&t, &local);
+            std::strftime(date, sizeof date, "Date: %m/%d/%y\n", &local);
+            found = found || dated.find(date) != std::string::npos;
+        }
+        ::unsetenv("TZ");
+        ::tzset();
+        EXPECT_TRUE(found) << dated;
     }
 }
 

@@ -553,6 +553,60 @@ std::vector<std::pair<double, double>> OutputPoints(const fs::path& file) {
 
 namespace {
 
+// IN -[RCMAC X1, 1k]- N1 -[OUTER X2, RO=500]- N2 -[RCMAC X3, 1k,2u]- OUT: RCMAC placed
+// three times (once inside OUTER), each with values of its own.
+void DrawMacroChain(CircuitDocument& doc) {
+    DrawSourceAndLoad(doc, 38);
+    PlaceMacro(doc, "RCMAC", 20, 10, "X1", "1k");
+    PlaceMacro(doc, "OUTER", 26, 10, "X2", nullptr, {"A", "B"}).SetAttrByName("Param:RO", "500");
+    PlaceMacro(doc, "RCMAC", 32, 10, "X3", "1k,2u");
+}
+const char kMacroChainDeck[] =
+    "Macro chain\nV1 IN 0 PULSE(0 1 0 1u 1u 5m 10m)\nR1 IN M1 1k\nR2 M1 N1 1k\nC1 N1 0 1u\nR3 N1 M2 500\n"
+    "R4 M2 M2B 500\nC2 M2B 0 1u\nR5 M2B N2 500\nR6 N2 M3 1k\nR7 M3 OUT 1k\nC3 OUT 0 2u\nRL OUT 0 10k\n"
+    ".TRAN 20u 4m\n.PRINT TRAN V(OUT) I(V1)\n.END\n";
+// ngspice 39 on kMacroChainDeck: V(OUT) at 1 ms and 4 ms.
+constexpr double kNgspiceChain1ms = 8.271584e-3;
+constexpr double kNgspiceChain4ms = 0.1268008;
+
+}  // namespace
+
+// Every part of a macro expands from one read of its file, wherever it is placed: the
+// compile holds one document per macro file, and each part keeps its own values (the
+// drawing prints, digit for digit, what the flat deck prints, and agrees with ngspice).
+TEST_F(SchematicMacros, EveryPartOfAMacroExpandsFromOneReadOfItsFile) {
+    std::ofstream(folder / "deck.cir") << kMacroChainDeck;
+    const std::string path = SaveDrawing("chain.cir", DrawMacroChain, kMacroChainDeck);
+    std::ofstream(folder / "run.cmd") << "deck.cir /T\nchain.cir /T\n";
+    ASSERT_EQ(RunBatch(folder, "run.cmd"), 0) << ReadAll(folder / "output.txt") << ReadAll(folder / "run.DOC");
+    const auto points = OutputPoints(folder / "chain.TNO");
+    ASSERT_GT(points.size(), 100u);
+    EXPECT_EQ(points, OutputPoints(folder / "deck.TNO"));
+    int found = 0;
+    for (const auto& [t, v] : points) {
+        const double expected = std::fabs(t - 1e-3) < 1e-9 ? kNgspiceChain1ms
+                                : std::fabs(t - 4e-3) < 1e-9 ? kNgspiceChain4ms : -1;
+        if (expected < 0) continue;
+        EXPECT_NEAR(v, expected, expected * 5e-3) << t;
+        ++found;
+    }
+    EXPECT_EQ(found, 2);
+
+    TextCircuitAnalysis analysis;
+    OpenSaved(analysis, path);
+    ASSERT_EQ(analysis.Compile(kTransient), 0) << Reports();
+    const NetlistCircuit& c = *analysis.Circuit();
+    ASSERT_EQ(c.tables.scopes.size(), 6u);  // global, circuit, X1, X2, X3, X2.Y1
+    EXPECT_EQ(c.macroDocuments.size(), 2u);
+    const void* rcmac = c.tables.scopes[2].document;
+    ASSERT_NE(rcmac, nullptr);
+    EXPECT_NE(c.tables.scopes[3].document, rcmac);
+    EXPECT_EQ(c.tables.scopes[4].document, rcmac);
+    EXPECT_EQ(c.tables.scopes[5].document, rcmac);
+}
+
+namespace {
+
 // RCINC: RCMAC's drawing without .PARAMETERS; its values come from a file its text area
 // includes, which also holds a device card (ignored: only statements count).
 void DrawIncludingMacro(CircuitDocument& doc) {

@@ -389,17 +389,17 @@ TEST(ProtectedFile, LayoutAndRoundTrip)
 
     std::string back;
     bool wrong = true;
-    ASSERT_EQ(ReadProtectedBytes(file, "SECRET7secret7SECRE", back, wrong), 0);
+    ASSERT_EQ(ReadProtectedFile(file, "SECRET7secret7SECRE", back, wrong), 0);
     EXPECT_FALSE(wrong);  // the password is compared without regard to case
     EXPECT_EQ(back, plain);
-    ASSERT_EQ(ReadProtectedBytes(file, "other", back, wrong), 0);
+    ASSERT_EQ(ReadProtectedFile(file, "other", back, wrong), 0);
     EXPECT_TRUE(wrong);
-    EXPECT_EQ(ReadProtectedBytes(file.substr(0, 200), "x", back, wrong), 15009);
+    EXPECT_EQ(ReadProtectedFile(file.substr(0, 200), "x", back, wrong), 15009);
 
     // A damaged length byte claims more characters than the block holds.
     std::string damaged = file;
     damaged[24] = '\xFF';
-    ASSERT_EQ(ReadProtectedBytes(damaged, "x", back, wrong), 0);
+    ASSERT_EQ(ReadProtectedFile(damaged, "x", back, wrong), 0);
     EXPECT_TRUE(wrong);
     EXPECT_EQ(back, plain);
 }

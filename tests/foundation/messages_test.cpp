@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/help_file_writer.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/owned_strings.h"

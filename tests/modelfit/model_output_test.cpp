@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "foundation/time_stamp.h"
@@ -52,11 +53,11 @@ TEST_F(ModelOutput, SpiceTextOfADiode) {
 }
 
 TEST_F(ModelOutput, SpiceTextStampsDateAndTime) {
-    SetFixedClock(1700000000);
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
     Preferences = kPrefDateStamp | kPrefTimeStamp;
     const std::string text = SpiceLibraryText({}, "X.LIB");
     const std::string stamp = "Date " + GetDateString() + " Time " + GetTimeString();
-    SetFixedClock(0);
+    ::unsetenv("SOURCE_DATE_EPOCH");
     EXPECT_EQ(text, "*****\n* X.LIB Ada Works\n* " + stamp + "\n*****\n");
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "analysis_road.h"
-#include "foundation/time_stamp.h"
 #include "netlist/export/spice_export.h"
 #include "netlist/views/circuit_view_commands.h"
 #include "netlist/views/netlist_export_dialogs.h"
@@ -38,7 +38,7 @@ struct NetlistExportRoad : SchematicAnalysisRoad {
     void SetUp() override {
         SchematicAnalysisRoad::SetUp();
         InstallCircuitViewCommands();
-        SetFixedClock(1765432100);  // a fixed stamp in the files' heads
+        ::setenv("SOURCE_DATE_EPOCH", "1765432100", 1);  // a fixed stamp in the files' heads
         std::filesystem::copy(std::filesystem::path(OB7_SOURCE_DIR) / "examples" / "schematic", folder / "samples",
                               std::filesystem::copy_options::recursive);
         ExportSettings() = SpiceExportSettings{};
@@ -48,7 +48,7 @@ struct NetlistExportRoad : SchematicAnalysisRoad {
         ParseSimulationOptions(true);
     }
     void TearDown() override {
-        SetFixedClock(0);
+        ::unsetenv("SOURCE_DATE_EPOCH");
         SchematicAnalysisRoad::TearDown();
     }
     CMDIFrame* OpenSample(const std::string& name) { return OpenWithFileOpen(folder / "samples" / (name + ".cir")); }

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/messages.h"
+#include "foundation/help_file_writer.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

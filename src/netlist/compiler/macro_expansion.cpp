@@ -76,6 +76,17 @@ int CheckMacroRecursion(NetlistCircuit& c, int scope) {
     return 0;
 }
 
+// The document a scope up to `last` loaded for the file (compared ignoring case), or null:
+// every part of one macro expands from one read of its file.
+CircuitDocument* FindScopeDocument(NetlistCircuit& c, int last, const std::string& path) {
+    for (int s = 0; s <= last && s < static_cast<int>(c.tables.scopes.size()); ++s) {
+        const ScopeEntry& entry = c.tables.scopes[s];
+        if (entry.document && strcasecmp(entry.filePath.c_str(), path.c_str()) == 0)
+            return static_cast<CircuitDocument*>(entry.document);
+    }
+    return nullptr;
+}
+
 // Ties node a to node b (0 ground) for the renumbering, following the ties made so far so
 // that chains end at one node.
 void AddNodeTie(NetlistCircuit& c, int a, int b) {
@@ -316,16 +327,20 @@ int ExpandMacroPart(NetlistCircuit& c, int part) {
     }
     if (int code = CheckMacroRecursion(c, scope)) return code;
 
-    int status = 0;
-    std::shared_ptr<CircuitDocument> macro(
-        OpenCircuitDocument(path, DOC_SCHEMATIC, kLoadHidden | kLoadQuiet, &status).release());
-    if (!macro || macro->kind != DOC_SCHEMATIC) {
-        SetPendingMessageText(path.c_str());
-        return ReportPartError(c, part, status && status != kMsgReported ? status : kMsgFileNotFound);
+    CircuitDocument* macro = FindScopeDocument(c, scope, path);
+    if (!macro) {
+        int status = 0;
+        std::shared_ptr<CircuitDocument> opened(
+            OpenCircuitDocument(path, DOC_SCHEMATIC, kLoadHidden | kLoadQuiet, &status).release());
+        if (!opened || opened->kind != DOC_SCHEMATIC) {
+            SetPendingMessageText(path.c_str());
+            return ReportPartError(c, part, status && status != kMsgReported ? status : kMsgFileNotFound);
+        }
+        c.macroDocuments.push_back(opened);
+        macro = opened.get();
+        if (int code = NumberSchematicNodes(*macro, true)) return code;
     }
-    c.macroDocuments.push_back(macro);
-    entry.document = macro.get();
-    if (int code = NumberSchematicNodes(*macro, true)) return code;
+    entry.document = macro;
     if (!macro->unresolvedPinName.empty())
         return ReportPartError(c, part, kMsgHiddenNodeMissing, macro->unresolvedPinName.c_str());
 

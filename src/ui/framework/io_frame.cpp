@@ -199,15 +199,6 @@ void InstallOpenDocumentTextSource() {
     SetOpenDocumentState(state);
 }
 
-namespace {
-HiddenDocumentLookup& TheHiddenLookup() {
-    static HiddenDocumentLookup lookup;
-    return lookup;
-}
-}  // namespace
-
-void SetHiddenDocumentLookup(HiddenDocumentLookup lookup) { TheHiddenLookup() = std::move(lookup); }
-
 CIOFrame* LocateDocumentToOpen(std::string& path, const std::string& name, int flags, int kind, int& code) {
     code = 0;
     path = name;
@@ -225,7 +216,6 @@ CIOFrame* LocateDocumentToOpen(std::string& path, const std::string& name, int f
             }
         }
         if (CIODraw* open = FindOpenDocumentByPath(path)) found = dynamic_cast<CIOFrame*>(open->frame);
-        if (!found && (flags & 0x2000) && TheHiddenLookup()) found = TheHiddenLookup()(path);
         if (found) {
             code = 0;
             if (!(flags & 0x2000)) {

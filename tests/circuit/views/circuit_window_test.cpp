@@ -147,7 +147,7 @@ TEST_F(CircuitWindows, SaveProtectedCopyCommand)
     EXPECT_EQ(bytes.compare(0, 4, std::string("CRP\0", 4)), 0);
     std::string plain;
     bool wrong = true;
-    ASSERT_EQ(ReadProtectedBytes(bytes, "SECRET", plain, wrong), 0);
+    ASSERT_EQ(ReadProtectedFile(bytes, "SECRET", plain, wrong), 0);
     EXPECT_FALSE(wrong);
     std::string expected;
     CircuitFile stream;
