@@ -861,17 +861,28 @@ TEST(CircuitFile, AnalysisSetupSections)
 TEST(CircuitFile, PlotWindowSectionsAcrossVersions)
 {
     CircuitDocument doc;
-    auto keep = [&](const char* header, std::vector<std::string> lines) {
-        doc.keptSections.push_back(KeptSection{header, std::move(lines), KEPT_PLOT_WINDOWS});
-    };
-    keep("Performance", {"Analysis=Transient", "Title=Rise", "Grid Color=4", "ScaleColor=On", "Same Y Scales=Yes",
-                         "Options=3"});
-    keep("Performance WaveForm", {"PMExpression=Rise_Time(v(out),1,1,0.2,0.8)", "XData=2", "ZData=0",
-                                  "TempCase=All", "SteppingCase 2=3", "Line Color=3", "Text Color=3", "Enable=1",
-                                  "Auto Scale X=Yes", "Range Min X=0", "Range Max X=1"});
-    keep("Graph 3D", {"Analysis=AC", "Color=1", "XRot=30", "PMExpression=Peak_Y(db(v(2)),1,1)", "XData=0",
-                      "ZData=1", "MCCase=All"});
-    keep("Monte Carlo", {"Analysis=DC", "Intervals=10", "PMExpression=Width(v(x),v(en)>0,2,2.5)"});
+    PerformanceWindowRecord& performance = doc.plotWindows.performance[0].emplace_back();
+    performance.title = "Rise";
+    performance.gridColour = 4;
+    performance.sameYScales = 1;
+    performance.options = 3;
+    PerfCurveRecord& curve = performance.curves.emplace_back();
+    curve.function.text = "Rise_Time(v(out),1,1,0.2,0.8)";
+    curve.function.xData = 2;
+    curve.function.tempCase = kAllCases;
+    curve.function.steppingCase[2] = 3;
+    curve.lineColour = curve.textColour = 3;
+    curve.axes = true;
+    curve.axis[0].max = 1;
+    Graph3DWindowRecord& surface = doc.plotWindows.graph3D[1].emplace_back();
+    surface.colour = 1;
+    surface.xRot = 30;
+    surface.function.text = "Peak_Y(db(v(2)),1,1)";
+    surface.function.zData = 1;
+    surface.function.mcCase = kAllCases;
+    MonteCarloWindowRecord& histogram = doc.plotWindows.monteCarlo[2].emplace_back();
+    histogram.intervals = 10;
+    histogram.function.text = "Width(v(x),v(en)>0,2,2.5)";
     const std::string v7 = Compose(doc, kCircuitVersion70);
 
     const std::string v6 = Compose(doc, kCircuitVersion60);
@@ -893,26 +904,32 @@ TEST(CircuitFile, PlotWindowSectionsAcrossVersions)
 
     // What an older version cannot hold: Phase_Margin is stored as High_X, stepping
     // levels from 10 on and the 7.0 keys are left out.
-    doc.keptSections[1].lines = {"PMExpression=Phase_Margin(v(db))", "SteppingCase 12=2", "SteppingCase 1=All",
-                                 "AliasID=4", "Range Grid X=0.5", "Pattern=Dots"};
-    doc.keptSections[0].lines.push_back("PLUSMARK=True");
-    doc.keptSections[0].lines.push_back("Select Color=9");
+    curve = PerfCurveRecord{};
+    curve.function.text = "Phase_Margin(v(db))";
+    curve.function.steppingCase[12] = 2;
+    curve.function.steppingCase[1] = kAllCases;
+    curve.aliasId = 4;
+    curve.pattern = 2;
+    performance.plusMark = 1;
+    performance.selectColour = 9;
     const std::string old6 = Compose(doc, kCircuitVersion60);
-    EXPECT_NE(old6.find("[Performance WaveForm]\nFunction=High_X\nExpression=v(db)\nSteppingCase 1=0\n"
-                        "Pattern=Dots\n\n[Graph 3D]"),
-              std::string::npos);
+    EXPECT_NE(old6.find("[Performance WaveForm]\nFunction=High_X\nExpression=v(db)\nXData=0\nZData=0\n"
+                        "SteppingCase 1=0\nPattern=Dot\nEnable=1\n\n[Limits]"),
+              std::string::npos)
+        << old6;
     EXPECT_EQ(old6.find("PLUSMARK"), std::string::npos);
     EXPECT_NE(old6.find("Select Color=9"), std::string::npos);
     const std::string old520 = Compose(doc, kCircuitVersion520);
     EXPECT_EQ(old520.find("Select Color"), std::string::npos);
-    EXPECT_EQ(old520.find("Pattern=Dots"), std::string::npos);
+    EXPECT_EQ(old520.find("Pattern=Dot"), std::string::npos);
     // Any case of "all" is every run; a function the table lacks stores no split keys.
     EXPECT_EQ(ParseCaseValue("aLL"), kAllCases);
     EXPECT_EQ(ParseCaseValue("7"), 7);
-    EXPECT_TRUE(WritePerfFunction("Nosuch(v(1),1)", kCircuitVersion60).empty());
+    curve.function.text = "Nosuch(v(1),1)";
+    EXPECT_EQ(Compose(doc, kCircuitVersion60).find("v(1)"), std::string::npos);
     PerfFunctionKeys keys;
-    ASSERT_TRUE(ReadPerfFunctionKey("FUNCTION", "Peak", keys));
-    ASSERT_TRUE(ReadPerfFunctionKey("EXPRESSION", "v(1)", keys));
+    keys.function = "Peak";
+    keys.expression = "v(1)";
     EXPECT_EQ(PerfFunctionText(keys), "Peak_Y(v(1),1,)");
 }
 
