@@ -1133,3 +1133,85 @@ TEST(CircuitFile, AnalysisWindowSectionKeepsTheLayoutsOrder)
               0);
     EXPECT_EQ(Compose(old, kCircuitVersion70), written);
 }
+
+// Every key of the plot window sections, in each version that holds it: a file written in
+// a version reads back and is written again byte for byte, with the keys this program
+// does not know in their places.
+TEST(CircuitFile, PlotWindowSectionsEveryKeyRoundTrip)
+{
+    CircuitDocument doc;
+    auto window = [](PlotWindowKeys& w) {
+        w.title = "T";
+        w.autoTitle = 0;
+        ParseWindowPlacement("0,1, 0,0, 0,0, 10,20,300,400", w.placement);
+        w.printPreview.on = 1;
+        w.printPreview.place[2] = 0.5;
+        w.font.height = 12;
+        w.objectFont.color = 3;
+        w.background = 14;
+        w.selectColour = 9;
+        w.selectBoxColour = 5;
+        w.unknown.lines.emplace_back(1, "Later Key=1");
+    };
+    PerformanceWindowRecord& p = doc.plotWindows.performance[1].emplace_back();
+    window(p);
+    p.gridWeight = 3, p.gridPattern = 2, p.trackerIntercept = 1, p.trackerForeground.height = 10;
+    p.trackerBackground = 11, p.staticGrids = 1, p.sameYScales = 1, p.options = 24, p.plusMark = 1;
+    p.horizontalCursor = 1;
+    p.attached.emplace_back("Tools", std::vector<std::string>{"Pos=Left"});
+    PerfCurveRecord& c = p.curves.emplace_back();
+    c.function.text = "Rise_Time(v(out),v(en)>0,1,0.2,0.8)";
+    c.function.xData = 2, c.function.zData = 1, c.function.tempCase = 2, c.function.mcCase = 3;
+    c.function.steppingCase[4] = kAllCases;
+    c.lineColour = 3, c.textColour = 4, c.lineWidth = 2, c.pattern = 1, c.plotNum = 2, c.aliasId = 5, c.enable = 0;
+    c.axes = true;
+    c.axis[0] = {0, -1.5, 2.25, 0.5, 0.25, "3", "4", 1};
+    c.axis[1] = {1, 0, 1, 0, 0, "5E", "2", 0};
+    c.unknown.lines.emplace_back(-1, "First=x");
+    Graph3DWindowRecord& g = doc.plotWindows.graph3D[0].emplace_back();
+    window(g);
+    g.wireGridColour = 1, g.colour = 2, g.isolines = 1, g.contour = 1, g.patchesX = 12, g.xRot = 12.5;
+    g.valueFormat[2] = "4", g.scaleFormat[0] = "3", g.slopeCalculation = 1, g.expression = "v(out)";
+    g.function.text = "Peak_Y(v(2),1,1)";
+    g.function.zData = 1001;
+    Graph3DWindowRecord& g2 = doc.plotWindows.graph3D[2].emplace_back(g);
+    g2.title = "second";
+    MonteCarloWindowRecord& m = doc.plotWindows.monteCarlo[0].emplace_back();
+    window(m);
+    m.foreColour = 2, m.intervals = 20, m.format = "3", m.function.text = "Width(v(x),1,2,2.5)";
+    m.function.tempCase = 1;
+
+    struct Case {
+        int32_t version;
+        std::vector<const char*> has, lacks;
+    };
+    const Case cases[] = {
+        {kCircuitVersion70,
+         {"PMExpression=Rise_Time(v(out),v(en)>0,1,0.2,0.8)\n", "Grid Pattern=Dot\n", "Static Grids=True\n",
+          "Tracker Foreground=", "PLUSMARK=True\n", "AliasID=5\n", "Range Grid X=0.5\n", "LinearX=True\n",
+          "SteppingCase 4=All\n", "Expression=v(out)\n", "Slope Calculation=1\n", "Select Box Color=5\n", "[Tools]\n",
+          "Later Key=1\n", "First=x\n", "Line Color=3\nText Color=4\nLWdth=2\nPattern=Dash\nPlotNum=2\n"},
+         {}},
+        {kCircuitVersion60,
+         {"Function=Rise_Time\nExpression=v(out)\nBoolean=v(en)>0\nArg 0=1\nArg 1=0.2\nArg 2=0.8\n",
+          "SteppingCase 4=0\n", "Tracker Intercept=True\n", "Slope Calculation=1\nFunction=Peak_Y\n",
+          "Pattern=Dash\n", "[Tools]\n"},
+         {"PMExpression", "Grid Pattern", "Static Grids", "PLUSMARK", "AliasID", "Range Grid", "LinearX"}},
+        {kCircuitVersion520,
+         {"Function=Peak_Y\nExpression=v(2)\n", "\nColor=3\nLWdth=2\n", "Later Key=1\n"},
+         {"Select Color", "Tracker Intercept", "Slope Calculation", "Text Color", "Pattern=", "[Tools]"}},
+    };
+    for (const Case& k : cases) {
+        const std::string text = Compose(doc, k.version);
+        for (const char* entry : k.has)
+            EXPECT_NE(text.find(entry), std::string::npos) << entry << " in " << FormatCircuitVersion(k.version);
+        for (const char* entry : k.lacks)
+            EXPECT_EQ(text.find(entry), std::string::npos) << entry << " in " << FormatCircuitVersion(k.version);
+        CircuitDocument back;
+        ASSERT_EQ(Parse(text, back), 0);
+        ASSERT_EQ(back.plotWindows.graph3D[2].size(), 1u);
+        EXPECT_EQ(back.plotWindows.graph3D[2][0].title, "second");
+        EXPECT_EQ(back.plotWindows.performance[1][0].curves.at(0).function.text, c.function.text);
+        EXPECT_EQ(Compose(back, k.version), text) << FormatCircuitVersion(k.version);
+    }
+}
