@@ -1215,3 +1215,27 @@ TEST(CircuitFile, PlotWindowSectionsEveryKeyRoundTrip)
         EXPECT_EQ(Compose(back, k.version), text) << FormatCircuitVersion(k.version);
     }
 }
+
+// Windows go to the list of the analysis their section names, in file order; a section
+// that names no analysis makes no window, and its keys, curves and drawings go nowhere.
+TEST(CircuitFile, PlotWindowsJoinTheListOfTheirAnalysis)
+{
+    const std::string file = "[Main]\nFileType=CIR\nVersion=7.00\n"
+                             "[Performance]\nTitle=before\nAnalysis=AC\nTitle=one\n"
+                             "[Performance WaveForm]\nPMExpression=Peak_Y(v(1),1,1)\nTempCase=all\n"
+                             "[Graph 3D]\nAnalysis=Noise\nTitle=none\n"
+                             "[Performance WaveForm]\nPMExpression=Peak_Y(v(2),1,1)\n"
+                             "[AObject]\nObject=Line\nPos=1,2,3,4\n"
+                             "[Performance]\nAnalysis=ac\nTitle=two\n";
+    CircuitDocument doc;
+    ASSERT_EQ(Parse(file, doc), 0);
+    const std::vector<PerformanceWindowRecord>& ac = doc.plotWindows.performance[1];
+    ASSERT_EQ(ac.size(), 2u);
+    EXPECT_EQ(ac[0].title, "one");
+    EXPECT_EQ(ac[1].title, "two");
+    ASSERT_EQ(ac[0].curves.size(), 1u);
+    EXPECT_EQ(ac[0].curves[0].function.tempCase, kAllCases);
+    EXPECT_TRUE(ac[0].attached.empty());
+    for (const auto& list : doc.plotWindows.graph3D)
+        EXPECT_TRUE(list.empty());
+}
