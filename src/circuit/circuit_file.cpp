@@ -1362,6 +1362,17 @@ void CircuitFile::ResolveAnalysisObjects()
                 k.header.clear();
         }
     std::erase_if(doc_->keptSections, [](const KeptSection& k) { return k.header.empty(); });
+    // The reader gives an object that follows the plot windows to the last of them: the
+    // 2-D window's objects read after the run sections go back after its own section.
+    const PlotWindowLists& plots = doc_->plotWindows;
+    bool plotWindows = false;
+    for (int a = 0; a < 3; ++a)
+        plotWindows = plotWindows || !plots.performance[a].empty() || !plots.graph3D[a].empty() ||
+                      !plots.monteCarlo[a].empty();
+    if (plotWindows)
+        for (KeptSection& k : doc_->keptSections)
+            if (k.header == "AObject" && k.slot > KEPT_PLOT_WINDOWS)
+                k.slot = KEPT_ANALYSIS_WINDOW;
 }
 
 // The window's rows as the document holds them now, the view's rows and the section's

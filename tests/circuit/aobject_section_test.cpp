@@ -311,3 +311,24 @@ TEST(AObjectSection, ObjectsOutOfTheirPlaceReadBackTheSame)
               0);
     for (const KeptSection& k : early.keptSections) EXPECT_NE(k.header, "AObject");
 }
+
+// A drawing of the 2-D window read after the run sections, in a circuit with plot
+// windows, is written where the reader gives it to the 2-D window again (after the plot
+// windows it would be the last one's).
+TEST(AObjectSection, TheAnalysisWindowsObjectsStayItsBesidePlotWindows)
+{
+    const std::string file = "[Main]\nFileType=CIR\nVersion=7.00\n"
+                             "[Analysis]\n"
+                             "[Limits]\nAnalysis=Transient\n"
+                             "[AObject]\nObject=Line\nPos=1,2,3,4\n"
+                             "[Performance]\nAnalysis=AC\n";
+    CircuitDocument doc;
+    ASSERT_EQ(Parse(file, doc), 0);
+    const std::string written = Compose(doc, kCircuitVersion70);
+    CircuitDocument back;
+    ASSERT_EQ(Parse(written, back), 0);
+    EXPECT_EQ(Objects(back, KEPT_ANALYSIS_WINDOW).size(), 1u);
+    ASSERT_EQ(back.plotWindows.performance[1].size(), 1u);
+    EXPECT_TRUE(back.plotWindows.performance[1][0].attached.empty());
+    EXPECT_EQ(Compose(back, kCircuitVersion70), written);
+}
