@@ -28,7 +28,6 @@
 #include "plots/performance_functions.h"
 #include "plots/performance_sheet.h"
 #include "plots/performance_window.h"
-#include "plots/plot_object_sections.h"
 #include "plots/plot_window_sections.h"
 #include "plots/surface_sheet.h"
 #include "plots/surface_window.h"
@@ -47,6 +46,28 @@ std::vector<std::unique_ptr<CPMFrame>>& PerformanceWindows() {
 std::vector<std::unique_ptr<CMCFrame>>& HistogramWindows() {
     static std::vector<std::unique_ptr<CMCFrame>> windows;
     return windows;
+}
+
+// The records the windows opened again from the circuit were made from: what a window
+// does not use itself goes back with it.
+struct RecordsTaken {
+    std::map<const CANDraw*, PerformanceWindowRecord> performance;
+    std::map<const CANDraw*, Graph3DWindowRecord> surface;
+    std::map<const CANDraw*, MonteCarloWindowRecord> histogram;
+    // The tool bar each window took from its record, to see whether the user changed it.
+    std::map<const CANDraw*, ToolBarSettings> tools;
+};
+
+RecordsTaken& Taken() {
+    static RecordsTaken taken;
+    return taken;
+}
+
+void ForgetRecord(const CANDraw& view) {
+    Taken().performance.erase(&view);
+    Taken().surface.erase(&view);
+    Taken().histogram.erase(&view);
+    Taken().tools.erase(&view);
 }
 
 // A new window whose first sheet was cancelled is not kept in its list.
@@ -227,6 +248,7 @@ std::vector<CANFrame*> FramesOf(std::vector<std::unique_ptr<Frame>>& list) {
 
 template <class Frame>
 void EraseAt(std::vector<std::unique_ptr<Frame>>& list, size_t n) {
+    ForgetRecord(list[n]->view);
     if (list[n]->IsCreated()) list[n]->Destroy();
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(n));
 }
@@ -358,6 +380,7 @@ void UpdateResultWindows() {
 }
 
 void CloseResultWindows() {
+    Taken() = RecordsTaken{};
     for (auto& w : PerformanceWindows())
         if (w->IsCreated()) w->Destroy();
     PerformanceWindows().clear();
@@ -371,106 +394,76 @@ void CloseResultWindows() {
 
 namespace {
 
-bool IsWindowSection(const std::string& header) {
-    return EqualNoCase(header, "Graph 3D") || EqualNoCase(header, "Monte Carlo") || EqualNoCase(header, "Performance");
+// The record a window was made from (a new window's is empty).
+template <class Record>
+Record TakenRecord(const std::map<const CANDraw*, Record>& records, const CANDraw& view) {
+    const auto found = records.find(&view);
+    return found == records.end() ? Record{} : found->second;
 }
 
-KeptSection Section(const char* header, std::vector<std::string> lines) {
-    KeptSection k;
-    k.header = header;
-    k.lines = std::move(lines);
-    k.slot = KEPT_PLOT_WINDOWS;
-    return k;
+std::vector<std::string>* ToolLines(PlotWindowKeys& record) {
+    for (auto& [header, lines] : record.attached)
+        if (EqualNoCase(header, "Tools")) return &lines;
+    return nullptr;
 }
 
-// The tool bars of the windows opened again from the circuit's sections, as each took its
-// [Tools]: a bar the user changed since goes back into the circuit.
-std::map<const CANDraw*, ToolBarSettings>& ToolBarsTaken() {
-    static std::map<const CANDraw*, ToolBarSettings> taken;
-    return taken;
-}
-
-void TakeWindowToolBar(CANDraw& view) {
+void TakeWindowToolBar(CANDraw& view, PlotWindowKeys record) {
     auto* bar = dynamic_cast<CMainToolBar*>(view.mainToolBar.get());
-    if (!bar) return;
-    for (const auto& [name, lines] : view.carriedSections)
-        if (EqualNoCase(name, "Tools")) {
-            const ToolBarSettings tools = ReadToolBarLines(lines);
-            ApplyToolBarSettings(*bar, tools);
-            ToolBarsTaken()[&view] = ToolBarSettingsOf(*bar, tools);
-            return;
-        }
+    const std::vector<std::string>* lines = ToolLines(record);
+    if (!bar || !lines) return;
+    const ToolBarSettings tools = ReadToolBarLines(*lines);
+    ApplyToolBarSettings(*bar, tools);
+    Taken().tools[&view] = ToolBarSettingsOf(*bar, tools);
 }
 
 // The window's [Tools] lines: as the circuit gave them while its bar is as it took them.
-std::vector<std::string> WindowToolBarLines(CANDraw& view, const std::vector<std::string>& carried) {
+void GiveWindowToolBar(const CANDraw& view, PlotWindowKeys& record) {
     auto* bar = dynamic_cast<CMainToolBar*>(view.mainToolBar.get());
-    const auto taken = ToolBarsTaken().find(&view);
-    if (!bar || taken == ToolBarsTaken().end()) return carried;
-    const ToolBarSettings now = ToolBarSettingsOf(*bar, ReadToolBarLines(carried));
-    return now == taken->second ? carried : ToolBarLines(now);
+    const auto taken = Taken().tools.find(&view);
+    std::vector<std::string>* lines = ToolLines(record);
+    if (!bar || !lines || taken == Taken().tools.end()) return;
+    const ToolBarSettings now = ToolBarSettingsOf(*bar, ReadToolBarLines(*lines));
+    if (!(now == taken->second)) *lines = ToolBarLines(now);
 }
 
 }  // namespace
 
 bool KeepResultWindows(CircuitDocument& document, int kind) {
-    std::vector<KeptSection> now;
-    // A window's section, then what the file held for it, its drawings and curves.
-    auto carried = [&now](CANDraw& view, const char* header) {
-        for (const auto& [name, lines] : view.carriedSections)
-            if (EqualNoCase(name, header))
-                now.push_back(Section(name.c_str(), EqualNoCase(header, "Tools") ? WindowToolBarLines(view, lines) : lines));
-    };
-    // In the file's order: histograms, 3-D windows, performance windows.
+    PlotWindowLists& lists = document.plotWindows;
+    std::vector<MonteCarloWindowRecord> histograms;
     for (auto& w : HistogramWindows()) {
         if (!w->IsCreated()) continue;
-        now.push_back(Section("Monte Carlo", HistogramSectionLines(w->view, kind)));
-        carried(w->view, "Tools");
-        carried(w->view, "AObject");
+        histograms.push_back(HistogramRecord(w->view, kind, TakenRecord(Taken().histogram, w->view)));
+        GiveWindowToolBar(w->view, histograms.back());
     }
+    std::vector<Graph3DWindowRecord> surfaces;
     for (auto& w : SurfaceWindows()) {
         if (!w->IsCreated()) continue;
-        now.push_back(Section("Graph 3D", SurfaceSectionLines(w->view, kind)));
-        carried(w->view, "Tools");
-        carried(w->view, "AObject");
+        surfaces.push_back(SurfaceRecord(w->view, kind, TakenRecord(Taken().surface, w->view)));
+        GiveWindowToolBar(w->view, surfaces.back());
     }
+    std::vector<PerformanceWindowRecord> performance;
     for (auto& w : PerformanceWindows()) {
         if (!w->IsCreated()) continue;
-        now.push_back(Section("Performance", PerformanceSectionLines(w->view, kind)));
-        carried(w->view, "Tools");
-        for (std::vector<std::string>& lines : ObjectSectionLines(w->view.objects))
-            now.push_back(Section("AObject", std::move(lines)));
-        for (std::vector<std::string>& lines : PerformanceWaveFormLines(w->view))
-            now.push_back(Section("Performance WaveForm", std::move(lines)));
+        performance.push_back(PerformanceRecord(w->view, kind, TakenRecord(Taken().performance, w->view)));
+        GiveWindowToolBar(w->view, performance.back());
     }
-    // The sections of this analysis' windows (with what follows each: its curves, tool
-    // bar and objects) give way to those of the windows open now.
-    std::vector<KeptSection> before, kept;
-    bool mine = false;
-    for (KeptSection& k : document.keptSections) {
-        if (k.slot == KEPT_PLOT_WINDOWS && IsWindowSection(k.header)) mine = SectionAnalysis(k.lines) == kind;
-        else if (k.slot != KEPT_PLOT_WINDOWS) mine = false;
-        (mine ? before : kept).push_back(std::move(k));
-    }
-    auto same = [](const std::vector<KeptSection>& a, const std::vector<KeptSection>& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i].header != b[i].header || a[i].lines != b[i].lines) return false;
-        return true;
-    };
-    const bool changed = !same(before, now);
-    for (KeptSection& k : now) kept.push_back(std::move(k));
-    document.keptSections = std::move(kept);
+    const bool changed =
+        lists.monteCarlo[kind] != histograms || lists.graph3D[kind] != surfaces || lists.performance[kind] != performance;
+    lists.monteCarlo[kind] = std::move(histograms);
+    lists.graph3D[kind] = std::move(surfaces);
+    lists.performance[kind] = std::move(performance);
     return changed;
 }
 
 namespace {
 
-// A window opened again takes the place and the tool bar the circuit file gave it.
+// A window opened again takes the place and the tool bar its record gives it.
 template <class Frame>
-std::unique_ptr<Frame> TakePlaceRead(std::unique_ptr<Frame> frame) {
-    if (frame->view.placementReadSet) frame->RestorePlacement(frame->view.placementRead);
-    TakeWindowToolBar(frame->view);
+std::unique_ptr<Frame> TakePlaceRead(std::unique_ptr<Frame> frame, const PlotWindowKeys& record) {
+    platform::Placement placement;
+    if (RecordPlacement(record, placement)) frame->RestorePlacement(placement);
+    TakeWindowToolBar(frame->view, record);
     return frame;
 }
 
@@ -479,47 +472,33 @@ std::unique_ptr<Frame> TakePlaceRead(std::unique_ptr<Frame> frame) {
 void ReopenResultWindows(const CircuitDocument& document, int kind) {
     CAPDraw* source = ActiveAnalysisView();
     if (!source || !MainFrame) return;
-    ToolBarsTaken().clear();
-    const std::vector<KeptSection>& sections = document.keptSections;
-    for (size_t i = 0; i < sections.size(); ++i) {
-        const KeptSection& k = sections[i];
-        if (k.slot != KEPT_PLOT_WINDOWS || !IsWindowSection(k.header) || SectionAnalysis(k.lines) != kind) continue;
-        // The sections that follow a window's own belong to it, up to the next window's.
-        size_t end = i + 1;
-        while (end < sections.size() && sections[end].slot == KEPT_PLOT_WINDOWS && !IsWindowSection(sections[end].header))
-            ++end;
-        auto carry = [&](CANDraw& view, bool objects) {
-            for (size_t c = i + 1; c < end; ++c)
-                if (EqualNoCase(sections[c].header, "Tools") || (objects && EqualNoCase(sections[c].header, "AObject")))
-                    view.carriedSections.emplace_back(sections[c].header, sections[c].lines);
-        };
-        if (EqualNoCase(k.header, "Graph 3D")) {
-            auto owned = std::make_unique<CG3DFrame>();
-            ConnectToAnalysis(owned->view, source);
-            ReadSurfaceSection(owned->view, k.lines);
-            carry(owned->view, true);
-            if (owned->Open(*MainFrame, kind)) SurfaceWindows().push_back(TakePlaceRead(std::move(owned)));
-        } else if (EqualNoCase(k.header, "Monte Carlo")) {
-            auto owned = std::make_unique<CMCFrame>();
-            ConnectToAnalysis(owned->view, source);
-            ReadHistogramSection(owned->view, k.lines);
-            carry(owned->view, true);
-            if (owned->Open(*MainFrame, kind)) HistogramWindows().push_back(TakePlaceRead(std::move(owned)));
-        } else {
-            auto owned = std::make_unique<CPMFrame>();
-            ConnectToAnalysis(owned->view, source);
-            CPMDraw& view = owned->view;
-            view.numericOutput = [&view] { ShowPerformanceTable(view); };
-            ReadPerformanceSection(owned->view, k.lines);
-            carry(view, false);
-            for (size_t c = i + 1; c < end; ++c) {
-                if (EqualNoCase(sections[c].header, "Performance WaveForm"))
-                    ReadPerformanceWaveForm(owned->view, sections[c].lines);
-                else if (EqualNoCase(sections[c].header, "AObject"))
-                    AppendKeptObject(view.objects, sections[c].lines, kind);
-            }
-            if (owned->Open(*MainFrame, kind)) PerformanceWindows().push_back(TakePlaceRead(std::move(owned)));
-        }
+    Taken() = RecordsTaken{};
+    const PlotWindowLists& lists = document.plotWindows;
+    for (const MonteCarloWindowRecord& record : lists.monteCarlo[kind]) {
+        auto owned = std::make_unique<CMCFrame>();
+        ConnectToAnalysis(owned->view, source);
+        ApplyHistogramRecord(owned->view, record, kind);
+        if (!owned->Open(*MainFrame, kind)) continue;
+        Taken().histogram[&owned->view] = record;
+        HistogramWindows().push_back(TakePlaceRead(std::move(owned), record));
+    }
+    for (const Graph3DWindowRecord& record : lists.graph3D[kind]) {
+        auto owned = std::make_unique<CG3DFrame>();
+        ConnectToAnalysis(owned->view, source);
+        ApplySurfaceRecord(owned->view, record, kind);
+        if (!owned->Open(*MainFrame, kind)) continue;
+        Taken().surface[&owned->view] = record;
+        SurfaceWindows().push_back(TakePlaceRead(std::move(owned), record));
+    }
+    for (const PerformanceWindowRecord& record : lists.performance[kind]) {
+        auto owned = std::make_unique<CPMFrame>();
+        ConnectToAnalysis(owned->view, source);
+        CPMDraw& view = owned->view;
+        view.numericOutput = [&view] { ShowPerformanceTable(view); };
+        ApplyPerformanceRecord(view, record, kind);
+        if (!owned->Open(*MainFrame, kind)) continue;
+        Taken().performance[&view] = record;
+        PerformanceWindows().push_back(TakePlaceRead(std::move(owned), record));
     }
 }
 

@@ -541,6 +541,7 @@ void CircuitFile::WriteAnalysisSetup()
     for (int a = 0; a < 3; ++a)
         MonteCarloOptionsSection(a);
     WriteKept(KEPT_PLOT_WINDOWS);
+    WritePlotWindows();
     for (int a = 0; a < 3; ++a) {
         LimitsSection(a);
         for (const CurveRowRecord& row : doc_->analyses[a].rows)

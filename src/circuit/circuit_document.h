@@ -6,6 +6,7 @@
 
 #include "circuit/analysis_setup.h"
 #include "circuit/optimizer_settings.h"
+#include "circuit/plot_sections.h"
 #include "circuit/section_entries.h"
 #include "circuit/watch_settings.h"
 #include "circuit/circuit_objects.h"
@@ -151,7 +152,7 @@ enum KeptSlot : int {
     KEPT_AFTER_OBJECTS = 1,    // none since [Condition Offsets] is read
     KEPT_SCHEMATIC_TOOLS = 2,  // after [Schematic]: its [Tools] is the document's schematicTools
     KEPT_ANALYSIS_WINDOW = 3,  // [Analysis] with its [AObject] (its [Tools] is analysisTools)
-    KEPT_PLOT_WINDOWS = 4,     // [Monte Carlo], [Graph 3D], [Performance] and theirs
+    KEPT_PLOT_WINDOWS = 4,     // a [Tools] after [Monte Carlo Options] (the windows are plotWindows)
     KEPT_RUN_TOOLS = 5,        // the [Tools] after [Stepping], [Optimize], [Watch]
     KEPT_SENSITIVITY = 6,      // the [Tools] that follow [TF] and [SENS]
 };
@@ -233,6 +234,8 @@ struct CircuitDocument {
     std::vector<ConditionOffset> conditionOffsets;
 
     std::vector<KeptSection> keptSections;
+    // The circuit's performance, 3-D and Monte Carlo windows.
+    PlotWindowLists plotWindows;
 
     std::unique_ptr<DocumentCompanion> companion;
 

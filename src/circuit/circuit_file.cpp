@@ -1298,34 +1298,8 @@ int CircuitFile::KeepSection(int slot)
     kept.header = header_.substr(1, header_.size() - 2);
     kept.slot = slot;
     kept.lines = SectionLines();
-    if (IsPlotWindowSection(kept.header))
-        kept.lines = PlotSectionToCurrent(kept.header, kept.lines, version);
     doc_->keptSections.push_back(std::move(kept));
     return 0;
-}
-
-void CircuitFile::WindowObjectColours(const KeptSection* window, int& defaultColour, int& background) const
-{
-    if (!window) {
-        defaultColour = doc_->analysisLook.object.color;
-        background = doc_->analysisLook.windowBackground;
-        return;
-    }
-    defaultColour = 0;
-    background = 15;
-    for (const std::string& line : window->lines) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
-        if (EqualNoCase(key, "Object Default Font")) {
-            FontRecord font{};
-            ParseFont(FaceText(value).c_str(), font);
-            defaultColour = font.color;
-        } else if (EqualNoCase(key, "WinBackGround Color")) {
-            background = ParseColor(value.c_str());
-        }
-    }
 }
 
 // An [AObject] belongs to the window whose section came last; without one it is skipped.
@@ -1340,24 +1314,21 @@ int CircuitFile::AObjectSection()
     AObjectReadContext context;
     context.version = version;
     context.analysis = aobjectAnalysis_;
+    if (plotWindow_) {
+        context.defaultColour = plotWindow_->objectFont.color;
+        context.windowBackground = plotWindow_->background;
+        AObjectRecord object;
+        if (ReadAObject(lines, context, object))
+            plotWindow_->attached.emplace_back("AObject", AObjectKeptLines(object));
+        return 0;
+    }
+    if (aobjectWindow_ != kAObjectPlot2D)
+        return 0;
     KeptSection kept;
     kept.header = "AObject";
     kept.slot = toolsSlot_;
-    if (aobjectWindow_ == kAObjectPlot2D) {
-        kept.lines = lines;
-        pendingAObjects_.emplace_back(doc_->keptSections.size(), context);
-        doc_->keptSections.push_back(std::move(kept));
-        return 0;
-    }
-    const KeptSection* window = nullptr;
-    for (auto k = doc_->keptSections.rbegin(); k != doc_->keptSections.rend() && !window; ++k)
-        if (AObjectWindowOfSection(k->header) > kAObjectPlot2D)
-            window = &*k;
-    WindowObjectColours(window, context.defaultColour, context.windowBackground);
-    AObjectRecord object;
-    if (!ReadAObject(lines, context, object))
-        return 0;
-    kept.lines = AObjectKeptLines(object);
+    kept.lines = lines;
+    pendingAObjects_.emplace_back(doc_->keptSections.size(), context);
     doc_->keptSections.push_back(std::move(kept));
     return 0;
 }
@@ -1366,7 +1337,8 @@ void CircuitFile::ResolveAnalysisObjects()
 {
     for (auto& [index, context] : pendingAObjects_) {
         KeptSection& kept = doc_->keptSections[index];
-        WindowObjectColours(nullptr, context.defaultColour, context.windowBackground);
+        context.defaultColour = doc_->analysisLook.object.color;
+        context.windowBackground = doc_->analysisLook.windowBackground;
         AObjectRecord object;
         if (ReadAObject(kept.lines, context, object))
             kept.lines = AObjectKeptLines(object);
@@ -1390,6 +1362,17 @@ void CircuitFile::ResolveAnalysisObjects()
                 k.header.clear();
         }
     std::erase_if(doc_->keptSections, [](const KeptSection& k) { return k.header.empty(); });
+    // The reader gives an object that follows the plot windows to the last of them: the
+    // 2-D window's objects read after the run sections go back after its own section.
+    const PlotWindowLists& plots = doc_->plotWindows;
+    bool plotWindows = false;
+    for (int a = 0; a < 3; ++a)
+        plotWindows = plotWindows || !plots.performance[a].empty() || !plots.graph3D[a].empty() ||
+                      !plots.monteCarlo[a].empty();
+    if (plotWindows)
+        for (KeptSection& k : doc_->keptSections)
+            if (k.header == "AObject" && k.slot > KEPT_PLOT_WINDOWS)
+                k.slot = KEPT_ANALYSIS_WINDOW;
 }
 
 // The window's rows as the document holds them now, the view's rows and the section's
@@ -1438,16 +1421,10 @@ void CircuitFile::WriteKept(int slot)
     for (const KeptSection& k : doc_->keptSections) {
         if (k.slot != slot)
             continue;
-        if (const int kind = AObjectWindowOfSection(k.header); kind >= 0) {
-            writtenWindowKind_ = kind;
-            writtenWindow_ = kind == kAObjectPlot2D ? nullptr : &k;
-        }
         if (EqualNoCase(k.header, "AObject")) {
-            // In the form and colours of the window the reader gives it to.
-            int defaultColour = 0, background = 0;
-            WindowObjectColours(writtenWindow_, defaultColour, background);
-            const std::vector<std::string> lines =
-                AObjectLines(AObjectFromKeptLines(k.lines, 0), version, writtenWindowKind_, defaultColour);
+            // In the form and colours of the 2-D window the reader gives it to.
+            const std::vector<std::string> lines = AObjectLines(AObjectFromKeptLines(k.lines, 0), version,
+                                                                kAObjectPlot2D, doc_->analysisLook.object.color);
             if (lines.empty())
                 continue;
             Header("AObject");
@@ -1460,8 +1437,7 @@ void CircuitFile::WriteKept(int slot)
         if (version < kCircuitVersion60 && EqualNoCase(k.header, "Tools"))
             continue;
         Header(k.header.c_str());
-        const std::vector<std::string> lines =
-            IsPlotWindowSection(k.header) ? PlotSectionForVersion(k.header, k.lines, version) : k.lines;
+        const std::vector<std::string>& lines = k.lines;
         if (EqualNoCase(k.header, "Analysis")) {
             WriteAnalysisWindowLines(lines);
             ToolsSection(doc_->analysisTools);
@@ -1477,8 +1453,6 @@ void CircuitFile::WriteKept(int slot)
     if (slot == KEPT_ANALYSIS_WINDOW && version >= kCircuitVersion60 &&
         std::none_of(doc_->keptSections.begin(), doc_->keptSections.end(),
                      [](const KeptSection& k) { return EqualNoCase(k.header, "Analysis"); })) {
-        writtenWindowKind_ = kAObjectPlot2D;
-        writtenWindow_ = nullptr;
         Header("Analysis");
         WriteAnalysisWindowLines({});
         ToolsSection(doc_->analysisTools);
@@ -1829,10 +1803,10 @@ int CircuitFile::ReadSections()
             break;
         }
         case S_MC_OPTIONS: code = MonteCarloOptionsSection(-1); after = KEPT_PLOT_WINDOWS; break;
-        case S_MONTE_CARLO: case S_GRAPH3D: case S_PERFORMANCE: case S_PERF_WAVEFORM:
-            code = KeepSection(KEPT_PLOT_WINDOWS);
-            after = KEPT_PLOT_WINDOWS;
-            break;
+        case S_MONTE_CARLO: code = MonteCarloSection(nullptr, -1); after = KEPT_PLOT_WINDOWS; break;
+        case S_GRAPH3D: code = Graph3DSection(nullptr, -1); after = KEPT_PLOT_WINDOWS; break;
+        case S_PERFORMANCE: code = PerformanceSection(nullptr, -1); after = KEPT_PLOT_WINDOWS; break;
+        case S_PERF_WAVEFORM: code = PerformanceWaveFormSection(nullptr); after = KEPT_PLOT_WINDOWS; break;
         case S_LIMITS: code = LimitsSection(-1); after = KEPT_RUN_TOOLS; break;
         case S_WAVEFORM: code = WaveFormSection(nullptr, -1); after = KEPT_RUN_TOOLS; break;
         case S_STEPPING: code = SteppingSection(); after = KEPT_RUN_TOOLS; break;
@@ -1847,6 +1821,8 @@ int CircuitFile::ReadSections()
                 code = ToolsSection(doc_->schematicTools);
             else if (toolsSlot_ == KEPT_ANALYSIS_WINDOW)
                 code = ToolsSection(doc_->analysisTools);
+            else if (toolsSlot_ == KEPT_PLOT_WINDOWS && plotWindow_)
+                plotWindow_->attached.emplace_back("Tools", SectionLines());
             else
                 code = KeepSection(toolsSlot_);
             after = toolsSlot_;
@@ -1857,10 +1833,11 @@ int CircuitFile::ReadSections()
         if (row->id == S_TRANSIENT || row->id == S_AC || row->id == S_DC || row->id == S_ANALYSIS) {
             aobjectWindow_ = kAObjectPlot2D;
             aobjectAnalysis_ = 0;
+            plotWindow_ = nullptr;
+            perfWindow_ = nullptr;
         } else if (row->id == S_MONTE_CARLO || row->id == S_GRAPH3D || row->id == S_PERFORMANCE) {
-            const KeptSection& window = doc_->keptSections.back();
-            aobjectAnalysis_ = KeptSectionAnalysis(window.lines);
-            aobjectWindow_ = aobjectAnalysis_ < 0 ? -1 : AObjectWindowOfSection(window.header);
+            aobjectAnalysis_ = analysis_;
+            aobjectWindow_ = plotWindow_ ? plotWindowKind_ : -1;
         }
         // A tool bar and graphic objects belong to the window whose section they follow,
         // and go back to where the writer puts that window's sections.
@@ -1887,8 +1864,17 @@ void CircuitFile::FinishLoad()
         for (PageRecord& p : d.pages)
             for (double& z : p.zoom)
                 z = d.schematic.scale;
-    if (screenChanged)
+    if (screenChanged) {
         d.placements = CircuitPlacements();
+        for (int a = 0; a < 3; ++a) {
+            for (PlotWindowKeys& w : d.plotWindows.performance[a])
+                w.placement = WindowPlacement{};
+            for (PlotWindowKeys& w : d.plotWindows.graph3D[a])
+                w.placement = WindowPlacement{};
+            for (PlotWindowKeys& w : d.plotWindows.monteCarlo[a])
+                w.placement = WindowPlacement{};
+        }
+    }
     if (version < kCircuitVersion520)
         for (size_t i = 0; i < d.pages.size(); ++i)
             d.pages[i].name = Fmt("Page %d", static_cast<int>(i) + 1);
@@ -1940,8 +1926,6 @@ int CircuitFile::Compose(CircuitDocument& doc, int32_t saveVersion, std::string&
     out.clear();
     version = saveVersion;
     current_ = nullptr;
-    writtenWindow_ = nullptr;
-    writtenWindowKind_ = kAObjectPlot2D;
     if (version < kCircuitVersion520) {
         WriteOldLayout();
         writing_ = false;

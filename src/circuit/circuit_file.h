@@ -11,6 +11,7 @@
 #include "circuit/macro_attributes.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +47,7 @@ constexpr long kMaxCircuitFileBytes = 256L << 20;
 
 class ShapeDefReader;
 struct Shape;
+struct PlotSectionEntries;
 
 class CircuitFile {
 public:
@@ -102,6 +104,26 @@ private:
     int LimitsSection(int analysis);
     int WaveFormSection(const CurveRowRecord* row, int analysis);
     int MonteCarloOptionsSection(int analysis);
+    // The plot windows: in write mode the given window (or curve) of an analysis.
+    int PerformanceSection(const PerformanceWindowRecord* window, int analysis);
+    int PerformanceWaveFormSection(const PerfCurveRecord* curve);
+    int Graph3DSection(const Graph3DWindowRecord* window, int analysis);
+    int MonteCarloSection(const MonteCarloWindowRecord* window, int analysis);
+    void WritePlotWindows();
+    // The performance-function keys of a window kind (AObjectWindow: histograms have no
+    // axes and no stepping cases); reading gives the key's place among them, or -1.
+    void WritePerfFunction(PlotSectionEntries& entries, const PerfCallRecord& spec, int windowKind);
+    int ReadPerfFunctionKey(PerfCallRecord& spec, PerfFunctionKeys& split, const std::string& key,
+                            const std::string& value, int windowKind);
+    void WritePerfCurve(const PerfCurveRecord& curve, int windowKind);
+    int ReadPerfCurveKey(PerfCurveRecord& curve, PerfFunctionKeys& split, const std::string& key,
+                         const std::string& value);
+    void WritePlotEntries(PlotSectionEntries& entries, const UnknownEntries& unknown);
+    void WritePlotWindowAttached(const PlotWindowKeys& window, int windowKind);
+    template <class Record>
+    Record* ReadPlotWindow(std::vector<Record> (&lists)[3], int windowKind,
+                           const std::function<int(Record&, const std::string&, const std::string&)>& take,
+                           const std::function<void(Record&)>& finish);
     int SteppingSection();
     int SerializeOptimizerSettings();
     int DSPSection();
@@ -153,9 +175,6 @@ private:
     int AObjectSection();
     void ResolveAnalysisObjects();
     std::vector<std::string> SectionLines();  // the entry lines up to the next header
-    // The default object colour and the background of the window whose section is kept
-    // at `window` (the 2-D window's are the document's).
-    void WindowObjectColours(const KeptSection* window, int& defaultColour, int& background) const;
     void WriteCompDefs();
     void FinishLoad();
     ComponentDef* ResolveComponent(const std::string& name);
@@ -188,9 +207,12 @@ private:
     // The 2-D window's objects read, resolved against the window's colours once the
     // whole file is read (its [Analysis] may follow them): kept-section index and context.
     std::vector<std::pair<size_t, AObjectReadContext>> pendingAObjects_;
-    // Writing: the window section written last ([AObject] sections are read as its).
-    const KeptSection* writtenWindow_ = nullptr;
-    int writtenWindowKind_ = 0;
+    // Reading: the plot window whose section was read last ([Tools] and [AObject]
+    // sections after it are its), and the performance window [Performance WaveForm]
+    // sections add curves to.
+    PlotWindowKeys* plotWindow_ = nullptr;
+    int plotWindowKind_ = -1;
+    PerformanceWindowRecord* perfWindow_ = nullptr;
     int analysis_ = -1;                    // the analysis of the section being read
     CurveRowRecord* row_ = nullptr;        // the curve row being read
     std::string plain_;                    // deciphered text of a protected file

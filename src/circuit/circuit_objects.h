@@ -221,6 +221,7 @@ std::string ShownGridText(const GridText& text);
 struct PrintPreviewSetting {
     int32_t on = 0;
     double place[4] = {};
+    bool operator==(const PrintPreviewSetting&) const = default;
 };
 
 struct PageRecord {

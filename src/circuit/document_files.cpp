@@ -313,6 +313,7 @@ std::unique_ptr<CircuitDocument> MakeShadowDocument(const CircuitDocument& open)
     d.nodeTable = open.nodeTable;  // its label offsets carry over to the numbering
     d.nodeCount = open.nodeCount;
     d.keptSections = open.keptSections;
+    d.plotWindows = open.plotWindows;
     // Dragged value texts follow their parts into the copy.
     for (const ConditionOffset& c : open.conditionOffsets)
         for (size_t i = 0; i < open.objects.size(); ++i)

@@ -61,8 +61,6 @@ int CircuitFile::AnalysisPlotSection(int analysis)
             add(3, pattern);
         add(4, s.staticGrids ? "True" : "False");
         Header(AnalysisName(analysis));
-        writtenWindowKind_ = kAObjectPlot2D;
-        writtenWindow_ = nullptr;
         for (const std::string& line : MergeEntries(std::move(known), s.unknown)) {
             *out_ += line;
             *out_ += '\n';

@@ -30,6 +30,7 @@ struct WindowPlacement {
     int32_t minX = 0, minY = 0;  // minimised position
     int32_t maxX = 0, maxY = 0;  // maximised position
     platform::Rect normal;              // restored rectangle
+    bool operator==(const WindowPlacement&) const = default;
 };
 
 // The line and text colours, width, dash pattern and rainbow switch of a curve or grid.

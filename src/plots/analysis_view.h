@@ -51,17 +51,6 @@ public:
     ~CANDraw() override;
 
     int viewKind = -1;                    // the analysis kind shown (0 transient, 1 AC, 2 DC)
-    // Sections the circuit file holds for the window that the window does not use itself
-    // (its tool bar; the drawings of windows that show none), header and entries: they
-    // go back into the circuit with the window.
-    std::vector<std::pair<std::string, std::vector<std::string>>> carriedSections;
-    // Entries of the window's own section that this program does not know, each with the
-    // key (upper case) of the known entry before it: written back in their places.
-    std::vector<std::pair<std::string, std::string>> unknownEntries;
-    // The window's place as the circuit file gave it ("Window Placement"), which the
-    // window takes when it opens again.
-    platform::Placement placementRead;
-    bool placementReadSet = false;
     std::string title;                    // the plot title template
     int autoTitle = 1;
     int cursorStepKind = kCursorNextPoint;

@@ -36,6 +36,9 @@ struct PerfPlotDef {
     // plot scales itself.
     bool keepsAxes = false;
     AxisScaleRecord axis[2];
+    // The circuit's curve definition the plot was made from: what the plot does not use
+    // goes back into the circuit with it.
+    PerfCurveRecord read;
 };
 
 class CPMDraw : public CAPDraw {

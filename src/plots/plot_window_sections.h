@@ -1,12 +1,13 @@
 #pragma once
-// The circuit file's record of a circuit's result windows: one [Graph 3D] section per
-// 3-D window, one [Monte Carlo] per histogram, one [Performance] per performance window
-// followed by a [Performance WaveForm] per plot. Each section is kept as its entry lines
-// ("Key=Value"); these functions make a window's lines and give a new window the
-// settings its lines hold, so that the windows open again with the circuit.
+// The circuit's records of its performance, 3-D and histogram windows (the file's
+// [Performance] with its [Performance WaveForm] curves, [Graph 3D], [Monte Carlo]) and
+// the windows made from them: a window takes its record's settings when it opens, and
+// gives a record back when the circuit keeps its windows. The record given back is the
+// one the window was made from with the window's settings in it, so what the window does
+// not use (keys this program does not know, its tool bar and drawings) goes back too.
 
-#include <string>
-#include <vector>
+#include "circuit/plot_sections.h"
+#include "platform/frame.h"
 
 namespace ob7 {
 
@@ -14,21 +15,17 @@ class CG3DDraw;
 class CMCDraw;
 class CPMDraw;
 
-// The analysis ("Analysis" key: "Transient", "AC", "DC") a section belongs to; -1 for
-// none valid.
-int SectionAnalysis(const std::vector<std::string>& lines);
+// The place the record gives the window; false when it holds none.
+bool RecordPlacement(const PlotWindowKeys& record, platform::Placement& placement);
 
-std::vector<std::string> SurfaceSectionLines(const CG3DDraw& view, int analysisKind);
-void ReadSurfaceSection(CG3DDraw& view, const std::vector<std::string>& lines);
+void ApplySurfaceRecord(CG3DDraw& view, const Graph3DWindowRecord& record, int analysisKind);
+Graph3DWindowRecord SurfaceRecord(const CG3DDraw& view, int analysisKind, Graph3DWindowRecord record);
 
-std::vector<std::string> HistogramSectionLines(const CMCDraw& view, int analysisKind);
-void ReadHistogramSection(CMCDraw& view, const std::vector<std::string>& lines);
+void ApplyHistogramRecord(CMCDraw& view, const MonteCarloWindowRecord& record, int analysisKind);
+MonteCarloWindowRecord HistogramRecord(const CMCDraw& view, int analysisKind, MonteCarloWindowRecord record);
 
-// The window's [Performance] lines, and one [Performance WaveForm] list per plot.
-std::vector<std::string> PerformanceSectionLines(const CPMDraw& view, int analysisKind);
-std::vector<std::vector<std::string>> PerformanceWaveFormLines(const CPMDraw& view);
-void ReadPerformanceSection(CPMDraw& view, const std::vector<std::string>& lines);
-// Appends the plot one [Performance WaveForm] section describes.
-void ReadPerformanceWaveForm(CPMDraw& view, const std::vector<std::string>& lines);
+// With the curves (one plot each) and the window's drawings.
+void ApplyPerformanceRecord(CPMDraw& view, const PerformanceWindowRecord& record, int analysisKind);
+PerformanceWindowRecord PerformanceRecord(CPMDraw& view, int analysisKind, PerformanceWindowRecord record);
 
 }  // namespace ob7

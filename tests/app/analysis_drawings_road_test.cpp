@@ -21,10 +21,12 @@
 #include "platform/automation.h"
 #include "platform/property_sheet.h"
 #include "plots/analysis_window.h"
+#include "plots/performance_sheet.h"
 #include "plots/performance_window.h"
 #include "plots/plot_colour_page.h"
 #include "plots/plot_page.h"
 #include "plots/plot_view.h"
+#include "plots/surface_sheet.h"
 #include "plots/surface_window.h"
 #include "schematic_drawing.h"
 #include "text_circuit_frame.h"
@@ -334,4 +336,74 @@ TEST_F(AnalysisDrawingsRoad, PlotWindowsKeepTheirToolBarsAndDrawings) {
         }
     }
     circuit->modified = 0;
+}
+
+// The settings a circuit file gives its plot windows take effect when the analysis opens
+// them: the 3-D window's title and colouring show in its caption and on its options
+// page, the performance curve's function on its plot page and its fixed Y range on the
+// plot.
+TEST_F(AnalysisDrawingsRoad, PlotWindowSettingsFromTheFileTakeEffect) {
+    std::string text = schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    text += "\n[Graph 3D]\nAnalysis=Transient\nTitle=Peak surface\nAutoTitle=No\nColor=5\nPatches X=9\n"
+            "PMExpression=Peak_Y(V(OUT),1,1)\n"
+            "\n[Performance]\nAnalysis=Transient\nTitle=Peaks\n"
+            "\n[Performance WaveForm]\nPMExpression=Rise_Time(V(OUT),1,1,0.1,0.9)\nXData=1\nZData=0\nEnable=1\n"
+            "Pattern=Dash\nFuture Key=7\nAuto Scale Y=No\nRange Min Y=-1\nRange Max Y=2.5\n";
+    const std::filesystem::path path = folder / "settings.cir";
+    std::ofstream(path, std::ios::binary) << text;
+    int code = 0;
+    ASSERT_NE(OpenCircuitFile(path.string(), 1, 0, code), nullptr);
+    reports.texts.clear();
+    ASSERT_TRUE(frame.ExecuteCommand(17600)) << First();
+    CPMDraw* performance = nullptr;
+    CG3DDraw* surface = nullptr;
+    for (CDraw* view : ViewList()) {
+        if (auto* p = dynamic_cast<CPMDraw*>(view)) performance = p;
+        if (auto* s = dynamic_cast<CG3DDraw*>(view)) surface = s;
+    }
+    ASSERT_NE(surface, nullptr);
+    ASSERT_NE(performance, nullptr);
+    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdRunAnalysis)) << First();
+    EXPECT_EQ(surface->frame->GetTitle(), "Graph3D:Peak surface");
+    bool shown = false;
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        auto& sheet = dynamic_cast<CG3DGetSheet&>(d);
+        sheet.SetActivePage(1);
+        EXPECT_EQ(sheet.optionsPage.ItemText(k3DTitle), "Peak surface");
+        EXPECT_EQ(sheet.optionsPage.ItemText(k3DPatchesX), "9");
+        EXPECT_TRUE(sheet.Grab().SavePng("png/surface_sheet_from_file.png"));
+        sheet.SetActivePage(3);
+        EXPECT_EQ(sheet.Page(3)->IsButtonChecked(k3DGreen), 1);
+        shown = true;
+        platform::automation::ClickItem(d, 2);
+        return 2;
+    });
+    surface->Properties();
+    EXPECT_TRUE(shown);
+
+    ASSERT_EQ(performance->plots.size(), 1u);
+    EXPECT_EQ(performance->plots[0].style.pattern, 1);  // drawn dashed
+    const GraphRecord drawn = performance->SetupPerformanceGraph(performance->plots[0]);
+    EXPECT_EQ(drawn.axis[kYAxis].autoMark, kNoAutoScale);
+    EXPECT_EQ(drawn.axis[kYAxis].min, -1);
+    EXPECT_EQ(drawn.axis[kYAxis].max, 2.5);
+    shown = false;
+    platform::automation::QueueModalScript([&](platform::Dialog& d) {
+        auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
+        for (int i = 0; sheet && sheet->Page(i); ++i)
+            if (auto* page = dynamic_cast<CPMPlotPage*>(sheet->Page(i))) {
+                sheet->SetActivePage(i);
+                EXPECT_EQ(page->ItemText(kPerfExpression), "Rise_Time(V(OUT),1,1,0.1,0.9)");
+                shown = true;
+            }
+        platform::automation::ClickItem(d, 2);
+        return 2;
+    });
+    performance->Properties();
+    EXPECT_TRUE(shown);
+
+    // The curve goes back into the circuit with the key this program does not know.
+    EndCircuitAnalysis();
+    const std::string file = SaveCircuitAs(folder / "settings_saved.cir");
+    EXPECT_NE(file.find("\nPattern=Dash\nFuture Key=7\nPlotNum=1\n"), std::string::npos) << file;
 }

@@ -578,9 +578,9 @@ TEST_F(SurfaceRoad, FormatsScaleTheAxesToTheirUnits) {
     s->Properties();
     EXPECT_EQ(s->valueFormat[2].spec.StyleName(), "5 Digit Scientific");
     EXPECT_EQ(s->slopeMethod, 2);
-    const std::vector<std::string> lines = SurfaceSectionLines(*s, 0);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("VFmtZ=") + s->valueFormat[2].spec.text), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Slope Calculation=2"), lines.end());
+    const Graph3DWindowRecord record = SurfaceRecord(*s, 0, {});
+    EXPECT_EQ(record.valueFormat[2], s->valueFormat[2].spec.text);
+    EXPECT_EQ(record.slopeCalculation, 2);
 
     // Cancel puts the formats back.
     platform::automation::QueueModalScript([](platform::Dialog& d) {
@@ -1011,8 +1011,7 @@ TEST_F(SurfaceRoad, TheColourPageSetsTheSelectBoxColour) {
     ASSERT_TRUE(s->ExecuteCommand(kCmdProperties));
     EXPECT_EQ(s->selectBoxColour, 13);
     EXPECT_EQ(s->selectionColour, select);
-    const std::vector<std::string> lines = SurfaceSectionLines(*s, 0);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Select Box Color=13"), lines.end());
+    EXPECT_EQ(SurfaceRecord(*s, 0, {}).selectBoxColour, 13);
 }
 
 TEST_F(HistogramRoad, TheColourPageSetsTheSelectBoxColour) {
@@ -1033,8 +1032,7 @@ TEST_F(HistogramRoad, TheColourPageSetsTheSelectBoxColour) {
     ASSERT_TRUE(h.ExecuteCommand(kCmdProperties));
     EXPECT_EQ(h.selectBoxColour, 2);
     EXPECT_EQ(h.selectionColour, select);
-    const std::vector<std::string> lines = HistogramSectionLines(h, 1);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Select Box Color=2"), lines.end());
+    EXPECT_EQ(HistogramRecord(h, 1, {}).selectBoxColour, 2);
 }
 
 // New 3-D and histogram windows start with the defaults of Options/Default Properties:

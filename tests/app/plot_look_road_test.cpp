@@ -563,7 +563,7 @@ TEST_F(PlotLookRoad, APerformanceWindowsLookComesBackWithTheSavedCircuit) {
         "Analysis", "Title", "AutoTitle", "Window Placement", "Font", "Grid Color", "Grid Weight", "Grid Pattern", "Graph Background",
         "Object Default Font", "WinBackGround Color", "Select Color", "Select Box Color", "Tracker Intercept",
         "Tracker Mouse", "Tracker Cursor", "Tracker Foreground", "Tracker Background", "Baseline color",
-        "ScaleColor", "Same Y Scales", "Options", "Horizontal Cursor"};
+        "Static Grids", "ScaleColor", "Same Y Scales", "Options", "Horizontal Cursor"};
     EXPECT_EQ(KeysOf(section), expected) << section;
     for (const char* entry : {",FStyle=1,Color=5,Name=", "\nGrid Color=9\nGrid Weight=3\n", "\nWinBackGround Color=57\n",
                               "\nSelect Box Color=13\nTracker Intercept=", "\nTracker Background=14\nBaseline color=12\n"})

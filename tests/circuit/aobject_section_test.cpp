@@ -26,6 +26,16 @@ std::vector<AObjectRecord> Objects(const CircuitDocument& doc, int slot, int ana
     return out;
 }
 
+// The objects a plot window's record keeps.
+std::vector<AObjectRecord> Objects(const PlotWindowKeys& window, int analysis)
+{
+    std::vector<AObjectRecord> out;
+    for (const auto& [header, lines] : window.attached)
+        if (header == "AObject")
+            out.push_back(AObjectFromKeptLines(lines, analysis));
+    return out;
+}
+
 // The text of the [AObject] sections of a file, each from its header to the next one.
 std::vector<std::string> AObjectTexts(const std::string& file)
 {
@@ -191,7 +201,8 @@ TEST(AObjectSection, ObjectsBelongToTheWindowBeforeThem)
     EXPECT_DOUBLE_EQ(window[1].vertices[1].x, 1e-6);
     EXPECT_DOUBLE_EQ(window[1].vertices[1].y, 6000);
     // The performance window's: of its analysis, in its default colour unless given.
-    const std::vector<AObjectRecord> plot = Objects(doc, KEPT_PLOT_WINDOWS, 2);
+    ASSERT_EQ(doc.plotWindows.performance[2].size(), 1u);
+    const std::vector<AObjectRecord> plot = Objects(doc.plotWindows.performance[2][0], 2);
     ASSERT_EQ(plot.size(), 2u);
     EXPECT_EQ(plot[0].typeWord, 0xf00);
     EXPECT_EQ(plot[0].style.colour, 5);
@@ -206,7 +217,7 @@ TEST(AObjectSection, ObjectsBelongToTheWindowBeforeThem)
     CircuitDocument skipped;
     ASSERT_EQ(Parse(file, skipped, kLoadQuiet | kLoadSkipAnalysis), 0);
     EXPECT_TRUE(Objects(skipped, KEPT_ANALYSIS_WINDOW).empty());
-    EXPECT_TRUE(Objects(skipped, KEPT_PLOT_WINDOWS).empty());
+    EXPECT_TRUE(skipped.plotWindows.performance[2].empty());
 }
 
 // 5.20 files say "Border" and "Fill" in the style list: without Border the outline of a
@@ -266,7 +277,7 @@ TEST(AObjectSection, AWindowSectionMadeForDrawingsKeepsTheWindowRows)
 
 // Objects written back where the reader meets them after other sections read back the
 // same: one before the window's own section takes the colour that section gives; one
-// after the run sections is written as the 3-D window's that the reader gives it to.
+// after the run sections is the 3-D window's, the window read last, and goes with it.
 TEST(AObjectSection, ObjectsOutOfTheirPlaceReadBackTheSame)
 {
     const std::string file = "[Main]\nFileType=CIR\nVersion=7.00\n"
@@ -281,7 +292,8 @@ TEST(AObjectSection, ObjectsOutOfTheirPlaceReadBackTheSame)
     const std::vector<AObjectRecord> window = Objects(doc, KEPT_ANALYSIS_WINDOW);
     ASSERT_EQ(window.size(), 1u);
     EXPECT_EQ(window[0].style.colour, 6);
-    const std::vector<AObjectRecord> late = Objects(doc, KEPT_RUN_TOOLS);
+    ASSERT_EQ(doc.plotWindows.graph3D[1].size(), 1u);
+    const std::vector<AObjectRecord> late = Objects(doc.plotWindows.graph3D[1][0], 3);
     ASSERT_EQ(late.size(), 1u);
     EXPECT_EQ(late[0].analysis, 3);
     EXPECT_EQ(late[0].graph, 3);
@@ -298,4 +310,25 @@ TEST(AObjectSection, ObjectsOutOfTheirPlaceReadBackTheSame)
                     early),
               0);
     for (const KeptSection& k : early.keptSections) EXPECT_NE(k.header, "AObject");
+}
+
+// A drawing of the 2-D window read after the run sections, in a circuit with plot
+// windows, is written where the reader gives it to the 2-D window again (after the plot
+// windows it would be the last one's).
+TEST(AObjectSection, TheAnalysisWindowsObjectsStayItsBesidePlotWindows)
+{
+    const std::string file = "[Main]\nFileType=CIR\nVersion=7.00\n"
+                             "[Analysis]\n"
+                             "[Limits]\nAnalysis=Transient\n"
+                             "[AObject]\nObject=Line\nPos=1,2,3,4\n"
+                             "[Performance]\nAnalysis=AC\n";
+    CircuitDocument doc;
+    ASSERT_EQ(Parse(file, doc), 0);
+    const std::string written = Compose(doc, kCircuitVersion70);
+    CircuitDocument back;
+    ASSERT_EQ(Parse(written, back), 0);
+    EXPECT_EQ(Objects(back, KEPT_ANALYSIS_WINDOW).size(), 1u);
+    ASSERT_EQ(back.plotWindows.performance[1].size(), 1u);
+    EXPECT_TRUE(back.plotWindows.performance[1][0].attached.empty());
+    EXPECT_EQ(Compose(back, kCircuitVersion70), written);
 }

@@ -861,17 +861,28 @@ TEST(CircuitFile, AnalysisSetupSections)
 TEST(CircuitFile, PlotWindowSectionsAcrossVersions)
 {
     CircuitDocument doc;
-    auto keep = [&](const char* header, std::vector<std::string> lines) {
-        doc.keptSections.push_back(KeptSection{header, std::move(lines), KEPT_PLOT_WINDOWS});
-    };
-    keep("Performance", {"Analysis=Transient", "Title=Rise", "Grid Color=4", "ScaleColor=On", "Same Y Scales=Yes",
-                         "Options=3"});
-    keep("Performance WaveForm", {"PMExpression=Rise_Time(v(out),1,1,0.2,0.8)", "XData=2", "ZData=0",
-                                  "TempCase=All", "SteppingCase 2=3", "Line Color=3", "Text Color=3", "Enable=1",
-                                  "Auto Scale X=Yes", "Range Min X=0", "Range Max X=1"});
-    keep("Graph 3D", {"Analysis=AC", "Color=1", "XRot=30", "PMExpression=Peak_Y(db(v(2)),1,1)", "XData=0",
-                      "ZData=1", "MCCase=All"});
-    keep("Monte Carlo", {"Analysis=DC", "Intervals=10", "PMExpression=Width(v(x),v(en)>0,2,2.5)"});
+    PerformanceWindowRecord& performance = doc.plotWindows.performance[0].emplace_back();
+    performance.title = "Rise";
+    performance.gridColour = 4;
+    performance.sameYScales = 1;
+    performance.options = 3;
+    PerfCurveRecord& curve = performance.curves.emplace_back();
+    curve.function.text = "Rise_Time(v(out),1,1,0.2,0.8)";
+    curve.function.xData = 2;
+    curve.function.tempCase = kAllCases;
+    curve.function.steppingCase[2] = 3;
+    curve.lineColour = curve.textColour = 3;
+    curve.axes = true;
+    curve.axis[0].max = 1;
+    Graph3DWindowRecord& surface = doc.plotWindows.graph3D[1].emplace_back();
+    surface.colour = 1;
+    surface.xRot = 30;
+    surface.function.text = "Peak_Y(db(v(2)),1,1)";
+    surface.function.zData = 1;
+    surface.function.mcCase = kAllCases;
+    MonteCarloWindowRecord& histogram = doc.plotWindows.monteCarlo[2].emplace_back();
+    histogram.intervals = 10;
+    histogram.function.text = "Width(v(x),v(en)>0,2,2.5)";
     const std::string v7 = Compose(doc, kCircuitVersion70);
 
     const std::string v6 = Compose(doc, kCircuitVersion60);
@@ -893,26 +904,32 @@ TEST(CircuitFile, PlotWindowSectionsAcrossVersions)
 
     // What an older version cannot hold: Phase_Margin is stored as High_X, stepping
     // levels from 10 on and the 7.0 keys are left out.
-    doc.keptSections[1].lines = {"PMExpression=Phase_Margin(v(db))", "SteppingCase 12=2", "SteppingCase 1=All",
-                                 "AliasID=4", "Range Grid X=0.5", "Pattern=Dots"};
-    doc.keptSections[0].lines.push_back("PLUSMARK=True");
-    doc.keptSections[0].lines.push_back("Select Color=9");
+    curve = PerfCurveRecord{};
+    curve.function.text = "Phase_Margin(v(db))";
+    curve.function.steppingCase[12] = 2;
+    curve.function.steppingCase[1] = kAllCases;
+    curve.aliasId = 4;
+    curve.pattern = 2;
+    performance.plusMark = 1;
+    performance.selectColour = 9;
     const std::string old6 = Compose(doc, kCircuitVersion60);
-    EXPECT_NE(old6.find("[Performance WaveForm]\nFunction=High_X\nExpression=v(db)\nSteppingCase 1=0\n"
-                        "Pattern=Dots\n\n[Graph 3D]"),
-              std::string::npos);
+    EXPECT_NE(old6.find("[Performance WaveForm]\nFunction=High_X\nExpression=v(db)\nXData=0\nZData=0\n"
+                        "SteppingCase 1=0\nPattern=Dot\nEnable=1\n\n[Limits]"),
+              std::string::npos)
+        << old6;
     EXPECT_EQ(old6.find("PLUSMARK"), std::string::npos);
     EXPECT_NE(old6.find("Select Color=9"), std::string::npos);
     const std::string old520 = Compose(doc, kCircuitVersion520);
     EXPECT_EQ(old520.find("Select Color"), std::string::npos);
-    EXPECT_EQ(old520.find("Pattern=Dots"), std::string::npos);
+    EXPECT_EQ(old520.find("Pattern=Dot"), std::string::npos);
     // Any case of "all" is every run; a function the table lacks stores no split keys.
     EXPECT_EQ(ParseCaseValue("aLL"), kAllCases);
     EXPECT_EQ(ParseCaseValue("7"), 7);
-    EXPECT_TRUE(WritePerfFunction("Nosuch(v(1),1)", kCircuitVersion60).empty());
+    curve.function.text = "Nosuch(v(1),1)";
+    EXPECT_EQ(Compose(doc, kCircuitVersion60).find("v(1)"), std::string::npos);
     PerfFunctionKeys keys;
-    ASSERT_TRUE(ReadPerfFunctionKey("FUNCTION", "Peak", keys));
-    ASSERT_TRUE(ReadPerfFunctionKey("EXPRESSION", "v(1)", keys));
+    keys.function = "Peak";
+    keys.expression = "v(1)";
     EXPECT_EQ(PerfFunctionText(keys), "Peak_Y(v(1),1,)");
 }
 
@@ -1115,4 +1132,110 @@ TEST(CircuitFile, AnalysisWindowSectionKeepsTheLayoutsOrder)
                     old),
               0);
     EXPECT_EQ(Compose(old, kCircuitVersion70), written);
+}
+
+// Every key of the plot window sections, in each version that holds it: a file written in
+// a version reads back and is written again byte for byte, with the keys this program
+// does not know in their places.
+TEST(CircuitFile, PlotWindowSectionsEveryKeyRoundTrip)
+{
+    CircuitDocument doc;
+    auto window = [](PlotWindowKeys& w) {
+        w.title = "T";
+        w.autoTitle = 0;
+        ParseWindowPlacement("0,1, 0,0, 0,0, 10,20,300,400", w.placement);
+        w.printPreview.on = 1;
+        w.printPreview.place[2] = 0.5;
+        w.font.height = 12;
+        w.objectFont.color = 3;
+        w.background = 14;
+        w.selectColour = 9;
+        w.selectBoxColour = 5;
+        w.unknown.lines.emplace_back(1, "Later Key=1");
+    };
+    PerformanceWindowRecord& p = doc.plotWindows.performance[1].emplace_back();
+    window(p);
+    p.gridWeight = 3, p.gridPattern = 2, p.trackerIntercept = 1, p.trackerForeground.height = 10;
+    p.trackerBackground = 11, p.staticGrids = 1, p.sameYScales = 1, p.options = 24, p.plusMark = 1;
+    p.horizontalCursor = 1;
+    p.attached.emplace_back("Tools", std::vector<std::string>{"Pos=Left"});
+    PerfCurveRecord& c = p.curves.emplace_back();
+    c.function.text = "Rise_Time(v(out),v(en)>0,1,0.2,0.8)";
+    c.function.xData = 2, c.function.zData = 1, c.function.tempCase = 2, c.function.mcCase = 3;
+    c.function.steppingCase[4] = kAllCases;
+    c.lineColour = 3, c.textColour = 4, c.lineWidth = 2, c.pattern = 1, c.plotNum = 2, c.aliasId = 5, c.enable = 0;
+    c.axes = true;
+    c.axis[0] = {0, -1.5, 2.25, 0.5, 0.25, "3", "4", 1};
+    c.axis[1] = {1, 0, 1, 0, 0, "5E", "2", 0};
+    c.unknown.lines.emplace_back(-1, "First=x");
+    Graph3DWindowRecord& g = doc.plotWindows.graph3D[0].emplace_back();
+    window(g);
+    g.wireGridColour = 1, g.colour = 2, g.isolines = 1, g.contour = 1, g.patchesX = 12, g.xRot = 12.5;
+    g.valueFormat[2] = "4", g.scaleFormat[0] = "3", g.slopeCalculation = 1, g.expression = "v(out)";
+    g.function.text = "Peak_Y(v(2),1,1)";
+    g.function.zData = 1001;
+    Graph3DWindowRecord& g2 = doc.plotWindows.graph3D[2].emplace_back(g);
+    g2.title = "second";
+    MonteCarloWindowRecord& m = doc.plotWindows.monteCarlo[0].emplace_back();
+    window(m);
+    m.foreColour = 2, m.intervals = 20, m.format = "3", m.function.text = "Width(v(x),1,2,2.5)";
+    m.function.tempCase = 1;
+
+    struct Case {
+        int32_t version;
+        std::vector<const char*> has, lacks;
+    };
+    const Case cases[] = {
+        {kCircuitVersion70,
+         {"PMExpression=Rise_Time(v(out),v(en)>0,1,0.2,0.8)\n", "Grid Pattern=Dot\n", "Static Grids=True\n",
+          "Tracker Foreground=", "PLUSMARK=True\n", "AliasID=5\n", "Range Grid X=0.5\n", "LinearX=True\n",
+          "SteppingCase 4=All\n", "Expression=v(out)\n", "Slope Calculation=1\n", "Select Box Color=5\n", "[Tools]\n",
+          "Later Key=1\n", "First=x\n", "Line Color=3\nText Color=4\nLWdth=2\nPattern=Dash\nPlotNum=2\n"},
+         {}},
+        {kCircuitVersion60,
+         {"Function=Rise_Time\nExpression=v(out)\nBoolean=v(en)>0\nArg 0=1\nArg 1=0.2\nArg 2=0.8\n",
+          "SteppingCase 4=0\n", "Tracker Intercept=True\n", "Slope Calculation=1\nFunction=Peak_Y\n",
+          "Pattern=Dash\n", "[Tools]\n"},
+         {"PMExpression", "Grid Pattern", "Static Grids", "PLUSMARK", "AliasID", "Range Grid", "LinearX"}},
+        {kCircuitVersion520,
+         {"Function=Peak_Y\nExpression=v(2)\n", "\nColor=3\nLWdth=2\n", "Later Key=1\n"},
+         {"Select Color", "Tracker Intercept", "Slope Calculation", "Text Color", "Pattern=", "[Tools]"}},
+    };
+    for (const Case& k : cases) {
+        const std::string text = Compose(doc, k.version);
+        for (const char* entry : k.has)
+            EXPECT_NE(text.find(entry), std::string::npos) << entry << " in " << FormatCircuitVersion(k.version);
+        for (const char* entry : k.lacks)
+            EXPECT_EQ(text.find(entry), std::string::npos) << entry << " in " << FormatCircuitVersion(k.version);
+        CircuitDocument back;
+        ASSERT_EQ(Parse(text, back), 0);
+        ASSERT_EQ(back.plotWindows.graph3D[2].size(), 1u);
+        EXPECT_EQ(back.plotWindows.graph3D[2][0].title, "second");
+        EXPECT_EQ(back.plotWindows.performance[1][0].curves.at(0).function.text, c.function.text);
+        EXPECT_EQ(Compose(back, k.version), text) << FormatCircuitVersion(k.version);
+    }
+}
+
+// Windows go to the list of the analysis their section names, in file order; a section
+// that names no analysis makes no window, and its keys, curves and drawings go nowhere.
+TEST(CircuitFile, PlotWindowsJoinTheListOfTheirAnalysis)
+{
+    const std::string file = "[Main]\nFileType=CIR\nVersion=7.00\n"
+                             "[Performance]\nTitle=before\nAnalysis=AC\nTitle=one\n"
+                             "[Performance WaveForm]\nPMExpression=Peak_Y(v(1),1,1)\nTempCase=all\n"
+                             "[Graph 3D]\nAnalysis=Noise\nTitle=none\n"
+                             "[Performance WaveForm]\nPMExpression=Peak_Y(v(2),1,1)\n"
+                             "[AObject]\nObject=Line\nPos=1,2,3,4\n"
+                             "[Performance]\nAnalysis=ac\nTitle=two\n";
+    CircuitDocument doc;
+    ASSERT_EQ(Parse(file, doc), 0);
+    const std::vector<PerformanceWindowRecord>& ac = doc.plotWindows.performance[1];
+    ASSERT_EQ(ac.size(), 2u);
+    EXPECT_EQ(ac[0].title, "one");
+    EXPECT_EQ(ac[1].title, "two");
+    ASSERT_EQ(ac[0].curves.size(), 1u);
+    EXPECT_EQ(ac[0].curves[0].function.tempCase, kAllCases);
+    EXPECT_TRUE(ac[0].attached.empty());
+    for (const auto& list : doc.plotWindows.graph3D)
+        EXPECT_TRUE(list.empty());
 }

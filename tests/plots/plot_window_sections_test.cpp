@@ -1,5 +1,5 @@
-// The result windows' circuit-file sections: what a window writes reads back into a new
-// window with the same settings, and damaged entries are held within their ranges.
+// The result windows' circuit-file records: what a window gives back makes a new window
+// with the same settings, and damaged values are held within their ranges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,12 +30,10 @@ TEST(PlotWindowSections, SurfaceSettingsRoundTrip) {
     a.selection.expression = "Rise_Time(V(OUT),1,1,0.1,0.9)";
     a.selection.xChoice = 1001, a.selection.zChoice = 1;
     a.selection.steppingCase[0] = kAllCases, a.selection.steppingCase[19] = 2;
-    const std::vector<std::string> lines = SurfaceSectionLines(a, 1);
-    EXPECT_EQ(lines.front(), "Analysis=AC");
-    EXPECT_EQ(SectionAnalysis(lines), 1);
+    const Graph3DWindowRecord record = SurfaceRecord(a, 1, {});
     CG3DDraw b;
-    ReadSurfaceSection(b, lines);
-    EXPECT_EQ(SurfaceSectionLines(b, 1), lines);
+    ApplySurfaceRecord(b, record, 1);
+    EXPECT_EQ(SurfaceRecord(b, 1, {}), record);
     EXPECT_EQ(b.selection.steppingCase[0], kAllCases);
     EXPECT_EQ(b.selection.steppingCase[19], 2);
     EXPECT_EQ(b.patchColour, kPatchGreen);
@@ -51,15 +49,14 @@ TEST(PlotWindowSections, HistogramSettingsRoundTrip) {
     CMCDraw a;
     a.intervals = 23, a.foreColour = 12, a.selectionColour = 10, a.selectBoxColour = 2;
     a.expression = "X_Level(DB(V(OUT)),1,1,-3)";
-    const std::vector<std::string> lines = HistogramSectionLines(a, 0);
-    const auto box = std::find(lines.begin(), lines.end(), "Select Box Color=2");
-    ASSERT_NE(box, lines.end());
-    EXPECT_EQ(box[-1], "Select Color=10");
+    const MonteCarloWindowRecord record = HistogramRecord(a, 0, {});
+    EXPECT_EQ(record.selectColour, 10);
     CMCDraw b;
-    ReadHistogramSection(b, lines);
+    ApplyHistogramRecord(b, record, 0);
     EXPECT_EQ(b.selectBoxColour, 2);
+    EXPECT_EQ(b.selectionColour, 10);
     EXPECT_EQ(b.intervals, 23);
-    EXPECT_EQ(HistogramSectionLines(b, 0), lines);
+    EXPECT_EQ(HistogramRecord(b, 0, {}), record);
 }
 
 // A performance window keeps the View menu's choices of its analysis, which come back
@@ -70,18 +67,19 @@ TEST(PlotWindowSections, PerformanceWindowKeepsTheViewChoices) {
     CPMDraw a;
     AnalysisFlags[1] = kViewHorizontalGrids | kViewMinorLogGrids;
     AnalysisPlusMark[1] = 1, AnalysisHorizontalCursor[1] = 1;
-    const std::vector<std::string> lines = PerformanceSectionLines(a, 1);
-    const std::vector<std::string> tail(lines.end() - 4, lines.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"Same Y Scales=No", "Options=" + std::to_string(AnalysisFlags[1]),
-                                              "PLUSMARK=True", "Horizontal Cursor=True"}));
+    const PerformanceWindowRecord record = PerformanceRecord(a, 1, {});
+    EXPECT_EQ(record.options, AnalysisFlags[1]);
+    EXPECT_EQ(record.plusMark, 1);
+    EXPECT_EQ(record.horizontalCursor, 1);
     AnalysisFlags[1] = kViewVerticalGrids, AnalysisPlusMark[1] = 0, AnalysisHorizontalCursor[1] = 0;
     CPMDraw b;
-    ReadPerformanceSection(b, lines);
+    ApplyPerformanceRecord(b, record, 1);
     EXPECT_EQ(AnalysisFlags[1], kViewHorizontalGrids | kViewMinorLogGrids);
     EXPECT_EQ(AnalysisPlusMark[1], 1);
     EXPECT_EQ(AnalysisHorizontalCursor[1], 1);
-    EXPECT_EQ(PerformanceSectionLines(b, 1), lines);
-    ReadPerformanceSection(b, {"Analysis=AC", "Options=0", "Horizontal Cursor=False"});
+    EXPECT_EQ(PerformanceRecord(b, 1, {}), record);
+    PerformanceWindowRecord old;
+    ApplyPerformanceRecord(b, old, 1);
     EXPECT_EQ(AnalysisFlags[1], kViewHorizontalGrids | kViewMinorLogGrids);
     EXPECT_EQ(AnalysisHorizontalCursor[1], 0);
     AnalysisFlags[1] = flags, AnalysisPlusMark[1] = plus, AnalysisHorizontalCursor[1] = horizontal;
@@ -89,22 +87,26 @@ TEST(PlotWindowSections, PerformanceWindowKeepsTheViewChoices) {
 
 TEST(PlotWindowSections, DamagedEntriesStayInRange) {
     PlotTestApp();
-    const std::vector<std::string> lines = {"Analysis=Nothing", "Patches X=-5", "Patches Z=99999", "Color=12",
-                                            "TempCase=all", "SteppingCase 25=3", "SteppingCase -1=3", "Intervals=500",
-                                            "no entry here", "LWdth=40", "PlotNum=0"};
-    EXPECT_EQ(SectionAnalysis(lines), -1);
+    Graph3DWindowRecord surface;
+    surface.patchesX = -5, surface.patchesZ = 99999, surface.colour = 12;
+    surface.function.tempCase = kAllCases;
     CG3DDraw s;
-    ReadSurfaceSection(s, lines);
+    ApplySurfaceRecord(s, surface, 0);
     EXPECT_EQ(s.patchesX, 2);
     EXPECT_EQ(s.patchesZ, 1000);
     EXPECT_EQ(s.patchColour, kPatchGreen);
     EXPECT_EQ(s.selection.temperatureCase, kAllCases);
+    MonteCarloWindowRecord histogram;
+    histogram.intervals = 500;
+    histogram.function.tempCase = kAllCases;
     CMCDraw h;
-    ReadHistogramSection(h, lines);
+    ApplyHistogramRecord(h, histogram, 0);
     EXPECT_EQ(h.intervals, 11);
     EXPECT_EQ(h.temperatureCase, 0);  // a histogram shows one temperature
+    PerformanceWindowRecord performance;
+    performance.curves.emplace_back().lineWidth = 40;
     CPMDraw p;
-    ReadPerformanceWaveForm(p, lines);
+    ApplyPerformanceRecord(p, performance, 0);
     ASSERT_EQ(p.plots.size(), 1u);
     EXPECT_EQ(p.plots[0].style.lineWidth, 7);
     EXPECT_EQ(p.plots[0].plotGroup, 1);
@@ -123,10 +125,10 @@ TEST(PlotWindowSections, PerformancePlotsKeepTheirAxes) {
     p.axis[kYAxis].min = 1e-3, p.axis[kYAxis].max = 10, p.axis[kYAxis].linear = 0;
     p.axis[kYAxis].valueFormat.spec.Set("4E");
     a.plots.push_back(p);
-    const std::vector<std::vector<std::string>> sections = PerformanceWaveFormLines(a);
-    ASSERT_EQ(sections.size(), 1u);
+    const PerformanceWindowRecord record = PerformanceRecord(a, 0, {});
+    ASSERT_EQ(record.curves.size(), 1u);
     CPMDraw b;
-    ReadPerformanceWaveForm(b, sections[0]);
+    ApplyPerformanceRecord(b, record, 0);
     ASSERT_EQ(b.plots.size(), 1u);
     const PerfPlotDef& q = b.plots[0];
     EXPECT_EQ(q.selection.expression, p.selection.expression);
@@ -136,5 +138,5 @@ TEST(PlotWindowSections, PerformancePlotsKeepTheirAxes) {
     EXPECT_EQ(q.axis[kXAxis].min, -40);
     EXPECT_EQ(q.axis[kYAxis].linear, 0);
     EXPECT_STREQ(q.axis[kYAxis].valueFormat.spec.text, p.axis[kYAxis].valueFormat.spec.text);
-    EXPECT_EQ(PerformanceWaveFormLines(b), sections);
+    EXPECT_EQ(PerformanceRecord(b, 0, {}).curves, record.curves);
 }
