@@ -604,6 +604,13 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
     }
 }
 
+// Whether a voltage stands where it stood but for the rounding of the solve (a few dozen
+// units in the last place of a volt or two): an idle stage's voltages jitter by that
+// much from point to point, and evaluating the device there again would move its currents
+// by parts in 1e14, far below every tolerance. An instance that keeps its evaluation
+// keeps its bias too, so the jitter never adds up in its history.
+inline bool WithinHair(double now, double kept) { return std::fabs(now - kept) <= 1e-14; }
+
 OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
     const double* x = ModelReals(*m.model);
     Bsim3Values& s = *m.bsim3;
@@ -661,10 +668,14 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     const double cdhat = s.id.v + s.id.d[0] * dvgs + s.id.d[1] * dvds + s.id.d[2] * dvbs;
     const double cbhat = s.ib.v + s.ib.d[0] * dvgs + s.ib.d[1] * dvds + s.ib.d[2] * dvbs;
 
-    // An instance whose voltages and currents have not moved keeps its linearisation.
+    // An instance whose voltages and currents have not moved keeps its linearisation; in
+    // the pass after the extrapolated one only where the solve left it within a hair of
+    // the extrapolation, which then stays its history.
     bool bypassed = false;
     const MosfetBypass bypass_pass = from_solution ? MosfetBypassInThisPass() : MosfetBypass::kNever;
-    if (MosfetMayBypass(bypass_pass, m) && BypassLeavesHistory(bypass_pass, dvgs, dvds, dvbs)) {
+    const bool still_since_prediction = bypass_pass != MosfetBypass::kIfPredictionStill ||
+                                        (WithinHair(vgs, m.vgs) && WithinHair(vds, m.vds) && WithinHair(vbs, m.vbs));
+    if (MosfetMayBypass(bypass_pass, m) && still_since_prediction) {
         const double rb = BypassTolerance, vntol = Options.vntol, abstol = Options.abstol;
         const double vbd = vbs - vds;
         const auto still = [&](double now, double kept) {
@@ -766,17 +777,23 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
         Run.power_stored += m.power_stored;
     };
 
-    // The first pass of a time point that finds an instance, bit for bit, at the bias of
-    // its last evaluation (an idle stage, whose last two accepted points agree) has its
-    // currents, conductances and charges as they were: only their integration at the new
-    // step and the stamp are new. (The same evaluation again would give the same bits.)
-    const auto vbs_bits = std::bit_cast<std::uint64_t>(vbs), gmin_bits = std::bit_cast<std::uint64_t>(Options.gmin);
-    if (InitMode == kInitPredict && !nqs && s.eval_size == s.size.get() &&
-        s.eval_vgs_bits == std::bit_cast<std::uint64_t>(vgs) && s.eval_vds_bits == std::bit_cast<std::uint64_t>(vds) &&
-        s.eval_vbs_bits == vbs_bits && s.eval_gmin_bits == gmin_bits && (s.eval_charges || !charges)) {
-        finish(s.id, s.ib, s.eval_ids, m.cbs, m.cbd, [] {});
-        return;
+    // The first pass of a time point that finds an instance within a hair of the bias of
+    // its last evaluation (an idle stage, whose last two accepted points agree but for the
+    // solver's rounding) keeps that evaluation and its bias: its currents, conductances
+    // and charges are as they were, only their integration at the new step and the stamp
+    // are new.
+    const auto gmin_bits = std::bit_cast<std::uint64_t>(Options.gmin);
+    if (InitMode == kInitPredict && !nqs && s.eval_size == s.size.get() && s.eval_gmin_bits == gmin_bits &&
+        (s.eval_charges || !charges)) {
+        const double eval_vgs = std::bit_cast<double>(s.eval_vgs_bits), eval_vds = std::bit_cast<double>(s.eval_vds_bits),
+                     eval_vbs = std::bit_cast<double>(s.eval_vbs_bits);
+        if (WithinHair(vgs, eval_vgs) && WithinHair(vds, eval_vds) && WithinHair(vbs, eval_vbs)) {
+            vgs = eval_vgs, vds = eval_vds, vbs = eval_vbs;
+            finish(s.id, s.ib, s.eval_ids, m.cbs, m.cbd, [] {});
+            return;
+        }
     }
+    const auto vbs_bits = std::bit_cast<std::uint64_t>(vbs);
 
     // Terminal currents into D', G', S', B' of the type-signed device, as functions of
     // the true (vgs, vds, vbs).
