@@ -777,18 +777,30 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
         Run.power_stored += m.power_stored;
     };
 
-    // The first pass of a time point that finds an instance within a hair of the bias of
-    // its last evaluation (an idle stage, whose last two accepted points agree but for the
-    // solver's rounding) keeps that evaluation and its bias: its currents, conductances
-    // and charges are as they were, only their integration at the new step and the stamp
-    // are new.
+    // A time step's pass that finds an instance within a thousandth of VNTOL of the bias
+    // of its last evaluation (a stage settling towards a rail, or idle) moves its currents
+    // and charges along their partials instead of evaluating it again: what the move
+    // leaves out grows with the square of the step, parts in 1e15 of the currents. Only
+    // their integration at the new step and the stamp are new. A bias within a hair of
+    // where the kept values stand (an idle stage's rounding) keeps them as they are, and
+    // their bias with them, so that the rounding never adds up in the history.
     const auto gmin_bits = std::bit_cast<std::uint64_t>(Options.gmin);
-    if (InitMode == kInitPredict && !nqs && s.eval_size == s.size.get() && s.eval_gmin_bits == gmin_bits &&
-        (s.eval_charges || !charges)) {
+    if (MosfetBypassAllowed && InTransient() && (InitMode == kInitPredict || InitMode == kInitFloat) && !nqs &&
+        !m.limited && charges && s.eval_charges && s.eval_size == s.size.get() && s.eval_gmin_bits == gmin_bits) {
         const double eval_vgs = std::bit_cast<double>(s.eval_vgs_bits), eval_vds = std::bit_cast<double>(s.eval_vds_bits),
                      eval_vbs = std::bit_cast<double>(s.eval_vbs_bits);
-        if (WithinHair(vgs, eval_vgs) && WithinHair(vds, eval_vds) && WithinHair(vbs, eval_vbs)) {
-            vgs = eval_vgs, vds = eval_vds, vbs = eval_vbs;
+        const double reach = 1e-3 * Options.vntol;
+        if (std::fabs(vgs - eval_vgs) <= reach && std::fabs(vds - eval_vds) <= reach &&
+            std::fabs(vbs - eval_vbs) <= reach && (vds >= 0) == (eval_vds >= 0)) {
+            if (WithinHair(vgs, s.at_vgs) && WithinHair(vds, s.at_vds) && WithinHair(vbs, s.at_vbs)) {
+                vgs = s.at_vgs, vds = s.at_vds, vbs = s.at_vbs;
+            } else {
+                const double dg = vgs - s.at_vgs, dd = vds - s.at_vds, db = vbs - s.at_vbs;
+                const auto move = [&](MosDual& q) { q.v += q.d[0] * dg + q.d[1] * dd + q.d[2] * db; };
+                move(s.id), move(s.ib), move(s.is), move(s.qg), move(s.qb), move(s.qd);
+                m.cbs += m.gbs * db, m.cbd += m.gbd * (db - dd), m.cd = s.id.v;
+                s.at_vgs = vgs, s.at_vds = vds, s.at_vbs = vbs;
+            }
             finish(s.id, s.ib, s.eval_ids, m.cbs, m.cbd, [] {});
             return;
         }
@@ -829,6 +841,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     s.eval_size = s.size.get(), s.eval_gmin_bits = gmin_bits, s.eval_charges = charges;
     s.eval_vgs_bits = std::bit_cast<std::uint64_t>(vgs), s.eval_vds_bits = std::bit_cast<std::uint64_t>(vds);
     s.eval_vbs_bits = vbs_bits, s.eval_ids = ch.ids.v;
+    s.at_vgs = vgs, s.at_vds = vds, s.at_vbs = vbs;
 
     finish(id, ib, ch.ids.v, cbs.v, cbd.v, [&] { Bsim3TerminalCharges(m, s, x, k, ch, Vgs, Vds, Vbs, cbs, cbd); });
 }
