@@ -23,6 +23,7 @@
 #include "sim/engine/ac_load.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/newton.h"
+#include "sim/engine/run_accounting.h"
 #include "sim/engine/simulation_options.h"
 
 namespace ob7 {
@@ -806,6 +807,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
         }
     }
     const auto vbs_bits = std::bit_cast<std::uint64_t>(vbs);
+    if (RunAccounting.enabled) ++RunAccounting.bsim3_evaluations;
 
     // Terminal currents into D', G', S', B' of the type-signed device, as functions of
     // the true (vgs, vds, vbs).
