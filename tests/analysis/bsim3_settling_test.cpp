@@ -1,6 +1,6 @@
 // A chain of BSIM3 inverters after one input edge: at any time a few stages switch and
-// the rest rest at a rail or settle towards one, moving by less than a thousandth of
-// VNTOL from one time point to the next. Those keep their evaluation (moved along its
+// the rest rest at a rail or settle towards one, within VNTOL of where they were last
+// computed. Those keep their evaluation (moved along its
 // partials) instead of being computed afresh in each load. The crossings are ngspice
 // 39's (the same deck, .TRAN 2p 3n 0 2p, MEAS ... WHEN V(x)=0.9): 109.471 ps (a1
 // falling), 462.214 ps (a12 rising) and 837.928 ps (a24 rising); a12 is 1.555427 V at
@@ -51,8 +51,8 @@ TEST_F(Bsim3Settling, SettledStagesAreNotComputedAfresh) {
     const double device_points = 2.0 * kStages * deck_.AcceptedPoints();
     ASSERT_GT(device_points, 0);
     // Every device computed afresh in the first two loads of a point would be 2 a point;
-    // kept only where the solver's rounding alone moved them, 0.8; with the moves 0.55.
-    EXPECT_LT(RunAccounting.bsim3_evaluations / device_points, 0.65);
+    // kept only where the solver's rounding alone moved them, 0.8; with the moves 0.36.
+    EXPECT_LT(RunAccounting.bsim3_evaluations / device_points, 0.5);
 
     // The first time the curve crosses 0.9 V, linear between its points.
     const auto crossing = [&](const char* y) {

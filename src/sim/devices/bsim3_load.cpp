@@ -778,11 +778,13 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
         Run.power_stored += m.power_stored;
     };
 
-    // A time step's pass that finds an instance within a thousandth of VNTOL of the bias
-    // of its last evaluation (a stage settling towards a rail, or idle) moves its currents
-    // and charges along their partials instead of evaluating it again: what the move
-    // leaves out grows with the square of the step, parts in 1e15 of the currents. Only
-    // their integration at the new step and the stamp are new. A bias within a hair of
+    // A time step's pass that finds an instance within VNTOL of the bias of its last
+    // evaluation (a stage settling towards a rail, or idle) moves its currents and charges
+    // along their partials instead of evaluating it again: what the move leaves out grows
+    // with the square of the distance, (VNTOL / thermal voltage)^2 / 2 of the currents at
+    // most, below a part in 1e9 with the default VNTOL (a bypass keeping the values unmoved
+    // would be off by the first power). Only their integration at the new step and the
+    // stamp are new. A bias within a hair of
     // where the kept values stand (an idle stage's rounding) keeps them as they are, and
     // their bias with them, so that the rounding never adds up in the history.
     const auto gmin_bits = std::bit_cast<std::uint64_t>(Options.gmin);
@@ -790,7 +792,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
         !m.limited && charges && s.eval_charges && s.eval_size == s.size.get() && s.eval_gmin_bits == gmin_bits) {
         const double eval_vgs = std::bit_cast<double>(s.eval_vgs_bits), eval_vds = std::bit_cast<double>(s.eval_vds_bits),
                      eval_vbs = std::bit_cast<double>(s.eval_vbs_bits);
-        const double reach = 1e-3 * Options.vntol;
+        const double reach = Options.vntol;
         if (std::fabs(vgs - eval_vgs) <= reach && std::fabs(vds - eval_vds) <= reach &&
             std::fabs(vbs - eval_vbs) <= reach && (vds >= 0) == (eval_vds >= 0)) {
             if (WithinHair(vgs, s.at_vgs) && WithinHair(vds, s.at_vds) && WithinHair(vbs, s.at_vbs)) {
