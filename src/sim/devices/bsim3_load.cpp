@@ -784,9 +784,9 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     // with the square of the distance, (VNTOL / thermal voltage)^2 / 2 of the currents at
     // most, below a part in 1e9 with the default VNTOL (a bypass keeping the values unmoved
     // would be off by the first power). Only their integration at the new step and the
-    // stamp are new. A bias within a hair of
-    // where the kept values stand (an idle stage's rounding) keeps them as they are, and
-    // their bias with them, so that the rounding never adds up in the history.
+    // stamp are new. A bias within a hair of where the kept values stand (an idle stage's
+    // rounding) keeps them as they are, and their bias with them, so that the rounding
+    // never adds up in the history.
     const auto gmin_bits = std::bit_cast<std::uint64_t>(Options.gmin);
     if (MosfetBypassAllowed && InTransient() && (InitMode == kInitPredict || InitMode == kInitFloat) && !nqs &&
         !m.limited && charges && s.eval_charges && s.eval_size == s.size.get() && s.eval_gmin_bits == gmin_bits) {
@@ -804,7 +804,10 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
                 m.cbs += m.gbs * db, m.cbd += m.gbd * (db - dd), m.cd = s.id.v;
                 s.at_vgs = vgs, s.at_vds = vds, s.at_vbs = vbs;
             }
-            finish(s.id, s.ib, s.eval_ids, m.cbs, m.cbd, [] {});
+            // The channel current (for the power) by its partials, kept with the evaluation.
+            const double ids =
+                s.eval_ids + m.gm * (vgs - eval_vgs) + m.gds * (vds - eval_vds) + m.gmbs * (vbs - eval_vbs);
+            finish(s.id, s.ib, ids, m.cbs, m.cbd, [] {});
             return;
         }
     }
