@@ -81,6 +81,8 @@ void RunRow(benchmark::State& state, const ob7bench::BenchDeck& deck) {
         // An iteration here is a load; the last one of a point finds it converged and
         // solves nothing. ngspice loads and solves in every iteration it counts.
         state.counters["solves_per_point"] = points > 0 ? static_cast<double>(a.real_solves) / points : 0;
+        // BSIM3 models computed afresh a point (kept, bypassed and moved ones left out).
+        state.counters["b3_evals_per_point"] = points > 0 ? static_cast<double>(a.bsim3_evaluations) / points : 0;
         state.counters["run_s"] = circuit.LastRun() ? circuit.LastRun()->runSeconds : 0;
         // Reading and compiling the deck and setting the run up: the rest of the call.
         state.counters["setup_s"] = wholeSeconds - state.counters["run_s"];

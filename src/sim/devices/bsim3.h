@@ -112,6 +112,9 @@ struct Bsim3Values {
     // otherwise, outside a transient).
     bool charges_integrated = false;
     double eval_ids = 0;
+    // The bias the kept currents and charges stand at: the last evaluation's, or where
+    // moves along their partials took them since (see LoadBsim3).
+    double at_vgs = 0, at_vds = 0, at_vbs = 0;
 };
 inline constexpr double kBsim3NqsScale = 1e-9;
 

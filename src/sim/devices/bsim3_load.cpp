@@ -23,6 +23,7 @@
 #include "sim/engine/ac_load.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/newton.h"
+#include "sim/engine/run_accounting.h"
 #include "sim/engine/simulation_options.h"
 
 namespace ob7 {
@@ -604,6 +605,13 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
     }
 }
 
+// Whether a voltage stands where it stood but for the rounding of the solve (a few dozen
+// units in the last place of a volt or two): an idle stage's voltages jitter by that
+// much from point to point, and evaluating the device there again would move its currents
+// by parts in 1e14, far below every tolerance. An instance that keeps its evaluation
+// keeps its bias too, so the jitter never adds up in its history.
+inline bool WithinHair(double now, double kept) { return std::fabs(now - kept) <= 1e-14; }
+
 OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
     const double* x = ModelReals(*m.model);
     Bsim3Values& s = *m.bsim3;
@@ -661,10 +669,14 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     const double cdhat = s.id.v + s.id.d[0] * dvgs + s.id.d[1] * dvds + s.id.d[2] * dvbs;
     const double cbhat = s.ib.v + s.ib.d[0] * dvgs + s.ib.d[1] * dvds + s.ib.d[2] * dvbs;
 
-    // An instance whose voltages and currents have not moved keeps its linearisation.
+    // An instance whose voltages and currents have not moved keeps its linearisation; in
+    // the pass after the extrapolated one only where the solve left it within a hair of
+    // the extrapolation, which then stays its history.
     bool bypassed = false;
     const MosfetBypass bypass_pass = from_solution ? MosfetBypassInThisPass() : MosfetBypass::kNever;
-    if (MosfetMayBypass(bypass_pass, m) && BypassLeavesHistory(bypass_pass, dvgs, dvds, dvbs)) {
+    const bool still_since_prediction = bypass_pass != MosfetBypass::kIfPredictionStill ||
+                                        (WithinHair(vgs, m.vgs) && WithinHair(vds, m.vds) && WithinHair(vbs, m.vbs));
+    if (MosfetMayBypass(bypass_pass, m) && still_since_prediction) {
         const double rb = BypassTolerance, vntol = Options.vntol, abstol = Options.abstol;
         const double vbd = vbs - vds;
         const auto still = [&](double now, double kept) {
@@ -766,17 +778,41 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
         Run.power_stored += m.power_stored;
     };
 
-    // The first pass of a time point that finds an instance, bit for bit, at the bias of
-    // its last evaluation (an idle stage, whose last two accepted points agree) has its
-    // currents, conductances and charges as they were: only their integration at the new
-    // step and the stamp are new. (The same evaluation again would give the same bits.)
-    const auto vbs_bits = std::bit_cast<std::uint64_t>(vbs), gmin_bits = std::bit_cast<std::uint64_t>(Options.gmin);
-    if (InitMode == kInitPredict && !nqs && s.eval_size == s.size.get() &&
-        s.eval_vgs_bits == std::bit_cast<std::uint64_t>(vgs) && s.eval_vds_bits == std::bit_cast<std::uint64_t>(vds) &&
-        s.eval_vbs_bits == vbs_bits && s.eval_gmin_bits == gmin_bits && (s.eval_charges || !charges)) {
-        finish(s.id, s.ib, s.eval_ids, m.cbs, m.cbd, [] {});
-        return;
+    // A time step's pass that finds an instance within VNTOL of the bias of its last
+    // evaluation (a stage settling towards a rail, or idle) moves its currents and charges
+    // along their partials instead of evaluating it again: what the move leaves out grows
+    // with the square of the distance, (VNTOL / thermal voltage)^2 / 2 of the currents at
+    // most, below a part in 1e9 with the default VNTOL (a bypass keeping the values unmoved
+    // would be off by the first power). Only their integration at the new step and the
+    // stamp are new. A bias within a hair of where the kept values stand (an idle stage's
+    // rounding) keeps them as they are, and their bias with them, so that the rounding
+    // never adds up in the history.
+    const auto gmin_bits = std::bit_cast<std::uint64_t>(Options.gmin);
+    if (MosfetBypassAllowed && InTransient() && (InitMode == kInitPredict || InitMode == kInitFloat) && !nqs &&
+        !m.limited && charges && s.eval_charges && s.eval_size == s.size.get() && s.eval_gmin_bits == gmin_bits) {
+        const double eval_vgs = std::bit_cast<double>(s.eval_vgs_bits), eval_vds = std::bit_cast<double>(s.eval_vds_bits),
+                     eval_vbs = std::bit_cast<double>(s.eval_vbs_bits);
+        const double reach = Options.vntol;
+        if (std::fabs(vgs - eval_vgs) <= reach && std::fabs(vds - eval_vds) <= reach &&
+            std::fabs(vbs - eval_vbs) <= reach && (vds >= 0) == (eval_vds >= 0)) {
+            if (WithinHair(vgs, s.at_vgs) && WithinHair(vds, s.at_vds) && WithinHair(vbs, s.at_vbs)) {
+                vgs = s.at_vgs, vds = s.at_vds, vbs = s.at_vbs;
+            } else {
+                const double dg = vgs - s.at_vgs, dd = vds - s.at_vds, db = vbs - s.at_vbs;
+                const auto move = [&](MosDual& q) { q.v += q.d[0] * dg + q.d[1] * dd + q.d[2] * db; };
+                move(s.id), move(s.ib), move(s.is), move(s.qg), move(s.qb), move(s.qd);
+                m.cbs += m.gbs * db, m.cbd += m.gbd * (db - dd), m.cd = s.id.v;
+                s.at_vgs = vgs, s.at_vds = vds, s.at_vbs = vbs;
+            }
+            // The channel current (for the power) by its partials, kept with the evaluation.
+            const double ids =
+                s.eval_ids + m.gm * (vgs - eval_vgs) + m.gds * (vds - eval_vds) + m.gmbs * (vbs - eval_vbs);
+            finish(s.id, s.ib, ids, m.cbs, m.cbd, [] {});
+            return;
+        }
     }
+    const auto vbs_bits = std::bit_cast<std::uint64_t>(vbs);
+    if (RunAccounting.enabled) ++RunAccounting.bsim3_evaluations;
 
     // Terminal currents into D', G', S', B' of the type-signed device, as functions of
     // the true (vgs, vds, vbs).
@@ -812,6 +848,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     s.eval_size = s.size.get(), s.eval_gmin_bits = gmin_bits, s.eval_charges = charges;
     s.eval_vgs_bits = std::bit_cast<std::uint64_t>(vgs), s.eval_vds_bits = std::bit_cast<std::uint64_t>(vds);
     s.eval_vbs_bits = vbs_bits, s.eval_ids = ch.ids.v;
+    s.at_vgs = vgs, s.at_vds = vds, s.at_vbs = vbs;
 
     finish(id, ib, ch.ids.v, cbs.v, cbd.v, [&] { Bsim3TerminalCharges(m, s, x, k, ch, Vgs, Vds, Vbs, cbs, cbd); });
 }
