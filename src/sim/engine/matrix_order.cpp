@@ -2482,8 +2482,11 @@ void ReserveOrderingBlocks(const SparseMatrix* m) {
 }
 
 // Orders, eliminates and lays out the factors, from the linked columns; the ordering's own
-// arrays are gone when it returns. Returns 0 or the error.
-int OrderAndPack(SparseMatrix* m) {
+// arrays are gone when it returns. Returns 0 or the error. *refactor: the layout's numbers
+// are to be computed by a refactorisation (the left-looking ordering's are its own).
+int OrderAndPack(SparseMatrix* m, bool* refactor) {
+    *refactor = OrderAndFactorLeftLooking(m);
+    if (*refactor) return 0;
     // The ordering reads the columns alone. Rows not linked yet are linked with the columns
     // once it ends (from the factors, or by Relink), so only a failure before it links them.
     auto linkRows = [m] {
@@ -2538,7 +2541,8 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     DropFillIns(m);
     m->lu.built = false;
     const int fillInsBefore = m->fillInCount;
-    const int result = OrderAndPack(m);
+    bool refactor = false;
+    const int result = OrderAndPack(m, &refactor);
     if (RunAccounting.enabled) RunAccounting.fill_ins += m->fillInCount - fillInsBefore;
     FreeOrderingArrays(m);
     // A layout, even one with a singular pivot, is refactored from now on.
@@ -2546,6 +2550,10 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
         m->factored = false;
         return m->error;
     }
+    // The left-looking ordering computes its numbers in another order than the
+    // refactorisations: those of the order it chose come from a refactorisation, so that
+    // an ordering and a refactorisation of the same values give the same bits.
+    if (refactor) return PlanRefactor(m) ? Refactor(m) : m->error;
     return result;
 }
 

@@ -141,6 +141,11 @@ void DropFillIns(SparseMatrix* m);
 // the packed factors; nothing when they are linked already. False when memory runs out.
 bool LinkFromFactors(SparseMatrix* m);
 int FactorMatrix(SparseMatrix* m);
+// A real ordering by a fill-reducing order of the pattern and left-looking elimination
+// (matrix_left_factor.cpp): lays out the factors and the order as the Markowitz ordering
+// does. False when it cannot serve (no pivot passing the thresholds in some column,
+// memory running out, complex arithmetic): the matrix is then left for that ordering.
+bool OrderAndFactorLeftLooking(SparseMatrix* m);
 void MarkMatrixSingular(SparseMatrix* m, int step);
 inline double Magnitude(const MatrixElement* e) {
     return (e->real < 0 ? -e->real : e->real) + (e->imag < 0 ? -e->imag : e->imag);

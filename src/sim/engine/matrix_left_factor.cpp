@@ -1,0 +1,418 @@
+// The first real factorisation the quick way: columns in a fill-reducing order found on
+// the pattern alone (approximate minimum degree of A + A^T), then factored left-looking,
+// each column by a sparse triangular solve with the columns before it. The solve's pattern
+// comes from a depth-first walk of the lower factor's graph from the column's entries, so
+// the work follows the factors, with no active part to keep up. Each column's pivot is its
+// diagonal while that passes the relative threshold against the largest candidate, else
+// the largest; the factors are written straight into the packed layout the
+// refactorisations use. A column with no pivot that passes (a singular matrix, a NaN) or
+// memory running out leaves the matrix as it was for the Markowitz ordering, which reports
+// singular steps its own way.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "sim/engine/min_degree_order.h"
+#include "sim/engine/sparse_matrix_internal.h"
+
+namespace ob7 {
+
+namespace {
+
+// The stored elements column by column, gathered from the linked columns once: the lists
+// are walked element by element, the arrays in order.
+struct StoredColumns {
+    std::vector<int> start;  // column c's entries are [start[c], start[c + 1])
+    std::vector<int> row;
+    std::vector<double> value;
+    std::vector<MatrixElement*> element;
+
+    explicit StoredColumns(const SparseMatrix* m) : start(m->size + 2, 0) {
+        const size_t expected = size_t(std::max(m->elementCount, 0));
+        row.reserve(expected);
+        value.reserve(expected);
+        element.reserve(expected);
+        for (int c = 1; c <= m->size; ++c) {
+            start[c] = int(row.size());
+            for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol) {
+                row.push_back(e->row);
+                value.push_back(e->real);
+                element.push_back(e);
+            }
+        }
+        start[m->size + 1] = int(row.size());
+    }
+};
+
+// The symmetric pattern of the stored columns, off the diagonal, 0-based, as
+// MinimumDegreeOrder takes it. *factorEntries: the entries of the factors it foresees
+// off the diagonal.
+std::vector<int> FillReducingOrder(const StoredColumns& a, int n, size_t* factorEntries) {
+    std::vector<int> start(n + 1, 0), length(n, 0);
+    for (int c = 1; c <= n; ++c)
+        for (int q = a.start[c]; q < a.start[c + 1]; ++q)
+            if (a.row[q] != c) {
+                ++start[a.row[q]];
+                ++start[c];
+            }
+    for (int i = 1; i <= n; ++i) start[i] += start[i - 1];
+    std::vector<int> adjacent(start[n]);
+    std::vector<int> fill(start.begin(), start.begin() + n);
+    for (int c = 1; c <= n; ++c)
+        for (int q = a.start[c]; q < a.start[c + 1]; ++q)
+            if (a.row[q] != c) {
+                adjacent[fill[a.row[q] - 1]++] = c - 1;
+                adjacent[fill[c - 1]++] = a.row[q] - 1;
+            }
+    // Each pair once: (r, c) and (c, r) both stored list it twice.
+    std::vector<int> seen(n, -1);
+    for (int i = 0; i < n; ++i) {
+        int out = start[i];
+        for (int q = start[i]; q < start[i + 1]; ++q) {
+            const int j = adjacent[q];
+            if (seen[j] == i) continue;
+            seen[j] = i;
+            adjacent[out++] = j;
+        }
+        length[i] = out - start[i];
+    }
+    return MinimumDegreeOrder(n, start, length, std::move(adjacent), factorEntries);
+}
+
+// The factors as they are computed, then committed to the matrix.
+class LeftLookingFactor {
+  public:
+    explicit LeftLookingFactor(SparseMatrix* m) : m_(m), n_(m->size), a_(m) {}
+
+    // False when no acceptable pivot is found; throws std::bad_alloc.
+    bool Run() {
+        size_t estimate = 0;
+        const std::vector<int> order = FillReducingOrder(a_, n_, &estimate);
+        colOfStep_.assign(n_ + 1, 0);
+        rowOfStep_.assign(n_ + 1, 0);
+        stepOfRow_.assign(n_ + 1, 0);
+        stepOfCol_.assign(n_ + 1, 0);
+        x_.assign(n_ + 1, 0.0);
+        reached_.assign(n_ + 1, 0);
+        walkEnd_.assign(n_ + 1, 0);
+        pruned_.assign(n_ + 1, 0);
+        seen_.assign(n_ + 1, 0);
+        stack_.resize(n_ + 1);
+        stackPos_.resize(n_ + 1);
+        f_.colStart.assign(n_ + 2, 0);
+        f_.diagPos.assign(n_ + 1, 0);
+        const size_t stored = a_.row.size();
+        // Room for the factors the order foresees, and some for pivots off the diagonal.
+        const size_t room = std::max(stored, estimate + estimate / 16) + n_;
+        f_.rowOf.reserve(room);
+        f_.real.reserve(room);
+        for (int k = 1; k <= n_; ++k) {
+            colOfStep_[k] = order[k - 1] + 1;
+            stepOfCol_[colOfStep_[k]] = k;
+        }
+        for (int k = 1; k <= n_; ++k)
+            if (!Column(k)) return false;
+        FinishLowerRows();
+        return PlaceStoredElements();
+    }
+
+    // The factors and the order become the matrix's.
+    void Commit() {
+        SparseMatrix* m = m_;
+        const int n = n_;
+        for (int k = 1; k <= n; ++k) m->diag[k] = pivotElement_[k];
+        const int fillIns = f_.colStart[n + 1] - int(a_.row.size());
+        m->fillInCount += fillIns;
+        m->elementCount += fillIns;
+        SyncExternalMap(m->intToExtRow, m->extToIntRow, stepOfRow_);
+        SyncExternalMap(m->intToExtCol, m->extToIntCol, stepOfCol_);
+        PackedFactors& f = m->lu;
+        f.colStart.swap(f_.colStart);
+        f.diagPos.swap(f_.diagPos);
+        f.rowOf.swap(f_.rowOf);
+        f.real.swap(f_.real);
+        f.storedStart.swap(f_.storedStart);
+        f.storedPos.swap(f_.storedPos);
+        f.storedElement.swap(f_.storedElement);
+        f.scatter.swap(f_.scatter);
+        LargeVector<double>().swap(f.complex);
+        f.noFillIns = fillIns == 0;
+        f.size = n;
+        f.built = true;
+        f.planned = false;
+        m->rowsLinked = true;
+        m->linksPending = true;
+        m->needsOrdering = false;
+        m->factored = true;
+    }
+
+  private:
+    // Column k of the factors: the triangular solve over the columns reached, the pivot,
+    // then the layout's entries in place: the upper part by row, the pivot's reciprocal, the
+    // lower part by row identity (put in order once every row has its step).
+    bool Column(int k) {
+        const int c = colOfStep_[k];
+        candidates_.clear();
+        finished_.clear();
+        for (int q = a_.start[c]; q < a_.start[c + 1]; ++q) {
+            const int r = a_.row[q];
+            x_[r] = a_.value[q];
+            if (stepOfRow_[r]) {
+                if (reached_[stepOfRow_[r]] != k) Reach(stepOfRow_[r], k);
+            } else if (seen_[r] != k) {
+                seen_[r] = k;
+                candidates_.push_back(r);
+            }
+        }
+        // The upper part: each step reached, after those it depends on (the reverse of
+        // the order the walk finished them in).
+        upper_.clear();
+        const double* lower = f_.real.data();
+        const int* lowerRow = f_.rowOf.data();
+        for (size_t t = finished_.size(); t-- > 0;) {
+            const int j = finished_[t];
+            const int r = rowOfStep_[j];
+            const double value = x_[r];
+            x_[r] = 0.0;
+            double u = value * f_.real[f_.diagPos[j]];
+            if (std::fabs(u) <= kNegligible) u = 0.0;
+            upper_.emplace_back(j, u);
+            if (u == 0.0) continue;
+            for (int p = f_.diagPos[j] + 1, e = f_.colStart[j + 1]; p < e; ++p) x_[lowerRow[p]] -= u * lower[p];
+        }
+        // The pivot: the diagonal if it passes, else the largest.
+        double largest = 0.0;
+        int largestRow = 0;
+        for (int r : candidates_) {
+            const double mag = std::fabs(x_[r]);
+            if (mag > largest) {
+                largest = mag;
+                largestRow = r;
+            }
+        }
+        const double absThreshold = m_->absThreshold, relThreshold = m_->relThreshold;
+        auto passes = [&](double mag) {
+            return mag > absThreshold && (mag > relThreshold * largest || mag >= largest);
+        };
+        int pivotRow = 0;
+        if (seen_[c] == k && !stepOfRow_[c] && passes(std::fabs(x_[c]))) pivotRow = c;
+        if (!pivotRow && largestRow && passes(largest)) pivotRow = largestRow;
+        double recip = 0.0;
+        if (!pivotRow || !RealPivotReciprocalOf(x_[pivotRow], &recip)) {
+            for (int r : candidates_) x_[r] = 0.0;
+            return false;
+        }
+        stepOfRow_[pivotRow] = k;
+        rowOfStep_[k] = pivotRow;
+        Prune(pivotRow);
+        std::sort(upper_.begin(), upper_.end(),
+                  [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
+        const int s = int(f_.rowOf.size());
+        f_.colStart[k] = s;
+        for (const auto& [j, u] : upper_) {
+            f_.rowOf.push_back(j);
+            f_.real.push_back(u);
+        }
+        f_.diagPos[k] = int(f_.rowOf.size());
+        f_.rowOf.push_back(k);
+        f_.real.push_back(std::fabs(recip) <= kNegligible ? 0.0 : recip);
+        x_[pivotRow] = 0.0;
+        for (int r : candidates_) {
+            if (r == pivotRow) continue;
+            const double v = x_[r];
+            x_[r] = 0.0;
+            f_.rowOf.push_back(r);
+            f_.real.push_back(std::fabs(v) <= kNegligible ? 0.0 : v);
+        }
+        f_.colStart[k + 1] = int(f_.rowOf.size());
+        walkEnd_[k] = f_.colStart[k + 1];
+        if (f_.rowOf.size() > size_t(INT32_MAX / 2)) throw std::bad_alloc();
+        return true;
+    }
+
+    // Symmetric pruning: where column k's upper part has step j and column j's lower part
+    // has k's pivot row, every row of column j without a step by now is one of column k's
+    // too, so a walk through j reaches them through k and need not look at them in j. Each
+    // such column j puts its rows with steps first and is walked up to them from now on.
+    void Prune(int pivotRow) {
+        int* rowOf = f_.rowOf.data();
+        double* value = f_.real.data();
+        for (const auto& [j, u] : upper_) {
+            if (pruned_[j]) continue;
+            const int b = f_.diagPos[j] + 1, e = f_.colStart[j + 1];
+            bool shared = false;
+            for (int p = b; p < e && !shared; ++p) shared = rowOf[p] == pivotRow;
+            if (!shared) continue;
+            int front = b;
+            for (int p = b; p < e; ++p)
+                if (stepOfRow_[rowOf[p]]) {
+                    std::swap(rowOf[p], rowOf[front]);
+                    std::swap(value[p], value[front]);
+                    ++front;
+                }
+            walkEnd_[j] = front;
+            pruned_[j] = 1;
+        }
+    }
+
+    // The reciprocal of a pivot, false for one with no finite reciprocal.
+    static bool RealPivotReciprocalOf(double pivot, double* recip) {
+        *recip = 0.0;
+        if (!std::isfinite(pivot) || !(std::fabs(pivot) >= std::numeric_limits<double>::min())) return false;
+        *recip = 1.0 / pivot;
+        return std::isfinite(*recip);
+    }
+
+    // Depth-first walk of the lower factor's graph from step `root`: a step's lower rows
+    // that have steps of their own lead on to them, the others are pivot candidates of
+    // column k. Steps go to finished_ when all they lead to are.
+    void Reach(int root, int k) {
+        const int* rowOf = f_.rowOf.data();
+        int depth = 0;
+        stack_[0] = root;
+        stackPos_[0] = f_.diagPos[root] + 1;
+        reached_[root] = k;
+        while (depth >= 0) {
+            const int j = stack_[depth];
+            int p = stackPos_[depth];
+            const int end = walkEnd_[j];
+            bool deeper = false;
+            for (; p < end; ++p) {
+                const int r = rowOf[p];
+                const int step = stepOfRow_[r];
+                if (step) {
+                    if (reached_[step] == k) continue;
+                    reached_[step] = k;
+                    stackPos_[depth] = p + 1;
+                    ++depth;
+                    stack_[depth] = step;
+                    stackPos_[depth] = f_.diagPos[step] + 1;
+                    deeper = true;
+                    break;
+                }
+                if (seen_[r] != k) {
+                    seen_[r] = k;
+                    candidates_.push_back(r);
+                }
+            }
+            if (deeper) continue;
+            finished_.push_back(j);
+            --depth;
+        }
+    }
+
+    // The lower parts' rows as steps, each part in row order.
+    void FinishLowerRows() {
+        std::vector<std::pair<int, double>> part;
+        for (int k = 1; k <= n_; ++k) {
+            const int b = f_.diagPos[k] + 1, e = f_.colStart[k + 1];
+            if (e - b == 1) {
+                f_.rowOf[b] = stepOfRow_[f_.rowOf[b]];
+                continue;
+            }
+            part.clear();
+            for (int p = b; p < e; ++p) part.emplace_back(stepOfRow_[f_.rowOf[p]], f_.real[p]);
+            std::sort(part.begin(), part.end(),
+                      [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
+            for (int p = b; p < e; ++p) std::tie(f_.rowOf[p], f_.real[p]) = part[p - b];
+        }
+    }
+
+    // Lists the stored elements at their places, each column's in the order of its places,
+    // and finds every pivot's element (a fill-in pivot gets one). False when memory runs out.
+    bool PlaceStoredElements() {
+        const int n = n_;
+        f_.storedStart.assign(n + 2, 0);
+        for (int c = 1; c <= n; ++c) f_.storedStart[stepOfCol_[c] + 1] = a_.start[c + 1] - a_.start[c];
+        for (int k = 2; k <= n + 1; ++k) f_.storedStart[k] += f_.storedStart[k - 1];
+        f_.storedPos.resize(f_.storedStart[n + 1]);
+        f_.storedElement.resize(f_.storedStart[n + 1]);
+        f_.scatter.assign(n + 1, 0);
+        pivotElement_.assign(n + 1, nullptr);
+        std::vector<std::pair<int, MatrixElement*>> placed;
+        for (int k = 1; k <= n; ++k) {
+            const int c = colOfStep_[k];
+            const int* const begin = f_.rowOf.data() + f_.colStart[k];
+            const int* const end = f_.rowOf.data() + f_.colStart[k + 1];
+            placed.clear();
+            for (int q = a_.start[c]; q < a_.start[c + 1]; ++q) {
+                const int p = int(std::lower_bound(begin, end, stepOfRow_[a_.row[q]]) - f_.rowOf.data());
+                placed.emplace_back(p, a_.element[q]);
+                if (p == f_.diagPos[k]) pivotElement_[k] = a_.element[q];
+            }
+            std::sort(placed.begin(), placed.end(),
+                      [](const std::pair<int, MatrixElement*>& a, const std::pair<int, MatrixElement*>& b) {
+                          return a.first < b.first;
+                      });
+            int i = f_.storedStart[k];
+            for (const auto& [p, e] : placed) {
+                f_.storedPos[i] = p;
+                f_.storedElement[i++] = e;
+            }
+        }
+        int missing = 0;
+        for (int k = 1; k <= n; ++k) missing += pivotElement_[k] == nullptr;
+        if (missing > 0) {
+            if (!m_->fillIns.Reserve(missing)) return false;
+            for (int k = 1; k <= n; ++k) {
+                if (pivotElement_[k]) continue;
+                MatrixElement* e = m_->fillIns.Take();
+                *e = MatrixElement{0.0, 0.0, rowOfStep_[k], colOfStep_[k], nullptr, nullptr};
+                pivotElement_[k] = e;
+            }
+        }
+        return true;
+    }
+
+    // The matrix's maps between external and internal indices from the steps of the
+    // identities (an identity is the index it had when the ordering began).
+    void SyncExternalMap(std::vector<int>& intToExt, LargeVector<int>& extToInt, const std::vector<int>& step) {
+        for (int id = 1; id <= n_; ++id) extToInt[intToExt[id]] = step[id];
+        for (size_t ext = 1; ext < extToInt.size(); ++ext)
+            if (extToInt[ext] > 0) intToExt[extToInt[ext]] = int(ext);
+    }
+
+    SparseMatrix* m_;
+    const int n_;
+    const StoredColumns a_;
+    PackedFactors f_;
+    std::vector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;
+    std::vector<double> x_;        // the column being factored, by row identity
+    std::vector<int> walkEnd_;      // a walk through a step looks at its lower rows up to here
+    std::vector<uint8_t> pruned_;
+    std::vector<int> reached_;     // = k once column k's walk reached the step
+    std::vector<int> seen_;        // = k once row identity is a candidate of column k
+    std::vector<int> stack_, stackPos_;
+    std::vector<int> candidates_;  // rows without a step that column k reaches
+    std::vector<int> finished_;
+    std::vector<std::pair<int, double>> upper_;
+    std::vector<MatrixElement*> pivotElement_;
+};
+
+}  // namespace
+
+bool OrderAndFactorLeftLooking(SparseMatrix* m) {
+    // A small matrix's Markowitz ordering costs some ten microseconds and weighs the values
+    // too; its choices, and the rounding that follows from them, stay as they were.
+    constexpr int kSmallest = 500;
+    // With every pivot the largest of its column (after a failed solve), rows leave the
+    // diagonal wherever the values say, and an order from the pattern foresees little of
+    // the fill that makes: the Markowitz search weighs both.
+    if (m->size < kSmallest || m->complex || m->relThreshold >= 1.0) return false;
+    try {
+        LeftLookingFactor factor(m);
+        if (!factor.Run()) return false;
+        factor.Commit();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace ob7
