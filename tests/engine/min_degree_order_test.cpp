@@ -27,7 +27,7 @@ std::vector<int> Order(const Graph& g) {
         adj[a].push_back(b);
         adj[b].push_back(a);
     }
-    std::vector<int> start(g.n + 1, 0), length(g.n), adjacent;
+    LargeVector<int> start(g.n + 1, 0), length(g.n), adjacent;
     for (int i = 0; i < g.n; ++i) {
         start[i] = int(adjacent.size());
         length[i] = int(adj[i].size());
@@ -35,8 +35,8 @@ std::vector<int> Order(const Graph& g) {
     }
     start[g.n] = int(adjacent.size());
     size_t entries = 0;
-    std::vector<int> order = MinimumDegreeOrder(g.n, start, length, adjacent, &entries);
-    std::vector<int> sorted = order;
+    const LargeVector<int> ordered = MinimumDegreeOrder(g.n, start, length, adjacent, &entries);
+    std::vector<int> order(ordered.begin(), ordered.end()), sorted = order;
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < g.n; ++i) EXPECT_EQ(sorted[i], i) << "a permutation";
     return order;

@@ -10,6 +10,7 @@
 // singular steps its own way.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -25,36 +26,50 @@ namespace ob7 {
 
 namespace {
 
+// An array of `count` items set to `value`, its pages made present in one call.
+template <class T>
+LargeVector<T> Filled(size_t count, T value) {
+    LargeVector<T> a;
+    AssignWritten(a, count, value);
+    return a;
+}
+
 // The stored elements column by column, gathered from the linked columns once: the lists
 // are walked element by element, the arrays in order.
 struct StoredColumns {
-    std::vector<int> start;  // column c's entries are [start[c], start[c + 1])
-    std::vector<int> row;
-    std::vector<double> value;
-    std::vector<MatrixElement*> element;
+    LargeVector<int> start;  // column c's entries are [start[c], start[c + 1])
+    LargeVector<int> row;
+    LargeVector<double> value;
+    LargeVector<MatrixElement*> element;
 
-    explicit StoredColumns(const SparseMatrix* m) : start(m->size + 2, 0) {
-        const size_t expected = size_t(std::max(m->elementCount, 0));
-        row.reserve(expected);
-        value.reserve(expected);
-        element.reserve(expected);
+    explicit StoredColumns(const SparseMatrix* m) : start(Filled(size_t(m->size) + 2, 0)) {
+        // The matrix counts its elements: the arrays are written whole, in order.
+        const size_t count = size_t(std::max(m->elementCount, 0));
+        ResizeWritten(row, count);
+        ResizeWritten(value, count);
+        ResizeWritten(element, count);
+        size_t at = 0;
         for (int c = 1; c <= m->size; ++c) {
-            start[c] = int(row.size());
-            for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol) {
-                row.push_back(e->row);
-                value.push_back(e->real);
-                element.push_back(e);
+            start[c] = int(at);
+            for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol, ++at) {
+                if (at == count) throw std::bad_alloc();  // never: the count is exact
+                row[at] = e->row;
+                value[at] = e->real;
+                element[at] = e;
             }
         }
-        start[m->size + 1] = int(row.size());
+        start[m->size + 1] = int(at);
+        row.resize(at);
+        value.resize(at);
+        element.resize(at);
     }
 };
 
 // The symmetric pattern of the stored columns, off the diagonal, 0-based, as
 // MinimumDegreeOrder takes it. *factorEntries: the entries of the factors it foresees
 // off the diagonal.
-std::vector<int> FillReducingOrder(const StoredColumns& a, int n, size_t* factorEntries) {
-    std::vector<int> start(n + 1, 0), length(n, 0);
+LargeVector<int> FillReducingOrder(const StoredColumns& a, int n, size_t* factorEntries) {
+    LargeVector<int> start = Filled(n + 1, 0), length = Filled(n, 0);
     for (int c = 1; c <= n; ++c)
         for (int q = a.start[c]; q < a.start[c + 1]; ++q)
             if (a.row[q] != c) {
@@ -62,8 +77,9 @@ std::vector<int> FillReducingOrder(const StoredColumns& a, int n, size_t* factor
                 ++start[c];
             }
     for (int i = 1; i <= n; ++i) start[i] += start[i - 1];
-    std::vector<int> adjacent(start[n]);
-    std::vector<int> fill(start.begin(), start.begin() + n);
+    LargeVector<int> adjacent;
+    ResizeWritten(adjacent, start[n]);
+    LargeVector<int> fill(start.begin(), start.begin() + n);
     for (int c = 1; c <= n; ++c)
         for (int q = a.start[c]; q < a.start[c + 1]; ++q)
             if (a.row[q] != c) {
@@ -71,7 +87,7 @@ std::vector<int> FillReducingOrder(const StoredColumns& a, int n, size_t* factor
                 adjacent[fill[c - 1]++] = a.row[q] - 1;
             }
     // Each pair once: (r, c) and (c, r) both stored list it twice.
-    std::vector<int> seen(n, -1);
+    LargeVector<int> seen = Filled(n, -1);
     for (int i = 0; i < n; ++i) {
         int out = start[i];
         for (int q = start[i]; q < start[i + 1]; ++q) {
@@ -93,25 +109,27 @@ class LeftLookingFactor {
     // False when no acceptable pivot is found; throws std::bad_alloc.
     bool Run() {
         size_t estimate = 0;
-        const std::vector<int> order = FillReducingOrder(a_, n_, &estimate);
-        colOfStep_.assign(n_ + 1, 0);
-        rowOfStep_.assign(n_ + 1, 0);
-        stepOfRow_.assign(n_ + 1, 0);
-        stepOfCol_.assign(n_ + 1, 0);
-        x_.assign(n_ + 1, 0.0);
-        reached_.assign(n_ + 1, 0);
-        walkEnd_.assign(n_ + 1, 0);
-        pruned_.assign(n_ + 1, 0);
-        seen_.assign(n_ + 1, 0);
-        stack_.resize(n_ + 1);
-        stackPos_.resize(n_ + 1);
-        f_.colStart.assign(n_ + 2, 0);
-        f_.diagPos.assign(n_ + 1, 0);
+        const LargeVector<int> order = FillReducingOrder(a_, n_, &estimate);
+        AssignWritten(colOfStep_, n_ + 1, 0);
+        AssignWritten(rowOfStep_, n_ + 1, 0);
+        AssignWritten(stepOfRow_, n_ + 1, 0);
+        AssignWritten(stepOfCol_, n_ + 1, 0);
+        AssignWritten(x_, n_ + 1, 0.0);
+        AssignWritten(reached_, n_ + 1, 0);
+        AssignWritten(walkEnd_, n_ + 1, 0);
+        AssignWritten(pruned_, n_ + 1, uint8_t(0));
+        AssignWritten(seen_, n_ + 1, 0);
+        ResizeWritten(stack_, n_ + 1);
+        ResizeWritten(stackPos_, n_ + 1);
+        AssignWritten(f_.colStart, n_ + 2, 0);
+        AssignWritten(f_.diagPos, n_ + 1, 0);
         const size_t stored = a_.row.size();
         // Room for the factors the order foresees, and some for pivots off the diagonal.
         const size_t room = std::max(stored, estimate + estimate / 16) + n_;
         f_.rowOf.reserve(room);
         f_.real.reserve(room);
+        FillInPages(f_.rowOf.data(), room * sizeof(int));
+        FillInPages(f_.real.data(), room * sizeof(double));
         for (int k = 1; k <= n_; ++k) {
             colOfStep_[k] = order[k - 1] + 1;
             stepOfCol_[colOfStep_[k]] = k;
@@ -328,13 +346,13 @@ class LeftLookingFactor {
     // and finds every pivot's element (a fill-in pivot gets one). False when memory runs out.
     bool PlaceStoredElements() {
         const int n = n_;
-        f_.storedStart.assign(n + 2, 0);
+        AssignWritten(f_.storedStart, n + 2, 0);
         for (int c = 1; c <= n; ++c) f_.storedStart[stepOfCol_[c] + 1] = a_.start[c + 1] - a_.start[c];
         for (int k = 2; k <= n + 1; ++k) f_.storedStart[k] += f_.storedStart[k - 1];
-        f_.storedPos.resize(f_.storedStart[n + 1]);
-        f_.storedElement.resize(f_.storedStart[n + 1]);
-        f_.scatter.assign(n + 1, 0);
-        pivotElement_.assign(n + 1, nullptr);
+        ResizeWritten(f_.storedPos, f_.storedStart[n + 1]);
+        ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
+        AssignWritten(f_.scatter, n + 1, 0);
+        AssignWritten(pivotElement_, n + 1, static_cast<MatrixElement*>(nullptr));
         std::vector<std::pair<int, MatrixElement*>> placed;
         for (int k = 1; k <= n; ++k) {
             const int c = colOfStep_[k];
@@ -372,7 +390,7 @@ class LeftLookingFactor {
 
     // The matrix's maps between external and internal indices from the steps of the
     // identities (an identity is the index it had when the ordering began).
-    void SyncExternalMap(std::vector<int>& intToExt, LargeVector<int>& extToInt, const std::vector<int>& step) {
+    void SyncExternalMap(std::vector<int>& intToExt, LargeVector<int>& extToInt, const LargeVector<int>& step) {
         for (int id = 1; id <= n_; ++id) extToInt[intToExt[id]] = step[id];
         for (size_t ext = 1; ext < extToInt.size(); ++ext)
             if (extToInt[ext] > 0) intToExt[extToInt[ext]] = int(ext);
@@ -382,29 +400,46 @@ class LeftLookingFactor {
     const int n_;
     const StoredColumns a_;
     PackedFactors f_;
-    std::vector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;
-    std::vector<double> x_;        // the column being factored, by row identity
-    std::vector<int> walkEnd_;      // a walk through a step looks at its lower rows up to here
-    std::vector<uint8_t> pruned_;
-    std::vector<int> reached_;     // = k once column k's walk reached the step
-    std::vector<int> seen_;        // = k once row identity is a candidate of column k
-    std::vector<int> stack_, stackPos_;
+    LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;
+    LargeVector<double> x_;        // the column being factored, by row identity
+    LargeVector<int> walkEnd_;      // a walk through a step looks at its lower rows up to here
+    LargeVector<uint8_t> pruned_;
+    LargeVector<int> reached_;     // = k once column k's walk reached the step
+    LargeVector<int> seen_;        // = k once row identity is a candidate of column k
+    LargeVector<int> stack_, stackPos_;
     std::vector<int> candidates_;  // rows without a step that column k reaches
     std::vector<int> finished_;
     std::vector<std::pair<int, double>> upper_;
-    std::vector<MatrixElement*> pivotElement_;
+    LargeVector<MatrixElement*> pivotElement_;
 };
 
 }  // namespace
 
-bool OrderAndFactorLeftLooking(SparseMatrix* m) {
+bool LeftLookingServes(const SparseMatrix* m) {
     // A small matrix's Markowitz ordering costs some ten microseconds and weighs the values
     // too; its choices, and the rounding that follows from them, stay as they were.
     constexpr int kSmallest = 500;
     // With every pivot the largest of its column (after a failed solve), rows leave the
     // diagonal wherever the values say, and an order from the pattern foresees little of
     // the fill that makes: the Markowitz search weighs both.
-    if (m->size < kSmallest || m->complex || m->relThreshold >= 1.0) return false;
+    return m->size >= kSmallest && !m->complex && m->relThreshold < 1.0;
+}
+
+void ReserveLeftLookingBlocks(const SparseMatrix* m) {
+    // By index: the order's arrays (a dozen ints) and then the factorisation's, with the
+    // work vector. By stored element: its gathered copy, the pattern both ways and the
+    // order's elements, then the factors (twice the stored elements and more with fill:
+    // what they need beyond grows as they do).
+    const size_t n = size_t(m->size) + 1, stored = size_t(std::max(m->elementCount, 0));
+    const size_t byIndex = 16 * sizeof(int) + sizeof(double);
+    const size_t byEntry = sizeof(int) + sizeof(double) + sizeof(MatrixElement*) + 4 * sizeof(int) +
+                           2 * (sizeof(int) + sizeof(double));
+    const size_t need = n * byIndex + stored * byEntry, kept = KeptLargeBlockBytes();
+    if (need > kept) ReserveLargeBlocks(need - kept);
+}
+
+bool OrderAndFactorLeftLooking(SparseMatrix* m) {
+    if (!LeftLookingServes(m)) return false;
     try {
         LeftLookingFactor factor(m);
         if (!factor.Run()) return false;

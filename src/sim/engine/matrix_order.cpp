@@ -2533,7 +2533,10 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->absThreshold = absThreshold;
     if (RunAccounting.enabled) ++RunAccounting.orderings;
     StartLargeBlockEpoch();
-    ReserveOrderingBlocks(m);
+    if (LeftLookingServes(m))
+        ReserveLeftLookingBlocks(m);
+    else
+        ReserveOrderingBlocks(m);
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;

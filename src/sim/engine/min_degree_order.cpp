@@ -11,17 +11,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace ob7 {
 
 namespace {
+
+// An array of `count` items set to `value`, its pages made present in one call.
+template <class T>
+LargeVector<T> Filled(size_t count, T value) {
+    LargeVector<T> a;
+    AssignWritten(a, count, value);
+    return a;
+}
 
 enum NodeState : uint8_t { kVariable, kElement, kGone };
 
 // Variables by their degree, each degree's a doubly linked list.
 class DegreeBuckets {
   public:
-    explicit DegreeBuckets(int n) : head_(n + 1, -1), next_(n, -1), prev_(n, -1), degree_(n, 0), least_(n) {}
+    explicit DegreeBuckets(int n)
+        : head_(Filled(n + 1, -1)), next_(Filled(n, -1)), prev_(Filled(n, -1)), degree_(Filled(n, 0)), least_(n) {}
     void Insert(int i, int d) {
         next_[i] = head_[d];
         prev_[i] = -1;
@@ -46,20 +56,20 @@ class DegreeBuckets {
     }
 
   private:
-    std::vector<int> head_, next_, prev_, degree_;
+    LargeVector<int> head_, next_, prev_, degree_;
     int least_;
 };
 
 }  // namespace
 
-std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const std::vector<int>& length,
-                                    std::vector<int> adjacent, size_t* factorEntries) {
-    std::vector<int> order;
+LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const LargeVector<int>& length,
+                                    LargeVector<int> adjacent, size_t* factorEntries) {
+    LargeVector<int> order;
     order.reserve(n);
-    std::vector<int>& list = adjacent;  // each variable's list, elements first
-    std::vector<int> at(start.begin(), start.begin() + n), size(length.begin(), length.begin() + n);
-    std::vector<int> elements(n, 0);  // how many of the list's first entries are elements
-    std::vector<NodeState> state(n, kVariable);
+    LargeVector<int>& list = adjacent;  // each variable's list, elements first
+    LargeVector<int> at(start.begin(), start.begin() + n), size(length.begin(), length.begin() + n);
+    LargeVector<int> elements = Filled(n, 0);  // how many of the list's first entries are elements
+    LargeVector<NodeState> state = Filled(n, kVariable);
     // A node joined to more than this is ordered last.
     const int dense = std::max(16, int(10.0 * std::sqrt(double(n))));
     std::vector<int> last;
@@ -76,11 +86,11 @@ std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const 
         buckets.Insert(i, d);
     }
     // Element e's variables are members[memberStart[e] .. + memberCount[e]).
-    std::vector<int> members;
+    LargeVector<int> members;
     members.reserve(adjacent.size() + size_t(n));
-    std::vector<int> memberStart(n, 0), memberCount(n, 0);
-    std::vector<int> inNew(n, 0);  // = p while a variable is in p's element
-    std::vector<int> outside(n, 0), outsideMark(n, -1);  // an element's variables beyond p's
+    LargeVector<int> memberStart = Filled(n, 0), memberCount = Filled(n, 0);
+    LargeVector<int> inNew = Filled(n, 0);  // = p + 1 while a variable is in p's element
+    LargeVector<int> outside = Filled(n, 0), outsideMark = Filled(n, -1);  // an element's variables beyond p's
     std::vector<int> kept;
     int variables = n - int(last.size());
     while (variables > 0) {

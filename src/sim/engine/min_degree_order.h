@@ -6,7 +6,8 @@
 // its other elements add beyond that one) rather than counted.
 
 #include <cstddef>
-#include <vector>
+
+#include "sim/engine/large_blocks.h"
 
 namespace ob7 {
 
@@ -16,7 +17,7 @@ namespace ob7 {
 // every element they meet as large as themselves. `adjacent` is used as work space.
 // *factorEntries: how many entries off the diagonal a symmetric factorisation in that order
 // has (both triangles), at least.
-std::vector<int> MinimumDegreeOrder(int n, const std::vector<int>& start, const std::vector<int>& length,
-                                    std::vector<int> adjacent, size_t* factorEntries);
+LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const LargeVector<int>& length,
+                                    LargeVector<int> adjacent, size_t* factorEntries);
 
 }  // namespace ob7
