@@ -847,13 +847,15 @@ TEST(SparseMatrixOrder, FirstFactorPivotsOffTheDiagonalWhereTheDiagonalFails) {
         {"dependent rows", 510,
          [](MnaSystem& s) {
              const int n = s.size;
-             for (int i = 1; i < n; ++i) {
+             for (int i = 1; i <= n - 2; ++i) {
                  s.stamps.push_back({i, i, 4.0});
                  s.stamps.push_back({i, i + 1, -1.0});
                  if (i > 1) s.stamps.push_back({i, i - 1, -1.0});
              }
-             // The last row twice the one before it.
-             s.stamps.push_back({n, n - 2, -2.0});
+             // The last two rows only between themselves, the last twice the one before:
+             // whichever goes first, the other's pivot cancels to exactly zero.
+             s.stamps.push_back({n - 1, n - 1, 4.0});
+             s.stamps.push_back({n - 1, n, -1.0});
              s.stamps.push_back({n, n - 1, 8.0});
              s.stamps.push_back({n, n, -2.0});
          },

@@ -66,9 +66,12 @@ struct StoredColumns {
 };
 
 // The symmetric pattern of the stored columns, off the diagonal, 0-based, as
-// MinimumDegreeOrder takes it. *factorEntries: the entries of the factors it foresees
-// off the diagonal.
-LargeVector<int> FillReducingOrder(const StoredColumns& a, int n, size_t* factorEntries) {
+// MinimumDegreeOrder takes it: node i's neighbours are adjacent[start[i] .. + length[i]).
+struct SymmetricPattern {
+    LargeVector<int> start, length, adjacent;
+};
+
+SymmetricPattern PatternOf(const StoredColumns& a, int n) {
     LargeVector<int> start = Filled(n + 1, 0), length = Filled(n, 0);
     for (int c = 1; c <= n; ++c)
         for (int q = a.start[c]; q < a.start[c + 1]; ++q)
@@ -98,7 +101,13 @@ LargeVector<int> FillReducingOrder(const StoredColumns& a, int n, size_t* factor
         }
         length[i] = out - start[i];
     }
-    return MinimumDegreeOrder(n, start, length, std::move(adjacent), factorEntries);
+    return {std::move(start), std::move(length), std::move(adjacent)};
+}
+
+// The fill-reducing order of the pattern; *factorEntries: the entries of the factors it
+// foresees off the diagonal.
+LargeVector<int> FillReducingOrder(const SymmetricPattern& s, int n, size_t* factorEntries) {
+    return MinimumDegreeOrder(n, s.start, s.length, s.adjacent, factorEntries);
 }
 
 // The factors as they are computed, then committed to the matrix.
@@ -106,15 +115,18 @@ class LeftLookingFactor {
   public:
     explicit LeftLookingFactor(SparseMatrix* m) : m_(m), n_(m->size), a_(m) {}
 
-    // False when no acceptable pivot is found; throws std::bad_alloc.
-    bool Run() {
+    // Orders and lays out the factors. `diagonal`: every pivot on the diagonal, the pattern
+    // alone walked (the caller tests the pivots once a refactorisation has computed them,
+    // DiagonalPivotsPass); else each pivot chosen from the values. False when a column has
+    // no pivot (no diagonal, none passing); throws std::bad_alloc.
+    bool Run(bool diagonal) {
         size_t estimate = 0;
-        const LargeVector<int> order = FillReducingOrder(a_, n_, &estimate);
+        const LargeVector<int> order = FillReducingOrder(PatternOf(a_, n_), n_, &estimate);
         AssignWritten(colOfStep_, n_ + 1, 0);
         AssignWritten(rowOfStep_, n_ + 1, 0);
         AssignWritten(stepOfRow_, n_ + 1, 0);
         AssignWritten(stepOfCol_, n_ + 1, 0);
-        AssignWritten(x_, n_ + 1, 0.0);
+        if (!diagonal) AssignWritten(x_, n_ + 1, 0.0);
         AssignWritten(reached_, n_ + 1, 0);
         AssignWritten(walkEnd_, n_ + 1, 0);
         AssignWritten(pruned_, n_ + 1, uint8_t(0));
@@ -135,7 +147,7 @@ class LeftLookingFactor {
             stepOfCol_[colOfStep_[k]] = k;
         }
         for (int k = 1; k <= n_; ++k)
-            if (!Column(k)) return false;
+            if (!(diagonal ? Column<false>(k) : Column<true>(k))) return false;
         FinishLowerRows();
         return PlaceStoredElements();
     }
@@ -174,13 +186,15 @@ class LeftLookingFactor {
     // Column k of the factors: the triangular solve over the columns reached, the pivot,
     // then the layout's entries in place: the upper part by row, the pivot's reciprocal, the
     // lower part by row identity (put in order once every row has its step).
+    // Without `Numeric`, the pattern alone: the pivot the diagonal, every number 0.
+    template <bool Numeric>
     bool Column(int k) {
         const int c = colOfStep_[k];
         candidates_.clear();
         finished_.clear();
         for (int q = a_.start[c]; q < a_.start[c + 1]; ++q) {
             const int r = a_.row[q];
-            x_[r] = a_.value[q];
+            if constexpr (Numeric) x_[r] = a_.value[q];
             if (stepOfRow_[r]) {
                 if (reached_[stepOfRow_[r]] != k) Reach(stepOfRow_[r], k);
             } else if (seen_[r] != k) {
@@ -191,6 +205,50 @@ class LeftLookingFactor {
         // The upper part: each step reached, after those it depends on (the reverse of
         // the order the walk finished them in).
         upper_.clear();
+        int pivotRow = 0;
+        double recip = 0.0;
+        if constexpr (!Numeric) {
+            for (int j : finished_) upper_.emplace_back(j, 0.0);
+            if (seen_[c] != k || stepOfRow_[c]) return false;
+            pivotRow = c;
+        } else if (!NumericColumn(k, c, &pivotRow, &recip)) {
+            return false;
+        }
+        stepOfRow_[pivotRow] = k;
+        rowOfStep_[k] = pivotRow;
+        Prune(pivotRow);
+        std::sort(upper_.begin(), upper_.end(),
+                  [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
+        const int s = int(f_.rowOf.size());
+        f_.colStart[k] = s;
+        for (const auto& [j, u] : upper_) {
+            f_.rowOf.push_back(j);
+            f_.real.push_back(u);
+        }
+        f_.diagPos[k] = int(f_.rowOf.size());
+        f_.rowOf.push_back(k);
+        f_.real.push_back(std::fabs(recip) <= kNegligible ? 0.0 : recip);
+        if constexpr (Numeric) x_[pivotRow] = 0.0;
+        for (int r : candidates_) {
+            if (r == pivotRow) continue;
+            double v = 0.0;
+            if constexpr (Numeric) {
+                v = x_[r];
+                x_[r] = 0.0;
+            }
+            f_.rowOf.push_back(r);
+            f_.real.push_back(std::fabs(v) <= kNegligible ? 0.0 : v);
+        }
+        f_.colStart[k + 1] = int(f_.rowOf.size());
+        walkEnd_[k] = f_.colStart[k + 1];
+        if (f_.rowOf.size() > size_t(INT32_MAX / 2)) throw std::bad_alloc();
+        return true;
+    }
+
+    // Column k's numbers (its stored values in x_): the upper part and the candidates'
+    // values, and the pivot: the diagonal if it passes, else the largest. False (x_ left
+    // zero) when none passes.
+    bool NumericColumn(int k, int c, int* pivotRowOut, double* recipOut) {
         const double* lower = f_.real.data();
         const int* lowerRow = f_.rowOf.data();
         for (size_t t = finished_.size(); t-- > 0;) {
@@ -226,31 +284,8 @@ class LeftLookingFactor {
             for (int r : candidates_) x_[r] = 0.0;
             return false;
         }
-        stepOfRow_[pivotRow] = k;
-        rowOfStep_[k] = pivotRow;
-        Prune(pivotRow);
-        std::sort(upper_.begin(), upper_.end(),
-                  [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
-        const int s = int(f_.rowOf.size());
-        f_.colStart[k] = s;
-        for (const auto& [j, u] : upper_) {
-            f_.rowOf.push_back(j);
-            f_.real.push_back(u);
-        }
-        f_.diagPos[k] = int(f_.rowOf.size());
-        f_.rowOf.push_back(k);
-        f_.real.push_back(std::fabs(recip) <= kNegligible ? 0.0 : recip);
-        x_[pivotRow] = 0.0;
-        for (int r : candidates_) {
-            if (r == pivotRow) continue;
-            const double v = x_[r];
-            x_[r] = 0.0;
-            f_.rowOf.push_back(r);
-            f_.real.push_back(std::fabs(v) <= kNegligible ? 0.0 : v);
-        }
-        f_.colStart[k + 1] = int(f_.rowOf.size());
-        walkEnd_[k] = f_.colStart[k + 1];
-        if (f_.rowOf.size() > size_t(INT32_MAX / 2)) throw std::bad_alloc();
+        *pivotRowOut = pivotRow;
+        *recipOut = recip;
         return true;
     }
 
@@ -438,14 +473,35 @@ void ReserveLeftLookingBlocks(const SparseMatrix* m) {
     if (need > kept) ReserveLargeBlocks(need - kept);
 }
 
-bool OrderAndFactorLeftLooking(SparseMatrix* m) {
-    if (!LeftLookingServes(m)) return false;
+LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m) {
+    if (!LeftLookingServes(m)) return LeftLookingWay::kNone;
     try {
+        if (!m->diagonalPivotsFailed) {
+            LeftLookingFactor factor(m);
+            if (factor.Run(true)) {
+                factor.Commit();
+                return LeftLookingWay::kDiagonal;
+            }
+        }
         LeftLookingFactor factor(m);
-        if (!factor.Run()) return false;
+        if (!factor.Run(false)) return LeftLookingWay::kNone;
         factor.Commit();
     } catch (const std::bad_alloc&) {
-        return false;
+        return LeftLookingWay::kNone;
+    }
+    return LeftLookingWay::kPivoted;
+}
+
+bool DiagonalPivotsPass(const SparseMatrix* m) {
+    const PackedFactors& f = m->lu;
+    const double* v = f.real.data();
+    for (int k = 1; k <= m->size; ++k) {
+        const int d = f.diagPos[k];
+        if (v[d] == 0.0) return false;
+        const double mag = 1.0 / std::fabs(v[d]);
+        double largest = 0.0;
+        for (int p = d + 1; p < f.colStart[k + 1]; ++p) largest = std::max(largest, std::fabs(v[p]));
+        if (!(mag > m->absThreshold && (mag > m->relThreshold * largest || mag >= largest))) return false;
     }
     return true;
 }

@@ -2482,11 +2482,11 @@ void ReserveOrderingBlocks(const SparseMatrix* m) {
 }
 
 // Orders, eliminates and lays out the factors, from the linked columns; the ordering's own
-// arrays are gone when it returns. Returns 0 or the error. *refactor: the layout's numbers
-// are to be computed by a refactorisation (the left-looking ordering's are its own).
-int OrderAndPack(SparseMatrix* m, bool* refactor) {
-    *refactor = OrderAndFactorLeftLooking(m);
-    if (*refactor) return 0;
+// arrays are gone when it returns. Returns 0 or the error. *way: how the left-looking
+// ordering served, whose numbers a refactorisation computes.
+int OrderAndPack(SparseMatrix* m, LeftLookingWay* way) {
+    *way = OrderAndFactorLeftLooking(m);
+    if (*way != LeftLookingWay::kNone) return 0;
     // The ordering reads the columns alone. Rows not linked yet are linked with the columns
     // once it ends (from the factors, or by Relink), so only a failure before it links them.
     auto linkRows = [m] {
@@ -2544,8 +2544,8 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     DropFillIns(m);
     m->lu.built = false;
     const int fillInsBefore = m->fillInCount;
-    bool refactor = false;
-    const int result = OrderAndPack(m, &refactor);
+    LeftLookingWay way = LeftLookingWay::kNone;
+    const int result = OrderAndPack(m, &way);
     if (RunAccounting.enabled) RunAccounting.fill_ins += m->fillInCount - fillInsBefore;
     FreeOrderingArrays(m);
     // A layout, even one with a singular pivot, is refactored from now on.
@@ -2553,11 +2553,21 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
         m->factored = false;
         return m->error;
     }
-    // The left-looking ordering computes its numbers in another order than the
-    // refactorisations: those of the order it chose come from a refactorisation, so that
-    // an ordering and a refactorisation of the same values give the same bits.
-    if (refactor) return PlanRefactor(m) ? Refactor(m) : m->error;
-    return result;
+    if (way == LeftLookingWay::kNone) return result;
+    // The left-looking ordering's numbers come from a refactorisation, so that an ordering
+    // and a refactorisation of the same values give the same bits.
+    if (!PlanRefactor(m)) return m->error;
+    if (way == LeftLookingWay::kPivoted) return Refactor(m);
+    // Pivots kept on the diagonal: where one fails the thresholds (or is zero), the order is
+    // chosen again with pivots from the values, and what the trial raised is cleared.
+    constexpr int kFlags = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+    const int raised = std::fetestexcept(kFlags);
+    if (Refactor(m) == 0 && DiagonalPivotsPass(m)) return 0;
+    std::feclearexcept(kFlags & ~raised);
+    m->diagonalPivotsFailed = true;
+    const int again = OrderAndFactorMatrix(m, relThreshold, absThreshold);
+    m->diagonalPivotsFailed = false;
+    return again;
 }
 
 namespace {
