@@ -148,7 +148,7 @@ class LeftLookingFactor {
         }
         for (int k = 1; k <= n_; ++k)
             if (!(diagonal ? Column<false>(k) : Column<true>(k))) return false;
-        FinishLowerRows();
+        FinishLowerRows(!diagonal);
         return PlaceStoredElements();
     }
 
@@ -208,7 +208,6 @@ class LeftLookingFactor {
         int pivotRow = 0;
         double recip = 0.0;
         if constexpr (!Numeric) {
-            for (int j : finished_) upper_.emplace_back(j, 0.0);
             if (seen_[c] != k || stepOfRow_[c]) return false;
             pivotRow = c;
         } else if (!NumericColumn(k, c, &pivotRow, &recip)) {
@@ -216,14 +215,20 @@ class LeftLookingFactor {
         }
         stepOfRow_[pivotRow] = k;
         rowOfStep_[k] = pivotRow;
-        Prune(pivotRow);
-        std::sort(upper_.begin(), upper_.end(),
-                  [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
-        const int s = int(f_.rowOf.size());
-        f_.colStart[k] = s;
-        for (const auto& [j, u] : upper_) {
-            f_.rowOf.push_back(j);
-            f_.real.push_back(u);
+        f_.colStart[k] = int(f_.rowOf.size());
+        if constexpr (!Numeric) {
+            Prune(finished_, pivotRow);
+            std::sort(finished_.begin(), finished_.end());
+            f_.rowOf.insert(f_.rowOf.end(), finished_.begin(), finished_.end());
+            f_.real.resize(f_.rowOf.size());
+        } else {
+            std::sort(upper_.begin(), upper_.end(),
+                      [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
+            for (const auto& [j, u] : upper_) {
+                f_.rowOf.push_back(j);
+                f_.real.push_back(u);
+            }
+            Prune(finished_, pivotRow);
         }
         f_.diagPos[k] = int(f_.rowOf.size());
         f_.rowOf.push_back(k);
@@ -293,10 +298,10 @@ class LeftLookingFactor {
     // has k's pivot row, every row of column j without a step by now is one of column k's
     // too, so a walk through j reaches them through k and need not look at them in j. Each
     // such column j puts its rows with steps first and is walked up to them from now on.
-    void Prune(int pivotRow) {
+    void Prune(const std::vector<int>& upper, int pivotRow) {
         int* rowOf = f_.rowOf.data();
         double* value = f_.real.data();
-        for (const auto& [j, u] : upper_) {
+        for (const int j : upper) {
             if (pruned_[j]) continue;
             const int b = f_.diagPos[j] + 1, e = f_.colStart[j + 1];
             bool shared = false;
@@ -360,20 +365,38 @@ class LeftLookingFactor {
         }
     }
 
-    // The lower parts' rows as steps, each part in row order.
-    void FinishLowerRows() {
+    // The lower parts' rows as steps, each part in row order (a short part sorted in place);
+    // without `withValues` the numbers are left behind (a refactorisation computes them).
+    void FinishLowerRows(bool withValues) {
         std::vector<std::pair<int, double>> part;
+        int* row = f_.rowOf.data();
+        double* value = f_.real.data();
         for (int k = 1; k <= n_; ++k) {
             const int b = f_.diagPos[k] + 1, e = f_.colStart[k + 1];
-            if (e - b == 1) {
-                f_.rowOf[b] = stepOfRow_[f_.rowOf[b]];
+            if (!withValues) {
+                for (int p = b; p < e; ++p) row[p] = stepOfRow_[row[p]];
+                std::sort(row + b, row + e);
+                continue;
+            }
+            if (e - b <= 16) {
+                for (int p = b; p < e; ++p) {
+                    const int r = stepOfRow_[row[p]];
+                    const double v = value[p];
+                    int i = p;
+                    for (; i > b && row[i - 1] > r; --i) {
+                        row[i] = row[i - 1];
+                        value[i] = value[i - 1];
+                    }
+                    row[i] = r;
+                    value[i] = v;
+                }
                 continue;
             }
             part.clear();
-            for (int p = b; p < e; ++p) part.emplace_back(stepOfRow_[f_.rowOf[p]], f_.real[p]);
+            for (int p = b; p < e; ++p) part.emplace_back(stepOfRow_[row[p]], value[p]);
             std::sort(part.begin(), part.end(),
-                      [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
-            for (int p = b; p < e; ++p) std::tie(f_.rowOf[p], f_.real[p]) = part[p - b];
+                      [](const std::pair<int, double>& x, const std::pair<int, double>& y) { return x.first < y.first; });
+            for (int p = b; p < e; ++p) std::tie(row[p], value[p]) = part[p - b];
         }
     }
 
@@ -388,26 +411,43 @@ class LeftLookingFactor {
         ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
         AssignWritten(f_.scatter, n + 1, 0);
         AssignWritten(pivotElement_, n + 1, static_cast<MatrixElement*>(nullptr));
+        // Each column's places by row in the scatter vector (left zero again), its stored
+        // elements put in order of their places: most columns hold a few, sorted as they
+        // come; a long one is sorted whole.
+        int* at = f_.scatter.data();
+        int* pos = f_.storedPos.data();
+        MatrixElement** element = f_.storedElement.data();
         std::vector<std::pair<int, MatrixElement*>> placed;
+        constexpr int kSortedAsTheyCome = 16;
         for (int k = 1; k <= n; ++k) {
             const int c = colOfStep_[k];
-            const int* const begin = f_.rowOf.data() + f_.colStart[k];
-            const int* const end = f_.rowOf.data() + f_.colStart[k + 1];
+            for (int p = f_.colStart[k]; p < f_.colStart[k + 1]; ++p) at[f_.rowOf[p]] = p;
+            const int first = f_.storedStart[k], count = a_.start[c + 1] - a_.start[c];
             placed.clear();
-            for (int q = a_.start[c]; q < a_.start[c + 1]; ++q) {
-                const int p = int(std::lower_bound(begin, end, stepOfRow_[a_.row[q]]) - f_.rowOf.data());
-                placed.emplace_back(p, a_.element[q]);
-                if (p == f_.diagPos[k]) pivotElement_[k] = a_.element[q];
+            for (int q = a_.start[c], last = first; q < a_.start[c + 1]; ++q, ++last) {
+                const int p = at[stepOfRow_[a_.row[q]]];
+                MatrixElement* e = a_.element[q];
+                if (p == f_.diagPos[k]) pivotElement_[k] = e;
+                if (count > kSortedAsTheyCome) {
+                    placed.emplace_back(p, e);
+                    continue;
+                }
+                int i = last;
+                for (; i > first && pos[i - 1] > p; --i) {
+                    pos[i] = pos[i - 1];
+                    element[i] = element[i - 1];
+                }
+                pos[i] = p;
+                element[i] = e;
             }
-            std::sort(placed.begin(), placed.end(),
-                      [](const std::pair<int, MatrixElement*>& a, const std::pair<int, MatrixElement*>& b) {
-                          return a.first < b.first;
-                      });
-            int i = f_.storedStart[k];
-            for (const auto& [p, e] : placed) {
-                f_.storedPos[i] = p;
-                f_.storedElement[i++] = e;
+            if (count > kSortedAsTheyCome) {
+                std::sort(placed.begin(), placed.end(),
+                          [](const std::pair<int, MatrixElement*>& a, const std::pair<int, MatrixElement*>& b) {
+                              return a.first < b.first;
+                          });
+                for (int i = 0; i < count; ++i) std::tie(pos[first + i], element[first + i]) = placed[i];
             }
+            for (int p = f_.colStart[k]; p < f_.colStart[k + 1]; ++p) at[f_.rowOf[p]] = 0;
         }
         int missing = 0;
         for (int k = 1; k <= n; ++k) missing += pivotElement_[k] == nullptr;
