@@ -1,16 +1,17 @@
-// The first real factorisation the quick way: columns in a fill-reducing order found on
-// the pattern alone (approximate minimum degree of A + A^T), then factored left-looking,
-// each column by a sparse triangular solve with the columns before it. The solve's pattern
-// comes from a depth-first walk of the lower factor's graph from the column's entries, so
-// the work follows the factors, with no active part to keep up. Each column's pivot is its
-// diagonal while that passes the relative threshold against the largest candidate, else
-// the largest; the factors are written straight into the packed layout the
-// refactorisations use. A column with no pivot that passes (a singular matrix, a NaN) or
-// memory running out leaves the matrix as it was for the Markowitz ordering, which reports
-// singular steps its own way.
+// The first real factorisation of a large matrix: columns in a fill-reducing order found
+// on the pattern alone (approximate minimum degree of A + A^T), laid out left-looking, each
+// column's pattern that of a sparse triangular solve with the columns before it: a
+// depth-first walk of the lower factor's graph from the column's entries, so the work
+// follows the factors, with no active part to keep up. The factors go straight into the
+// packed layout the refactorisations use, and a refactorisation computes their numbers.
+// First every pivot is kept on the diagonal and only the pattern is walked; the caller
+// tests the pivots once computed. Where one fails the thresholds, the walk is made again
+// with the numbers: each column's pivot is its diagonal while that passes the relative
+// threshold against the largest candidate, else the largest. A column with no pivot that
+// passes (a singular matrix, a NaN) or memory running out leaves the matrix as it was for
+// the Markowitz ordering, which reports singular steps its own way.
 
 #include <algorithm>
-#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -202,9 +203,6 @@ class LeftLookingFactor {
                 candidates_.push_back(r);
             }
         }
-        // The upper part: each step reached, after those it depends on (the reverse of
-        // the order the walk finished them in).
-        upper_.clear();
         int pivotRow = 0;
         double recip = 0.0;
         if constexpr (!Numeric) {
@@ -254,6 +252,9 @@ class LeftLookingFactor {
     // values, and the pivot: the diagonal if it passes, else the largest. False (x_ left
     // zero) when none passes.
     bool NumericColumn(int k, int c, int* pivotRowOut, double* recipOut) {
+        // The upper part: each step reached, after those it depends on (the reverse of
+        // the order the walk finished them in).
+        upper_.clear();
         const double* lower = f_.real.data();
         const int* lowerRow = f_.rowOf.data();
         for (size_t t = finished_.size(); t-- > 0;) {
