@@ -324,8 +324,8 @@ TEST(SparseMatrixOrder, ChoicesOnFixedSystemsArePinned) {
             DestroyCircuitMatrix(m);
         }
     }
-    EXPECT_EQ(fillIns, 88351);
-    EXPECT_EQ(h, 10527318634313030069ull);
+    EXPECT_EQ(fillIns, 87463);
+    EXPECT_EQ(h, 576180995991911969ull);
 }
 
 // The numbers of the first factorisation, bit for bit: the factors and the solution on
@@ -415,7 +415,7 @@ TEST(SparseMatrixOrder, FirstFactorNumbersArePinned) {
             DestroyCircuitMatrix(m);
         }
     }
-    EXPECT_EQ(h, 13351408766271393896ull);
+    EXPECT_EQ(h, 13132997308637565504ull);
 }
 
 // A denser circuit, whose trailing block is refactored with the dense scatter vector while

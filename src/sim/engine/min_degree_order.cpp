@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ob7 {
@@ -85,19 +86,28 @@ LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const 
         for (int q = at[i]; q < at[i] + size[i]; ++q) d += state[list[q]] == kVariable;
         buckets.Insert(i, d);
     }
-    // Element e's variables are members[memberStart[e] .. + memberCount[e]).
+    // Element e's variables are members[memberStart[e] .. + memberCount[e]), together
+    // `weight` of them (weight[e]). A variable stands for `weight` nodes: those found to have
+    // the same list are merged into one (a supervariable), chained from it by `mergedNext`.
     LargeVector<int> members;
     members.reserve(adjacent.size() + size_t(n));
     LargeVector<int> memberStart = Filled(n, 0), memberCount = Filled(n, 0);
+    LargeVector<int> weight = Filled(n, 1), mergedNext = Filled(n, -1), mergedTail(n);
+    for (int i = 0; i < n; ++i) mergedTail[i] = i;
     LargeVector<int> inNew = Filled(n, 0);  // = p + 1 while a variable is in p's element
     LargeVector<int> outside = Filled(n, 0), outsideMark = Filled(n, -1);  // an element's variables beyond p's
+    LargeVector<int> listMark = Filled(n, 0);
+    int listStamp = 0;
     std::vector<int> kept;
+    std::vector<std::pair<unsigned, int>> byHash;
+    size_t entries = 0;
     int variables = n - int(last.size());
     while (variables > 0) {
         const int p = buckets.TakeLeast();
         state[p] = kElement;
-        order.push_back(p);
-        --variables;
+        for (int v = p; v >= 0; v = mergedNext[v]) order.push_back(v);
+        const int w = weight[p];
+        variables -= w;
         inNew[p] = p + 1;
         const int first = int(members.size());
         for (int q = at[p]; q < at[p] + elements[p]; ++q) {
@@ -121,29 +131,32 @@ LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const 
         }
         memberStart[p] = first;
         memberCount[p] = int(members.size()) - first;
-        const int* newMembers = members.data() + first;
         const int count = memberCount[p];
-        // Each other element's variables outside p's.
+        int newWeight = 0;
+        for (int t = 0; t < count; ++t) newWeight += weight[members[first + t]];
+        weight[p] = newWeight;  // an element's weight: its nodes
+        entries += size_t(w) * size_t(newWeight) + size_t(w) * size_t(w - 1) / 2;
+        // Each other element's nodes outside p's.
         for (int t = 0; t < count; ++t) {
-            const int i = newMembers[t];
+            const int i = members[first + t];
             buckets.Remove(i);
             for (int q = at[i]; q < at[i] + elements[i]; ++q) {
                 const int e = list[q];
                 if (state[e] != kElement) continue;
                 if (outsideMark[e] != p) {
                     outsideMark[e] = p;
-                    outside[e] = memberCount[e];
+                    outside[e] = weight[e];
                 }
-                --outside[e];
+                outside[e] -= weight[i];
             }
         }
-        // Each variable's list anew and its degree's bound: p's other variables, what its
-        // other elements add, its own neighbours outside p. An element wholly inside p's is
-        // absorbed too.
+        // Each variable's list anew: p, its other elements (one wholly inside p's is
+        // absorbed too), its own neighbours outside p. Lists alike are found by their sums.
+        byHash.clear();
         for (int t = 0; t < count; ++t) {
-            const int i = newMembers[t];
+            const int i = members[first + t];
             kept.clear();
-            int degree = count - 1;
+            unsigned hash = unsigned(p);
             for (int q = at[i]; q < at[i] + elements[i]; ++q) {
                 const int e = list[q];
                 if (state[e] != kElement) continue;
@@ -152,7 +165,7 @@ LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const 
                     continue;
                 }
                 kept.push_back(e);
-                degree += outside[e];
+                hash += unsigned(e);
             }
             kept.push_back(p);
             const int keptElements = int(kept.size());
@@ -160,17 +173,58 @@ LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const 
                 const int v = list[q];
                 if (state[v] != kVariable || inNew[v] == p + 1) continue;
                 kept.push_back(v);
-                ++degree;
+                hash += unsigned(v);
             }
             std::copy(kept.begin(), kept.end(), list.begin() + at[i]);
             elements[i] = keptElements;
             size[i] = int(kept.size());
-            buckets.Insert(i, std::min(degree, variables - 1));
+            byHash.emplace_back(hash, i);
+        }
+        // Variables with the same list become one: eliminating either would make the same
+        // element, so they go together.
+        std::sort(byHash.begin(), byHash.end());
+        for (size_t a = 0; a < byHash.size(); ++a) {
+            const int i = byHash[a].second;
+            if (state[i] != kVariable) continue;
+            bool marked = false;
+            for (size_t b = a + 1; b < byHash.size() && byHash[b].first == byHash[a].first; ++b) {
+                const int j = byHash[b].second;
+                if (state[j] != kVariable || size[j] != size[i] || elements[j] != elements[i]) continue;
+                if (!marked) {
+                    ++listStamp;
+                    for (int q = at[i]; q < at[i] + size[i]; ++q) listMark[list[q]] = listStamp;
+                    marked = true;
+                }
+                bool same = true;
+                for (int q = at[j]; q < at[j] + size[j] && same; ++q) same = listMark[list[q]] == listStamp;
+                if (!same) continue;
+                weight[i] += weight[j];
+                weight[j] = 0;
+                state[j] = kGone;
+                mergedNext[mergedTail[i]] = j;
+                mergedTail[i] = mergedTail[j];
+            }
+        }
+        // Each variable's degree bound: p's other nodes, what its other elements add, its
+        // own neighbours outside p.
+        for (int t = 0; t < count; ++t) {
+            const int i = members[first + t];
+            if (state[i] != kVariable) continue;
+            int degree = newWeight - weight[i];
+            for (int q = at[i]; q < at[i] + elements[i]; ++q) {
+                const int e = list[q];
+                if (e != p && state[e] == kElement) degree += outside[e];
+            }
+            for (int q = at[i] + elements[i]; q < at[i] + size[i]; ++q) {
+                const int v = list[q];
+                if (state[v] == kVariable) degree += weight[v];
+            }
+            buckets.Insert(i, std::max(0, std::min(degree, variables - weight[i])));
         }
     }
     // The last nodes' part of the factors: dense among themselves and with every other.
     const size_t d = last.size();
-    *factorEntries = 2 * members.size() + d * (d - (d > 0)) + 2 * d * size_t(n - int(d));
+    *factorEntries = 2 * entries + d * (d - (d > 0)) + 2 * d * size_t(n - int(d));
     order.insert(order.end(), last.begin(), last.end());
     return order;
 }
