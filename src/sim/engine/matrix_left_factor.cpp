@@ -501,19 +501,6 @@ bool LeftLookingServes(const SparseMatrix* m) {
     return m->size >= kSmallest && !m->complex && m->relThreshold < 1.0;
 }
 
-void ReserveLeftLookingBlocks(const SparseMatrix* m) {
-    // By index: the order's arrays (a dozen ints) and then the factorisation's, with the
-    // work vector. By stored element: its gathered copy, the pattern both ways and the
-    // order's elements, then the factors (twice the stored elements and more with fill:
-    // what they need beyond grows as they do).
-    const size_t n = size_t(m->size) + 1, stored = size_t(std::max(m->elementCount, 0));
-    const size_t byIndex = 16 * sizeof(int) + sizeof(double);
-    const size_t byEntry = sizeof(int) + sizeof(double) + sizeof(MatrixElement*) + 4 * sizeof(int) +
-                           2 * (sizeof(int) + sizeof(double));
-    const size_t need = n * byIndex + stored * byEntry, kept = KeptLargeBlockBytes();
-    if (need > kept) ReserveLargeBlocks(need - kept);
-}
-
 LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m) {
     if (!LeftLookingServes(m)) return LeftLookingWay::kNone;
     try {

@@ -1,4 +1,5 @@
-// Ordering and factorisation of the sparse matrix. The first factorisation chooses the
+// Ordering and factorisation of the sparse matrix. The first factorisation of a large real
+// matrix takes its order from matrix_left_factor.cpp; any other chooses the
 // pivot order by the Markowitz criterion with threshold pivoting, eliminating right-looking
 // in compact arrays of the active part and creating the fill-ins; its numbers go straight
 // into the factors, packed by column. Every later factorisation computes the numbers
@@ -2533,10 +2534,9 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->absThreshold = absThreshold;
     if (RunAccounting.enabled) ++RunAccounting.orderings;
     StartLargeBlockEpoch();
-    if (LeftLookingServes(m))
-        ReserveLeftLookingBlocks(m);
-    else
-        ReserveOrderingBlocks(m);
+    // The left-looking ordering writes its arrays page by page: a reserve of large pages
+    // made present at once cost more than it saved whenever the system had to make them.
+    if (!LeftLookingServes(m)) ReserveOrderingBlocks(m);
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;

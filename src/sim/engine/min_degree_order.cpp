@@ -5,6 +5,8 @@
 // p whose variables are those of p's elements and p's own neighbours; p's elements are
 // absorbed into it. Every variable of the new element then drops p and the absorbed
 // elements from its list and takes p in: its list never grows, so it is rewritten in place.
+// Variables whose lists come out the same (a grid's nodes along a separator, say) are
+// merged and eliminated together, so that each is counted and walked once.
 
 #include "sim/engine/min_degree_order.h"
 
@@ -182,8 +184,8 @@ LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const 
         }
         // Variables with the same list become one: eliminating either would make the same
         // element, so they go together.
-        std::sort(byHash.begin(), byHash.end());
-        for (size_t a = 0; a < byHash.size(); ++a) {
+        if (count > 1) std::sort(byHash.begin(), byHash.end());
+        for (size_t a = 0; a + 1 < byHash.size(); ++a) {
             const int i = byHash[a].second;
             if (state[i] != kVariable) continue;
             bool marked = false;

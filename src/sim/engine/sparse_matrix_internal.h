@@ -156,9 +156,6 @@ LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m);
 bool DiagonalPivotsPass(const SparseMatrix* m);
 // Whether OrderAndFactorLeftLooking takes the matrix as it stands (it may still fail).
 bool LeftLookingServes(const SparseMatrix* m);
-// Reserves in large pages (ReserveLargeBlocks) what the left-looking ordering is about to
-// write of fresh memory, as ReserveOrderingBlocks does for the Markowitz ordering.
-void ReserveLeftLookingBlocks(const SparseMatrix* m);
 void MarkMatrixSingular(SparseMatrix* m, int step);
 inline double Magnitude(const MatrixElement* e) {
     return (e->real < 0 ? -e->real : e->real) + (e->imag < 0 ? -e->imag : e->imag);
