@@ -13,6 +13,7 @@
 #include <functional>
 #include <numeric>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "foundation/string_table.h"
@@ -875,6 +876,10 @@ TEST(SparseMatrixOrder, FirstFactorPivotsOffTheDiagonalWhereTheDiagonalFails) {
             continue;
         }
         ASSERT_EQ(error, 0) << c.name;
+        // The fill-ins counted are those of the order kept, not of a trial given up.
+        std::set<std::pair<int, int>> entries;
+        for (const Stamp& st : s.stamps) entries.insert({st.row, st.col});
+        EXPECT_EQ(m.matrix->fillInCount, m.matrix->elementCount - int(entries.size())) << c.name;
         const auto a = Dense(s, 1.0);
         EXPECT_LT(RelativeResidual(a, x, s.rhs), 1e-13) << c.name;
         EXPECT_LT(RelativeDifference(x, DenseSolve(a, s.rhs)), 1e-10) << c.name;

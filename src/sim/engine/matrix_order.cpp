@@ -2564,6 +2564,9 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     const int raised = std::fetestexcept(kFlags);
     if (Refactor(m) == 0 && DiagonalPivotsPass(m)) return 0;
     std::feclearexcept(kFlags & ~raised);
+    // The trial's fill-ins go with it: the count is of the orders kept.
+    if (RunAccounting.enabled) RunAccounting.fill_ins -= m->fillInCount - fillInsBefore;
+    m->fillInCount = fillInsBefore;
     m->diagonalPivotsFailed = true;
     const int again = OrderAndFactorMatrix(m, relThreshold, absThreshold);
     m->diagonalPivotsFailed = false;
