@@ -10,8 +10,10 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "foundation/string_table.h"
@@ -323,8 +325,8 @@ TEST(SparseMatrixOrder, ChoicesOnFixedSystemsArePinned) {
             DestroyCircuitMatrix(m);
         }
     }
-    EXPECT_EQ(fillIns, 90987);
-    EXPECT_EQ(h, 5246557798231114295ull);
+    EXPECT_EQ(fillIns, 87463);
+    EXPECT_EQ(h, 576180995991911969ull);
 }
 
 // The numbers of the first factorisation, bit for bit: the factors and the solution on
@@ -414,7 +416,7 @@ TEST(SparseMatrixOrder, FirstFactorNumbersArePinned) {
             DestroyCircuitMatrix(m);
         }
     }
-    EXPECT_EQ(h, 8057024403864264494ull);
+    EXPECT_EQ(h, 13132997308637565504ull);
 }
 
 // A denser circuit, whose trailing block is refactored with the dense scatter vector while
@@ -797,6 +799,95 @@ TEST(SparseMatrixOrder, TreesAndChainsFactorWithoutFillIn) {
         ASSERT_EQ(error, 0) << "case " << c;
         EXPECT_EQ(m.matrix->fillInCount, 0) << "case " << c;
         EXPECT_LT(RelativeResidual(Dense(s, 1.0), x, s.rhs), 1e-12) << "case " << c;
+    }
+}
+
+// A large matrix's first factorisation keeps a diagonal as pivot only while it passes the
+// relative threshold against its column as the elimination leaves it, else takes the
+// column's largest: diagonals stamped as zero, diagonals a million times smaller than
+// their column, rows without a diagonal, and structurally unsymmetric couplings, each
+// against the dense solution; a system that turns singular late is reported singular.
+// The factors are bit for bit those a refactorisation in the same order computes.
+TEST(SparseMatrixOrder, FirstFactorPivotsOffTheDiagonalWhereTheDiagonalFails) {
+    struct Case {
+        const char* name;
+        int size;
+        std::function<void(MnaSystem&)> build;
+        bool singular;
+    };
+    const Case cases[] = {
+        {"zero diagonals on a chain", 600,
+         [](MnaSystem& s) {
+             for (int i = 1; i <= s.size; ++i) {
+                 s.stamps.push_back({i, i, i % 3 == 0 ? 0.0 : 2.0 + i % 5});
+                 if (i < s.size) {
+                     s.stamps.push_back({i, i + 1, -1.0});
+                     s.stamps.push_back({i + 1, i, 0.7});
+                 }
+             }
+         },
+         false},
+        {"tiny diagonals", 500,
+         [](MnaSystem& s) {
+             for (int i = 1; i <= s.size; ++i) {
+                 s.stamps.push_back({i, i, i % 2 ? 1e-6 : 1.0});
+                 s.stamps.push_back({i % s.size + 1, i, 1.0 + 0.01 * i});
+                 s.stamps.push_back({(i + 6) % s.size + 1, i, -0.5});
+             }
+         },
+         false},
+        {"rows without diagonals, unsymmetric", 520,
+         [](MnaSystem& s) {
+             for (int i = 1; i <= s.size; ++i) {
+                 if (i % 4) s.stamps.push_back({i, i, 3.0});
+                 s.stamps.push_back({i, i % s.size + 1, 1.5});
+                 s.stamps.push_back({(i * 7) % s.size + 1, i, -0.25 * (i % 3 + 1)});
+             }
+         },
+         false},
+        {"dependent rows", 510,
+         [](MnaSystem& s) {
+             const int n = s.size;
+             for (int i = 1; i <= n - 2; ++i) {
+                 s.stamps.push_back({i, i, 4.0});
+                 s.stamps.push_back({i, i + 1, -1.0});
+                 if (i > 1) s.stamps.push_back({i, i - 1, -1.0});
+             }
+             // The last two rows only between themselves, the last twice the one before:
+             // whichever goes first, the other's pivot cancels to exactly zero.
+             s.stamps.push_back({n - 1, n - 1, 4.0});
+             s.stamps.push_back({n - 1, n, -1.0});
+             s.stamps.push_back({n, n - 1, 8.0});
+             s.stamps.push_back({n, n, -2.0});
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        MnaSystem s;
+        s.size = c.size;
+        s.rhs.assign(c.size + 1, 0.0);
+        for (int i = 1; i <= c.size; ++i) s.rhs[i] = 1.0 + 0.1 * (i % 7);
+        c.build(s);
+        StampedMatrix m(s);
+        int error = 0;
+        const std::vector<Complex> x = FactorAndSolve(m, s, false, &error);
+        if (c.singular) {
+            EXPECT_EQ(error, kMatrixSingular) << c.name;
+            continue;
+        }
+        ASSERT_EQ(error, 0) << c.name;
+        // The fill-ins counted are those of the order kept, not of a trial given up.
+        std::set<std::pair<int, int>> entries;
+        for (const Stamp& st : s.stamps) entries.insert({st.row, st.col});
+        EXPECT_EQ(m.matrix->fillInCount, m.matrix->elementCount - int(entries.size())) << c.name;
+        const auto a = Dense(s, 1.0);
+        EXPECT_LT(RelativeResidual(a, x, s.rhs), 1e-13) << c.name;
+        EXPECT_LT(RelativeDifference(x, DenseSolve(a, s.rhs)), 1e-10) << c.name;
+        const std::vector<double> first(m.matrix->lu.real.begin(), m.matrix->lu.real.end());
+        ASSERT_EQ(FactorRealLU(m.matrix, 0.0), 0) << c.name;
+        ASSERT_EQ(m.matrix->lu.real.size(), first.size()) << c.name;
+        for (size_t p = 0; p < first.size(); ++p)
+            EXPECT_EQ(m.matrix->lu.real[p], first[p]) << c.name << " place " << p;
     }
 }
 

@@ -1,4 +1,5 @@
-// Ordering and factorisation of the sparse matrix. The first factorisation chooses the
+// Ordering and factorisation of the sparse matrix. The first factorisation of a large real
+// matrix takes its order from matrix_left_factor.cpp; any other chooses the
 // pivot order by the Markowitz criterion with threshold pivoting, eliminating right-looking
 // in compact arrays of the active part and creating the fill-ins; its numbers go straight
 // into the factors, packed by column. Every later factorisation computes the numbers
@@ -2482,8 +2483,11 @@ void ReserveOrderingBlocks(const SparseMatrix* m) {
 }
 
 // Orders, eliminates and lays out the factors, from the linked columns; the ordering's own
-// arrays are gone when it returns. Returns 0 or the error.
-int OrderAndPack(SparseMatrix* m) {
+// arrays are gone when it returns. Returns 0 or the error. *way: how the left-looking
+// ordering served, whose numbers a refactorisation computes.
+int OrderAndPack(SparseMatrix* m, LeftLookingWay* way) {
+    *way = OrderAndFactorLeftLooking(m);
+    if (*way != LeftLookingWay::kNone) return 0;
     // The ordering reads the columns alone. Rows not linked yet are linked with the columns
     // once it ends (from the factors, or by Relink), so only a failure before it links them.
     auto linkRows = [m] {
@@ -2530,7 +2534,9 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->absThreshold = absThreshold;
     if (RunAccounting.enabled) ++RunAccounting.orderings;
     StartLargeBlockEpoch();
-    ReserveOrderingBlocks(m);
+    // The left-looking ordering writes its arrays page by page: a reserve of large pages
+    // made present at once cost more than it saved whenever the system had to make them.
+    if (!LeftLookingServes(m)) ReserveOrderingBlocks(m);
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
@@ -2538,7 +2544,8 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     DropFillIns(m);
     m->lu.built = false;
     const int fillInsBefore = m->fillInCount;
-    const int result = OrderAndPack(m);
+    LeftLookingWay way = LeftLookingWay::kNone;
+    const int result = OrderAndPack(m, &way);
     if (RunAccounting.enabled) RunAccounting.fill_ins += m->fillInCount - fillInsBefore;
     FreeOrderingArrays(m);
     // A layout, even one with a singular pivot, is refactored from now on.
@@ -2546,7 +2553,24 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
         m->factored = false;
         return m->error;
     }
-    return result;
+    if (way == LeftLookingWay::kNone) return result;
+    // The left-looking ordering's numbers come from a refactorisation, so that an ordering
+    // and a refactorisation of the same values give the same bits.
+    if (!PlanRefactor(m)) return m->error;
+    if (way == LeftLookingWay::kPivoted) return Refactor(m);
+    // Pivots kept on the diagonal: where one fails the thresholds (or is zero), the order is
+    // chosen again with pivots from the values, and what the trial raised is cleared.
+    constexpr int kFlags = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
+    const int raised = std::fetestexcept(kFlags);
+    if (Refactor(m) == 0 && DiagonalPivotsPass(m)) return 0;
+    std::feclearexcept(kFlags & ~raised);
+    // The trial's fill-ins go with it: the count is of the orders kept.
+    if (RunAccounting.enabled) RunAccounting.fill_ins -= m->fillInCount - fillInsBefore;
+    m->fillInCount = fillInsBefore;
+    m->diagonalPivotsFailed = true;
+    const int again = OrderAndFactorMatrix(m, relThreshold, absThreshold);
+    m->diagonalPivotsFailed = false;
+    return again;
 }
 
 namespace {

@@ -13,10 +13,12 @@
 //        e->real += g; e->imag += wC;   complex systems (AC)
 //  4. FactorRealLU or FactorComplexLU, then SolveMatrix.
 // Element pointers stay valid until DestroyCircuitMatrix: elements never move. The first
-// factorisation chooses the pivot order (Markowitz with threshold pivoting); later ones
-// reuse it and only redo the numbers. Asking for an entry that did not exist yet makes the
-// next factorisation choose the order again. Factoring leaves the stamped values in the
-// elements: the factors are kept apart, so a matrix may be factored again as it stands.
+// factorisation chooses the pivot order (Markowitz with threshold pivoting; a large real
+// matrix takes a fill-reducing order of its pattern, each pivot on the diagonal while it
+// passes the threshold); later ones reuse it and only redo the numbers. Asking for an
+// entry that did not exist yet makes the next factorisation choose the order again.
+// Factoring leaves the stamped values in the elements: the factors are kept apart, so a
+// matrix may be factored again as it stands.
 //
 // Every operation that can fail returns 0 or a message code and leaves it in MatrixError.
 

@@ -127,6 +127,8 @@ struct SparseMatrix {
     MatrixElement discard{};
     // The element lists wait to be linked from the packed factors (see LinkFromFactors).
     bool linksPending = false;
+    // The ordering under way keeps no pivot on the diagonal for want of a test: one failed.
+    bool diagonalPivotsFailed = false;
     ElementPool elements;
     ElementPool fillIns;
     PackedFactors lu;
@@ -141,6 +143,19 @@ void DropFillIns(SparseMatrix* m);
 // the packed factors; nothing when they are linked already. False when memory runs out.
 bool LinkFromFactors(SparseMatrix* m);
 int FactorMatrix(SparseMatrix* m);
+// A real ordering by a fill-reducing order of the pattern (matrix_left_factor.cpp): lays
+// out the factors and the order as the Markowitz ordering does, the numbers left to a
+// refactorisation. kDiagonal: every pivot on the diagonal, to be tested against the
+// thresholds once computed (DiagonalPivotsPass); kPivoted: pivots chosen by a left-looking
+// elimination; kNone: it cannot serve (no pivot passing the thresholds in some column,
+// memory running out, complex arithmetic), the matrix left for the Markowitz ordering.
+enum class LeftLookingWay { kNone, kDiagonal, kPivoted };
+LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m);
+// Whether every pivot of the computed factors passes the thresholds against the rest of
+// its column.
+bool DiagonalPivotsPass(const SparseMatrix* m);
+// Whether OrderAndFactorLeftLooking takes the matrix as it stands (it may still fail).
+bool LeftLookingServes(const SparseMatrix* m);
 void MarkMatrixSingular(SparseMatrix* m, int step);
 inline double Magnitude(const MatrixElement* e) {
     return (e->real < 0 ? -e->real : e->real) + (e->imag < 0 ? -e->imag : e->imag);

@@ -1,0 +1,537 @@
+// The first real factorisation of a large matrix: columns in a fill-reducing order found
+// on the pattern alone (approximate minimum degree of A + A^T), laid out left-looking, each
+// column's pattern that of a sparse triangular solve with the columns before it: a
+// depth-first walk of the lower factor's graph from the column's entries, so the work
+// follows the factors, with no active part to keep up. The factors go straight into the
+// packed layout the refactorisations use, and a refactorisation computes their numbers.
+// First every pivot is kept on the diagonal and only the pattern is walked; the caller
+// tests the pivots once computed. Where one fails the thresholds, the walk is made again
+// with the numbers: each column's pivot is its diagonal while that passes the relative
+// threshold against the largest candidate, else the largest. A column with no pivot that
+// passes (a singular matrix, a NaN) or memory running out leaves the matrix as it was for
+// the Markowitz ordering, which reports singular steps its own way.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "sim/engine/min_degree_order.h"
+#include "sim/engine/sparse_matrix_internal.h"
+
+namespace ob7 {
+
+namespace {
+
+// An array of `count` items set to `value`, its pages made present in one call.
+template <class T>
+LargeVector<T> Filled(size_t count, T value) {
+    LargeVector<T> a;
+    AssignWritten(a, count, value);
+    return a;
+}
+
+// The stored elements column by column, gathered from the linked columns once: the lists
+// are walked element by element, the arrays in order.
+struct StoredColumns {
+    LargeVector<int> start;  // column c's entries are [start[c], start[c + 1])
+    LargeVector<int> row;
+    LargeVector<double> value;
+    LargeVector<MatrixElement*> element;
+
+    explicit StoredColumns(const SparseMatrix* m) : start(Filled(size_t(m->size) + 2, 0)) {
+        // The matrix counts its elements: the arrays are written whole, in order.
+        const size_t count = size_t(std::max(m->elementCount, 0));
+        ResizeWritten(row, count);
+        ResizeWritten(value, count);
+        ResizeWritten(element, count);
+        size_t at = 0;
+        for (int c = 1; c <= m->size; ++c) {
+            start[c] = int(at);
+            for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol, ++at) {
+                if (at == count) throw std::bad_alloc();  // never: the count is exact
+                row[at] = e->row;
+                value[at] = e->real;
+                element[at] = e;
+            }
+        }
+        start[m->size + 1] = int(at);
+        row.resize(at);
+        value.resize(at);
+        element.resize(at);
+    }
+};
+
+// The symmetric pattern of the stored columns, off the diagonal, 0-based, as
+// MinimumDegreeOrder takes it: node i's neighbours are adjacent[start[i] .. + length[i]).
+struct SymmetricPattern {
+    LargeVector<int> start, length, adjacent;
+};
+
+SymmetricPattern PatternOf(const StoredColumns& a, int n) {
+    LargeVector<int> start = Filled(n + 1, 0), length = Filled(n, 0);
+    for (int c = 1; c <= n; ++c)
+        for (int q = a.start[c]; q < a.start[c + 1]; ++q)
+            if (a.row[q] != c) {
+                ++start[a.row[q]];
+                ++start[c];
+            }
+    for (int i = 1; i <= n; ++i) start[i] += start[i - 1];
+    LargeVector<int> adjacent;
+    ResizeWritten(adjacent, start[n]);
+    LargeVector<int> fill(start.begin(), start.begin() + n);
+    for (int c = 1; c <= n; ++c)
+        for (int q = a.start[c]; q < a.start[c + 1]; ++q)
+            if (a.row[q] != c) {
+                adjacent[fill[a.row[q] - 1]++] = c - 1;
+                adjacent[fill[c - 1]++] = a.row[q] - 1;
+            }
+    // Each pair once: (r, c) and (c, r) both stored list it twice.
+    LargeVector<int> seen = Filled(n, -1);
+    for (int i = 0; i < n; ++i) {
+        int out = start[i];
+        for (int q = start[i]; q < start[i + 1]; ++q) {
+            const int j = adjacent[q];
+            if (seen[j] == i) continue;
+            seen[j] = i;
+            adjacent[out++] = j;
+        }
+        length[i] = out - start[i];
+    }
+    return {std::move(start), std::move(length), std::move(adjacent)};
+}
+
+// The fill-reducing order of the pattern; *factorEntries: the entries of the factors it
+// foresees off the diagonal.
+LargeVector<int> FillReducingOrder(const SymmetricPattern& s, int n, size_t* factorEntries) {
+    return MinimumDegreeOrder(n, s.start, s.length, s.adjacent, factorEntries);
+}
+
+// The factors as they are computed, then committed to the matrix.
+class LeftLookingFactor {
+  public:
+    explicit LeftLookingFactor(SparseMatrix* m) : m_(m), n_(m->size), a_(m) {}
+
+    // Orders and lays out the factors. `diagonal`: every pivot on the diagonal, the pattern
+    // alone walked (the caller tests the pivots once a refactorisation has computed them,
+    // DiagonalPivotsPass); else each pivot chosen from the values. False when a column has
+    // no pivot (no diagonal, none passing); throws std::bad_alloc.
+    bool Run(bool diagonal) {
+        size_t estimate = 0;
+        const LargeVector<int> order = FillReducingOrder(PatternOf(a_, n_), n_, &estimate);
+        AssignWritten(colOfStep_, n_ + 1, 0);
+        AssignWritten(rowOfStep_, n_ + 1, 0);
+        AssignWritten(stepOfRow_, n_ + 1, 0);
+        AssignWritten(stepOfCol_, n_ + 1, 0);
+        if (!diagonal) AssignWritten(x_, n_ + 1, 0.0);
+        AssignWritten(reached_, n_ + 1, 0);
+        AssignWritten(walkEnd_, n_ + 1, 0);
+        AssignWritten(pruned_, n_ + 1, uint8_t(0));
+        AssignWritten(seen_, n_ + 1, 0);
+        ResizeWritten(stack_, n_ + 1);
+        ResizeWritten(stackPos_, n_ + 1);
+        AssignWritten(f_.colStart, n_ + 2, 0);
+        AssignWritten(f_.diagPos, n_ + 1, 0);
+        const size_t stored = a_.row.size();
+        // Room for the factors the order foresees, and some for pivots off the diagonal.
+        const size_t room = std::max(stored, estimate + estimate / 16) + n_;
+        f_.rowOf.reserve(room);
+        f_.real.reserve(room);
+        FillInPages(f_.rowOf.data(), room * sizeof(int));
+        FillInPages(f_.real.data(), room * sizeof(double));
+        for (int k = 1; k <= n_; ++k) {
+            colOfStep_[k] = order[k - 1] + 1;
+            stepOfCol_[colOfStep_[k]] = k;
+        }
+        for (int k = 1; k <= n_; ++k)
+            if (!(diagonal ? Column<false>(k) : Column<true>(k))) return false;
+        FinishLowerRows(!diagonal);
+        return PlaceStoredElements();
+    }
+
+    // The factors and the order become the matrix's.
+    void Commit() {
+        SparseMatrix* m = m_;
+        const int n = n_;
+        for (int k = 1; k <= n; ++k) m->diag[k] = pivotElement_[k];
+        const int fillIns = f_.colStart[n + 1] - int(a_.row.size());
+        m->fillInCount += fillIns;
+        m->elementCount += fillIns;
+        SyncExternalMap(m->intToExtRow, m->extToIntRow, stepOfRow_);
+        SyncExternalMap(m->intToExtCol, m->extToIntCol, stepOfCol_);
+        PackedFactors& f = m->lu;
+        f.colStart.swap(f_.colStart);
+        f.diagPos.swap(f_.diagPos);
+        f.rowOf.swap(f_.rowOf);
+        f.real.swap(f_.real);
+        f.storedStart.swap(f_.storedStart);
+        f.storedPos.swap(f_.storedPos);
+        f.storedElement.swap(f_.storedElement);
+        f.scatter.swap(f_.scatter);
+        LargeVector<double>().swap(f.complex);
+        f.noFillIns = fillIns == 0;
+        f.size = n;
+        f.built = true;
+        f.planned = false;
+        m->rowsLinked = true;
+        m->linksPending = true;
+        m->needsOrdering = false;
+        m->factored = true;
+    }
+
+  private:
+    // Column k of the factors: the triangular solve over the columns reached, the pivot,
+    // then the layout's entries in place: the upper part by row, the pivot's reciprocal, the
+    // lower part by row identity (put in order once every row has its step).
+    // Without `Numeric`, the pattern alone: the pivot the diagonal, every number 0.
+    template <bool Numeric>
+    bool Column(int k) {
+        const int c = colOfStep_[k];
+        candidates_.clear();
+        finished_.clear();
+        for (int q = a_.start[c]; q < a_.start[c + 1]; ++q) {
+            const int r = a_.row[q];
+            if constexpr (Numeric) x_[r] = a_.value[q];
+            if (stepOfRow_[r]) {
+                if (reached_[stepOfRow_[r]] != k) Reach(stepOfRow_[r], k);
+            } else if (seen_[r] != k) {
+                seen_[r] = k;
+                candidates_.push_back(r);
+            }
+        }
+        int pivotRow = 0;
+        double recip = 0.0;
+        if constexpr (!Numeric) {
+            if (seen_[c] != k || stepOfRow_[c]) return false;
+            pivotRow = c;
+        } else if (!NumericColumn(k, c, &pivotRow, &recip)) {
+            return false;
+        }
+        stepOfRow_[pivotRow] = k;
+        rowOfStep_[k] = pivotRow;
+        f_.colStart[k] = int(f_.rowOf.size());
+        if constexpr (!Numeric) {
+            Prune(finished_, pivotRow);
+            std::sort(finished_.begin(), finished_.end());
+            f_.rowOf.insert(f_.rowOf.end(), finished_.begin(), finished_.end());
+            f_.real.resize(f_.rowOf.size());
+        } else {
+            std::sort(upper_.begin(), upper_.end(),
+                      [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
+            for (const auto& [j, u] : upper_) {
+                f_.rowOf.push_back(j);
+                f_.real.push_back(u);
+            }
+            Prune(finished_, pivotRow);
+        }
+        f_.diagPos[k] = int(f_.rowOf.size());
+        f_.rowOf.push_back(k);
+        f_.real.push_back(std::fabs(recip) <= kNegligible ? 0.0 : recip);
+        if constexpr (Numeric) x_[pivotRow] = 0.0;
+        for (int r : candidates_) {
+            if (r == pivotRow) continue;
+            double v = 0.0;
+            if constexpr (Numeric) {
+                v = x_[r];
+                x_[r] = 0.0;
+            }
+            f_.rowOf.push_back(r);
+            f_.real.push_back(std::fabs(v) <= kNegligible ? 0.0 : v);
+        }
+        f_.colStart[k + 1] = int(f_.rowOf.size());
+        walkEnd_[k] = f_.colStart[k + 1];
+        if (f_.rowOf.size() > size_t(INT32_MAX / 2)) throw std::bad_alloc();
+        return true;
+    }
+
+    // Column k's numbers (its stored values in x_): the upper part and the candidates'
+    // values, and the pivot: the diagonal if it passes, else the largest. False (x_ left
+    // zero) when none passes.
+    bool NumericColumn(int k, int c, int* pivotRowOut, double* recipOut) {
+        // The upper part: each step reached, after those it depends on (the reverse of
+        // the order the walk finished them in).
+        upper_.clear();
+        const double* lower = f_.real.data();
+        const int* lowerRow = f_.rowOf.data();
+        for (size_t t = finished_.size(); t-- > 0;) {
+            const int j = finished_[t];
+            const int r = rowOfStep_[j];
+            const double value = x_[r];
+            x_[r] = 0.0;
+            double u = value * f_.real[f_.diagPos[j]];
+            if (std::fabs(u) <= kNegligible) u = 0.0;
+            upper_.emplace_back(j, u);
+            if (u == 0.0) continue;
+            for (int p = f_.diagPos[j] + 1, e = f_.colStart[j + 1]; p < e; ++p) x_[lowerRow[p]] -= u * lower[p];
+        }
+        // The pivot: the diagonal if it passes, else the largest.
+        double largest = 0.0;
+        int largestRow = 0;
+        for (int r : candidates_) {
+            const double mag = std::fabs(x_[r]);
+            if (mag > largest) {
+                largest = mag;
+                largestRow = r;
+            }
+        }
+        const double absThreshold = m_->absThreshold, relThreshold = m_->relThreshold;
+        auto passes = [&](double mag) {
+            return mag > absThreshold && (mag > relThreshold * largest || mag >= largest);
+        };
+        int pivotRow = 0;
+        if (seen_[c] == k && !stepOfRow_[c] && passes(std::fabs(x_[c]))) pivotRow = c;
+        if (!pivotRow && largestRow && passes(largest)) pivotRow = largestRow;
+        double recip = 0.0;
+        if (!pivotRow || !RealPivotReciprocalOf(x_[pivotRow], &recip)) {
+            for (int r : candidates_) x_[r] = 0.0;
+            return false;
+        }
+        *pivotRowOut = pivotRow;
+        *recipOut = recip;
+        return true;
+    }
+
+    // Symmetric pruning: where column k's upper part has step j and column j's lower part
+    // has k's pivot row, every row of column j without a step by now is one of column k's
+    // too, so a walk through j reaches them through k and need not look at them in j. Each
+    // such column j puts its rows with steps first and is walked up to them from now on.
+    void Prune(const std::vector<int>& upper, int pivotRow) {
+        int* rowOf = f_.rowOf.data();
+        double* value = f_.real.data();
+        for (const int j : upper) {
+            if (pruned_[j]) continue;
+            const int b = f_.diagPos[j] + 1, e = f_.colStart[j + 1];
+            bool shared = false;
+            for (int p = b; p < e && !shared; ++p) shared = rowOf[p] == pivotRow;
+            if (!shared) continue;
+            int front = b;
+            for (int p = b; p < e; ++p)
+                if (stepOfRow_[rowOf[p]]) {
+                    std::swap(rowOf[p], rowOf[front]);
+                    std::swap(value[p], value[front]);
+                    ++front;
+                }
+            walkEnd_[j] = front;
+            pruned_[j] = 1;
+        }
+    }
+
+    // The reciprocal of a pivot, false for one with no finite reciprocal.
+    static bool RealPivotReciprocalOf(double pivot, double* recip) {
+        *recip = 0.0;
+        if (!std::isfinite(pivot) || !(std::fabs(pivot) >= std::numeric_limits<double>::min())) return false;
+        *recip = 1.0 / pivot;
+        return std::isfinite(*recip);
+    }
+
+    // Depth-first walk of the lower factor's graph from step `root`: a step's lower rows
+    // that have steps of their own lead on to them, the others are pivot candidates of
+    // column k. Steps go to finished_ when all they lead to are.
+    void Reach(int root, int k) {
+        const int* rowOf = f_.rowOf.data();
+        int depth = 0;
+        stack_[0] = root;
+        stackPos_[0] = f_.diagPos[root] + 1;
+        reached_[root] = k;
+        while (depth >= 0) {
+            const int j = stack_[depth];
+            int p = stackPos_[depth];
+            const int end = walkEnd_[j];
+            bool deeper = false;
+            for (; p < end; ++p) {
+                const int r = rowOf[p];
+                const int step = stepOfRow_[r];
+                if (step) {
+                    if (reached_[step] == k) continue;
+                    reached_[step] = k;
+                    stackPos_[depth] = p + 1;
+                    ++depth;
+                    stack_[depth] = step;
+                    stackPos_[depth] = f_.diagPos[step] + 1;
+                    deeper = true;
+                    break;
+                }
+                if (seen_[r] != k) {
+                    seen_[r] = k;
+                    candidates_.push_back(r);
+                }
+            }
+            if (deeper) continue;
+            finished_.push_back(j);
+            --depth;
+        }
+    }
+
+    // The lower parts' rows as steps, each part in row order (a short part sorted in place);
+    // without `withValues` the numbers are left behind (a refactorisation computes them).
+    void FinishLowerRows(bool withValues) {
+        std::vector<std::pair<int, double>> part;
+        int* row = f_.rowOf.data();
+        double* value = f_.real.data();
+        for (int k = 1; k <= n_; ++k) {
+            const int b = f_.diagPos[k] + 1, e = f_.colStart[k + 1];
+            if (!withValues) {
+                for (int p = b; p < e; ++p) row[p] = stepOfRow_[row[p]];
+                std::sort(row + b, row + e);
+                continue;
+            }
+            if (e - b <= 16) {
+                for (int p = b; p < e; ++p) {
+                    const int r = stepOfRow_[row[p]];
+                    const double v = value[p];
+                    int i = p;
+                    for (; i > b && row[i - 1] > r; --i) {
+                        row[i] = row[i - 1];
+                        value[i] = value[i - 1];
+                    }
+                    row[i] = r;
+                    value[i] = v;
+                }
+                continue;
+            }
+            part.clear();
+            for (int p = b; p < e; ++p) part.emplace_back(stepOfRow_[row[p]], value[p]);
+            std::sort(part.begin(), part.end(),
+                      [](const std::pair<int, double>& x, const std::pair<int, double>& y) { return x.first < y.first; });
+            for (int p = b; p < e; ++p) std::tie(row[p], value[p]) = part[p - b];
+        }
+    }
+
+    // Lists the stored elements at their places, each column's in the order of its places,
+    // and finds every pivot's element (a fill-in pivot gets one). False when memory runs out.
+    bool PlaceStoredElements() {
+        const int n = n_;
+        AssignWritten(f_.storedStart, n + 2, 0);
+        for (int c = 1; c <= n; ++c) f_.storedStart[stepOfCol_[c] + 1] = a_.start[c + 1] - a_.start[c];
+        for (int k = 2; k <= n + 1; ++k) f_.storedStart[k] += f_.storedStart[k - 1];
+        ResizeWritten(f_.storedPos, f_.storedStart[n + 1]);
+        ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
+        AssignWritten(f_.scatter, n + 1, 0);
+        AssignWritten(pivotElement_, n + 1, static_cast<MatrixElement*>(nullptr));
+        // Each column's places by row in the scatter vector (left zero again), its stored
+        // elements put in order of their places: most columns hold a few, sorted as they
+        // come; a long one is sorted whole.
+        int* at = f_.scatter.data();
+        int* pos = f_.storedPos.data();
+        MatrixElement** element = f_.storedElement.data();
+        std::vector<std::pair<int, MatrixElement*>> placed;
+        constexpr int kSortedAsTheyCome = 16;
+        for (int k = 1; k <= n; ++k) {
+            const int c = colOfStep_[k];
+            for (int p = f_.colStart[k]; p < f_.colStart[k + 1]; ++p) at[f_.rowOf[p]] = p;
+            const int first = f_.storedStart[k], count = a_.start[c + 1] - a_.start[c];
+            placed.clear();
+            for (int q = a_.start[c], last = first; q < a_.start[c + 1]; ++q, ++last) {
+                const int p = at[stepOfRow_[a_.row[q]]];
+                MatrixElement* e = a_.element[q];
+                if (p == f_.diagPos[k]) pivotElement_[k] = e;
+                if (count > kSortedAsTheyCome) {
+                    placed.emplace_back(p, e);
+                    continue;
+                }
+                int i = last;
+                for (; i > first && pos[i - 1] > p; --i) {
+                    pos[i] = pos[i - 1];
+                    element[i] = element[i - 1];
+                }
+                pos[i] = p;
+                element[i] = e;
+            }
+            if (count > kSortedAsTheyCome) {
+                std::sort(placed.begin(), placed.end(),
+                          [](const std::pair<int, MatrixElement*>& a, const std::pair<int, MatrixElement*>& b) {
+                              return a.first < b.first;
+                          });
+                for (int i = 0; i < count; ++i) std::tie(pos[first + i], element[first + i]) = placed[i];
+            }
+            for (int p = f_.colStart[k]; p < f_.colStart[k + 1]; ++p) at[f_.rowOf[p]] = 0;
+        }
+        int missing = 0;
+        for (int k = 1; k <= n; ++k) missing += pivotElement_[k] == nullptr;
+        if (missing > 0) {
+            if (!m_->fillIns.Reserve(missing)) return false;
+            for (int k = 1; k <= n; ++k) {
+                if (pivotElement_[k]) continue;
+                MatrixElement* e = m_->fillIns.Take();
+                *e = MatrixElement{0.0, 0.0, rowOfStep_[k], colOfStep_[k], nullptr, nullptr};
+                pivotElement_[k] = e;
+            }
+        }
+        return true;
+    }
+
+    // The matrix's maps between external and internal indices from the steps of the
+    // identities (an identity is the index it had when the ordering began).
+    void SyncExternalMap(std::vector<int>& intToExt, LargeVector<int>& extToInt, const LargeVector<int>& step) {
+        for (int id = 1; id <= n_; ++id) extToInt[intToExt[id]] = step[id];
+        for (size_t ext = 1; ext < extToInt.size(); ++ext)
+            if (extToInt[ext] > 0) intToExt[extToInt[ext]] = int(ext);
+    }
+
+    SparseMatrix* m_;
+    const int n_;
+    const StoredColumns a_;
+    PackedFactors f_;
+    LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;
+    LargeVector<double> x_;        // the column being factored, by row identity
+    LargeVector<int> walkEnd_;      // a walk through a step looks at its lower rows up to here
+    LargeVector<uint8_t> pruned_;
+    LargeVector<int> reached_;     // = k once column k's walk reached the step
+    LargeVector<int> seen_;        // = k once row identity is a candidate of column k
+    LargeVector<int> stack_, stackPos_;
+    std::vector<int> candidates_;  // rows without a step that column k reaches
+    std::vector<int> finished_;
+    std::vector<std::pair<int, double>> upper_;
+    LargeVector<MatrixElement*> pivotElement_;
+};
+
+}  // namespace
+
+bool LeftLookingServes(const SparseMatrix* m) {
+    // A small matrix's Markowitz ordering costs some ten microseconds and weighs the values
+    // too; its choices, and the rounding that follows from them, stay as they were.
+    constexpr int kSmallest = 500;
+    // With every pivot the largest of its column (after a failed solve), rows leave the
+    // diagonal wherever the values say, and an order from the pattern foresees little of
+    // the fill that makes: the Markowitz search weighs both.
+    return m->size >= kSmallest && !m->complex && m->relThreshold < 1.0;
+}
+
+LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m) {
+    if (!LeftLookingServes(m)) return LeftLookingWay::kNone;
+    try {
+        if (!m->diagonalPivotsFailed) {
+            LeftLookingFactor factor(m);
+            if (factor.Run(true)) {
+                factor.Commit();
+                return LeftLookingWay::kDiagonal;
+            }
+        }
+        LeftLookingFactor factor(m);
+        if (!factor.Run(false)) return LeftLookingWay::kNone;
+        factor.Commit();
+    } catch (const std::bad_alloc&) {
+        return LeftLookingWay::kNone;
+    }
+    return LeftLookingWay::kPivoted;
+}
+
+bool DiagonalPivotsPass(const SparseMatrix* m) {
+    const PackedFactors& f = m->lu;
+    const double* v = f.real.data();
+    for (int k = 1; k <= m->size; ++k) {
+        const int d = f.diagPos[k];
+        if (v[d] == 0.0) return false;
+        const double mag = 1.0 / std::fabs(v[d]);
+        double largest = 0.0;
+        for (int p = d + 1; p < f.colStart[k + 1]; ++p) largest = std::max(largest, std::fabs(v[p]));
+        if (!(mag > m->absThreshold && (mag > m->relThreshold * largest || mag >= largest))) return false;
+    }
+    return true;
+}
+
+}  // namespace ob7

@@ -1,0 +1,234 @@
+// Approximate minimum degree order (see min_degree_order.h).
+//
+// Each node not yet eliminated (a variable) keeps one list: the elements it belongs to,
+// then the variables it is still joined to directly. Eliminating pivot p makes the element
+// p whose variables are those of p's elements and p's own neighbours; p's elements are
+// absorbed into it. Every variable of the new element then drops p and the absorbed
+// elements from its list and takes p in: its list never grows, so it is rewritten in place.
+// Variables whose lists come out the same (a grid's nodes along a separator, say) are
+// merged and eliminated together, so that each is counted and walked once.
+
+#include "sim/engine/min_degree_order.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace ob7 {
+
+namespace {
+
+// An array of `count` items set to `value`, its pages made present in one call.
+template <class T>
+LargeVector<T> Filled(size_t count, T value) {
+    LargeVector<T> a;
+    AssignWritten(a, count, value);
+    return a;
+}
+
+enum NodeState : uint8_t { kVariable, kElement, kGone };
+
+// Variables by their degree, each degree's a doubly linked list.
+class DegreeBuckets {
+  public:
+    explicit DegreeBuckets(int n)
+        : head_(Filled(n + 1, -1)), next_(Filled(n, -1)), prev_(Filled(n, -1)), degree_(Filled(n, 0)), least_(n) {}
+    void Insert(int i, int d) {
+        next_[i] = head_[d];
+        prev_[i] = -1;
+        if (head_[d] >= 0) prev_[head_[d]] = i;
+        head_[d] = i;
+        degree_[i] = d;
+        least_ = std::min(least_, d);
+    }
+    void Remove(int i) {
+        if (prev_[i] >= 0)
+            next_[prev_[i]] = next_[i];
+        else
+            head_[degree_[i]] = next_[i];
+        if (next_[i] >= 0) prev_[next_[i]] = prev_[i];
+    }
+    // A variable of least degree; there must be one.
+    int TakeLeast() {
+        while (head_[least_] < 0) ++least_;
+        const int i = head_[least_];
+        Remove(i);
+        return i;
+    }
+
+  private:
+    LargeVector<int> head_, next_, prev_, degree_;
+    int least_;
+};
+
+}  // namespace
+
+LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const LargeVector<int>& length,
+                                    LargeVector<int> adjacent, size_t* factorEntries) {
+    LargeVector<int> order;
+    order.reserve(n);
+    LargeVector<int>& list = adjacent;  // each variable's list, elements first
+    LargeVector<int> at(start.begin(), start.begin() + n), size(length.begin(), length.begin() + n);
+    LargeVector<int> elements = Filled(n, 0);  // how many of the list's first entries are elements
+    LargeVector<NodeState> state = Filled(n, kVariable);
+    // A node joined to more than this is ordered last.
+    const int dense = std::max(16, int(10.0 * std::sqrt(double(n))));
+    std::vector<int> last;
+    for (int i = 0; i < n; ++i)
+        if (size[i] > dense) {
+            state[i] = kGone;
+            last.push_back(i);
+        }
+    DegreeBuckets buckets(n);
+    for (int i = 0; i < n; ++i) {
+        if (state[i] != kVariable) continue;
+        int d = 0;
+        for (int q = at[i]; q < at[i] + size[i]; ++q) d += state[list[q]] == kVariable;
+        buckets.Insert(i, d);
+    }
+    // Element e's variables are members[memberStart[e] .. + memberCount[e]), together
+    // `weight` of them (weight[e]). A variable stands for `weight` nodes: those found to have
+    // the same list are merged into one (a supervariable), chained from it by `mergedNext`.
+    LargeVector<int> members;
+    members.reserve(adjacent.size() + size_t(n));
+    LargeVector<int> memberStart = Filled(n, 0), memberCount = Filled(n, 0);
+    LargeVector<int> weight = Filled(n, 1), mergedNext = Filled(n, -1), mergedTail(n);
+    for (int i = 0; i < n; ++i) mergedTail[i] = i;
+    LargeVector<int> inNew = Filled(n, 0);  // = p + 1 while a variable is in p's element
+    LargeVector<int> outside = Filled(n, 0), outsideMark = Filled(n, -1);  // an element's variables beyond p's
+    LargeVector<int> listMark = Filled(n, 0);
+    int listStamp = 0;
+    std::vector<int> kept;
+    std::vector<std::pair<unsigned, int>> byHash;
+    size_t entries = 0;
+    int variables = n - int(last.size());
+    while (variables > 0) {
+        const int p = buckets.TakeLeast();
+        state[p] = kElement;
+        for (int v = p; v >= 0; v = mergedNext[v]) order.push_back(v);
+        const int w = weight[p];
+        variables -= w;
+        inNew[p] = p + 1;
+        const int first = int(members.size());
+        for (int q = at[p]; q < at[p] + elements[p]; ++q) {
+            const int e = list[q];
+            if (state[e] != kElement) continue;
+            for (int t = memberStart[e], end = t + memberCount[e]; t < end; ++t) {
+                const int v = members[t];
+                if (state[v] == kVariable && inNew[v] != p + 1) {
+                    inNew[v] = p + 1;
+                    members.push_back(v);
+                }
+            }
+            state[e] = kGone;  // absorbed into p
+        }
+        for (int q = at[p] + elements[p]; q < at[p] + size[p]; ++q) {
+            const int v = list[q];
+            if (state[v] == kVariable && inNew[v] != p + 1) {
+                inNew[v] = p + 1;
+                members.push_back(v);
+            }
+        }
+        memberStart[p] = first;
+        memberCount[p] = int(members.size()) - first;
+        const int count = memberCount[p];
+        int newWeight = 0;
+        for (int t = 0; t < count; ++t) newWeight += weight[members[first + t]];
+        weight[p] = newWeight;  // an element's weight: its nodes
+        entries += size_t(w) * size_t(newWeight) + size_t(w) * size_t(w - 1) / 2;
+        // Each other element's nodes outside p's.
+        for (int t = 0; t < count; ++t) {
+            const int i = members[first + t];
+            buckets.Remove(i);
+            for (int q = at[i]; q < at[i] + elements[i]; ++q) {
+                const int e = list[q];
+                if (state[e] != kElement) continue;
+                if (outsideMark[e] != p) {
+                    outsideMark[e] = p;
+                    outside[e] = weight[e];
+                }
+                outside[e] -= weight[i];
+            }
+        }
+        // Each variable's list anew: p, its other elements (one wholly inside p's is
+        // absorbed too), its own neighbours outside p. Lists alike are found by their sums.
+        byHash.clear();
+        for (int t = 0; t < count; ++t) {
+            const int i = members[first + t];
+            kept.clear();
+            unsigned hash = unsigned(p);
+            for (int q = at[i]; q < at[i] + elements[i]; ++q) {
+                const int e = list[q];
+                if (state[e] != kElement) continue;
+                if (outside[e] == 0) {
+                    state[e] = kGone;
+                    continue;
+                }
+                kept.push_back(e);
+                hash += unsigned(e);
+            }
+            kept.push_back(p);
+            const int keptElements = int(kept.size());
+            for (int q = at[i] + elements[i]; q < at[i] + size[i]; ++q) {
+                const int v = list[q];
+                if (state[v] != kVariable || inNew[v] == p + 1) continue;
+                kept.push_back(v);
+                hash += unsigned(v);
+            }
+            std::copy(kept.begin(), kept.end(), list.begin() + at[i]);
+            elements[i] = keptElements;
+            size[i] = int(kept.size());
+            byHash.emplace_back(hash, i);
+        }
+        // Variables with the same list become one: eliminating either would make the same
+        // element, so they go together.
+        if (count > 1) std::sort(byHash.begin(), byHash.end());
+        for (size_t a = 0; a + 1 < byHash.size(); ++a) {
+            const int i = byHash[a].second;
+            if (state[i] != kVariable) continue;
+            bool marked = false;
+            for (size_t b = a + 1; b < byHash.size() && byHash[b].first == byHash[a].first; ++b) {
+                const int j = byHash[b].second;
+                if (state[j] != kVariable || size[j] != size[i] || elements[j] != elements[i]) continue;
+                if (!marked) {
+                    ++listStamp;
+                    for (int q = at[i]; q < at[i] + size[i]; ++q) listMark[list[q]] = listStamp;
+                    marked = true;
+                }
+                bool same = true;
+                for (int q = at[j]; q < at[j] + size[j] && same; ++q) same = listMark[list[q]] == listStamp;
+                if (!same) continue;
+                weight[i] += weight[j];
+                weight[j] = 0;
+                state[j] = kGone;
+                mergedNext[mergedTail[i]] = j;
+                mergedTail[i] = mergedTail[j];
+            }
+        }
+        // Each variable's degree bound: p's other nodes, what its other elements add, its
+        // own neighbours outside p.
+        for (int t = 0; t < count; ++t) {
+            const int i = members[first + t];
+            if (state[i] != kVariable) continue;
+            int degree = newWeight - weight[i];
+            for (int q = at[i]; q < at[i] + elements[i]; ++q) {
+                const int e = list[q];
+                if (e != p && state[e] == kElement) degree += outside[e];
+            }
+            for (int q = at[i] + elements[i]; q < at[i] + size[i]; ++q) {
+                const int v = list[q];
+                if (state[v] == kVariable) degree += weight[v];
+            }
+            buckets.Insert(i, std::max(0, std::min(degree, variables - weight[i])));
+        }
+    }
+    // The last nodes' part of the factors: dense among themselves and with every other.
+    const size_t d = last.size();
+    *factorEntries = 2 * entries + d * (d - (d > 0)) + 2 * d * size_t(n - int(d));
+    order.insert(order.end(), last.begin(), last.end());
+    return order;
+}
+
+}  // namespace ob7
