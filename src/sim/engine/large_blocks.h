@@ -117,6 +117,14 @@ void AssignWritten(LargeVector<T>& v, std::size_t count, const T& value) {
     v.assign(count, value);
 }
 
+// A new array of `count` items set to `value`, its pages made present in one call.
+template <class T>
+LargeVector<T> FilledWritten(std::size_t count, T value) {
+    LargeVector<T> a;
+    AssignWritten(a, count, value);
+    return a;
+}
+
 // An array of trivial items that grows in place of copying (ResizeLargeBlock), for arrays
 // that grow by large steps while they are in use; the items beyond those kept are unset.
 template <class T>

@@ -27,14 +27,6 @@ namespace ob7 {
 
 namespace {
 
-// An array of `count` items set to `value`, its pages made present in one call.
-template <class T>
-LargeVector<T> Filled(size_t count, T value) {
-    LargeVector<T> a;
-    AssignWritten(a, count, value);
-    return a;
-}
-
 // The stored elements column by column, gathered from the linked columns once: the lists
 // are walked element by element, the arrays in order.
 struct StoredColumns {
@@ -43,7 +35,7 @@ struct StoredColumns {
     LargeVector<double> value;
     LargeVector<MatrixElement*> element;
 
-    explicit StoredColumns(const SparseMatrix* m) : start(Filled(size_t(m->size) + 2, 0)) {
+    explicit StoredColumns(const SparseMatrix* m) : start(FilledWritten(size_t(m->size) + 2, 0)) {
         // The matrix counts its elements: the arrays are written whole, in order.
         const size_t count = size_t(std::max(m->elementCount, 0));
         ResizeWritten(row, count);
@@ -73,7 +65,7 @@ struct SymmetricPattern {
 };
 
 SymmetricPattern PatternOf(const StoredColumns& a, int n) {
-    LargeVector<int> start = Filled(n + 1, 0), length = Filled(n, 0);
+    LargeVector<int> start = FilledWritten(n + 1, 0), length = FilledWritten(n, 0);
     for (int c = 1; c <= n; ++c)
         for (int q = a.start[c]; q < a.start[c + 1]; ++q)
             if (a.row[q] != c) {
@@ -91,7 +83,7 @@ SymmetricPattern PatternOf(const StoredColumns& a, int n) {
                 adjacent[fill[c - 1]++] = a.row[q] - 1;
             }
     // Each pair once: (r, c) and (c, r) both stored list it twice.
-    LargeVector<int> seen = Filled(n, -1);
+    LargeVector<int> seen = FilledWritten(n, -1);
     for (int i = 0; i < n; ++i) {
         int out = start[i];
         for (int q = start[i]; q < start[i + 1]; ++q) {

@@ -20,21 +20,14 @@ namespace ob7 {
 
 namespace {
 
-// An array of `count` items set to `value`, its pages made present in one call.
-template <class T>
-LargeVector<T> Filled(size_t count, T value) {
-    LargeVector<T> a;
-    AssignWritten(a, count, value);
-    return a;
-}
-
 enum NodeState : uint8_t { kVariable, kElement, kGone };
 
 // Variables by their degree, each degree's a doubly linked list.
 class DegreeBuckets {
   public:
     explicit DegreeBuckets(int n)
-        : head_(Filled(n + 1, -1)), next_(Filled(n, -1)), prev_(Filled(n, -1)), degree_(Filled(n, 0)), least_(n) {}
+        : head_(FilledWritten(n + 1, -1)), next_(FilledWritten(n, -1)), prev_(FilledWritten(n, -1)),
+          degree_(FilledWritten(n, 0)), least_(n) {}
     void Insert(int i, int d) {
         next_[i] = head_[d];
         prev_[i] = -1;
@@ -71,8 +64,8 @@ LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const 
     order.reserve(n);
     LargeVector<int>& list = adjacent;  // each variable's list, elements first
     LargeVector<int> at(start.begin(), start.begin() + n), size(length.begin(), length.begin() + n);
-    LargeVector<int> elements = Filled(n, 0);  // how many of the list's first entries are elements
-    LargeVector<NodeState> state = Filled(n, kVariable);
+    LargeVector<int> elements = FilledWritten(n, 0);  // how many of the list's first entries are elements
+    LargeVector<NodeState> state = FilledWritten(n, kVariable);
     // A node joined to more than this is ordered last.
     const int dense = std::max(16, int(10.0 * std::sqrt(double(n))));
     std::vector<int> last;
@@ -93,12 +86,12 @@ LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const 
     // the same list are merged into one (a supervariable), chained from it by `mergedNext`.
     LargeVector<int> members;
     members.reserve(adjacent.size() + size_t(n));
-    LargeVector<int> memberStart = Filled(n, 0), memberCount = Filled(n, 0);
-    LargeVector<int> weight = Filled(n, 1), mergedNext = Filled(n, -1), mergedTail(n);
+    LargeVector<int> memberStart = FilledWritten(n, 0), memberCount = FilledWritten(n, 0);
+    LargeVector<int> weight = FilledWritten(n, 1), mergedNext = FilledWritten(n, -1), mergedTail(n);
     for (int i = 0; i < n; ++i) mergedTail[i] = i;
-    LargeVector<int> inNew = Filled(n, 0);  // = p + 1 while a variable is in p's element
-    LargeVector<int> outside = Filled(n, 0), outsideMark = Filled(n, -1);  // an element's variables beyond p's
-    LargeVector<int> listMark = Filled(n, 0);
+    LargeVector<int> inNew = FilledWritten(n, 0);  // = p + 1 while a variable is in p's element
+    LargeVector<int> outside = FilledWritten(n, 0), outsideMark = FilledWritten(n, -1);  // an element's variables beyond p's
+    LargeVector<int> listMark = FilledWritten(n, 0);
     int listStamp = 0;
     std::vector<int> kept;
     std::vector<std::pair<unsigned, int>> byHash;
