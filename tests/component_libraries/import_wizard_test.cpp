@@ -17,6 +17,7 @@
 #include "foundation/paths.h"
 #include "libraries/component_types.h"
 #include "library_editors/components/component_editor.h"
+#include "editor_tree.h"
 #include "library_editors/components/component_info.h"
 #include "libraries/import_scan.h"
 #include "library_editors/components/import_wizard.h"
@@ -88,14 +89,7 @@ TEST_F(ImportWizardRoad, SuffixDryRunFinishCopyAndReference) {
     automation::QueueModalScript([&](platform::Dialog& d) {
         auto& editor = dynamic_cast<CComponentEditorDlg&>(d);
         // The group of the templates.
-        std::function<int(int)> find = [&](int parent) {
-            for (int item : editor.TreeChildren(kCeTree, parent)) {
-                if (editor.TreeItemText(kCeTree, item).rfind("Subcircuits", 0) == 0) return item;
-                if (int f = find(item)) return f;
-            }
-            return 0;
-        };
-        const int group = find(0);
+        const int group = FindTreeItemStartingWith(editor, "Subcircuits");
         EXPECT_NE(group, 0);
         editor.SelectTreeItem(kCeTree, group);
         EXPECT_TRUE(editor.IsItemEnabled(kCeImportWizard));
@@ -124,7 +118,7 @@ TEST_F(ImportWizardRoad, SuffixDryRunFinishCopyAndReference) {
             return 1;
         });
         automation::ClickItem(editor, kCeImportWizard);
-        EXPECT_NE(editor.TreeItemText(kCeTree, find(0)).find("(6)"), std::string::npos);
+        EXPECT_NE(editor.TreeItemText(kCeTree, FindTreeItemStartingWith(editor, "Subcircuits")).find("(6)"), std::string::npos);
         // Info shows the library text of the selected subcircuit, its first line chosen.
         std::function<int(int)> amp = [&](int parent) {
             for (int item : editor.TreeChildren(kCeTree, parent)) {
@@ -328,14 +322,7 @@ TEST_F(ImportWizardRoad, PinsAreTheNodesOfTheSubcktLine) {
     std::map<std::string, std::vector<std::string>> made;
     automation::QueueModalScript([&](platform::Dialog& d) {
         auto& editor = dynamic_cast<CComponentEditorDlg&>(d);
-        std::function<int(int)> find = [&](int parent) {
-            for (int item : editor.TreeChildren(kCeTree, parent)) {
-                if (editor.TreeItemText(kCeTree, item).rfind("Subcircuits", 0) == 0) return item;
-                if (int f = find(item)) return f;
-            }
-            return 0;
-        };
-        editor.SelectTreeItem(kCeTree, find(0));
+        editor.SelectTreeItem(kCeTree, FindTreeItemStartingWith(editor, "Subcircuits"));
         automation::QueueModalScript([&](platform::Dialog& s) {
             auto& sheet = dynamic_cast<platform::PropertySheet&>(s);
             sheet.Page(0)->SetItemText(kIwFile, source.string());

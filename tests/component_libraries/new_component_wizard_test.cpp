@@ -12,6 +12,7 @@
 #include "foundation/message_codes.h"
 #include "libraries/component_types.h"
 #include "library_editors/components/component_editor.h"
+#include "editor_tree.h"
 #include "library_editors/components/new_component_wizard.h"
 #include "libraries/shape.h"
 #include "netlist/library_index.h"
@@ -47,14 +48,7 @@ protected:
     void RunWizard(const std::function<void(Sheet&)>& script) {
         automation::QueueModalScript([&](platform::Dialog& d) {
             auto& editor = dynamic_cast<CComponentEditorDlg&>(d);
-            std::function<int(int)> find = [&](int parent) {
-                for (int item : editor.TreeChildren(kCeTree, parent)) {
-                    if (editor.TreeItemText(kCeTree, item).rfind("Subcircuits", 0) == 0) return item;
-                    if (int f = find(item)) return f;
-                }
-                return 0;
-            };
-            editor.SelectTreeItem(kCeTree, find(0));
+            editor.SelectTreeItem(kCeTree, FindTreeItemStartingWith(editor, "Subcircuits"));
             automation::QueueModalScript([&](platform::Dialog& s) {
                 script(dynamic_cast<Sheet&>(s));
                 return 2;
