@@ -805,8 +805,8 @@ TEST(SparseMatrixOrder, TreesAndChainsFactorWithoutFillIn) {
 // A large matrix's first factorisation keeps a diagonal as pivot only while it passes the
 // relative threshold against its column as the elimination leaves it, else takes the
 // column's largest: diagonals stamped as zero, diagonals a million times smaller than
-// their column, rows without a diagonal, and structurally unsymmetric couplings, each
-// against the dense solution; a system that turns singular late is reported singular.
+// their column, rows without a diagonal, and unsymmetric couplings, each against the
+// dense solution; a system that turns singular late is reported singular.
 // The factors are bit for bit those a refactorisation in the same order computes.
 TEST(SparseMatrixOrder, FirstFactorPivotsOffTheDiagonalWhereTheDiagonalFails) {
     struct Case {
@@ -868,6 +868,12 @@ TEST(SparseMatrixOrder, FirstFactorPivotsOffTheDiagonalWhereTheDiagonalFails) {
         s.rhs.assign(c.size + 1, 0.0);
         for (int i = 1; i <= c.size; ++i) s.rhs[i] = 1.0 + 0.1 * (i % 7);
         c.build(s);
+        // Unsymmetric values on a symmetric pattern: a pattern far from symmetric is
+        // ordered by the Markowitz search instead.
+        std::set<std::pair<int, int>> stored;
+        for (const Stamp& st : s.stamps) stored.insert({st.row, st.col});
+        for (const auto& [row, col] : stored)
+            if (!stored.count({col, row})) s.stamps.push_back({col, row, 0.0});
         StampedMatrix m(s);
         int error = 0;
         const std::vector<Complex> x = FactorAndSolve(m, s, false, &error);

@@ -483,6 +483,34 @@ class LeftLookingFactor {
 
 }  // namespace
 
+namespace {
+
+// The share of off-diagonal entries whose mirror entry is stored too. The rows are not
+// linked before the first ordering: the columns are turned into rows here.
+double StructuralSymmetry(const SparseMatrix* m) {
+    const size_t n = size_t(m->size);
+    std::vector<int> rowStart(n + 2, 0);
+    for (size_t c = 1; c <= n; ++c)
+        for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol) ++rowStart[size_t(e->row) + 1];
+    for (size_t r = 1; r <= n + 1; ++r) rowStart[r] += rowStart[r - 1];
+    std::vector<int> colOf(size_t(rowStart[n + 1])), next(rowStart.begin(), rowStart.end() - 1);
+    for (size_t c = 1; c <= n; ++c)
+        for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol) colOf[size_t(next[size_t(e->row)]++)] = int(c);
+    std::vector<int> inRow(n + 1, 0);  // = c while row c holds (c, j)
+    size_t offDiagonal = 0, mirrored = 0;
+    for (size_t c = 1; c <= n; ++c) {
+        for (int q = rowStart[c]; q < rowStart[c + 1]; ++q) inRow[size_t(colOf[size_t(q)])] = int(c);
+        for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol) {
+            if (size_t(e->row) == c) continue;
+            ++offDiagonal;
+            if (inRow[size_t(e->row)] == int(c)) ++mirrored;
+        }
+    }
+    return offDiagonal ? double(mirrored) / double(offDiagonal) : 1.0;
+}
+
+}  // namespace
+
 bool LeftLookingServes(const SparseMatrix* m) {
     // A small matrix's Markowitz ordering costs some ten microseconds and weighs the values
     // too; its choices, and the rounding that follows from them, stay as they were.
@@ -490,7 +518,11 @@ bool LeftLookingServes(const SparseMatrix* m) {
     // With every pivot the largest of its column (after a failed solve), rows leave the
     // diagonal wherever the values say, and an order from the pattern foresees little of
     // the fill that makes: the Markowitz search weighs both.
-    return m->size >= kSmallest && !m->complex && m->relThreshold < 1.0;
+    if (m->size < kSmallest || m->complex || m->relThreshold >= 1.0) return false;
+    // An order from the pattern of A + A^T sees every one-sided entry (controlled sources,
+    // amplifier macros) as a two-sided link and fills far more than Markowitz there.
+    constexpr double kLeastSymmetry = 0.9;
+    return StructuralSymmetry(m) >= kLeastSymmetry;
 }
 
 LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m) {
