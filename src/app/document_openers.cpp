@@ -181,7 +181,6 @@ CCTFrame* OpenDocumentForError(const std::string& path) {
 }
 
 void InstallModelParameterLimits() {
-    LoadAllParameterLimits();
     ModelParameterBounds = [](int type, int param) {
         const std::vector<ParameterLimit>& limits = ParameterLimitsOf(type);
         if (param < 0 || param >= static_cast<int>(limits.size())) return ParameterBounds{};

@@ -32,7 +32,7 @@ constexpr const char* kReportFile = "Sanity.doc";
 
 bool HasLimits(int t) { return (t >= 0 && t <= 17) || (t >= 32 && t <= 38); }
 
-std::array<std::vector<ParameterLimit>, ModelTypeCount>& Limits() {
+std::array<std::vector<ParameterLimit>, ModelTypeCount>& Table() {
     static std::array<std::vector<ParameterLimit>, ModelTypeCount> limits = [] {
         std::array<std::vector<ParameterLimit>, ModelTypeCount> all;
         for (int t = 0; t < ModelTypeCount; ++t)
@@ -40,6 +40,15 @@ std::array<std::vector<ParameterLimit>, ModelTypeCount>& Limits() {
         return all;
     }();
     return limits;
+}
+
+// The limit files are read at the first use: sizing the table parses the parameter list
+// of every model type, which a run whose models never meet a limit does not need.
+bool limitsRead = false;
+
+std::array<std::vector<ParameterLimit>, ModelTypeCount>& Limits() {
+    if (!limitsRead) LoadAllParameterLimits();
+    return Table();
 }
 
 std::string Upper(std::string s) {
@@ -102,8 +111,9 @@ std::vector<ParameterLimit>& ParameterLimitsOf(int modelType) { return Limits()[
 void LoadParameterLimits(bool user) {
     const std::string path = user ? UserFilePath(kUserLimitsFile) : JoinProgramFolder(kDefaultLimitsFile);
     std::ifstream in(path);
+    limitsRead = true;
     if (!in && user) return;
-    for (auto& limits : Limits())
+    for (auto& limits : Table())
         for (ParameterLimit& limit : limits) limit = ParameterLimit{};
     int type = -1;
     std::string line;
@@ -121,7 +131,7 @@ void LoadParameterLimits(bool user) {
         if (param < 0) continue;
         const std::string value = Upper(line.substr(equals + 1));
         const size_t comma = value.find(',');
-        ParameterLimit& limit = Limits()[type][param];
+        ParameterLimit& limit = Table()[type][param];
         ReadLimitField(value.substr(0, comma), limit.noMin, limit.min);
         ReadLimitField(comma == std::string::npos ? std::string() : value.substr(comma + 1), limit.noMax, limit.max);
     }
