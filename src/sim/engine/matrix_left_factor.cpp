@@ -28,18 +28,17 @@ namespace ob7 {
 namespace {
 
 // The stored elements column by column, gathered from the linked columns once: the lists
-// are walked element by element, the arrays in order.
+// are walked element by element, the arrays in order. The values are read through the
+// elements where wanted: a walk of the pattern alone does without them.
 struct StoredColumns {
     LargeVector<int> start;  // column c's entries are [start[c], start[c + 1])
     LargeVector<int> row;
-    LargeVector<double> value;
     LargeVector<MatrixElement*> element;
 
     explicit StoredColumns(const SparseMatrix* m) : start(FilledWritten(size_t(m->size) + 2, 0)) {
         // The matrix counts its elements: the arrays are written whole, in order.
         const size_t count = size_t(std::max(m->elementCount, 0));
         ResizeWritten(row, count);
-        ResizeWritten(value, count);
         ResizeWritten(element, count);
         size_t at = 0;
         for (int c = 1; c <= m->size; ++c) {
@@ -47,21 +46,22 @@ struct StoredColumns {
             for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol, ++at) {
                 if (at == count) throw std::bad_alloc();  // never: the count is exact
                 row[at] = e->row;
-                value[at] = e->real;
                 element[at] = e;
             }
         }
         start[m->size + 1] = int(at);
         row.resize(at);
-        value.resize(at);
         element.resize(at);
     }
 };
 
 // The symmetric pattern of the stored columns, off the diagonal, 0-based, as
 // MinimumDegreeOrder takes it: node i's neighbours are adjacent[start[i] .. + length[i]).
+// `symmetry`: the share of off-diagonal entries whose mirror entry is stored too (each
+// such pair was listed twice on both sides).
 struct SymmetricPattern {
     LargeVector<int> start, length, adjacent;
+    double symmetry = 1.0;
 };
 
 SymmetricPattern PatternOf(const StoredColumns& a, int n) {
@@ -84,6 +84,7 @@ SymmetricPattern PatternOf(const StoredColumns& a, int n) {
             }
     // Each pair once: (r, c) and (c, r) both stored list it twice.
     LargeVector<int> seen = FilledWritten(n, -1);
+    size_t kept = 0;
     for (int i = 0; i < n; ++i) {
         int out = start[i];
         for (int q = start[i]; q < start[i + 1]; ++q) {
@@ -93,28 +94,24 @@ SymmetricPattern PatternOf(const StoredColumns& a, int n) {
             adjacent[out++] = j;
         }
         length[i] = out - start[i];
+        kept += size_t(length[i]);
     }
-    return {std::move(start), std::move(length), std::move(adjacent)};
-}
-
-// The fill-reducing order of the pattern; *factorEntries: the entries of the factors it
-// foresees off the diagonal.
-LargeVector<int> FillReducingOrder(const SymmetricPattern& s, int n, size_t* factorEntries) {
-    return MinimumDegreeOrder(n, s.start, s.length, s.adjacent, factorEntries);
+    const size_t offDiagonal = size_t(start[n]) / 2, mirrored = size_t(start[n]) - kept;
+    const double symmetry = offDiagonal ? double(mirrored) / double(offDiagonal) : 1.0;
+    return {std::move(start), std::move(length), std::move(adjacent), symmetry};
 }
 
 // The factors as they are computed, then committed to the matrix.
 class LeftLookingFactor {
   public:
-    explicit LeftLookingFactor(SparseMatrix* m) : m_(m), n_(m->size), a_(m) {}
+    LeftLookingFactor(SparseMatrix* m, const StoredColumns& a) : m_(m), n_(m->size), a_(a) {}
 
-    // Orders and lays out the factors. `diagonal`: every pivot on the diagonal, the pattern
-    // alone walked (the caller tests the pivots once a refactorisation has computed them,
+    // Lays out the factors in `order` (0-based columns; *estimate: the entries off the
+    // diagonal it foresees). `diagonal`: every pivot on the diagonal, the pattern alone
+    // walked (the caller tests the pivots once a refactorisation has computed them,
     // DiagonalPivotsPass); else each pivot chosen from the values. False when a column has
     // no pivot (no diagonal, none passing); throws std::bad_alloc.
-    bool Run(bool diagonal) {
-        size_t estimate = 0;
-        const LargeVector<int> order = FillReducingOrder(PatternOf(a_, n_), n_, &estimate);
+    bool Run(const LargeVector<int>& order, size_t estimate, bool diagonal) {
         AssignWritten(colOfStep_, n_ + 1, 0);
         AssignWritten(rowOfStep_, n_ + 1, 0);
         AssignWritten(stepOfRow_, n_ + 1, 0);
@@ -187,7 +184,7 @@ class LeftLookingFactor {
         finished_.clear();
         for (int q = a_.start[c]; q < a_.start[c + 1]; ++q) {
             const int r = a_.row[q];
-            if constexpr (Numeric) x_[r] = a_.value[q];
+            if constexpr (Numeric) x_[r] = a_.element[q]->real;
             if (stepOfRow_[r]) {
                 if (reached_[stepOfRow_[r]] != k) Reach(stepOfRow_[r], k);
             } else if (seen_[r] != k) {
@@ -466,7 +463,7 @@ class LeftLookingFactor {
 
     SparseMatrix* m_;
     const int n_;
-    const StoredColumns a_;
+    const StoredColumns& a_;
     PackedFactors f_;
     LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;
     LargeVector<double> x_;        // the column being factored, by row identity
@@ -483,60 +480,40 @@ class LeftLookingFactor {
 
 }  // namespace
 
-namespace {
-
-// The share of off-diagonal entries whose mirror entry is stored too. The rows are not
-// linked before the first ordering: the columns are turned into rows here.
-double StructuralSymmetry(const SparseMatrix* m) {
-    const size_t n = size_t(m->size);
-    std::vector<int> rowStart(n + 2, 0);
-    for (size_t c = 1; c <= n; ++c)
-        for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol) ++rowStart[size_t(e->row) + 1];
-    for (size_t r = 1; r <= n + 1; ++r) rowStart[r] += rowStart[r - 1];
-    std::vector<int> colOf(size_t(rowStart[n + 1])), next(rowStart.begin(), rowStart.end() - 1);
-    for (size_t c = 1; c <= n; ++c)
-        for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol) colOf[size_t(next[size_t(e->row)]++)] = int(c);
-    std::vector<int> inRow(n + 1, 0);  // = c while row c holds (c, j)
-    size_t offDiagonal = 0, mirrored = 0;
-    for (size_t c = 1; c <= n; ++c) {
-        for (int q = rowStart[c]; q < rowStart[c + 1]; ++q) inRow[size_t(colOf[size_t(q)])] = int(c);
-        for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol) {
-            if (size_t(e->row) == c) continue;
-            ++offDiagonal;
-            if (inRow[size_t(e->row)] == int(c)) ++mirrored;
-        }
-    }
-    return offDiagonal ? double(mirrored) / double(offDiagonal) : 1.0;
-}
-
-}  // namespace
-
-bool LeftLookingServes(const SparseMatrix* m) {
+bool LeftLookingMayServe(const SparseMatrix* m) {
     // A small matrix's Markowitz ordering costs some ten microseconds and weighs the values
     // too; its choices, and the rounding that follows from them, stay as they were.
     constexpr int kSmallest = 500;
     // With every pivot the largest of its column (after a failed solve), rows leave the
     // diagonal wherever the values say, and an order from the pattern foresees little of
     // the fill that makes: the Markowitz search weighs both.
-    if (m->size < kSmallest || m->complex || m->relThreshold >= 1.0) return false;
-    // An order from the pattern of A + A^T sees every one-sided entry (controlled sources,
-    // amplifier macros) as a two-sided link and fills far more than Markowitz there.
-    constexpr double kLeastSymmetry = 0.9;
-    return StructuralSymmetry(m) >= kLeastSymmetry;
+    return m->size >= kSmallest && !m->complex && m->relThreshold < 1.0;
 }
 
 LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m) {
-    if (!LeftLookingServes(m)) return LeftLookingWay::kNone;
+    if (!LeftLookingMayServe(m)) return LeftLookingWay::kNone;
     try {
+        const StoredColumns a(m);
+        size_t estimate = 0;
+        LargeVector<int> order;
+        {
+            SymmetricPattern s = PatternOf(a, m->size);
+            // An order from the pattern of A + A^T sees every one-sided entry (controlled
+            // sources, amplifier macros) as a two-sided link and fills far more than
+            // Markowitz there.
+            constexpr double kLeastSymmetry = 0.9;
+            if (!(s.symmetry >= kLeastSymmetry)) return LeftLookingWay::kNone;
+            order = MinimumDegreeOrder(m->size, s.start, s.length, std::move(s.adjacent), &estimate);
+        }
         if (!m->diagonalPivotsFailed) {
-            LeftLookingFactor factor(m);
-            if (factor.Run(true)) {
+            LeftLookingFactor factor(m, a);
+            if (factor.Run(order, estimate, true)) {
                 factor.Commit();
                 return LeftLookingWay::kDiagonal;
             }
         }
-        LeftLookingFactor factor(m);
-        if (!factor.Run(false)) return LeftLookingWay::kNone;
+        LeftLookingFactor factor(m, a);
+        if (!factor.Run(order, estimate, false)) return LeftLookingWay::kNone;
         factor.Commit();
     } catch (const std::bad_alloc&) {
         return LeftLookingWay::kNone;
