@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -101,6 +102,22 @@ SymmetricPattern PatternOf(const StoredColumns& a, int n) {
     return {std::move(start), std::move(length), std::move(adjacent), symmetry};
 }
 
+// Sorts ints in place: a short run (most columns of a circuit's factors) by insertion,
+// without the general sort's set-up.
+void SortInts(int* first, int* last) {
+    constexpr std::ptrdiff_t kShort = 16;
+    if (last - first > kShort) {
+        std::sort(first, last);
+        return;
+    }
+    for (int* i = first + 1; i < last; ++i) {
+        const int v = *i;
+        int* j = i;
+        for (; j > first && j[-1] > v; --j) *j = j[-1];
+        *j = v;
+    }
+}
+
 // The factors as they are computed, then committed to the matrix.
 class LeftLookingFactor {
   public:
@@ -182,7 +199,7 @@ class LeftLookingFactor {
         const int c = colOfStep_[k];
         candidates_.clear();
         finished_.clear();
-        for (int q = a_.start[c]; q < a_.start[c + 1]; ++q) {
+        for (int q = a_.start[c], end = a_.start[c + 1]; q < end; ++q) {
             const int r = a_.row[q];
             if constexpr (Numeric) x_[r] = a_.element[q]->real;
             if (stepOfRow_[r]) {
@@ -205,7 +222,7 @@ class LeftLookingFactor {
         f_.colStart[k] = int(f_.rowOf.size());
         if constexpr (!Numeric) {
             Prune(finished_, pivotRow);
-            std::sort(finished_.begin(), finished_.end());
+            SortInts(finished_.data(), finished_.data() + finished_.size());
             f_.rowOf.insert(f_.rowOf.end(), finished_.begin(), finished_.end());
             f_.real.resize(f_.rowOf.size());
         } else {
@@ -365,7 +382,7 @@ class LeftLookingFactor {
             const int b = f_.diagPos[k] + 1, e = f_.colStart[k + 1];
             if (!withValues) {
                 for (int p = b; p < e; ++p) row[p] = stepOfRow_[row[p]];
-                std::sort(row + b, row + e);
+                SortInts(row + b, row + e);
                 continue;
             }
             if (e - b <= 16) {
@@ -411,13 +428,15 @@ class LeftLookingFactor {
         constexpr int kSortedAsTheyCome = 16;
         for (int k = 1; k <= n; ++k) {
             const int c = colOfStep_[k];
-            for (int p = f_.colStart[k]; p < f_.colStart[k + 1]; ++p) at[f_.rowOf[p]] = p;
-            const int first = f_.storedStart[k], count = a_.start[c + 1] - a_.start[c];
+            const int* rowOf = f_.rowOf.data();
+            const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1], diagPos = f_.diagPos[k];
+            for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = p;
+            const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
             placed.clear();
-            for (int q = a_.start[c], last = first; q < a_.start[c + 1]; ++q, ++last) {
+            for (int q = qBegin, last = first; q < qEnd; ++q, ++last) {
                 const int p = at[stepOfRow_[a_.row[q]]];
                 MatrixElement* e = a_.element[q];
-                if (p == f_.diagPos[k]) pivotElement_[k] = e;
+                if (p == diagPos) pivotElement_[k] = e;
                 if (count > kSortedAsTheyCome) {
                     placed.emplace_back(p, e);
                     continue;
@@ -437,7 +456,7 @@ class LeftLookingFactor {
                           });
                 for (int i = 0; i < count; ++i) std::tie(pos[first + i], element[first + i]) = placed[i];
             }
-            for (int p = f_.colStart[k]; p < f_.colStart[k + 1]; ++p) at[f_.rowOf[p]] = 0;
+            for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = 0;
         }
         int missing = 0;
         for (int k = 1; k <= n; ++k) missing += pivotElement_[k] == nullptr;
