@@ -66,7 +66,8 @@ struct SymmetricPattern {
 };
 
 SymmetricPattern PatternOf(const StoredColumns& a, int n) {
-    LargeVector<int> start = FilledWritten(n + 1, 0), length = FilledWritten(n, 0);
+    LargeVector<int> start = FilledWritten(n + 1, 0), length;
+    ResizeWritten(length, n);  // written whole below
     for (int c = 1; c <= n; ++c)
         for (int q = a.start[c]; q < a.start[c + 1]; ++q)
             if (a.row[q] != c) {
@@ -129,19 +130,21 @@ class LeftLookingFactor {
     // DiagonalPivotsPass); else each pivot chosen from the values. False when a column has
     // no pivot (no diagonal, none passing); throws std::bad_alloc.
     bool Run(const LargeVector<int>& order, size_t estimate, bool diagonal) {
-        AssignWritten(colOfStep_, n_ + 1, 0);
-        AssignWritten(rowOfStep_, n_ + 1, 0);
+        // The arrays by step, and the maps the order fills, are written (step by step)
+        // before they are read; only their unused first entries are set here.
+        for (auto* v : {&colOfStep_, &rowOfStep_, &stepOfCol_, &walkEnd_, &f_.diagPos}) {
+            ResizeWritten(*v, n_ + 1);
+            (*v)[0] = 0;
+        }
+        ResizeWritten(f_.colStart, n_ + 2);
+        f_.colStart[0] = 0;
         AssignWritten(stepOfRow_, n_ + 1, 0);
-        AssignWritten(stepOfCol_, n_ + 1, 0);
         if (!diagonal) AssignWritten(x_, n_ + 1, 0.0);
         AssignWritten(reached_, n_ + 1, 0);
-        AssignWritten(walkEnd_, n_ + 1, 0);
         AssignWritten(pruned_, n_ + 1, uint8_t(0));
         AssignWritten(seen_, n_ + 1, 0);
         ResizeWritten(stack_, n_ + 1);
         ResizeWritten(stackPos_, n_ + 1);
-        AssignWritten(f_.colStart, n_ + 2, 0);
-        AssignWritten(f_.diagPos, n_ + 1, 0);
         const size_t stored = a_.row.size();
         // Room for the factors the order foresees, and some for pivots off the diagonal.
         const size_t room = std::max(stored, estimate + estimate / 16) + n_;
