@@ -525,7 +525,8 @@ LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m) {
             // Markowitz there.
             constexpr double kLeastSymmetry = 0.9;
             if (!(s.symmetry >= kLeastSymmetry)) return LeftLookingWay::kNone;
-            order = MinimumDegreeOrder(m->size, s.start, s.length, std::move(s.adjacent), &estimate);
+            order = MinimumDegreeOrder(m->size, std::move(s.start), std::move(s.length), std::move(s.adjacent),
+                                       &estimate);
         }
         if (!m->diagonalPivotsFailed) {
             LeftLookingFactor factor(m, a);

@@ -61,12 +61,13 @@ class DegreeBuckets {
 
 }  // namespace
 
-LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const LargeVector<int>& length,
+LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<int> length,
                                     LargeVector<int> adjacent, size_t* factorEntries) {
     LargeVector<int> order;
     order.reserve(n);
     LargeVector<int>& list = adjacent;  // each variable's list, elements first
-    LargeVector<int> at(start.begin(), start.begin() + n), size(length.begin(), length.begin() + n);
+    LargeVector<int>& at = start;  // each variable's list: where it starts, how long
+    LargeVector<int>& size = length;
     LargeVector<int> elements = FilledWritten(n, 0);  // how many of the list's first entries are elements
     LargeVector<NodeState> state = FilledWritten(n, kVariable);
     // A node joined to more than this is ordered last.
