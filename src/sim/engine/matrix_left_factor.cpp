@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -28,18 +29,17 @@ namespace ob7 {
 namespace {
 
 // The stored elements column by column, gathered from the linked columns once: the lists
-// are walked element by element, the arrays in order.
+// are walked element by element, the arrays in order. The values are read through the
+// elements where wanted: a walk of the pattern alone does without them.
 struct StoredColumns {
     LargeVector<int> start;  // column c's entries are [start[c], start[c + 1])
     LargeVector<int> row;
-    LargeVector<double> value;
     LargeVector<MatrixElement*> element;
 
     explicit StoredColumns(const SparseMatrix* m) : start(FilledWritten(size_t(m->size) + 2, 0)) {
         // The matrix counts its elements: the arrays are written whole, in order.
         const size_t count = size_t(std::max(m->elementCount, 0));
         ResizeWritten(row, count);
-        ResizeWritten(value, count);
         ResizeWritten(element, count);
         size_t at = 0;
         for (int c = 1; c <= m->size; ++c) {
@@ -47,25 +47,27 @@ struct StoredColumns {
             for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol, ++at) {
                 if (at == count) throw std::bad_alloc();  // never: the count is exact
                 row[at] = e->row;
-                value[at] = e->real;
                 element[at] = e;
             }
         }
         start[m->size + 1] = int(at);
         row.resize(at);
-        value.resize(at);
         element.resize(at);
     }
 };
 
 // The symmetric pattern of the stored columns, off the diagonal, 0-based, as
 // MinimumDegreeOrder takes it: node i's neighbours are adjacent[start[i] .. + length[i]).
+// `symmetry`: the share of off-diagonal entries whose mirror entry is stored too (each
+// such pair was listed twice on both sides).
 struct SymmetricPattern {
     LargeVector<int> start, length, adjacent;
+    double symmetry = 1.0;
 };
 
 SymmetricPattern PatternOf(const StoredColumns& a, int n) {
-    LargeVector<int> start = FilledWritten(n + 1, 0), length = FilledWritten(n, 0);
+    LargeVector<int> start = FilledWritten(n + 1, 0), length;
+    ResizeWritten(length, n);  // written whole below
     for (int c = 1; c <= n; ++c)
         for (int q = a.start[c]; q < a.start[c + 1]; ++q)
             if (a.row[q] != c) {
@@ -84,6 +86,7 @@ SymmetricPattern PatternOf(const StoredColumns& a, int n) {
             }
     // Each pair once: (r, c) and (c, r) both stored list it twice.
     LargeVector<int> seen = FilledWritten(n, -1);
+    size_t kept = 0;
     for (int i = 0; i < n; ++i) {
         int out = start[i];
         for (int q = start[i]; q < start[i + 1]; ++q) {
@@ -93,41 +96,55 @@ SymmetricPattern PatternOf(const StoredColumns& a, int n) {
             adjacent[out++] = j;
         }
         length[i] = out - start[i];
+        kept += size_t(length[i]);
     }
-    return {std::move(start), std::move(length), std::move(adjacent)};
+    const size_t offDiagonal = size_t(start[n]) / 2, mirrored = size_t(start[n]) - kept;
+    const double symmetry = offDiagonal ? double(mirrored) / double(offDiagonal) : 1.0;
+    return {std::move(start), std::move(length), std::move(adjacent), symmetry};
 }
 
-// The fill-reducing order of the pattern; *factorEntries: the entries of the factors it
-// foresees off the diagonal.
-LargeVector<int> FillReducingOrder(const SymmetricPattern& s, int n, size_t* factorEntries) {
-    return MinimumDegreeOrder(n, s.start, s.length, s.adjacent, factorEntries);
+// Sorts ints in place: a short run (most columns of a circuit's factors) by insertion,
+// without the general sort's set-up.
+void SortInts(int* first, int* last) {
+    constexpr std::ptrdiff_t kShort = 16;
+    if (last - first > kShort) {
+        std::sort(first, last);
+        return;
+    }
+    for (int* i = first + 1; i < last; ++i) {
+        const int v = *i;
+        int* j = i;
+        for (; j > first && j[-1] > v; --j) *j = j[-1];
+        *j = v;
+    }
 }
 
 // The factors as they are computed, then committed to the matrix.
 class LeftLookingFactor {
   public:
-    explicit LeftLookingFactor(SparseMatrix* m) : m_(m), n_(m->size), a_(m) {}
+    LeftLookingFactor(SparseMatrix* m, const StoredColumns& a) : m_(m), n_(m->size), a_(a) {}
 
-    // Orders and lays out the factors. `diagonal`: every pivot on the diagonal, the pattern
-    // alone walked (the caller tests the pivots once a refactorisation has computed them,
+    // Lays out the factors in `order` (0-based columns; *estimate: the entries off the
+    // diagonal it foresees). `diagonal`: every pivot on the diagonal, the pattern alone
+    // walked (the caller tests the pivots once a refactorisation has computed them,
     // DiagonalPivotsPass); else each pivot chosen from the values. False when a column has
     // no pivot (no diagonal, none passing); throws std::bad_alloc.
-    bool Run(bool diagonal) {
-        size_t estimate = 0;
-        const LargeVector<int> order = FillReducingOrder(PatternOf(a_, n_), n_, &estimate);
-        AssignWritten(colOfStep_, n_ + 1, 0);
-        AssignWritten(rowOfStep_, n_ + 1, 0);
+    bool Run(const LargeVector<int>& order, size_t estimate, bool diagonal) {
+        // The arrays by step, and the maps the order fills, are written (step by step)
+        // before they are read; only their unused first entries are set here.
+        for (auto* v : {&colOfStep_, &rowOfStep_, &stepOfCol_, &walkEnd_, &f_.diagPos}) {
+            ResizeWritten(*v, n_ + 1);
+            (*v)[0] = 0;
+        }
+        ResizeWritten(f_.colStart, n_ + 2);
+        f_.colStart[0] = 0;
         AssignWritten(stepOfRow_, n_ + 1, 0);
-        AssignWritten(stepOfCol_, n_ + 1, 0);
         if (!diagonal) AssignWritten(x_, n_ + 1, 0.0);
         AssignWritten(reached_, n_ + 1, 0);
-        AssignWritten(walkEnd_, n_ + 1, 0);
         AssignWritten(pruned_, n_ + 1, uint8_t(0));
         AssignWritten(seen_, n_ + 1, 0);
         ResizeWritten(stack_, n_ + 1);
         ResizeWritten(stackPos_, n_ + 1);
-        AssignWritten(f_.colStart, n_ + 2, 0);
-        AssignWritten(f_.diagPos, n_ + 1, 0);
         const size_t stored = a_.row.size();
         // Room for the factors the order foresees, and some for pivots off the diagonal.
         const size_t room = std::max(stored, estimate + estimate / 16) + n_;
@@ -185,9 +202,9 @@ class LeftLookingFactor {
         const int c = colOfStep_[k];
         candidates_.clear();
         finished_.clear();
-        for (int q = a_.start[c]; q < a_.start[c + 1]; ++q) {
+        for (int q = a_.start[c], end = a_.start[c + 1]; q < end; ++q) {
             const int r = a_.row[q];
-            if constexpr (Numeric) x_[r] = a_.value[q];
+            if constexpr (Numeric) x_[r] = a_.element[q]->real;
             if (stepOfRow_[r]) {
                 if (reached_[stepOfRow_[r]] != k) Reach(stepOfRow_[r], k);
             } else if (seen_[r] != k) {
@@ -208,7 +225,7 @@ class LeftLookingFactor {
         f_.colStart[k] = int(f_.rowOf.size());
         if constexpr (!Numeric) {
             Prune(finished_, pivotRow);
-            std::sort(finished_.begin(), finished_.end());
+            SortInts(finished_.data(), finished_.data() + finished_.size());
             f_.rowOf.insert(f_.rowOf.end(), finished_.begin(), finished_.end());
             f_.real.resize(f_.rowOf.size());
         } else {
@@ -368,7 +385,7 @@ class LeftLookingFactor {
             const int b = f_.diagPos[k] + 1, e = f_.colStart[k + 1];
             if (!withValues) {
                 for (int p = b; p < e; ++p) row[p] = stepOfRow_[row[p]];
-                std::sort(row + b, row + e);
+                SortInts(row + b, row + e);
                 continue;
             }
             if (e - b <= 16) {
@@ -414,13 +431,15 @@ class LeftLookingFactor {
         constexpr int kSortedAsTheyCome = 16;
         for (int k = 1; k <= n; ++k) {
             const int c = colOfStep_[k];
-            for (int p = f_.colStart[k]; p < f_.colStart[k + 1]; ++p) at[f_.rowOf[p]] = p;
-            const int first = f_.storedStart[k], count = a_.start[c + 1] - a_.start[c];
+            const int* rowOf = f_.rowOf.data();
+            const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1], diagPos = f_.diagPos[k];
+            for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = p;
+            const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
             placed.clear();
-            for (int q = a_.start[c], last = first; q < a_.start[c + 1]; ++q, ++last) {
+            for (int q = qBegin, last = first; q < qEnd; ++q, ++last) {
                 const int p = at[stepOfRow_[a_.row[q]]];
                 MatrixElement* e = a_.element[q];
-                if (p == f_.diagPos[k]) pivotElement_[k] = e;
+                if (p == diagPos) pivotElement_[k] = e;
                 if (count > kSortedAsTheyCome) {
                     placed.emplace_back(p, e);
                     continue;
@@ -440,7 +459,7 @@ class LeftLookingFactor {
                           });
                 for (int i = 0; i < count; ++i) std::tie(pos[first + i], element[first + i]) = placed[i];
             }
-            for (int p = f_.colStart[k]; p < f_.colStart[k + 1]; ++p) at[f_.rowOf[p]] = 0;
+            for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = 0;
         }
         int missing = 0;
         for (int k = 1; k <= n; ++k) missing += pivotElement_[k] == nullptr;
@@ -466,7 +485,7 @@ class LeftLookingFactor {
 
     SparseMatrix* m_;
     const int n_;
-    const StoredColumns a_;
+    const StoredColumns& a_;
     PackedFactors f_;
     LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;
     LargeVector<double> x_;        // the column being factored, by row identity
@@ -483,60 +502,41 @@ class LeftLookingFactor {
 
 }  // namespace
 
-namespace {
-
-// The share of off-diagonal entries whose mirror entry is stored too. The rows are not
-// linked before the first ordering: the columns are turned into rows here.
-double StructuralSymmetry(const SparseMatrix* m) {
-    const size_t n = size_t(m->size);
-    std::vector<int> rowStart(n + 2, 0);
-    for (size_t c = 1; c <= n; ++c)
-        for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol) ++rowStart[size_t(e->row) + 1];
-    for (size_t r = 1; r <= n + 1; ++r) rowStart[r] += rowStart[r - 1];
-    std::vector<int> colOf(size_t(rowStart[n + 1])), next(rowStart.begin(), rowStart.end() - 1);
-    for (size_t c = 1; c <= n; ++c)
-        for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol) colOf[size_t(next[size_t(e->row)]++)] = int(c);
-    std::vector<int> inRow(n + 1, 0);  // = c while row c holds (c, j)
-    size_t offDiagonal = 0, mirrored = 0;
-    for (size_t c = 1; c <= n; ++c) {
-        for (int q = rowStart[c]; q < rowStart[c + 1]; ++q) inRow[size_t(colOf[size_t(q)])] = int(c);
-        for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol) {
-            if (size_t(e->row) == c) continue;
-            ++offDiagonal;
-            if (inRow[size_t(e->row)] == int(c)) ++mirrored;
-        }
-    }
-    return offDiagonal ? double(mirrored) / double(offDiagonal) : 1.0;
-}
-
-}  // namespace
-
-bool LeftLookingServes(const SparseMatrix* m) {
+bool LeftLookingMayServe(const SparseMatrix* m) {
     // A small matrix's Markowitz ordering costs some ten microseconds and weighs the values
     // too; its choices, and the rounding that follows from them, stay as they were.
     constexpr int kSmallest = 500;
     // With every pivot the largest of its column (after a failed solve), rows leave the
     // diagonal wherever the values say, and an order from the pattern foresees little of
     // the fill that makes: the Markowitz search weighs both.
-    if (m->size < kSmallest || m->complex || m->relThreshold >= 1.0) return false;
-    // An order from the pattern of A + A^T sees every one-sided entry (controlled sources,
-    // amplifier macros) as a two-sided link and fills far more than Markowitz there.
-    constexpr double kLeastSymmetry = 0.9;
-    return StructuralSymmetry(m) >= kLeastSymmetry;
+    return m->size >= kSmallest && !m->complex && m->relThreshold < 1.0;
 }
 
 LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m) {
-    if (!LeftLookingServes(m)) return LeftLookingWay::kNone;
+    if (!LeftLookingMayServe(m)) return LeftLookingWay::kNone;
     try {
+        const StoredColumns a(m);
+        size_t estimate = 0;
+        LargeVector<int> order;
+        {
+            SymmetricPattern s = PatternOf(a, m->size);
+            // An order from the pattern of A + A^T sees every one-sided entry (controlled
+            // sources, amplifier macros) as a two-sided link and fills far more than
+            // Markowitz there.
+            constexpr double kLeastSymmetry = 0.9;
+            if (!(s.symmetry >= kLeastSymmetry)) return LeftLookingWay::kNone;
+            order = MinimumDegreeOrder(m->size, std::move(s.start), std::move(s.length), std::move(s.adjacent),
+                                       &estimate);
+        }
         if (!m->diagonalPivotsFailed) {
-            LeftLookingFactor factor(m);
-            if (factor.Run(true)) {
+            LeftLookingFactor factor(m, a);
+            if (factor.Run(order, estimate, true)) {
                 factor.Commit();
                 return LeftLookingWay::kDiagonal;
             }
         }
-        LeftLookingFactor factor(m);
-        if (!factor.Run(false)) return LeftLookingWay::kNone;
+        LeftLookingFactor factor(m, a);
+        if (!factor.Run(order, estimate, false)) return LeftLookingWay::kNone;
         factor.Commit();
     } catch (const std::bad_alloc&) {
         return LeftLookingWay::kNone;

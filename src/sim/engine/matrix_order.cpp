@@ -2488,6 +2488,8 @@ void ReserveOrderingBlocks(const SparseMatrix* m) {
 int OrderAndPack(SparseMatrix* m, LeftLookingWay* way) {
     *way = OrderAndFactorLeftLooking(m);
     if (*way != LeftLookingWay::kNone) return 0;
+    // Declined (or failed): the Markowitz ordering's reserve, made before it begins.
+    if (LeftLookingMayServe(m)) ReserveOrderingBlocks(m);
     // The ordering reads the columns alone. Rows not linked yet are linked with the columns
     // once it ends (from the factors, or by Relink), so only a failure before it links them.
     auto linkRows = [m] {
@@ -2536,7 +2538,7 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     StartLargeBlockEpoch();
     // The left-looking ordering writes its arrays page by page: a reserve of large pages
     // made present at once cost more than it saved whenever the system had to make them.
-    if (!LeftLookingServes(m)) ReserveOrderingBlocks(m);
+    if (!LeftLookingMayServe(m)) ReserveOrderingBlocks(m);
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;

@@ -25,9 +25,12 @@ enum NodeState : uint8_t { kVariable, kElement, kGone };
 // Variables by their degree, each degree's a doubly linked list.
 class DegreeBuckets {
   public:
-    explicit DegreeBuckets(int n)
-        : head_(FilledWritten(n + 1, -1)), next_(FilledWritten(n, -1)), prev_(FilledWritten(n, -1)),
-          degree_(FilledWritten(n, 0)), least_(n) {}
+    // A variable's links and degree are set as it goes in.
+    explicit DegreeBuckets(int n) : head_(FilledWritten(n + 1, -1)), least_(n) {
+        ResizeWritten(next_, n);
+        ResizeWritten(prev_, n);
+        ResizeWritten(degree_, n);
+    }
     void Insert(int i, int d) {
         next_[i] = head_[d];
         prev_[i] = -1;
@@ -58,12 +61,13 @@ class DegreeBuckets {
 
 }  // namespace
 
-LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const LargeVector<int>& length,
+LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<int> length,
                                     LargeVector<int> adjacent, size_t* factorEntries) {
     LargeVector<int> order;
     order.reserve(n);
     LargeVector<int>& list = adjacent;  // each variable's list, elements first
-    LargeVector<int> at(start.begin(), start.begin() + n), size(length.begin(), length.begin() + n);
+    LargeVector<int>& at = start;  // each variable's list: where it starts, how long
+    LargeVector<int>& size = length;
     LargeVector<int> elements = FilledWritten(n, 0);  // how many of the list's first entries are elements
     LargeVector<NodeState> state = FilledWritten(n, kVariable);
     // A node joined to more than this is ordered last.
@@ -86,11 +90,15 @@ LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const 
     // the same list are merged into one (a supervariable), chained from it by `mergedNext`.
     LargeVector<int> members;
     members.reserve(adjacent.size() + size_t(n));
-    LargeVector<int> memberStart = FilledWritten(n, 0), memberCount = FilledWritten(n, 0);
+    LargeVector<int> memberStart, memberCount;  // set as the element is made
+    ResizeWritten(memberStart, n);
+    ResizeWritten(memberCount, n);
     LargeVector<int> weight = FilledWritten(n, 1), mergedNext = FilledWritten(n, -1), mergedTail(n);
     for (int i = 0; i < n; ++i) mergedTail[i] = i;
     LargeVector<int> inNew = FilledWritten(n, 0);  // = p + 1 while a variable is in p's element
-    LargeVector<int> outside = FilledWritten(n, 0), outsideMark = FilledWritten(n, -1);  // an element's variables beyond p's
+    // An element's variables beyond p's, set where outsideMark first meets p.
+    LargeVector<int> outside, outsideMark = FilledWritten(n, -1);
+    ResizeWritten(outside, n);
     LargeVector<int> listMark = FilledWritten(n, 0);
     int listStamp = 0;
     std::vector<int> kept;

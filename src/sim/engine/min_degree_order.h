@@ -14,10 +14,10 @@ namespace ob7 {
 // The nodes 0..n-1 in elimination order. Node i's neighbours are adjacent[start[i] ..
 // start[i] + length[i]), each pair listed both ways, no node its own neighbour, none twice.
 // Nodes with very many neighbours (a supply rail) come last, so that they do not make
-// every element they meet as large as themselves. `adjacent` is used as work space.
+// every element they meet as large as themselves. The three arrays are used as work space.
 // *factorEntries: how many entries off the diagonal a symmetric factorisation in that order
 // has (both triangles), at least.
-LargeVector<int> MinimumDegreeOrder(int n, const LargeVector<int>& start, const LargeVector<int>& length,
+LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<int> length,
                                     LargeVector<int> adjacent, size_t* factorEntries);
 
 }  // namespace ob7

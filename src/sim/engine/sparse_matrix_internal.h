@@ -154,8 +154,9 @@ LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m);
 // Whether every pivot of the computed factors passes the thresholds against the rest of
 // its column.
 bool DiagonalPivotsPass(const SparseMatrix* m);
-// Whether OrderAndFactorLeftLooking takes the matrix as it stands (it may still fail).
-bool LeftLookingServes(const SparseMatrix* m);
+// Whether OrderAndFactorLeftLooking may take the matrix as it stands: it still declines one
+// whose pattern is far from symmetric, and may fail.
+bool LeftLookingMayServe(const SparseMatrix* m);
 void MarkMatrixSingular(SparseMatrix* m, int step);
 inline double Magnitude(const MatrixElement* e) {
     return (e->real < 0 ? -e->real : e->real) + (e->imag < 0 ? -e->imag : e->imag);
