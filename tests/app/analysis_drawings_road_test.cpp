@@ -60,6 +60,20 @@ struct AnalysisDrawingsRoad : TextCircuitFrame {
         platform::Application::PumpMessages();
         return ActiveAnalysisView();
     }
+    // The sample RC filter's circuit file.
+    static std::string RcFilterText() {
+        return schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    }
+    // Writes the text as a circuit file of the test folder, opens it and starts its
+    // analysis; false when either fails.
+    bool OpenAndStart(const std::string& text, const char* name) {
+        const std::filesystem::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << text;
+        int code = 0;
+        if (!OpenCircuitFile(path.string(), 1, 0, code)) return false;
+        reports.texts.clear();
+        return frame.ExecuteCommand(17600);
+    }
     // File > Save As of the circuit window: the text of the file written.
     std::string SaveCircuitAs(const std::filesystem::path& saved) {
         FindCircuitWindow()->Activate();
@@ -102,7 +116,7 @@ void ExpectSameDrawing(const GraphicObject& a, const GraphicObject& b) {
 // the parts. Yes renames them in the drawing (one undo step) and the analysis starts on
 // the renamed circuit; No leaves the drawing as it is and no analysis starts.
 TEST_F(AnalysisDrawingsRoad, AnIllegalPartNameOffersToRenameTheParts) {
-    std::string text = schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    std::string text = RcFilterText();
     const size_t at = text.find("PART,R1\n");
     ASSERT_NE(at, std::string::npos);
     text.replace(at, 7, "PART,1R");
@@ -143,7 +157,7 @@ TEST_F(AnalysisDrawingsRoad, AnIllegalPartNameOffersToRenameTheParts) {
 
 TEST_F(AnalysisDrawingsRoad, DrawingsComeBackWithTheSavedCircuit) {
     // The RC filter example with its current in a pane of its own, below V(OUT).
-    std::string text = schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    std::string text = RcFilterText();
     const std::string current = "Plt=1\nYExp=I(R1)";
     const size_t at = text.find(current);
     ASSERT_NE(at, std::string::npos);
@@ -280,7 +294,7 @@ TEST_F(AnalysisDrawingsRoad, PlotTitleComesBackWithTheSavedCircuit) {
 // shows its own and still reads the curve after them), and when it ends the circuit keeps
 // the sections, tool bars and drawings included, and saves them in that order.
 TEST_F(AnalysisDrawingsRoad, PlotWindowsKeepTheirToolBarsAndDrawings) {
-    std::string text = schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    std::string text = RcFilterText();
     text += "\n[Performance]\nAnalysis=Transient\nTitle=Peak\n"
             "\n[Tools]\nPos=Left\n"
             "\n[AObject]\nObject=Rectangle\nCBorder=4\nCFill=9\nPos=1000,1000,4000,4000\n"
@@ -288,12 +302,7 @@ TEST_F(AnalysisDrawingsRoad, PlotWindowsKeepTheirToolBarsAndDrawings) {
             "\n[Graph 3D]\nAnalysis=Transient\nPMExpression=Peak_Y(V(OUT),1,1)\n"
             "\n[Tools]\nPos=Left\n"
             "\n[AObject]\nObject=Line\nPos=1,2,3,4\n";
-    const std::filesystem::path path = folder / "windows.cir";
-    std::ofstream(path, std::ios::binary) << text;
-    int code = 0;
-    ASSERT_NE(OpenCircuitFile(path.string(), 1, 0, code), nullptr);
-    reports.texts.clear();
-    ASSERT_TRUE(frame.ExecuteCommand(17600)) << First();
+    ASSERT_TRUE(OpenAndStart(text, "windows.cir")) << First();
     CPMDraw* performance = nullptr;
     int surfaces = 0;
     for (CDraw* view : ViewList()) {
@@ -343,18 +352,13 @@ TEST_F(AnalysisDrawingsRoad, PlotWindowsKeepTheirToolBarsAndDrawings) {
 // page, the performance curve's function on its plot page and its fixed Y range on the
 // plot.
 TEST_F(AnalysisDrawingsRoad, PlotWindowSettingsFromTheFileTakeEffect) {
-    std::string text = schematic_test::ReadAll(std::filesystem::path(OB7_SOURCE_DIR) / "examples/schematic/rc_filter.cir");
+    std::string text = RcFilterText();
     text += "\n[Graph 3D]\nAnalysis=Transient\nTitle=Peak surface\nAutoTitle=No\nColor=5\nPatches X=9\n"
             "PMExpression=Peak_Y(V(OUT),1,1)\n"
             "\n[Performance]\nAnalysis=Transient\nTitle=Peaks\n"
             "\n[Performance WaveForm]\nPMExpression=Rise_Time(V(OUT),1,1,0.1,0.9)\nXData=1\nZData=0\nEnable=1\n"
             "Pattern=Dash\nFuture Key=7\nAuto Scale Y=No\nRange Min Y=-1\nRange Max Y=2.5\n";
-    const std::filesystem::path path = folder / "settings.cir";
-    std::ofstream(path, std::ios::binary) << text;
-    int code = 0;
-    ASSERT_NE(OpenCircuitFile(path.string(), 1, 0, code), nullptr);
-    reports.texts.clear();
-    ASSERT_TRUE(frame.ExecuteCommand(17600)) << First();
+    ASSERT_TRUE(OpenAndStart(text, "settings.cir")) << First();
     CPMDraw* performance = nullptr;
     CG3DDraw* surface = nullptr;
     for (CDraw* view : ViewList()) {
