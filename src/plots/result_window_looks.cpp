@@ -20,6 +20,19 @@ std::optional<HistogramLook>& HistogramStore() {
     return look;
 }
 
+// What a 3-D window and a histogram take alike: the window's background, fonts,
+// selection and grid colours.
+template <class View, class Look>
+void TakeWindowLook(View& view, const Look& look) {
+    CDraw& window = view;
+    window.backgroundColour = look.windowBackground;
+    view.windowFont = look.font;
+    view.objectFont = look.objectFont;
+    view.selectionColour = look.select;
+    view.selectBoxColour = look.selectBox;
+    view.gridColour = look.grid;
+}
+
 }  // namespace
 
 void InstallResultWindowLooks(const SurfaceLook& surface, const HistogramLook& histogram) {
@@ -30,13 +43,7 @@ void InstallResultWindowLooks(const SurfaceLook& surface, const HistogramLook& h
 void TakeInstalledLook(CG3DDraw& view) {
     if (!SurfaceStore()) return;
     const SurfaceLook& look = *SurfaceStore();
-    CDraw& window = view;
-    window.backgroundColour = look.windowBackground;
-    view.windowFont = look.font;
-    view.objectFont = look.objectFont;
-    view.selectionColour = look.select;
-    view.selectBoxColour = look.selectBox;
-    view.gridColour = look.grid;
+    TakeWindowLook(view, look);
     view.backgroundX = look.planes[0];
     view.backgroundY = look.planes[1];
     view.backgroundZ = look.planes[2];
@@ -52,13 +59,7 @@ void TakeInstalledLook(CG3DDraw& view) {
 void TakeInstalledLook(CMCDraw& view) {
     if (!HistogramStore()) return;
     const HistogramLook& look = *HistogramStore();
-    CDraw& window = view;
-    window.backgroundColour = look.windowBackground;
-    view.windowFont = look.font;
-    view.objectFont = look.objectFont;
-    view.selectionColour = look.select;
-    view.selectBoxColour = look.selectBox;
-    view.gridColour = look.grid;
+    TakeWindowLook(view, look);
     view.backgroundColour = look.graphBackground;
     view.foreColour = look.barFront;
     view.shadowColour = look.barSide;

@@ -55,6 +55,27 @@ struct CircuitSectionsRoad : TextCircuitFrame {
         reports.texts.clear();  // the note of the shapes the file brought
         return true;
     }
+    // The window's Properties on their last page, the Tool Bar page: the bar moved to the
+    // top when asked, then OK. False when the page did not show; *left: whether its Left
+    // button was checked.
+    template <class Window>
+    bool OkOnToolBarPage(Window* window, bool moveToTop, bool* left = nullptr) {
+        bool shown = false;
+        platform::automation::QueueModalScript([&](platform::Dialog& d) {
+            auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
+            if (!sheet) return 2;
+            const int last = sheet->PageCount() - 1;
+            sheet->SetActivePage(last);
+            auto* page = dynamic_cast<CToolBarPage*>(sheet->Page(last));
+            if (!page) return 2;
+            shown = true;
+            if (left) *left = page->IsButtonChecked(CToolBarPage::kLeft);
+            if (moveToTop) platform::automation::ClickItem(*page, CToolBarPage::kTop);
+            platform::automation::ClickItem(d, 1);
+            return 1;
+        });
+        return window->ExecuteCommand(kCmdProperties) && shown;
+    }
     // File/Save As of the circuit window: the bytes written.
     std::string SaveCircuitAs(const char* name) {
         FindCircuitWindow()->Activate();
@@ -190,22 +211,9 @@ TEST_F(CircuitSectionsRoad, TheSchematicToolBarStandsWhereTheFileSays) {
             EXPECT_EQ(entry.Visible, 0);
     // OK on the Tool Bar page with the bar as it was, then with the bar moved to the top.
     for (const bool move : {false, true}) {
-        bool shown = false;
-        platform::automation::QueueModalScript([&](platform::Dialog& d) {
-            auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
-            if (!sheet) return 2;
-            const int last = sheet->PageCount() - 1;
-            sheet->SetActivePage(last);
-            auto* page = dynamic_cast<CToolBarPage*>(sheet->Page(last));
-            if (!page) return 2;
-            shown = true;
-            EXPECT_TRUE(page->IsButtonChecked(CToolBarPage::kLeft));
-            if (move) platform::automation::ClickItem(*page, CToolBarPage::kTop);
-            platform::automation::ClickItem(d, 1);
-            return 1;
-        });
-        ASSERT_TRUE(FindCircuitWindow()->ExecuteCommand(kCmdProperties));
-        ASSERT_TRUE(shown);
+        bool left = false;
+        ASSERT_TRUE(OkOnToolBarPage(FindCircuitWindow(), move, &left));
+        EXPECT_TRUE(left);
         if (!move) EXPECT_EQ(SaveCircuitAs("unmoved.cir"), schematic_test::ReadAll(kFixture));
     }
     EXPECT_EQ(bar()->top, 1);
@@ -243,21 +251,7 @@ TEST_F(CircuitSectionsRoad, WindowToolBarsStandWhereTheFileSaysAndMovedAreSaved)
         ++windows;
     }
     EXPECT_EQ(windows, 3);
-    bool shown = false;
-    platform::automation::QueueModalScript([&](platform::Dialog& d) {
-        auto* sheet = dynamic_cast<platform::PropertySheet*>(&d);
-        if (!sheet) return 2;
-        const int last = sheet->PageCount() - 1;
-        sheet->SetActivePage(last);
-        auto* page = dynamic_cast<CToolBarPage*>(sheet->Page(last));
-        if (!page) return 2;
-        shown = true;
-        platform::automation::ClickItem(*page, CToolBarPage::kTop);
-        platform::automation::ClickItem(d, 1);
-        return 1;
-    });
-    ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdProperties));
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(OkOnToolBarPage(ActiveAnalysisWindow(), true));
     auto* bar = dynamic_cast<CMainToolBar*>(ActiveAnalysisView()->mainToolBar.get());
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->top, 1);
