@@ -30,7 +30,7 @@ namespace automation = platform::automation;
 
 namespace {
 
-constexpr int kCmdPreferences = 18410, kProgressBarCheck = 19728, kCmdDemo1 = 17820;
+constexpr int kCmdDemo1 = 17820;
 
 // The demo's caption boxes, shown as the program shows them and closed with OK as a
 // person would; at the plot's caption the program is pictured and looked at.
@@ -97,18 +97,6 @@ struct DemoRoad : TextCircuitFrame {
         else ::setenv("XDG_DOCUMENTS_DIR", savedDocuments.c_str(), 1);
         CloseFrame();
     }
-    // The user's own setting: Preferences..., the progress bar ticked, OK.
-    void ChooseProgressBar() {
-        automation::QueueModalScript([](platform::Dialog& d) {
-            auto& sheet = static_cast<CPreferencesSheet&>(d);
-            platform::Application::PumpMessages();
-            sheet.common.CheckButton(kProgressBarCheck, 1);
-            sheet.OnOK();
-            return 1;
-        });
-        ASSERT_TRUE(frame.ExecuteCommand(kCmdPreferences));
-        ASSERT_EQ(Preferences.progressBar, 1);
-    }
     // The program's clock: the frame's demo timer, messages handled between its ticks.
     void PlayUntilTheEnd() {
         for (int ms = 0; ms < 600000 && Demo().Playing(); ms += kDemoTickMs) {
@@ -130,7 +118,7 @@ struct DemoRoad : TextCircuitFrame {
 }  // namespace
 
 TEST_F(DemoRoad, Demo1OpensTheSampleRunsItsAnalysisAndLeavesTheProgramAsItWas) {
-    ChooseProgressBar();
+    ChooseProgressBar(frame);
     // A document of the user's, changed and not saved.
     CTxtFrame* mine = OpenDeck("mine.cir", "Divider\r\nV1 1 0 1\r\nR1 1 0 1k\r\n.END\r\n");
     ASSERT_NE(mine, nullptr);

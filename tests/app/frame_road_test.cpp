@@ -53,7 +53,7 @@ using platform::key::F;
 
 namespace {
 
-constexpr int kCmdOpen = 57601, kCmdExit = 12513, kCmdPreferences = 18410, kProgressBarCheck = 19728;
+constexpr int kCmdOpen = 57601, kCmdExit = 12513, kCmdPreferences = 18410;
 constexpr int kMsgQuit = 14063;
 
 std::string PngPath(const std::string& name) {
@@ -151,18 +151,6 @@ struct FrameRoad : TextCircuitFrame {
             fs::remove_all(folder);
         }
     }
-    // Preferences..., the progress bar ticked, OK.
-    void ChooseProgressBar() {
-        automation::QueueModalScript([](platform::Dialog& d) {
-            auto& sheet = static_cast<CPreferencesSheet&>(d);
-            platform::Application::PumpMessages();
-            sheet.common.CheckButton(kProgressBarCheck, 1);
-            sheet.OnOK();
-            return 1;
-        });
-        ASSERT_TRUE(frame.ExecuteCommand(kCmdPreferences));
-        ASSERT_EQ(Preferences.progressBar, 1);
-    }
     // File/Open answered with the file: the window it opened.
     CTxtFrame* OpenByCommand(const fs::path& path) {
         automation::QueueFileDialogAnswer({path.string()});
@@ -208,7 +196,7 @@ std::vector<fs::path> RoadDecks() {
 // dialog draws its curves with the progress pane shown, and F5 shows the numeric output
 // the run wrote beside it.
 TEST_F(FrameRoad, EveryDeckOpensRunsAndShowsItsNumbers) {
-    ChooseProgressBar();
+    ChooseProgressBar(frame);
     const std::vector<fs::path> decks = RoadDecks();
     ASSERT_GE(decks.size(), 15u);
     for (const fs::path& source : decks) {
@@ -256,7 +244,7 @@ TEST_F(FrameRoad, EveryDeckOpensRunsAndShowsItsNumbers) {
 // time range changed in the Limits dialog, a second Run and F5 show the new numbers;
 // Exit with the analysis window open closes it first and ends the program.
 TEST_F(FrameRoad, SecondRunWithAChangedLimitAndExitWithTheAnalysisOpen) {
-    ChooseProgressBar();
+    ChooseProgressBar(frame);
     const fs::path deck = folder / "rc_lowpass.cir";
     fs::copy_file(ExampleFolder() / "rc_lowpass.cir", deck);
     // Many points (a small maximum step), so that the run takes long enough for the
@@ -868,7 +856,7 @@ TEST_F(ReadOnlyProgramFolder, StartsRunsAndSavesItsSettings) {
     EXPECT_TRUE(road.Errors().empty()) << road.Errors().front();
     EXPECT_TRUE(fs::exists(folder / "documents/rc_lowpass.TNO"));
     ActiveAnalysisWindow()->Close();
-    ChooseProgressBar();
+    ChooseProgressBar(frame);
     ASSERT_TRUE(frame.ExecuteCommand(kCmdExit));
     platform::Application::PumpMessages();
     EXPECT_FALSE(frame.IsCreated());

@@ -9,6 +9,7 @@
 
 #include "app/circuit_analysis.h"
 #include "app/document_openers.h"
+#include "app/preferences.h"
 #include "analysis_ui/stepping_dialog.h"
 #include "app/program_accelerators.h"
 #include "platform/automation.h"
@@ -38,6 +39,20 @@ inline void QueueResistorStepping(const char* part) {
         platform::automation::ClickItem(d, 1);
         return 1;
     });
+}
+
+// The user's own setting: Preferences..., the progress bar ticked, OK.
+inline void ChooseProgressBar(CMainFrame& frame) {
+    constexpr int kCmdPreferences = 18410, kProgressBarCheck = 19728;
+    platform::automation::QueueModalScript([](platform::Dialog& d) {
+        auto& sheet = static_cast<CPreferencesSheet&>(d);
+        platform::Application::PumpMessages();
+        sheet.common.CheckButton(kProgressBarCheck, 1);
+        sheet.OnOK();
+        return 1;
+    });
+    ASSERT_TRUE(frame.ExecuteCommand(kCmdPreferences));
+    ASSERT_EQ(Preferences.progressBar, 1);
 }
 
 struct ProgramFrame : TextCircuitFrame {
