@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/automation.h"
 #include "platform/file_dialog.h"
@@ -18,18 +19,13 @@ namespace {
 
 bool IsCtrlA(const KeyEvent& e) { return e.key == 'A' && (e.modifiers & kCtrlDown); }
 
-// A frame whose own key step takes Ctrl+A; its timer types into whatever has the keyboard.
+// A frame whose own key step takes Ctrl+A.
 struct KeyedFrame : FrameWindow {
     int frameKeys = 0;
     bool PreTranslateKey(const KeyEvent& e) override {
         if (!IsCtrlA(e)) return false;
         ++frameKeys;
         return true;
-    }
-    void OnTimer(int id) override {
-        KillTimer(id);
-        automation::PressKey('A', kCtrlDown);
-        automation::PressKey(key::kEscape);  // closes the dialog
     }
 };
 
@@ -50,13 +46,27 @@ TEST(ToolkitDialogKeys, CtrlAInTheFileDialogStaysInIt) {
     automation::SendKey(frame, 'A', kCtrlDown);
     EXPECT_EQ(programKeys, 1);
 
-    ASSERT_TRUE(frame.SetTimer(1, 100));
+    // At the dialog the user types a name, selects it all with Ctrl+A and types over it
+    // the name of a file that is there: the dialog opens that file only if Ctrl+A
+    // selected the field's text.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ob7_ctrl_a";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path there = folder / "there.cir";
+    { std::ofstream(there) << "* there\n"; }
+    automation::QueueFileDialogUser([](automation::FileDialogUser& user) {
+        user.TypeName("typed first");
+        automation::PressKey('A', kCtrlDown);
+        user.TypeName("there.cir");
+        user.Accept();
+    });
     FileDialogOptions options;
     options.title = "Open";
-    options.folder = std::filesystem::temp_directory_path().string();
+    options.folder = folder.string();
     const std::vector<std::string> chosen = RunOpenFileDialog(&frame, options);
     app.preTranslate = nullptr;
-    EXPECT_TRUE(chosen.empty());  // Escape closed it
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(chosen[0]).filename(), "there.cir");
+    std::filesystem::remove_all(folder);
     EXPECT_EQ(programKeys, 1);
     EXPECT_EQ(frame.frameKeys, 0);
 }
