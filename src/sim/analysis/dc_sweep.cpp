@@ -338,6 +338,13 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             NonConvergence.entries.clear();
             int point = NewtonSolve(nullptr, Options.itl2, Options.gmin);
             TotalIterations += IterationCount;
+            // Iterates that ran away until a matrix that factored before looked singular
+            // (a long chain of gain stages from the junctions' start values) go to the
+            // fall-backs as those out of iterations do.
+            if (point == kMsgMatrixSingular && IterationCount > 1) {
+                point = kMsgIterationLimit;
+                IterationLimitReached = 1;
+            }
             if (point == kMsgIterationLimit) {
                 InitMode = kInitJunction;
                 point = SourceStepping(nullptr, Options.itl2);
