@@ -30,9 +30,10 @@ std::string DiffPairChainDeck() {
 class ReverseJunctionLimit : public DeckTextRuns {};
 
 TEST_F(ReverseJunctionLimit, ChainOfGainStagesFindsItsOperatingPoint) {
+    const long before = TotalIterations;
     ASSERT_EQ(Run(DiffPairChainDeck(), 0), 0) << AllReports();
     // Newton alone, without its fall-backs: a few hundred iterations for the whole run.
-    EXPECT_LT(TotalIterations, 500);
+    EXPECT_LT(TotalIterations - before, 500);
     // ngspice 39 on the same deck: the operating point, then 1 ns on.
     const struct {
         const char* curve;

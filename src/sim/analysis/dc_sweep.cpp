@@ -399,6 +399,10 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
                 if (saved++ == 0) EarlierAcceptedSolution = LastAcceptedSolution;
                 ShiftMosfetVoltageHistory();
                 if (!failed) {
+                    // The next point starts from this one, however it was reached: the
+                    // fall-backs leave the junctions' start values to be taken, and a
+                    // point taken from those needs the fall-backs again.
+                    InitMode = kInitFloat;
                     // A temperature swept next keeps the MOSFETs' modes of this point.
                     OperatingPointSolved = 1;
                     ++solved_points;
