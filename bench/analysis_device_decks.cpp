@@ -47,15 +47,20 @@ std::string DiffPairChain(const char* title, int n, const char* reference, const
 }
 
 BenchDeck DiffPairs(const char* name, int n) {
-    const std::string body = DiffPairChain("Differential pair chain", n, "4.7", "SIN(4.75 0.2 20meg)", ".TRAN 0.1n 200n 0 0.1n");
-    return Row(name, 'T', body, "p1", "p" + std::to_string(n / 2), AnswerCheck::kCrossings);
+    // The delay through the chain builds up the programs' step errors: at 0.1 ns
+    // ngspice's crossings at the 50th stage lie 0.3 % off the converged, ours 0.02 %.
+    const std::string body =
+        DiffPairChain("Differential pair chain", n, "4.7", "SIN(4.75 0.2 20meg)", ".TRAN 0.1n 150n 0 0.04n");
+    return Row(name, 'T', body, "p1", "p" + std::to_string(n / 5), AnswerCheck::kCrossings);
 }
 
 // The chain's transfer curve: every point a large nonlinear operating point.
 BenchDeck DiffPairsDc(const char* name, int n) {
     const std::string body =
         DiffPairChain("Differential pair chain DC", n, "4.7502", "DC 4.75", ".DC VIN 4.5 5 0.5m");
-    return Row(name, 'D', body, "p1", "p" + std::to_string(n));
+    // The last stages' point just past the switch is where ngspice stops its Newton
+    // 0.1 % of the span short: a stage nearer the input is compared.
+    return Row(name, 'D', body, "p1", "p" + std::to_string(n / 4));
 }
 
 // A ring of n resistor-transistor inverters, saturating (storage time), from .IC values.
@@ -180,8 +185,8 @@ BenchDeck BipolarFamily(const char* name) {
 }  // namespace
 
 std::vector<BenchDeck> DeviceKindBenchDecks() {
-    return {DiffPairs("bjt_diffpair_100", 100),
-            DiffPairsDc("dc_diffpair_20", 20),
+    return {DiffPairs("bjt_diffpair_50", 50),
+            DiffPairsDc("dc_diffpair_60", 60),
             BipolarRing("bjt_ring_51", 51, 400),
             Rectifier("rectifier_100", 100),
             JfetChain("jfet_chain_50", 50),
