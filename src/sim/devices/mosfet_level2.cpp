@@ -61,13 +61,25 @@ MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, con
         const MosDual charge = vgsx - t.vbin - t.eta * v - t.gamasd * sbarg;
         return ChargeModelCurrent(t, vgsx, MosDual(v), sbarg) - xv * charge;
     };
+    // The search reads the residual's value alone: the value part of the form above, in
+    // plain numbers, the same operations in the same order; the moves of the root are
+    // taken once, at the root.
+    const double gs = vgsx.v, bin = t.vbin.v, eta = t.eta.v, gamasd = t.gamasd.v, phibs = t.phibs.v;
+    const double sarg = t.sarg.v, xvv = xv.v;
+    const auto residual_value = [&](double v) {
+        const double sbarg = std::sqrt(phibs + v);
+        const double charge = gs - bin - eta * v - gamasd * sbarg;
+        const double current =
+            (gs - bin - eta * v / 2) * v - 2.0 / 3.0 * gamasd * (sbarg * sbarg * sbarg - sarg * sarg * sarg);
+        return current - xvv * charge;
+    };
     const auto slope_at = [&](double v) {
         const double h = 1e-7 * std::max(1.0, std::fabs(v));
-        return (residual(v + h).v - residual(v - h).v) / (2 * h);
+        return (residual_value(v + h) - residual_value(v - h)) / (2 * h);
     };
     double low = 0, high = pinch.v, v = pinch.v;
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
-        const double g = residual(v).v;
+        const double g = residual_value(v);
         if (g > 0) high = v;
         else low = v;
         const double slope = slope_at(v);
