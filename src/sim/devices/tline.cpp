@@ -126,8 +126,10 @@ void EvaluateTLineSources() {
 }
 
 // A wave's slope over a step against its slope over the step before: a change of more
-// than this many times the smaller of the two is a kink.
-constexpr double kKinkRatio = 10;
+// than this many times the smaller of the two is a kink. Lower, the smooth bends of a
+// line loaded by capacitors turn into breakpoints as well, several times as many points
+// for the same curve.
+constexpr double kKinkRatio = 100;
 
 int AppendTLineHistory(TLine& l, double t) {
     if (t != Run.tmin && (t <= Run.tmin || (!l.history.empty() && t <= l.history.back().time))) return 0;
