@@ -144,17 +144,19 @@ BenchDeck TransformerChain(const char* name, int n) {
     return Row(name, 'T', deck.str(), "t1", "t" + std::to_string(n));
 }
 
-// n lossless lines (50 ohm, 1 ns) in a chain, a shunt of 200 ohm and 1 pF at every
-// joint, between a 50 ohm driver and a 100 ohm load.
+// n lossless lines (50 ohm, 1 ns) in a chain, a shunt of 2 kohm at every joint, between a
+// 50 ohm driver and a 100 ohm load, for 1 us of a pulse train with 5 ns edges. (With
+// shunt capacitors, or with twenty lines, ngspice takes minutes: every kink it finds in a
+// wave becomes a breakpoint at the line's far end, and the kinks multiply.) At a maximum
+// step of 50 ps ngspice's curves overshoot after the waves' corners by 0.1 % of the span
+// (ours keep to the characteristic solution within 1e-5); at 20 ps they agree.
 BenchDeck LineChain(const char* name, int n) {
     std::ostringstream deck;
-    deck << "Lossless line chain " << n << "\nVIN in 0 PULSE(0 1 1n 1n 1n 20n 60n)\nRD in j0 50\n";
-    for (int k = 1; k <= n; ++k) {
-        deck << "T" << k << " j" << k - 1 << " 0 j" << k << " 0 Z0=50 TD=1n\nRJ" << k << " j" << k << " 0 2k\n"
-             << "CJ" << k << " j" << k << " 0 0.2p\n";
-    }
-    deck << "RL j" << n << " 0 100\n.TRAN 0.1n " << n + 200 << "n 0 0.05n\n";
-    return Row(name, 'T', deck.str(), "j" + std::to_string(n / 2), "j" + std::to_string(n));
+    deck << "Lossless line chain " << n << "\nVIN in 0 PULSE(0 1 1n 5n 5n 20n 60n)\nRD in j0 50\n";
+    for (int k = 1; k <= n; ++k)
+        deck << "T" << k << " j" << k - 1 << " 0 j" << k << " 0 Z0=50 TD=1n\nRJ" << k << " j" << k << " 0 2k\n";
+    deck << "RL j" << n << " 0 100\n.TRAN 0.02n 1000n 0 0.02n\n";
+    return Row(name, 'T', deck.str(), "j1", "j" + std::to_string(n));
 }
 
 // n behavioural sections: a source of tanh of the node before, through an RC, with a
@@ -193,7 +195,7 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             MosRing("mos2_ring_51", 51, 200, kLevel2Models),
             MosRing("mos3_ring_51", 51, 200, kLevel3Models),
             TransformerChain("xfmr_chain_100", 100),
-            LineChain("tline_chain_20", 20),
+            LineChain("tline_chain_4", 4),
             Behavioural("behav_200", 200),
             BipolarFamily("dc_bjt_family")};
 }
