@@ -54,7 +54,7 @@ MosDual PinchOffVoltage(const Level2Terms& t, const MosDual& vgsx) {
 // its one root there; its moves with the terminal voltages follow from the implicit
 // function rule.
 MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, const MosDual& pinch, double leff,
-                                  const MosDual& ueff, double vmax) {
+                                  const MosDual& ueff, double vmax, double last_root) {
     const MosDual xv = vmax * leff / ueff;
     const auto residual = [&](double v) {
         const MosDual sbarg = sqrt(t.phibs + v);
@@ -73,11 +73,14 @@ MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, con
             (gs - bin - eta * v / 2) * v - 2.0 / 3.0 * gamasd * (sbarg * sbarg * sbarg - sarg * sarg * sarg);
         return current - xvv * charge;
     };
+    // Its slope by v: the inversion charge at the drain, plus the velocity term's share
+    // of the charge's fall.
     const auto slope_at = [&](double v) {
-        const double h = 1e-7 * std::max(1.0, std::fabs(v));
-        return (residual_value(v + h) - residual_value(v - h)) / (2 * h);
+        const double sbarg = std::sqrt(phibs + v);
+        return gs - bin - eta * v - gamasd * sbarg + xvv * (eta + gamasd / (2 * sbarg));
     };
-    double low = 0, high = pinch.v, v = pinch.v;
+    // From the device's last root where it lies in the bracket: a few Newton steps.
+    double low = 0, high = pinch.v, v = last_root > 0 && last_root < pinch.v ? last_root : pinch.v;
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
         const double g = residual_value(v);
         if (g > 0) high = v;
@@ -182,7 +185,7 @@ double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     const MosDual ueff = x[kMosUo] * ufact;
 
     MosDual vdsat = PinchOffVoltage(t, vgsx);
-    if (vmax > 0 && vdsat.v > 0) vdsat = VelocitySaturationVoltage(t, vgsx, vdsat, leff, ueff, vmax);
+    if (vmax > 0 && vdsat.v > 0) vdsat = VelocitySaturationVoltage(t, vgsx, vdsat, leff, ueff, vmax, p * m.vdsat);
     if (vdsat.v < 0) vdsat = 0;
     m.vdsat = p * vdsat.v;
 
