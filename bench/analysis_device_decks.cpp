@@ -103,7 +103,10 @@ BenchDeck JfetChain(const char* name, int n) {
     return Row(name, 'T', deck.str(), "d1", "d" + std::to_string(n));
 }
 
-// A ring of n CMOS inverters of one MOSFET level, from .IC values.
+// A ring of n CMOS inverters of one MOSFET level, from .IC values. Both rows part from
+// ngspice: with the PMOS's GAMMA our period at 20 ps lies 2 % above the converged one
+// (without GAMMA, or at 1 ps, the two agree), and ngspice's level 3 shortens the channel
+// below vdsat as well (its form without the kink at vdsat; with BADMOS3 it is ours).
 BenchDeck MosRing(const char* name, int n, int nanoseconds, const char* models) {
     std::ostringstream deck;
     deck << "MOSFET ring " << n << "\nVDD vdd 0 5\n";
