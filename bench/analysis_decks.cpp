@@ -1,5 +1,7 @@
 #include "analysis_decks.h"
 
+#include "analysis_device_decks.h"
+
 #include <sstream>
 
 namespace ob7bench {
@@ -411,7 +413,7 @@ BenchDeck SwitchedBuck(const char* name, int periods) {
 }  // namespace
 
 std::vector<BenchDeck> AnalysisBenchDecks() {
-    return {Trivial(),
+    std::vector<BenchDeck> decks{Trivial(),
             Ladder("ladder_1k", 1000),
             Ladder("ladder_10k", 10000),
             Ladder("ladder_100k", 100000),
@@ -436,6 +438,8 @@ std::vector<BenchDeck> AnalysisBenchDecks() {
             LossyLine("rlgc_line_1k", 1000),
             Buck("buck_100", 100),
             SwitchedBuck("buck_sw_200", 200)};
+    for (BenchDeck& deck : DeviceKindBenchDecks()) decks.push_back(std::move(deck));
+    return decks;
 }
 
 const char* AnswerCheckWord(AnswerCheck check) {

@@ -338,6 +338,13 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             NonConvergence.entries.clear();
             int point = NewtonSolve(nullptr, Options.itl2, Options.gmin);
             TotalIterations += IterationCount;
+            // Iterates that ran away until a matrix that factored before looked singular
+            // (a long chain of gain stages from the junctions' start values) go to the
+            // fall-backs as those out of iterations do.
+            if (point == kMsgMatrixSingular && IterationCount > 1) {
+                point = kMsgIterationLimit;
+                IterationLimitReached = 1;
+            }
             if (point == kMsgIterationLimit) {
                 InitMode = kInitJunction;
                 point = SourceStepping(nullptr, Options.itl2);
@@ -392,6 +399,10 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
                 if (saved++ == 0) EarlierAcceptedSolution = LastAcceptedSolution;
                 ShiftMosfetVoltageHistory();
                 if (!failed) {
+                    // The next point starts from this one, however it was reached: the
+                    // fall-backs leave the junctions' start values to be taken, and a
+                    // point taken from those needs the fall-backs again.
+                    InitMode = kInitFloat;
                     // A temperature swept next keeps the MOSFETs' modes of this point.
                     OperatingPointSolved = 1;
                     ++solved_points;

@@ -13,13 +13,22 @@ double LimitJunctionStep(double v_new, double v_old, double vt, double vcrit);
 // The new junction voltage limited against the old one; *limited is 1 when it was.
 // (Inline: most steps are below vcrit or small, and every junction load asks at every
 // iteration.)
+// A reverse step goes no further than twice the old reverse voltage and one volt more
+// (from a forward voltage, than its mirror and one volt): unlimited, the iterates of a
+// chain of gain stages throw junctions far into reverse, where a transistor's base
+// charge collapses and the currents over it leave the double range.
 inline double LimitJunctionVoltage(double v_new, double v_old, double vt, double vcrit, int* limited) {
-    if (v_new <= vcrit || std::fabs(v_new - v_old) <= 2 * vt) {
-        *limited = 0;
-        return v_new;
+    if (v_new > vcrit && std::fabs(v_new - v_old) > 2 * vt) {
+        *limited = 1;
+        return LimitJunctionStep(v_new, v_old, vt, vcrit);
     }
-    *limited = 1;
-    return LimitJunctionStep(v_new, v_old, vt, vcrit);
+    const double reverse_floor = v_old > 0 ? -v_old - 1 : 2 * v_old - 1;
+    if (v_new < 0 && v_new < reverse_floor) {
+        *limited = 1;
+        return reverse_floor;
+    }
+    *limited = 0;
+    return v_new;
 }
 // The same in place: *limited (preset to 1 by the caller) is cleared when nothing was
 // limited and left as it was otherwise.

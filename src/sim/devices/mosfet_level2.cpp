@@ -54,20 +54,35 @@ MosDual PinchOffVoltage(const Level2Terms& t, const MosDual& vgsx) {
 // its one root there; its moves with the terminal voltages follow from the implicit
 // function rule.
 MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, const MosDual& pinch, double leff,
-                                  const MosDual& ueff, double vmax) {
+                                  const MosDual& ueff, double vmax, double last_root) {
     const MosDual xv = vmax * leff / ueff;
     const auto residual = [&](double v) {
         const MosDual sbarg = sqrt(t.phibs + v);
         const MosDual charge = vgsx - t.vbin - t.eta * v - t.gamasd * sbarg;
         return ChargeModelCurrent(t, vgsx, MosDual(v), sbarg) - xv * charge;
     };
-    const auto slope_at = [&](double v) {
-        const double h = 1e-7 * std::max(1.0, std::fabs(v));
-        return (residual(v + h).v - residual(v - h).v) / (2 * h);
+    // The search reads the residual's value alone: the value part of the form above, in
+    // plain numbers, the same operations in the same order; the moves of the root are
+    // taken once, at the root.
+    const double gs = vgsx.v, bin = t.vbin.v, eta = t.eta.v, gamasd = t.gamasd.v, phibs = t.phibs.v;
+    const double sarg = t.sarg.v, xvv = xv.v;
+    const auto residual_value = [&](double v) {
+        const double sbarg = std::sqrt(phibs + v);
+        const double charge = gs - bin - eta * v - gamasd * sbarg;
+        const double current =
+            (gs - bin - eta * v / 2) * v - 2.0 / 3.0 * gamasd * (sbarg * sbarg * sbarg - sarg * sarg * sarg);
+        return current - xvv * charge;
     };
-    double low = 0, high = pinch.v, v = pinch.v;
+    // Its slope by v: the inversion charge at the drain, plus the velocity term's share
+    // of the charge's fall.
+    const auto slope_at = [&](double v) {
+        const double sbarg = std::sqrt(phibs + v);
+        return gs - bin - eta * v - gamasd * sbarg + xvv * (eta + gamasd / (2 * sbarg));
+    };
+    // From the device's last root where it lies in the bracket: a few Newton steps.
+    double low = 0, high = pinch.v, v = last_root > 0 && last_root < pinch.v ? last_root : pinch.v;
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
-        const double g = residual(v).v;
+        const double g = residual_value(v);
         if (g > 0) high = v;
         else low = v;
         const double slope = slope_at(v);
@@ -170,7 +185,7 @@ double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     const MosDual ueff = x[kMosUo] * ufact;
 
     MosDual vdsat = PinchOffVoltage(t, vgsx);
-    if (vmax > 0 && vdsat.v > 0) vdsat = VelocitySaturationVoltage(t, vgsx, vdsat, leff, ueff, vmax);
+    if (vmax > 0 && vdsat.v > 0) vdsat = VelocitySaturationVoltage(t, vgsx, vdsat, leff, ueff, vmax, p * m.vdsat);
     if (vdsat.v < 0) vdsat = 0;
     m.vdsat = p * vdsat.v;
 

@@ -125,8 +125,13 @@ void EvaluateTLineSources() {
     }
 }
 
+// A wave's slope over a step against its slope over the step before: a change of more
+// than this many times the smaller of the two is a kink. Lower, the smooth bends of a
+// line loaded by capacitors turn into breakpoints as well, several times as many points
+// for the same curve.
+constexpr double kKinkRatio = 100;
+
 int AppendTLineHistory(TLine& l, double t) {
-    const double tol = Options.reltol * 100000 / Run.tmax;
     if (t != Run.tmin && (t <= Run.tmin || (!l.history.empty() && t <= l.history.back().time))) return 0;
     const double w1 = GuardVoltage(PortWave(l.p1p, l.p1n, l.n1));
     const double w2 = GuardVoltage(PortWave(l.p2p, l.p2n, l.n2));
@@ -141,14 +146,20 @@ int AppendTLineHistory(TLine& l, double t) {
         c1 = (s1 - l.slope1) / step, c2 = (s2 - l.slope2) / step;
         c1 = std::copysign(std::max(std::fabs(c1), 0.001), c1);
         c2 = std::copysign(std::max(std::fabs(c2), 0.001), c2);
-        if (std::fabs(d1) > Options.vntol || std::fabs(d2) > Options.vntol) {
+        // A wave that moved over this step or over the one before: a ramp that ends flat
+        // moves over the step before only, and its end is as much a kink as its start.
+        const auto moved = [step](double d, double last_slope) {
+            return std::fabs(d) > Options.vntol || std::fabs(last_slope * step) > Options.vntol;
+        };
+        if (moved(d1, l.slope1) || moved(d2, l.slope2)) {
             const auto relative_change = [](double s, double last) {
                 const double m = std::min(std::fabs(s), std::fabs(last));
                 return std::fabs(s - last) / (m > 1e-20 ? m : 1e-20);
             };
             const double r1 = relative_change(s1, l.slope1), r2 = relative_change(s2, l.slope2);
-            // A kink in a wave reaches the other port TD later: a breakpoint there.
-            if (((r1 > tol && std::fabs(c1) > tol) || (r2 > tol && std::fabs(c2) > tol)) && RequestTimeBreakpoint)
+            // A kink in a wave reaches the other port TD later: a breakpoint there, so
+            // that the far port's corner is a time point and not the chord between two.
+            if ((r1 > kKinkRatio || r2 > kKinkRatio) && RequestTimeBreakpoint)
                 if (int error = RequestTimeBreakpoint(Run.time - step + l.td)) {
                     l.wave1 = w1, l.slope1 = s1, l.curve1 = c1, l.wave2 = w2, l.slope2 = s2, l.curve2 = c2;
                     return error;

@@ -1,0 +1,206 @@
+#include "analysis_device_decks.h"
+
+#include <sstream>
+
+namespace ob7bench {
+
+namespace {
+
+std::string NgspiceDeck(const std::string& body, const std::string& saved, const std::string& print) {
+    return body + ".options acct\n.save " + saved + "\n" + print + "\n.end\n";
+}
+
+// The same circuit for both programs, the two columns printed by each; ours to six
+// digits, since at four the listing's times (or sweep values) repeat.
+BenchDeck Row(const char* name, char analysis, const std::string& body, const std::string& a, const std::string& b,
+              AnswerCheck check = AnswerCheck::kCurve) {
+    const char* kind = analysis == 'D' ? "DC" : "TRAN";
+    const char* ngKind = analysis == 'D' ? "dc" : "tran";
+    return {name, analysis,
+            body + ".OPTIONS NUMDGT=6\n.PRINT " + kind + " V(" + a + ") V(" + b + ")\n.END\n",
+            NgspiceDeck(body, "v(" + a + ") v(" + b + ")",
+                        std::string(".print ") + ngKind + " v(" + a + ") v(" + b + ")"),
+            check};
+}
+
+// Gummel-Poon transistors with junction and diffusion capacitances and base resistance.
+constexpr const char* kBipolarModels =
+    ".MODEL QN NPN(IS=1e-16 BF=120 BR=2 VAF=60 RB=100 RC=10 RE=1 CJE=0.3p CJC=0.2p CJS=0.3p TF=20p TR=2n "
+    "IKF=20m NE=1.5 ISE=1e-15)\n";
+
+// n emitter-coupled pairs, each pair's collectors driving the next pair's bases: a
+// differential limiter chain fed by a 20 MHz sine around the collectors' level. The
+// reference stands off the input's start (a balanced chain has no one operating point
+// to find) and off the sweep's points.
+std::string DiffPairChain(const char* title, int n, const char* reference, const std::string& source,
+                          const std::string& analysis) {
+    std::ostringstream deck;
+    deck << title << " " << n << "\nVCC vcc 0 5\nVREF p0 0 " << reference << "\nVIN m0 0 " << source << "\n";
+    for (int k = 1; k <= n; ++k) {
+        deck << "Q" << k << "A p" << k << " p" << k - 1 << " e" << k << " QN\n"
+             << "Q" << k << "B m" << k << " m" << k - 1 << " e" << k << " QN\n"
+             << "RA" << k << " vcc p" << k << " 500\nRB" << k << " vcc m" << k << " 500\n"
+             << "RE" << k << " e" << k << " 0 4k\n";
+    }
+    deck << kBipolarModels << analysis << "\n";
+    return deck.str();
+}
+
+BenchDeck DiffPairs(const char* name, int n) {
+    // The delay through the chain builds up the programs' step errors: at 0.1 ns
+    // ngspice's crossings at the 50th stage lie 0.3 % off the converged, ours 0.02 %.
+    const std::string body =
+        DiffPairChain("Differential pair chain", n, "4.7", "SIN(4.75 0.2 20meg)", ".TRAN 0.1n 150n 0 0.04n");
+    return Row(name, 'T', body, "p1", "p" + std::to_string(n / 5), AnswerCheck::kCrossings);
+}
+
+// The chain's transfer curve: every point a large nonlinear operating point.
+BenchDeck DiffPairsDc(const char* name, int n) {
+    const std::string body =
+        DiffPairChain("Differential pair chain DC", n, "4.7502", "DC 4.75", ".DC VIN 4.5 5 0.5m");
+    // The last stages' point just past the switch is where ngspice stops its Newton
+    // 0.1 % of the span short: a stage nearer the input is compared.
+    return Row(name, 'D', body, "p1", "p" + std::to_string(n / 4));
+}
+
+// A ring of n resistor-transistor inverters, saturating (storage time), from .IC values.
+BenchDeck BipolarRing(const char* name, int n, int nanoseconds) {
+    std::ostringstream deck;
+    deck << "Bipolar RTL ring " << n << "\nVCC vcc 0 5\n";
+    for (int k = 1; k <= n; ++k) {
+        const int out = k % n + 1;
+        deck << "Q" << k << " c" << out << " b" << k << " 0 QN\nRB" << k << " c" << k << " b" << k << " 4.7k\n"
+             << "RC" << k << " vcc c" << out << " 1k\n";
+    }
+    deck << ".IC";
+    for (int k = 1; k <= n; ++k) deck << " V(c" << k << ")=" << (k % 2 ? "0.1" : "5");
+    deck << "\n" << kBipolarModels << ".TRAN 0.1n " << nanoseconds << "n 0 0.05n\n";
+    return Row(name, 'T', deck.str(), "c1", "c2", AnswerCheck::kPeriod);
+}
+
+// A full-wave bridge of four diodes from a 50 Hz, 15 V source into 2,200 uF and 50 ohm,
+// over `periods` mains periods from rest.
+BenchDeck Rectifier(const char* name, int periods) {
+    std::ostringstream deck;
+    deck << "Bridge rectifier\nVS a 0 SIN(0 15 50)\nRS a b 0.5\nVG g 0 0\n"
+         << "D1 b p DR\nD2 g p DR\nD3 n b DR\nD4 n g DR\nRN n 0 1meg\nC1 p n 2200u\nRL p n 50\n"
+         << ".MODEL DR D(IS=1e-9 N=1.8 RS=20m CJO=50p TT=5u BV=400)\n"
+         << ".TRAN 0.1m " << 20 * periods << "m 0 20u\n";
+    return Row(name, 'T', deck.str(), "b", "p");
+}
+
+// n capacitor-coupled self-biased JFET stages (gain about -1 each) carrying a 1 kHz sine.
+BenchDeck JfetChain(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "JFET amplifier chain " << n << "\nVDD vdd 0 15\nVIN d0 0 SIN(0 0.2 1k)\n";
+    for (int k = 1; k <= n; ++k) {
+        deck << "CI" << k << " d" << k - 1 << " g" << k << " 1u\nRG" << k << " g" << k << " 0 1meg\n"
+             << "J" << k << " d" << k << " g" << k << " s" << k << " JN\nRS" << k << " s" << k << " 0 1.5k\n"
+             << "RD" << k << " vdd d" << k << " 2.2k\n";
+    }
+    deck << ".MODEL JN NJF(VTO=-2 BETA=1.2m LAMBDA=0.01 RD=10 RS=10 IS=1e-14 CGS=5p CGD=2p PB=0.7)\n"
+         << ".TRAN 5u 5m 0 5u\n";
+    return Row(name, 'T', deck.str(), "d1", "d" + std::to_string(n));
+}
+
+// A ring of n CMOS inverters of one MOSFET level, from .IC values. Both rows part from
+// ngspice: with the PMOS's GAMMA our period at 20 ps lies 2 % above the converged one
+// (without GAMMA, or at 1 ps, the two agree), and ngspice's level 3 shortens the channel
+// below vdsat as well (its form without the kink at vdsat; with BADMOS3 it is ours).
+BenchDeck MosRing(const char* name, int n, int nanoseconds, const char* models) {
+    std::ostringstream deck;
+    deck << "MOSFET ring " << n << "\nVDD vdd 0 5\n";
+    for (int k = 1; k <= n; ++k) {
+        const int out = k % n + 1;
+        deck << "MP" << k << " r" << out << " r" << k << " vdd vdd PM L=2u W=8u AD=16p AS=16p PD=12u PS=12u\n"
+             << "MN" << k << " r" << out << " r" << k << " 0 0 NM L=2u W=4u AD=8p AS=8p PD=8u PS=8u\n";
+    }
+    deck << ".IC";
+    for (int k = 1; k <= n; ++k) deck << " V(r" << k << ")=" << (k % 2 ? "0" : "5");
+    deck << "\n" << models << ".TRAN 0.1n " << nanoseconds << "n 0 0.02n\n";
+    return Row(name, 'T', deck.str(), "r1", "r2", AnswerCheck::kPeriod);
+}
+
+constexpr const char* kLevel2Models =
+    ".MODEL NM NMOS(LEVEL=2 VTO=0.8 KP=50u GAMMA=0.5 PHI=0.6 LAMBDA=0.02 TOX=25n UO=600 UCRIT=1e4 UEXP=0.1 "
+    "VMAX=5e4 NEFF=1 XJ=0.3u LD=0.2u NSUB=1e16 CGSO=0.3n CGDO=0.3n CJ=0.3m MJ=0.5 CJSW=0.4n MJSW=0.3)\n"
+    ".MODEL PM PMOS(LEVEL=2 VTO=-0.8 KP=20u GAMMA=0.5 PHI=0.6 LAMBDA=0.03 TOX=25n UO=250 UCRIT=1e4 UEXP=0.1 "
+    "VMAX=4e4 NEFF=1 XJ=0.3u LD=0.2u NSUB=1e16 CGSO=0.3n CGDO=0.3n CJ=0.4m MJ=0.5 CJSW=0.4n MJSW=0.3)\n";
+
+constexpr const char* kLevel3Models =
+    ".MODEL NM NMOS(LEVEL=3 VTO=0.8 KP=50u GAMMA=0.5 PHI=0.6 TOX=25n UO=600 THETA=0.05 ETA=0.02 KAPPA=0.5 "
+    "VMAX=1.5e5 XJ=0.3u LD=0.2u NSUB=1e16 CGSO=0.3n CGDO=0.3n CJ=0.3m MJ=0.5 CJSW=0.4n MJSW=0.3)\n"
+    ".MODEL PM PMOS(LEVEL=3 VTO=-0.8 KP=20u GAMMA=0.5 PHI=0.6 TOX=25n UO=250 THETA=0.05 ETA=0.02 KAPPA=0.5 "
+    "VMAX=1e5 XJ=0.3u LD=0.2u NSUB=1e16 CGSO=0.3n CGDO=0.3n CJ=0.4m MJ=0.5 CJSW=0.4n MJSW=0.3)\n";
+
+// n resonant transformers in a chain (100 uH : 100 uH, k 0.9, tuned to about 500 kHz),
+// each secondary's tank feeding the next primary through 50 ohm.
+BenchDeck TransformerChain(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Transformer chain " << n << "\nVIN t0 0 SIN(0 1 500k)\n";
+    for (int k = 1; k <= n; ++k) {
+        deck << "RI" << k << " t" << k - 1 << " p" << k << " 50\nLP" << k << " p" << k << " 0 100u\n"
+             << "LS" << k << " t" << k << " 0 100u\nK" << k << " LP" << k << " LS" << k << " 0.9\n"
+             << "CT" << k << " t" << k << " 0 1n\nRT" << k << " t" << k << " 0 2k\n";
+    }
+    deck << ".TRAN 10n 40u 0 10n\n";
+    return Row(name, 'T', deck.str(), "t1", "t" + std::to_string(n));
+}
+
+// n lossless lines (50 ohm, 1 ns) in a chain, a shunt of 2 kohm at every joint, between a
+// 50 ohm driver and a 100 ohm load, for 1 us of a pulse train with 5 ns edges. (With
+// shunt capacitors, or with twenty lines, ngspice takes minutes: every kink it finds in a
+// wave becomes a breakpoint at the line's far end, and the kinks multiply.) At a maximum
+// step of 50 ps ngspice's curves overshoot after the waves' corners by 0.1 % of the span
+// (ours keep to the characteristic solution within 1e-5); at 20 ps they agree.
+BenchDeck LineChain(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Lossless line chain " << n << "\nVIN in 0 PULSE(0 1 1n 5n 5n 20n 60n)\nRD in j0 50\n";
+    for (int k = 1; k <= n; ++k)
+        deck << "T" << k << " j" << k - 1 << " 0 j" << k << " 0 Z0=50 TD=1n\nRJ" << k << " j" << k << " 0 2k\n";
+    deck << "RL j" << n << " 0 100\n.TRAN 0.02n 1000n 0 0.02n\n";
+    return Row(name, 'T', deck.str(), "j1", "j" + std::to_string(n));
+}
+
+// n behavioural sections: a source of tanh of the node before, through an RC, with a
+// product term; a 10 kHz sine at the head.
+BenchDeck Behavioural(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Behavioural chain " << n << "\nVIN x0 0 SIN(0 1 10k)\n";
+    for (int k = 1; k <= n; ++k) {
+        deck << "B" << k << " y" << k << " 0 V=tanh(2*V(x" << k - 1 << "))+0.1*V(x" << k - 1 << ")*V(x" << k - 1
+             << ")\nR" << k << " y" << k << " x" << k << " 1k\nC" << k << " x" << k << " 0 1n\n";
+    }
+    deck << ".TRAN 0.1u 300u 0 0.1u\n";
+    return Row(name, 'T', deck.str(), "x1", "x" + std::to_string(n));
+}
+
+// The output family of ten NPN transistors, base currents 10 to 100 uA, their collectors
+// on one supply swept 0 to 10 V in 1 mV steps, each through its own 10 ohm.
+BenchDeck BipolarFamily(const char* name) {
+    std::ostringstream deck;
+    deck << "Bipolar output family\nVCE c 0 0\n";
+    for (int k = 1; k <= 10; ++k)
+        deck << "IB" << k << " 0 b" << k << " " << 10 * k << "u\nQ" << k << " k" << k << " b" << k << " 0 QN\nRK" << k
+             << " c k" << k << " 10\n";
+    deck << kBipolarModels << ".DC VCE 0 10 1m\n";
+    return Row(name, 'D', deck.str(), "k1", "k10");
+}
+
+}  // namespace
+
+std::vector<BenchDeck> DeviceKindBenchDecks() {
+    return {DiffPairs("bjt_diffpair_50", 50),
+            DiffPairsDc("dc_diffpair_60", 60),
+            BipolarRing("bjt_ring_51", 51, 400),
+            Rectifier("rectifier_100", 100),
+            JfetChain("jfet_chain_50", 50),
+            MosRing("mos2_ring_51", 51, 200, kLevel2Models),
+            MosRing("mos3_ring_51", 51, 200, kLevel3Models),
+            TransformerChain("xfmr_chain_100", 100),
+            LineChain("tline_chain_4", 4),
+            Behavioural("behav_200", 200),
+            BipolarFamily("dc_bjt_family")};
+}
+
+}  // namespace ob7bench
