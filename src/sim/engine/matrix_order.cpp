@@ -1717,6 +1717,10 @@ bool PlanRefactor(SparseMatrix* m) {
         f.superEnd[j] = nests ? f.superEnd[j + 1] : j;
     }
     f.planned = true;
+    f.complexPlanned = false;
+    f.complexListed = false;
+    f.complexTarget.clear();
+    f.complexFillIn.clear();
     return PlanListedUpdates(m);
 }
 
@@ -2289,6 +2293,121 @@ inline void RefactorComplexChainLink(PackedFactors& f, int k, int s, int d, int 
     }
 }
 
+// The reciprocal of a complex pivot; false for a pivot that ends the factorisation: zero,
+// not finite, or with a reciprocal that is not.
+inline bool ComplexPivotReciprocal(double pr, double pi, double* rr, double* ri) {
+    const double apr = std::fabs(pr), api = std::fabs(pi);
+    if (apr < 1e150 && api < 1e150 && (apr > 1e-150 || api > 1e-150)) {
+        // The usual pivot, finite and far from zero: ChainComplexReciprocal's one
+        // division, with no test of its result.
+        const double inv = 1.0 / (pr * pr + pi * pi);
+        *rr = pr * inv;
+        *ri = -pi * inv;
+        return true;
+    }
+    if ((pr == 0.0 && pi == 0.0) || !std::isfinite(pr) || !std::isfinite(pi)) return false;
+    ChainComplexReciprocal(pr, pi, rr, ri);
+    return std::isfinite(*rr) && std::isfinite(*ri);
+}
+
+// Lists where each update of a complex refactorisation lands (PackedFactors::complexTarget),
+// where the list takes less room than the complex factors.
+bool PlanComplexUpdates(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    f.complexPlanned = true;
+    f.complexListed = false;
+    f.complexTarget.clear();
+    f.complexFillIn.clear();
+    int64_t updates = 0;
+    for (int k = 1; k <= n; ++k)
+        for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
+            const int j = f.rowOf[p];
+            updates += f.colStart[j + 1] - f.diagPos[j] - 1;
+        }
+    if (updates > 4 * int64_t(f.colStart[n + 1])) return true;
+    const int count = f.colStart[n + 1];
+    try {
+        f.complexTarget.resize(size_t(updates));
+        std::vector<uint8_t> stored(size_t(count), 0);
+        for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.storedPos[i]] = 1;
+        f.complexFillIn.reserve(size_t(count - f.storedStart[n + 1]));
+        for (int p = 0; p < count; ++p)
+            if (!stored[p]) f.complexFillIn.push_back(p);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
+    int* at = f.scatter.data();
+    int* target = f.complexTarget.data();
+    for (int k = 1; k <= n; ++k) {
+        const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
+        for (int p = s; p < e; ++p) at[f.rowOf[p]] = p;
+        for (int p = s; p < d; ++p) {
+            const int j = f.rowOf[p];
+            for (int q = f.diagPos[j] + 1; q < f.colStart[j + 1]; ++q) *target++ = at[f.rowOf[q]];
+        }
+    }
+    f.complexListed = true;
+    return true;
+}
+
+// RefactorComplex through the listed places: the same operations in the same order, with
+// every column's loaded values gathered at once and no look-up of a row's place.
+[[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    double* __restrict v = f.complex.data();
+    for (const int p : f.complexFillIn) v[2 * p] = v[2 * p + 1] = 0.0;
+    {
+        const int* __restrict storedPos = f.storedPos.data();
+        MatrixElement* const* __restrict storedElement = f.storedElement.data();
+        for (int i = 0, stored = f.storedStart[n + 1]; i < stored; ++i) {
+            v[2 * storedPos[i]] = storedElement[i]->real;
+            v[2 * storedPos[i] + 1] = storedElement[i]->imag;
+        }
+    }
+    const int* __restrict rowOf = f.rowOf.data();
+    const int* __restrict colStart = f.colStart.data();
+    const int* __restrict diagPos = f.diagPos.data();
+    const uint8_t* __restrict direct = m->directComplex.data();
+    const int* __restrict target = f.complexTarget.data();
+    for (int k = 1; k <= n; ++k) {
+        const int s = colStart[k], d = diagPos[k];
+        for (int p = s; p < d; ++p) {
+            const int j = rowOf[p], dj = diagPos[j], qe = colStart[j + 1];
+            const double jr = v[2 * dj], ji = v[2 * dj + 1];
+            const double xr = v[2 * p], xi = v[2 * p + 1];
+            int q = dj + 1;
+            if (p == d - 1 && j == k - 1 && q < qe && *target == d && !direct[k]) {
+                // The chain's link formed ahead of the reciprocal, as in RefactorComplex.
+                const double wr = xr * v[2 * q] - xi * v[2 * q + 1];
+                const double wi = xr * v[2 * q + 1] + xi * v[2 * q];
+                const double w = std::fabs(wr) + std::fabs(wi);
+                if (w > 1e-290 && w < 1e290) {
+                    v[2 * d] = v[2 * d] - (wr * jr - wi * ji);
+                    v[2 * d + 1] = v[2 * d + 1] - (wr * ji + wi * jr);
+                    ++q;
+                    ++target;
+                }
+            }
+            const double ur = xr * jr - xi * ji, ui = xr * ji + xi * jr;
+            v[2 * p] = ur;
+            v[2 * p + 1] = ui;
+            const ComplexFactor u(ur, ui);
+            for (; q < qe; ++q, ++target) u.SubtractFrom(v + 2 * *target, v + 2 * q);
+        }
+        double rr, ri;
+        if (!ComplexPivotReciprocal(v[2 * d], v[2 * d + 1], &rr, &ri)) {
+            MarkMatrixSingular(m, k);
+            return m->error;
+        }
+        v[2 * d] = rr;
+        v[2 * d + 1] = ri;
+    }
+    return 0;
+}
+
 int RefactorComplex(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     try {
@@ -2297,6 +2416,8 @@ int RefactorComplex(SparseMatrix* m) {
         m->error = kMatrixNoMemory;
         return m->error;
     }
+    if (!f.complexPlanned && !PlanComplexUpdates(m)) return m->error;
+    if (f.complexListed) return RefactorListedComplex(m);
     double* x = m->intermediate.data();
     double* v = f.complex.data();
     const int* rowOf = f.rowOf.data();
@@ -2363,23 +2484,9 @@ int RefactorComplex(SparseMatrix* m) {
             }
         }
         double rr, ri;
-        const double apr = std::fabs(pr), api = std::fabs(pi);
-        if (apr < 1e150 && api < 1e150 && (apr > 1e-150 || api > 1e-150)) {
-            // The usual pivot, finite and far from zero: ChainComplexReciprocal's one
-            // division, with no test of its result.
-            const double inv = 1.0 / (pr * pr + pi * pi);
-            rr = pr * inv;
-            ri = -pi * inv;
-        } else {
-            if ((pr == 0.0 && pi == 0.0) || !std::isfinite(pr) || !std::isfinite(pi)) {
-                MarkMatrixSingular(m, k);
-                return m->error;
-            }
-            ChainComplexReciprocal(pr, pi, &rr, &ri);
-            if (!std::isfinite(rr) || !std::isfinite(ri)) {
-                MarkMatrixSingular(m, k);
-                return m->error;
-            }
+        if (!ComplexPivotReciprocal(pr, pi, &rr, &ri)) {
+            MarkMatrixSingular(m, k);
+            return m->error;
         }
         v[2 * d] = rr;
         v[2 * d + 1] = ri;

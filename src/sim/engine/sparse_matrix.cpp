@@ -619,11 +619,8 @@ void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
             }
             ++p;
         }
-        for (; p < e; ++p) {
-            const int r = rowOf[p];
-            b[2 * r] -= yr * v[2 * p] - yi * v[2 * p + 1];
-            b[2 * r + 1] -= yr * v[2 * p + 1] + yi * v[2 * p];
-        }
+        const ComplexFactor y(yr, yi);
+        for (; p < e; ++p) y.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
     }
     handedOn = false;
     for (int k = n; k >= 1; --k) {
@@ -632,11 +629,9 @@ void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
         if (xr == 0.0 && xi == 0.0) continue;
         const int s = colStart[k], d = diagPos[k];
         const int last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
-        for (int p = s; p < last; ++p) {
-            const int r = rowOf[p];
-            b[2 * r] -= v[2 * p] * xr - v[2 * p + 1] * xi;
-            b[2 * r + 1] -= v[2 * p] * xi + v[2 * p + 1] * xr;
-        }
+        // The products' operands in the other order, which gives the same bits.
+        const ComplexFactor x(xr, xi);
+        for (int p = s; p < last; ++p) x.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
         if (last < d) {
             nextR = b[2 * k - 2] - (v[2 * last] * xr - v[2 * last + 1] * xi);
             nextI = b[2 * k - 1] - (v[2 * last] * xi + v[2 * last + 1] * xr);
