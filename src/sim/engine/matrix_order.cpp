@@ -2325,7 +2325,8 @@ bool PlanComplexUpdates(SparseMatrix* m) {
             const int j = f.rowOf[p];
             updates += f.colStart[j + 1] - f.diagPos[j] - 1;
         }
-    if (updates > 4 * int64_t(f.colStart[n + 1])) return true;
+    // Chains and trees, with no fill-in, are read straight from their elements.
+    if (f.noFillIns || updates > 4 * int64_t(f.colStart[n + 1])) return true;
     const int count = f.colStart[n + 1];
     try {
         f.complexTarget.resize(size_t(updates));
@@ -2372,11 +2373,15 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict direct = m->directComplex.data();
     const int* __restrict target = f.complexTarget.data();
+    double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1, as in RefactorComplex
     for (int k = 1; k <= n; ++k) {
         const int s = colStart[k], d = diagPos[k];
+        // The pivot as the chain's link leaves it, kept in registers.
+        bool pivotHeld = false;
+        double pr = 0.0, pi = 0.0;
         for (int p = s; p < d; ++p) {
             const int j = rowOf[p], dj = diagPos[j], qe = colStart[j + 1];
-            const double jr = v[2 * dj], ji = v[2 * dj + 1];
+            const double jr = j == k - 1 ? lastR : v[2 * dj], ji = j == k - 1 ? lastI : v[2 * dj + 1];
             const double xr = v[2 * p], xi = v[2 * p + 1];
             int q = dj + 1;
             if (p == d - 1 && j == k - 1 && q < qe && *target == d && !direct[k]) {
@@ -2385,8 +2390,9 @@ bool PlanComplexUpdates(SparseMatrix* m) {
                 const double wi = xr * v[2 * q + 1] + xi * v[2 * q];
                 const double w = std::fabs(wr) + std::fabs(wi);
                 if (w > 1e-290 && w < 1e290) {
-                    v[2 * d] = v[2 * d] - (wr * jr - wi * ji);
-                    v[2 * d + 1] = v[2 * d + 1] - (wr * ji + wi * jr);
+                    pr = v[2 * d] - (wr * jr - wi * ji);
+                    pi = v[2 * d + 1] - (wr * ji + wi * jr);
+                    pivotHeld = true;
                     ++q;
                     ++target;
                 }
@@ -2397,13 +2403,16 @@ bool PlanComplexUpdates(SparseMatrix* m) {
             const ComplexFactor u(ur, ui);
             for (; q < qe; ++q, ++target) u.SubtractFrom(v + 2 * *target, v + 2 * q);
         }
-        double rr, ri;
-        if (!ComplexPivotReciprocal(v[2 * d], v[2 * d + 1], &rr, &ri)) {
+        if (!pivotHeld) {
+            pr = v[2 * d];
+            pi = v[2 * d + 1];
+        }
+        if (!ComplexPivotReciprocal(pr, pi, &lastR, &lastI)) {
             MarkMatrixSingular(m, k);
             return m->error;
         }
-        v[2 * d] = rr;
-        v[2 * d + 1] = ri;
+        v[2 * d] = lastR;
+        v[2 * d + 1] = lastI;
     }
     return 0;
 }
