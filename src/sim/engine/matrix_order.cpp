@@ -1721,6 +1721,8 @@ bool PlanRefactor(SparseMatrix* m) {
     f.complexListed = false;
     f.complexTarget.clear();
     f.complexFillIn.clear();
+    f.complexStoredAt.clear();
+    f.complexLink.clear();
     return PlanListedUpdates(m);
 }
 
@@ -2319,6 +2321,8 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     f.complexListed = false;
     f.complexTarget.clear();
     f.complexFillIn.clear();
+    f.complexStoredAt.clear();
+    f.complexLink.clear();
     int64_t updates = 0;
     for (int k = 1; k <= n; ++k)
         for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
@@ -2330,11 +2334,16 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     const int count = f.colStart[n + 1];
     try {
         f.complexTarget.resize(size_t(updates));
+        f.complexLink.assign(size_t(n) + 1, 0);
         std::vector<uint8_t> stored(size_t(count), 0);
-        for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.storedPos[i]] = 1;
+        f.complexStoredAt.resize(size_t(f.storedStart[n + 1]));
+        for (int i = 0; i < f.storedStart[n + 1]; ++i) {
+            stored[f.storedPos[i]] = 1;
+            f.complexStoredAt[i] = 2 * f.storedPos[i];
+        }
         f.complexFillIn.reserve(size_t(count - f.storedStart[n + 1]));
         for (int p = 0; p < count; ++p)
-            if (!stored[p]) f.complexFillIn.push_back(p);
+            if (!stored[p]) f.complexFillIn.push_back(2 * p);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -2346,8 +2355,11 @@ bool PlanComplexUpdates(SparseMatrix* m) {
         for (int p = s; p < e; ++p) at[f.rowOf[p]] = p;
         for (int p = s; p < d; ++p) {
             const int j = f.rowOf[p];
-            for (int q = f.diagPos[j] + 1; q < f.colStart[j + 1]; ++q) *target++ = at[f.rowOf[q]];
+            for (int q = f.diagPos[j] + 1; q < f.colStart[j + 1]; ++q) *target++ = 2 * at[f.rowOf[q]];
         }
+        const int q = k > 1 ? f.diagPos[k - 1] + 1 : 0;
+        f.complexLink[k] = !m->directComplex[k] && d > s && f.rowOf[d - 1] == k - 1 &&
+                           q < f.colStart[k] && f.rowOf[q] == k;
     }
     f.complexListed = true;
     return true;
@@ -2359,53 +2371,58 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     const int n = m->size;
     double* __restrict v = f.complex.data();
-    for (const int p : f.complexFillIn) v[2 * p] = v[2 * p + 1] = 0.0;
+    for (const int z : f.complexFillIn) v[z] = v[z + 1] = 0.0;
     {
-        const int* __restrict storedPos = f.storedPos.data();
+        const int* __restrict storedAt = f.complexStoredAt.data();
         MatrixElement* const* __restrict storedElement = f.storedElement.data();
-        for (int i = 0, stored = f.storedStart[n + 1]; i < stored; ++i) {
-            v[2 * storedPos[i]] = storedElement[i]->real;
-            v[2 * storedPos[i] + 1] = storedElement[i]->imag;
-        }
+        for (int i = 0, stored = f.storedStart[n + 1]; i < stored; ++i)
+            std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double));
     }
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
-    const uint8_t* __restrict direct = m->directComplex.data();
+    const uint8_t* __restrict link = f.complexLink.data();
     const int* __restrict target = f.complexTarget.data();
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1, as in RefactorComplex
     for (int k = 1; k <= n; ++k) {
         const int s = colStart[k], d = diagPos[k];
-        // The pivot as the chain's link leaves it, kept in registers.
-        bool pivotHeld = false;
-        double pr = 0.0, pi = 0.0;
-        for (int p = s; p < d; ++p) {
+        const int last = link[k] ? d - 1 : d;
+        for (int p = s; p < last; ++p) {
             const int j = rowOf[p], dj = diagPos[j], qe = colStart[j + 1];
             const double jr = j == k - 1 ? lastR : v[2 * dj], ji = j == k - 1 ? lastI : v[2 * dj + 1];
             const double xr = v[2 * p], xi = v[2 * p + 1];
-            int q = dj + 1;
-            if (p == d - 1 && j == k - 1 && q < qe && *target == d && !direct[k]) {
-                // The chain's link formed ahead of the reciprocal, as in RefactorComplex.
-                const double wr = xr * v[2 * q] - xi * v[2 * q + 1];
-                const double wi = xr * v[2 * q + 1] + xi * v[2 * q];
-                const double w = std::fabs(wr) + std::fabs(wi);
-                if (w > 1e-290 && w < 1e290) {
-                    pr = v[2 * d] - (wr * jr - wi * ji);
-                    pi = v[2 * d + 1] - (wr * ji + wi * jr);
-                    pivotHeld = true;
-                    ++q;
-                    ++target;
-                }
-            }
             const double ur = xr * jr - xi * ji, ui = xr * ji + xi * jr;
             v[2 * p] = ur;
             v[2 * p + 1] = ui;
             const ComplexFactor u(ur, ui);
-            for (; q < qe; ++q, ++target) u.SubtractFrom(v + 2 * *target, v + 2 * q);
+            for (int q = dj + 1; q < qe; ++q, ++target) u.SubtractFrom(v + *target, v + 2 * q);
         }
-        if (!pivotHeld) {
-            pr = v[2 * d];
-            pi = v[2 * d + 1];
+        double pr = v[2 * d], pi = v[2 * d + 1];
+        if (last < d) {
+            // Step k - 1's update of this pivot, the chain's link, formed ahead of the
+            // reciprocal where that product stays in range, as in RefactorComplex.
+            const int q0 = diagPos[k - 1] + 1, qe = colStart[k];
+            const double xr = v[2 * last], xi = v[2 * last + 1];
+            const double wr = xr * v[2 * q0] - xi * v[2 * q0 + 1];
+            const double wi = xr * v[2 * q0 + 1] + xi * v[2 * q0];
+            const double w = std::fabs(wr) + std::fabs(wi);
+            int q = q0;
+            const bool held = w > 1e-290 && w < 1e290;
+            if (held) {
+                pr = pr - (wr * lastR - wi * lastI);
+                pi = pi - (wr * lastI + wi * lastR);
+                ++q;
+                ++target;
+            }
+            const double ur = xr * lastR - xi * lastI, ui = xr * lastI + xi * lastR;
+            v[2 * last] = ur;
+            v[2 * last + 1] = ui;
+            const ComplexFactor u(ur, ui);
+            for (; q < qe; ++q, ++target) u.SubtractFrom(v + *target, v + 2 * q);
+            if (!held) {
+                pr = v[2 * d];
+                pi = v[2 * d + 1];
+            }
         }
         if (!ComplexPivotReciprocal(pr, pi, &lastR, &lastI)) {
             MarkMatrixSingular(m, k);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <utility>
 #if defined(__SSE2__)
@@ -576,11 +577,8 @@ void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
-    for (int i = n; i >= 1; --i) {
-        int ext = m->intToExtRow[i];
-        b[2 * i] = rhs[2 * ext];
-        b[2 * i + 1] = rhs[2 * ext + 1];
-    }
+    const int* __restrict rowExt = m->intToExtRow.data();
+    for (int i = n; i >= 1; --i) std::memcpy(b + 2 * i, rhs + 2 * rowExt[i], 2 * sizeof(double));
     bool handedOn = false;
     double nextR = 0.0, nextI = 0.0;
     for (int k = 1; k <= n; ++k) {
@@ -640,11 +638,8 @@ void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
             handedOn = true;
         }
     }
-    for (int i = 1; i <= n; ++i) {
-        int ext = m->intToExtCol[i];
-        solution[2 * ext] = b[2 * i];
-        solution[2 * ext + 1] = b[2 * i + 1];
-    }
+    const int* __restrict colExt = m->intToExtCol.data();
+    for (int i = 1; i <= n; ++i) std::memcpy(solution + 2 * colExt[i], b + 2 * i, 2 * sizeof(double));
 }
 
 }  // namespace

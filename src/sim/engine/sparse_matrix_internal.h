@@ -89,11 +89,16 @@ struct PackedFactors {
     LargeVector<int> updateFirst;
     LargeVector<int> updateTarget;
     // A complex refactorisation's updates, in the order it makes them: the updates of the
-    // entry at position p land at the positions listed next, one per lower factor of column
-    // rowOf[p]. Made at the first complex refactorisation of a layout (complexListed), and
-    // only where they take less room than the complex factors; empty otherwise.
+    // entry at position p land at the places listed next, one per lower factor of column
+    // rowOf[p], each place as an index into `complex` (twice the position). Made at the
+    // first complex refactorisation of a layout (complexListed), and only for matrices with
+    // fill-ins whose list takes less room than the complex factors; empty otherwise.
     LargeVector<int> complexTarget;
-    LargeVector<int> complexFillIn;  // the fill-ins' positions, with the list
+    LargeVector<int> complexFillIn;  // the fill-ins' places, with the list
+    LargeVector<int> complexStoredAt;  // the place of each stored element, with the list
+    // By column, with the list: whether step k - 1's update of the pivot is its last update
+    // and comes first in column k - 1 (the chain's link formed ahead of the reciprocal).
+    LargeVector<uint8_t> complexLink;
     bool complexPlanned = false;
     bool complexListed = false;
     bool built = false;  // the layout matches the kept pivot order
