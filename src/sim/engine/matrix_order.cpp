@@ -22,6 +22,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/avx2_clones.h"
 #include "sim/engine/list_store.h"
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
@@ -2367,7 +2368,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
 
 // RefactorComplex through the listed places: the same operations in the same order, with
 // every column's loaded values gathered at once and no look-up of a row's place.
-[[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
+OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     const int n = m->size;
     double* __restrict v = f.complex.data();

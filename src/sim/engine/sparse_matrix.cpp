@@ -10,6 +10,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "foundation/avx2_clones.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
 namespace ob7 {
@@ -569,7 +570,7 @@ void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
 // (b - y l) r is formed as b r - y (l r) and the chain from step to step waits on one
 // product instead of two (unless a scaled term overflows). That rounds otherwise than the
 // other rows of a column, so a structure with that entry rounds otherwise than one without.
-void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
+OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
     const PackedFactors& f = m->lu;
     const int n = m->size;
     double* __restrict b = m->intermediate.data();
