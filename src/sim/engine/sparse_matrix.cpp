@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -563,6 +564,15 @@ void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
     }
 }
 
+// Whether both parts are zero, of either sign, tested on their bits: a comparison of each
+// with 0.0 is a test for NaN besides.
+inline bool BothZero(double re, double im) {
+    uint64_t r, i;
+    std::memcpy(&r, &re, sizeof r);
+    std::memcpy(&i, &im, sizeof i);
+    return ((r | i) << 1) == 0;
+}
+
 // As SolveReal: the entry of the next step (forward) or of the step before (back), where
 // a column updates it, is handed on in registers rather than read back from memory. Going
 // forward, the step handed on is finished at once: its entry b (final but for this update)
@@ -591,10 +601,10 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
             handedOn = false;
             b[2 * k] = yr;
             b[2 * k + 1] = yi;
-            if (yr == 0.0 && yi == 0.0) continue;
+            if (BothZero(yr, yi)) continue;
         } else {
             const double xr = b[2 * k], xi = b[2 * k + 1];
-            if (xr == 0.0 && xi == 0.0) continue;
+            if (BothZero(xr, xi)) continue;
             const double rr = v[2 * d], ri = v[2 * d + 1];
             yr = xr * rr - xi * ri;
             yi = xr * ri + xi * rr;
@@ -625,7 +635,7 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
     for (int k = n; k >= 1; --k) {
         const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
         handedOn = false;
-        if (xr == 0.0 && xi == 0.0) continue;
+        if (BothZero(xr, xi)) continue;
         const int s = colStart[k], d = diagPos[k];
         const int last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
         // The products' operands in the other order, which gives the same bits.
