@@ -799,6 +799,64 @@ TEST(SparseMatrixRefactor, ComplexListedUpdatesGiveTheGeneralPathsBits) {
     EXPECT_GT(directColumns, 5);
 }
 
+// With the elements that vary noted, a refactorisation computes only the columns whose
+// factors depend on them; the factors and the solution are those of computing every column,
+// bit for bit. Random circuits of which a few capacitors' entries vary with a scale, as a
+// frequency sweep's do, the others written once.
+TEST(SparseMatrixRefactor, ColumnsThatDoNotVaryKeepTheirFactors) {
+    std::mt19937 rng(1618);
+    int casesKeeping = 0, kept = 0;
+    for (int trial = 0; trial < 80; ++trial) {
+        const MnaSystem s = RandomMna(rng, true);
+        StampedMatrix m(s);
+        int error = 0;
+        FactorAndSolve(m, s, true, &error);
+        ASSERT_EQ(error, 0) << "trial " << trial;
+        // Each element's constant and varying sums, in stamp order.
+        auto varies = [&s](size_t i) { return s.stamps[i].value.imag() != 0 && i / 4 % 6 == 0; };
+        std::vector<Complex> constant(s.stamps.size()), varying(s.stamps.size());
+        std::vector<bool> first(s.stamps.size());
+        std::vector<MatrixElement*> noted;
+        for (size_t i = 0; i < s.stamps.size(); ++i) {
+            const size_t at = std::find(m.slots.begin(), m.slots.end(), m.slots[i]) - m.slots.begin();
+            first[i] = at == i;
+            (varies(i) ? varying : constant)[at] += s.stamps[i].value;
+            if (varies(i) && s.stamps[i].row > 0 && s.stamps[i].col > 0) noted.push_back(m.slots[i]);
+        }
+        NoteVaryingElements(m.matrix, noted);
+        for (double scale : {1.0, 3.0, 0.01, 1e3}) {
+            MnaSystem scaled = s;
+            for (size_t i = 0; i < s.stamps.size(); ++i)
+                if (varies(i)) scaled.stamps[i].value *= scale;
+            for (size_t i = 0; i < s.stamps.size(); ++i) {
+                if (!first[i] || (varying[i] == 0.0 && scale != 1.0)) continue;  // written once
+                const Complex value = constant[i] + varying[i] * scale;
+                m.slots[i]->real = value.real();
+                m.slots[i]->imag = value.imag();
+            }
+            const std::vector<Complex> x = FactorAndSolve(m, scaled, true, &error);
+            const int keptError = error;
+            PackedFactors& f = m.matrix->lu;
+            const std::vector<double> keptFactors(f.complex.begin(), f.complex.end());
+            if (scale != 1.0 && f.complexListed) {
+                ++casesKeeping;
+                kept += static_cast<int>(std::count(f.complexVaries.begin() + 1, f.complexVaries.end(), 0));
+            }
+            f.varyingFactorsKept = false;  // every column computed
+            const std::vector<Complex> all = FactorAndSolve(m, scaled, true, &error);
+            EXPECT_EQ(error, keptError) << "trial " << trial;
+            if (error) break;
+            ASSERT_EQ(keptFactors.size(), f.complex.size());
+            EXPECT_EQ(0, std::memcmp(keptFactors.data(), f.complex.data(), 8 * keptFactors.size()))
+                << "trial " << trial << " scale " << scale;
+            for (size_t i = 1; i < x.size(); ++i)
+                EXPECT_EQ(0, std::memcmp(&x[i], &all[i], sizeof(Complex))) << "trial " << trial << " x" << i;
+        }
+    }
+    EXPECT_GT(casesKeeping, 60);
+    EXPECT_GT(kept, 300);
+}
+
 // A chain of voltage sources: the inner nodes have no conductance, so neither their rows
 // nor the branch rows have a diagonal until the preorder swaps the twin columns.
 TEST(SparseMatrixPreorder, VoltageSourceLadderWithZeroDiagonals) {

@@ -1724,6 +1724,8 @@ bool PlanRefactor(SparseMatrix* m) {
     f.complexFillIn.clear();
     f.complexStoredAt.clear();
     f.complexLink.clear();
+    f.varyingPlanned = false;
+    f.varyingFactorsKept = false;
     return PlanListedUpdates(m);
 }
 
@@ -2335,6 +2337,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     const int count = f.colStart[n + 1];
     try {
         f.complexTarget.resize(size_t(updates));
+        f.complexTargetStart.assign(size_t(n) + 1, 0);
         f.complexLink.assign(size_t(n) + 1, 0);
         std::vector<uint8_t> stored(size_t(count), 0);
         f.complexStoredAt.resize(size_t(f.storedStart[n + 1]));
@@ -2353,6 +2356,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     int* target = f.complexTarget.data();
     for (int k = 1; k <= n; ++k) {
         const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
+        f.complexTargetStart[k] = int(target - f.complexTarget.data());
         for (int p = s; p < e; ++p) at[f.rowOf[p]] = p;
         for (int p = s; p < d; ++p) {
             const int j = f.rowOf[p];
@@ -2366,26 +2370,75 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     return true;
 }
 
+// Which columns' factors vary with the noted elements, and those columns' places (see
+// PackedFactors::complexVaries).
+bool PlanVaryingColumns(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    f.varyingPlanned = true;
+    f.varyingFactorsKept = false;
+    try {
+        f.complexVaries.assign(size_t(n) + 1, 0);
+        f.varyingStoredAt.clear();
+        f.varyingStoredElement.clear();
+        f.varyingFillIn.clear();
+        size_t fill = 0;
+        for (int k = 1; k <= n; ++k) {
+            bool varies = false;
+            for (int i = f.storedStart[k]; i < f.storedStart[k + 1] && !varies; ++i)
+                varies = std::binary_search(m->varying.begin(), m->varying.end(), f.storedElement[i]);
+            for (int p = f.colStart[k]; p < f.diagPos[k] && !varies; ++p) varies = f.complexVaries[f.rowOf[p]];
+            f.complexVaries[k] = varies;
+            for (; fill < f.complexFillIn.size() && f.complexFillIn[fill] < 2 * f.colStart[k + 1]; ++fill)
+                if (varies) f.varyingFillIn.push_back(f.complexFillIn[fill]);
+            if (!varies) continue;
+            for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
+                f.varyingStoredAt.push_back(f.complexStoredAt[i]);
+                f.varyingStoredElement.push_back(f.storedElement[i]);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
+    return true;
+}
+
 // RefactorComplex through the listed places: the same operations in the same order, with
 // every column's loaded values gathered at once and no look-up of a row's place.
 OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     const int n = m->size;
     double* __restrict v = f.complex.data();
-    for (const int z : f.complexFillIn) v[z] = v[z + 1] = 0.0;
+    // Only the columns that vary, where the others keep the factors computed last.
+    const bool varyingOnly = m->varyingNoted && f.varyingFactorsKept;
     {
-        const int* __restrict storedAt = f.complexStoredAt.data();
-        MatrixElement* const* __restrict storedElement = f.storedElement.data();
-        for (int i = 0, stored = f.storedStart[n + 1]; i < stored; ++i)
-            std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double));
+        const LargeVector<int>& fillIn = varyingOnly ? f.varyingFillIn : f.complexFillIn;
+        for (const int z : fillIn) v[z] = v[z + 1] = 0.0;
+        const int* __restrict storedAt = varyingOnly ? f.varyingStoredAt.data() : f.complexStoredAt.data();
+        MatrixElement* const* __restrict storedElement =
+            varyingOnly ? f.varyingStoredElement.data() : f.storedElement.data();
+        const int stored = varyingOnly ? int(f.varyingStoredAt.size()) : f.storedStart[n + 1];
+        // real and imag lie side by side
+        for (int i = 0; i < stored; ++i) std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double));
     }
+    f.varyingFactorsKept = false;
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict link = f.complexLink.data();
+    const uint8_t* __restrict varies = f.complexVaries.data();
     const int* __restrict target = f.complexTarget.data();
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1, as in RefactorComplex
     for (int k = 1; k <= n; ++k) {
+        if (varyingOnly) {
+            if (!varies[k]) continue;
+            target = f.complexTarget.data() + f.complexTargetStart[k];
+            if (k > 1 && !varies[k - 1]) {
+                lastR = v[2 * diagPos[k - 1]];
+                lastI = v[2 * diagPos[k - 1] + 1];
+            }
+        }
         const int s = colStart[k], d = diagPos[k];
         const int last = link[k] ? d - 1 : d;
         for (int p = s; p < last; ++p) {
@@ -2432,6 +2485,7 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
         v[2 * d] = lastR;
         v[2 * d + 1] = lastI;
     }
+    f.varyingFactorsKept = m->varyingNoted;
     return 0;
 }
 
@@ -2444,6 +2498,7 @@ int RefactorComplex(SparseMatrix* m) {
         return m->error;
     }
     if (!f.complexPlanned && !PlanComplexUpdates(m)) return m->error;
+    if (f.complexListed && m->varyingNoted && !f.varyingPlanned && !PlanVaryingColumns(m)) return m->error;
     if (f.complexListed) return RefactorListedComplex(m);
     double* x = m->intermediate.data();
     double* v = f.complex.data();

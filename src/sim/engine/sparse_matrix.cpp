@@ -340,6 +340,9 @@ void ClearMatrixState(SparseMatrix* m) {
     m->factored = false;
     m->singularRow = m->singularCol = 0;
     m->previousClearComplex = m->complex;
+    m->varying.clear();
+    m->varyingNoted = false;
+    m->lu.varyingFactorsKept = false;
 }
 
 // Zeroes the real parts (and the imaginary ones when `both`) of every element handed out
@@ -372,6 +375,16 @@ void ClearMatrix(SparseMatrix* m) {
         ZeroPool<false>(m->fillIns);
     }
     ClearMatrixState(m);
+}
+
+void NoteVaryingElements(SparseMatrix* m, std::vector<MatrixElement*> elements) {
+    if (!m) return;
+    std::sort(elements.begin(), elements.end());
+    elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
+    m->varying = std::move(elements);
+    m->varyingNoted = true;
+    m->lu.varyingPlanned = false;
+    m->lu.varyingFactorsKept = false;
 }
 
 void SaveMatrixValues(SparseMatrix* m, std::vector<double>* values) {

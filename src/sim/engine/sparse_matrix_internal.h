@@ -101,6 +101,18 @@ struct PackedFactors {
     LargeVector<uint8_t> complexLink;
     bool complexPlanned = false;
     bool complexListed = false;
+    LargeVector<int> complexTargetStart;  // by column, with the list: its first update's index
+    // With the elements that vary between factorisations noted (SparseMatrix::varying): by
+    // column, whether its factors vary (it holds such an element, or is updated from a column
+    // that varies), and the places of those columns' stored elements and fill-ins. Once a
+    // listed complex refactorisation has computed every column (varyingFactorsKept), the next
+    // ones compute only the columns that vary: the others would repeat the same arithmetic.
+    LargeVector<uint8_t> complexVaries;
+    LargeVector<int> varyingStoredAt;
+    LargeVector<MatrixElement*> varyingStoredElement;
+    LargeVector<int> varyingFillIn;
+    bool varyingPlanned = false;
+    bool varyingFactorsKept = false;
     bool built = false;  // the layout matches the kept pivot order
     bool planned = false;  // PlanRefactor has run on the layout
 };
@@ -148,6 +160,10 @@ struct SparseMatrix {
     ElementPool elements;
     ElementPool fillIns;
     PackedFactors lu;
+    // The only elements written between factorisations, sorted, while `varyingNoted`
+    // (NoteVaryingElements); a clear or a restore of the values forgets them.
+    std::vector<MatrixElement*> varying;
+    bool varyingNoted = false;
 };
 
 // Shared between the two halves of the matrix code.
