@@ -2298,8 +2298,8 @@ inline void RefactorComplexChainLink(PackedFactors& f, int k, int s, int d, int 
     }
 }
 
-// The reciprocal of a complex pivot; false for a pivot that ends the factorisation: zero,
-// not finite, or with a reciprocal that is not.
+// The reciprocal of a complex pivot as RefactorComplex forms it; false for a pivot that
+// ends the factorisation: zero, not finite, or with a reciprocal that is not.
 inline bool ComplexPivotReciprocal(double pr, double pi, double* rr, double* ri) {
     const double apr = std::fabs(pr), api = std::fabs(pi);
     if (apr < 1e150 && api < 1e150 && (apr > 1e-150 || api > 1e-150)) {
@@ -2566,9 +2566,23 @@ int RefactorComplex(SparseMatrix* m) {
             }
         }
         double rr, ri;
-        if (!ComplexPivotReciprocal(pr, pi, &rr, &ri)) {
-            MarkMatrixSingular(m, k);
-            return m->error;
+        const double apr = std::fabs(pr), api = std::fabs(pi);
+        if (apr < 1e150 && api < 1e150 && (apr > 1e-150 || api > 1e-150)) {
+            // The usual pivot, finite and far from zero: ChainComplexReciprocal's one
+            // division, with no test of its result.
+            const double inv = 1.0 / (pr * pr + pi * pi);
+            rr = pr * inv;
+            ri = -pi * inv;
+        } else {
+            if ((pr == 0.0 && pi == 0.0) || !std::isfinite(pr) || !std::isfinite(pi)) {
+                MarkMatrixSingular(m, k);
+                return m->error;
+            }
+            ChainComplexReciprocal(pr, pi, &rr, &ri);
+            if (!std::isfinite(rr) || !std::isfinite(ri)) {
+                MarkMatrixSingular(m, k);
+                return m->error;
+            }
         }
         v[2 * d] = rr;
         v[2 * d + 1] = ri;
