@@ -644,10 +644,15 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
         const ComplexFactor y(yr, yi);
         for (; p < e; ++p) y.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
     }
+    // Going back, step k's entry is final once reached (the steps after it update rows
+    // above): it goes to the solution there and then.
+    const int* __restrict colExt = m->intToExtCol.data();
     handedOn = false;
     for (int k = n; k >= 1; --k) {
         const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
         handedOn = false;
+        solution[2 * colExt[k]] = xr;
+        solution[2 * colExt[k] + 1] = xi;
         if (BothZero(xr, xi)) continue;
         const int s = colStart[k], d = diagPos[k];
         const int last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
@@ -662,8 +667,6 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
             handedOn = true;
         }
     }
-    const int* __restrict colExt = m->intToExtCol.data();
-    for (int i = 1; i <= n; ++i) std::memcpy(solution + 2 * colExt[i], b + 2 * i, 2 * sizeof(double));
 }
 
 }  // namespace
