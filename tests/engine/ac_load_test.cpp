@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "sim/engine/ac_load.h"
 #include "sim/engine/noise_sources.h"
 #include "sim/engine/solver_state.h"
+#include "sim/engine/sparse_matrix_internal.h"
 
 namespace ob7 {
 namespace {
@@ -147,6 +149,63 @@ TEST_F(AcLoadTest, SplitLoadGivesTheWholeLoadsSolutions) {
             EXPECT_NEAR(split[1][5], h.imag(), 1e-12);
         }
     }
+}
+
+// A chain of op-amp all-pass sections (a transconductance into a capacitive node, a unit
+// voltage follower, feedback resistors): an unsymmetric matrix with fill-ins, whose
+// columns for the resistors' and followers' equations do not depend on the capacitors.
+// On the split road a refactorisation computes only the columns that vary and keeps the
+// others' factors; its solutions are still those of whole loads to the bit.
+TEST_F(AcLoadTest, SplitLoadKeepsTheFactorsThatDoNotVary) {
+    constexpr int kSections = 6;
+    // Equations: the source's branch 1, then per section its input x, the inverting input m,
+    // the non-inverting input p, the gain node g, the follower's output o and branch b.
+    auto x = [](int k) { return k == 0 ? 2 : 3 + 6 * (k - 1) + 5; };  // the output of section k
+    const int equations = 2 + 6 * kSections;
+    ScriptedSplitLoad = [x] {
+        int e = 0;
+        const bool constant = AcStampsPart(false), varying = AcStampsPart(true);
+        if (constant) e = AcStampVoltageSource(1, x(0), 0, 1.0, 0.0);
+        for (int k = 1; k <= kSections && !e; ++k) {
+            const int first = 3 + 6 * (k - 1), m = first, p = first + 1, g = first + 2, o = first + 3, b = first + 4;
+            const int in = x(k - 1), out = x(k);
+            if (constant) {
+                e = AcStampConductance(in, m, 1e-4);
+                if (!e) e = AcStampConductance(m, out, 1e-4);
+                if (!e) e = AcStampConductance(in, p, 1e-4);
+                if (!e) e = AcStampConductance(p, m, 5e-7);
+                if (!e) e = AcStampRealTransconductance(p, m, 0, g, 1e-3);
+                if (!e) e = AcStampConductance(g, 0, 1e-8);
+                if (!e) e = AcStampBranchIncidence(b, o, 0);  // V(o) follows V(g)
+                if (!e) e = AcAddReal(b, g, -1.0);
+                if (!e) e = AcStampConductance(o, out, 1.0 / 75);
+            }
+            if (varying && !e) e = AcStampCapacitance(p, 0, 1.59e-9);
+            if (varying && !e) e = AcStampCapacitance(g, 0, 30e-12);
+        }
+        return e;
+    };
+    const std::vector<double> frequencies{10.0, 1e3, 1e4, 1e5, 1e6};
+    const auto whole = Sweep(equations, frequencies, false);
+    Build(equations);
+    ASSERT_EQ(PrepareAcLoadParts(), 0);
+    for (size_t i = 0; i < frequencies.size(); ++i) {
+        LoadAndSolve(frequencies[i]);
+        for (size_t k = 2; k < AcSolution.size(); ++k) EXPECT_EQ(AcSolution[k], whole[i][k]) << i << " " << k;
+    }
+    const PackedFactors& f = AcMatrix->lu;
+    ASSERT_TRUE(f.complexListed);
+    EXPECT_TRUE(f.varyingFactorsKept);
+    const auto kept = std::count(f.complexVaries.begin() + 1, f.complexVaries.end(), 0);
+    EXPECT_GT(kept, kSections);
+    EXPECT_LT(kept, equations);
+    // At 1 kHz, below the sections' corner (1 / 2 pi 10k 1.59n = 10 kHz) and far below the
+    // op-amps' gain-bandwidth, each section turns the phase by -2 atan(f / 10 kHz) at unit
+    // gain.
+    const double phase = -2 * kSections * std::atan(1e3 / (1.0 / (2 * std::numbers::pi * 1e4 * 1.59e-9)));
+    const std::complex<double> out(whole[1][2 * x(kSections)], whole[1][2 * x(kSections) + 1]);
+    EXPECT_NEAR(std::abs(out), 1.0, 1e-3);
+    EXPECT_NEAR(std::remainder(std::arg(out) - phase, 2 * std::numbers::pi), 0.0, 1e-2);
 }
 
 // Between loads of the parts only the elements the varying part stamps are put back: an

@@ -731,6 +731,132 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
     EXPECT_GT(listedDirectColumns, 100);
 }
 
+// A complex matrix with fill-ins is refactored through its listed update places; the same
+// matrix refactored through the places found by row (as one whose list would outgrow its
+// factors is) gives the same factors and solution, bit for bit: on rings of stages (chain
+// links), random circuits, a circuit whose later columns go through the dense vector, and
+// their variants with a third of the entries so small that the link's product of two
+// entries underflows and the pivot is updated in the usual order.
+TEST(SparseMatrixRefactor, ComplexListedUpdatesGiveTheGeneralPathsBits) {
+    auto tinyPart = [](MnaSystem s) {
+        for (size_t i = 0; i < s.stamps.size(); i += 3) s.stamps[i].value *= 1e-160;
+        return s;
+    };
+    std::vector<std::pair<MnaSystem, MnaSystem>> cases;
+    for (int n : {11, 61}) {
+        cases.push_back({RingOfStages(n, 1e-4, 1e-3), RingOfStages(n, 3e-3, 2e-6)});
+        cases.push_back({RingOfStages(n, 1e-4, 1e-3), tinyPart(RingOfStages(n, 3e-3, 2e-6))});
+    }
+    {
+        std::mt19937 rng(99);  // admittances scattered over 40 nodes: dense later columns
+        MnaSystem s;
+        s.size = 40;
+        s.rhs.assign(s.size + 1, Complex(1.0, -0.5));
+        std::uniform_int_distribution<int> node(0, s.size);
+        for (int i = 1; i <= s.size; ++i) AddAdmittance(s, i, i - 1, Complex(1.0, 0.1));
+        for (int k = 0; k < 2 * s.size; ++k)
+            AddAdmittance(s, node(rng), node(rng), Complex(0.01 * (k % 7 + 1), 0.02 * (k % 5)));
+        MnaSystem later = s;
+        for (Stamp& st : later.stamps) st.value *= Complex(0.5, 0.25 * ((&st - later.stamps.data()) % 3));
+        cases.push_back({s, later});
+        cases.push_back({s, tinyPart(later)});
+    }
+    std::mt19937 rng(3141);
+    for (int trial = 0; trial < 80; ++trial) {
+        MnaSystem s = RandomMna(rng, true), later = s;
+        for (Stamp& st : later.stamps) st.value *= Complex(0.5 + (&st - later.stamps.data()) % 7, 0.1);
+        cases.push_back({s, trial % 3 ? later : tinyPart(later)});
+    }
+    int listedCases = 0, links = 0, directColumns = 0;
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const MnaSystem& first = cases[c].first;
+        const MnaSystem& later = cases[c].second;
+        StampedMatrix m(first);
+        int error = 0;
+        FactorAndSolve(m, first, true, &error);
+        ASSERT_EQ(error, 0) << "case " << c;
+        m.Load(later, 1.0);
+        const std::vector<Complex> listed = FactorAndSolve(m, later, true, &error);
+        const int listedError = error;
+        PackedFactors& f = m.matrix->lu;
+        if (!f.complexListed) continue;  // no fill-in
+        ++listedCases;
+        links += static_cast<int>(std::count(f.complexLink.begin(), f.complexLink.end(), 1));
+        directColumns += static_cast<int>(std::count(m.matrix->directComplex.begin() + 1, m.matrix->directComplex.end(), 1));
+        const std::vector<double> listedFactors(f.complex.begin(), f.complex.end());
+        f.complexListed = false;
+        m.Load(later, 1.0);
+        const std::vector<Complex> general = FactorAndSolve(m, later, true, &error);
+        EXPECT_EQ(error, listedError) << "case " << c;
+        if (error) continue;
+        ASSERT_EQ(listedFactors.size(), f.complex.size());
+        EXPECT_EQ(0, std::memcmp(listedFactors.data(), f.complex.data(), 8 * listedFactors.size())) << "case " << c;
+        for (size_t i = 1; i < listed.size(); ++i)
+            EXPECT_EQ(0, std::memcmp(&listed[i], &general[i], sizeof(Complex))) << "case " << c << " x" << i;
+    }
+    EXPECT_GT(listedCases, 40);
+    EXPECT_GT(links, 50);
+    EXPECT_GT(directColumns, 5);
+}
+
+// With the elements that vary noted, a refactorisation computes only the columns whose
+// factors depend on them; the factors and the solution are those of computing every column,
+// bit for bit. Random circuits of which a few capacitors' entries vary with a scale, as a
+// frequency sweep's do, the others written once.
+TEST(SparseMatrixRefactor, ColumnsThatDoNotVaryKeepTheirFactors) {
+    std::mt19937 rng(1618);
+    int casesKeeping = 0, kept = 0;
+    for (int trial = 0; trial < 80; ++trial) {
+        const MnaSystem s = RandomMna(rng, true);
+        StampedMatrix m(s);
+        int error = 0;
+        FactorAndSolve(m, s, true, &error);
+        ASSERT_EQ(error, 0) << "trial " << trial;
+        // Each element's constant and varying sums, in stamp order.
+        auto varies = [&s](size_t i) { return s.stamps[i].value.imag() != 0 && i / 4 % 6 == 0; };
+        std::vector<Complex> constant(s.stamps.size()), varying(s.stamps.size());
+        std::vector<bool> first(s.stamps.size());
+        std::vector<MatrixElement*> noted;
+        for (size_t i = 0; i < s.stamps.size(); ++i) {
+            const size_t at = std::find(m.slots.begin(), m.slots.end(), m.slots[i]) - m.slots.begin();
+            first[i] = at == i;
+            (varies(i) ? varying : constant)[at] += s.stamps[i].value;
+            if (varies(i) && s.stamps[i].row > 0 && s.stamps[i].col > 0) noted.push_back(m.slots[i]);
+        }
+        NoteVaryingElements(m.matrix, noted);
+        for (double scale : {1.0, 3.0, 0.01, 1e3}) {
+            MnaSystem scaled = s;
+            for (size_t i = 0; i < s.stamps.size(); ++i)
+                if (varies(i)) scaled.stamps[i].value *= scale;
+            for (size_t i = 0; i < s.stamps.size(); ++i) {
+                if (!first[i] || (varying[i] == 0.0 && scale != 1.0)) continue;  // written once
+                const Complex value = constant[i] + varying[i] * scale;
+                m.slots[i]->real = value.real();
+                m.slots[i]->imag = value.imag();
+            }
+            const std::vector<Complex> x = FactorAndSolve(m, scaled, true, &error);
+            const int keptError = error;
+            PackedFactors& f = m.matrix->lu;
+            const std::vector<double> keptFactors(f.complex.begin(), f.complex.end());
+            if (scale != 1.0 && f.complexListed) {
+                ++casesKeeping;
+                kept += static_cast<int>(std::count(f.complexVaries.begin() + 1, f.complexVaries.end(), 0));
+            }
+            f.varyingFactorsKept = false;  // every column computed
+            const std::vector<Complex> all = FactorAndSolve(m, scaled, true, &error);
+            EXPECT_EQ(error, keptError) << "trial " << trial;
+            if (error) break;
+            ASSERT_EQ(keptFactors.size(), f.complex.size());
+            EXPECT_EQ(0, std::memcmp(keptFactors.data(), f.complex.data(), 8 * keptFactors.size()))
+                << "trial " << trial << " scale " << scale;
+            for (size_t i = 1; i < x.size(); ++i)
+                EXPECT_EQ(0, std::memcmp(&x[i], &all[i], sizeof(Complex))) << "trial " << trial << " x" << i;
+        }
+    }
+    EXPECT_GT(casesKeeping, 60);
+    EXPECT_GT(kept, 300);
+}
+
 // A chain of voltage sources: the inner nodes have no conductance, so neither their rows
 // nor the branch rows have a diagonal until the preorder swaps the twin columns.
 TEST(SparseMatrixPreorder, VoltageSourceLadderWithZeroDiagonals) {

@@ -32,24 +32,23 @@ constexpr const char* kReportFile = "Sanity.doc";
 
 bool HasLimits(int t) { return (t >= 0 && t <= 17) || (t >= 32 && t <= 38); }
 
-std::array<std::vector<ParameterLimit>, ModelTypeCount>& Table() {
-    static std::array<std::vector<ParameterLimit>, ModelTypeCount> limits = [] {
-        std::array<std::vector<ParameterLimit>, ModelTypeCount> all;
-        for (int t = 0; t < ModelTypeCount; ++t)
-            if (HasLimits(t)) all[t].resize(ModelTypeRow(t).paramCount);
-        return all;
-    }();
-    return limits;
+// The limits by type, each filled from its limit file lines at its first use: sizing a type's
+// limits parses its parameter list, and a run meets the limits of the types it uses alone.
+struct LimitTable {
+    std::array<std::vector<ParameterLimit>, ModelTypeCount> limits;
+    // The lines of each type's section as read: the name and the upper-cased value.
+    std::array<std::vector<std::pair<std::string, std::string>>, ModelTypeCount> lines;
+    std::array<bool, ModelTypeCount> filled{};
+};
+
+LimitTable& Table() {
+    static LimitTable table;
+    return table;
 }
 
-// The limit files are read at the first use: sizing the table parses the parameter list
-// of every model type, which a run whose models never meet a limit does not need.
+// The limit files are read at the first use, and a type's limits taken from their lines at
+// that type's first use.
 bool limitsRead = false;
-
-std::array<std::vector<ParameterLimit>, ModelTypeCount>& Limits() {
-    if (!limitsRead) LoadAllParameterLimits();
-    return Table();
-}
 
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -71,9 +70,30 @@ int FindModelParamExact(int type, const std::string& name) {
     return -1;
 }
 
+std::vector<ParameterLimit>& Limits(int type) {
+    if (!limitsRead) LoadAllParameterLimits();
+    LimitTable& table = Table();
+    std::vector<ParameterLimit>& limits = table.limits[type];
+    if (table.filled[type]) return limits;
+    table.filled[type] = true;
+    limits.assign(HasLimits(type) ? ModelTypeRow(type).paramCount : 0, ParameterLimit{});
+    for (const auto& [name, value] : table.lines[type]) {
+        const int param = FindModelParamExact(type, name);
+        if (param < 0) continue;
+        const size_t comma = value.find(',');
+        ParameterLimit& limit = limits[param];
+        ReadLimitField(value.substr(0, comma), limit.noMin, limit.min);
+        ReadLimitField(comma == std::string::npos ? std::string() : value.substr(comma + 1), limit.noMax, limit.max);
+    }
+    return limits;
+}
+
+// The type of a section line "[name]", or -1.
 int SectionType(const std::string& line) {
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']') return -1;
+    const std::string name = line.substr(1, line.size() - 2);
     for (int t = 0; t < ModelTypeCount; ++t)
-        if (HasLimits(t) && strcasecmp(line.c_str(), ("[" + LibraryTypeName(t) + "]").c_str()) == 0) return t;
+        if (HasLimits(t) && strcasecmp(name.c_str(), LibraryTypeName(t).c_str()) == 0) return t;
     return -1;
 }
 
@@ -106,15 +126,18 @@ private:
 
 }  // namespace
 
-std::vector<ParameterLimit>& ParameterLimitsOf(int modelType) { return Limits()[modelType]; }
+std::vector<ParameterLimit>& ParameterLimitsOf(int modelType) { return Limits(modelType); }
 
 void LoadParameterLimits(bool user) {
     const std::string path = user ? UserFilePath(kUserLimitsFile) : JoinProgramFolder(kDefaultLimitsFile);
     std::ifstream in(path);
     limitsRead = true;
     if (!in && user) return;
-    for (auto& limits : Table())
-        for (ParameterLimit& limit : limits) limit = ParameterLimit{};
+    LimitTable& table = Table();
+    for (int t = 0; t < ModelTypeCount; ++t) {
+        table.lines[t].clear();
+        table.filled[t] = false;
+    }
     int type = -1;
     std::string line;
     while (std::getline(in, line)) {
@@ -127,13 +150,7 @@ void LoadParameterLimits(bool user) {
         }
         const size_t equals = line.find('=');
         if (type < 0 || equals == std::string::npos) continue;
-        const int param = FindModelParamExact(type, Trimmed(line.substr(0, equals)));
-        if (param < 0) continue;
-        const std::string value = Upper(line.substr(equals + 1));
-        const size_t comma = value.find(',');
-        ParameterLimit& limit = Table()[type][param];
-        ReadLimitField(value.substr(0, comma), limit.noMin, limit.min);
-        ReadLimitField(comma == std::string::npos ? std::string() : value.substr(comma + 1), limit.noMax, limit.max);
+        table.lines[type].emplace_back(Trimmed(line.substr(0, equals)), Upper(line.substr(equals + 1)));
     }
 }
 
@@ -143,7 +160,7 @@ void LoadAllParameterLimits() {
 }
 
 std::string FormatParameterLimit(int modelType, int param, bool upper) {
-    const ParameterLimit& limit = Limits()[modelType][param];
+    const ParameterLimit& limit = Limits(modelType)[param];
     if (upper ? limit.noMax : limit.noMin) return "None";
     return FormatModelValue(upper ? limit.max : limit.min);
 }
@@ -159,7 +176,7 @@ int WriteParameterLimits() {
         out.Printf("\n[%s]\n", LibraryTypeName(t).c_str());
         const ModelTypeInfo& row = ModelTypeRow(t);
         for (int i = 0; i < row.paramCount; ++i) {
-            const ParameterLimit& limit = Limits()[t][i];
+            const ParameterLimit& limit = Limits(t)[i];
             if (limit.noMin && limit.noMax) out.Printf(";%s=None,None\n", row.params[i].name);
             else
                 out.Printf("%s=%s,%s\n", row.params[i].name, FormatParameterLimit(t, i, false).c_str(),
@@ -179,7 +196,7 @@ int CheckLibraryModels(const ModelLibrary& library, TextFile& report) {
         }
         if (!HasLimits(type)) continue;
         const ModelTypeInfo& row = ModelTypeRow(type);
-        const std::vector<ParameterLimit>& limits = Limits()[type];
+        const std::vector<ParameterLimit>& limits = Limits(type);
         for (int i = 0; i < row.paramCount && i < static_cast<int>(limits.size()); ++i) {
             if (row.params[i].kind != kParamReal) continue;
             const double v = m->values[i];

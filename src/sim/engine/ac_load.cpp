@@ -522,6 +522,15 @@ int PrepareAcLoadParts() {
         return error;
     }
     Parts.matrix = AcMatrix;
+    // Every element a load of the varying part writes; the matrix keeps the factors that
+    // depend on none of them from one frequency to the next.
+    std::vector<MatrixElement*> varying;
+    for (const auto& kept : Parts.varying_constants) varying.push_back(kept.element);
+    for (const auto& replay : Parts.replays) {
+        for (const auto& first : replay.firsts) varying.push_back(first.element);
+        for (const auto& stamp : replay.stamps) varying.push_back(stamp.element);
+    }
+    NoteVaryingElements(AcMatrix, std::move(varying));
     return 0;
 }
 

@@ -243,7 +243,9 @@ int AcLoad();
 // Later loads of AcMatrix take the short road until ReleaseAcLoadParts or another first
 // load. Between them only the elements the varying part stamps are restored to their
 // constant values, as nothing else writes the others: a run that takes up a kept matrix,
-// whose elements anything may have written since, prepares the parts again.
+// whose elements anything may have written since, prepares the parts again. The matrix is
+// told which elements the varying part writes (NoteVaryingElements), so that its
+// refactorisations keep the factors that depend on none of them.
 int PrepareAcLoadParts();
 void ReleaseAcLoadParts();
 // The current-mode pass; nothing in noise mode.

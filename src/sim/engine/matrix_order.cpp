@@ -22,6 +22,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/avx2_clones.h"
 #include "sim/engine/list_store.h"
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
@@ -1717,6 +1718,14 @@ bool PlanRefactor(SparseMatrix* m) {
         f.superEnd[j] = nests ? f.superEnd[j + 1] : j;
     }
     f.planned = true;
+    f.complexPlanned = false;
+    f.complexListed = false;
+    f.complexTarget.clear();
+    f.complexFillIn.clear();
+    f.complexStoredAt.clear();
+    f.complexLink.clear();
+    f.varyingPlanned = false;
+    f.varyingFactorsKept = false;
     return PlanListedUpdates(m);
 }
 
@@ -2289,6 +2298,197 @@ inline void RefactorComplexChainLink(PackedFactors& f, int k, int s, int d, int 
     }
 }
 
+// The reciprocal of a complex pivot as RefactorComplex forms it; false for a pivot that
+// ends the factorisation: zero, not finite, or with a reciprocal that is not.
+inline bool ComplexPivotReciprocal(double pr, double pi, double* rr, double* ri) {
+    const double apr = std::fabs(pr), api = std::fabs(pi);
+    if (apr < 1e150 && api < 1e150 && (apr > 1e-150 || api > 1e-150)) {
+        // The usual pivot, finite and far from zero: ChainComplexReciprocal's one
+        // division, with no test of its result.
+        const double inv = 1.0 / (pr * pr + pi * pi);
+        *rr = pr * inv;
+        *ri = -pi * inv;
+        return true;
+    }
+    if ((pr == 0.0 && pi == 0.0) || !std::isfinite(pr) || !std::isfinite(pi)) return false;
+    ChainComplexReciprocal(pr, pi, rr, ri);
+    return std::isfinite(*rr) && std::isfinite(*ri);
+}
+
+// Lists where each update of a complex refactorisation lands (PackedFactors::complexTarget),
+// where the list takes less room than the complex factors.
+bool PlanComplexUpdates(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    f.complexPlanned = true;
+    f.complexListed = false;
+    f.complexTarget.clear();
+    f.complexFillIn.clear();
+    f.complexStoredAt.clear();
+    f.complexLink.clear();
+    int64_t updates = 0;
+    for (int k = 1; k <= n; ++k)
+        for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
+            const int j = f.rowOf[p];
+            updates += f.colStart[j + 1] - f.diagPos[j] - 1;
+        }
+    // Chains and trees, with no fill-in, are read straight from their elements.
+    if (f.noFillIns || updates > 4 * int64_t(f.colStart[n + 1])) return true;
+    const int count = f.colStart[n + 1];
+    try {
+        f.complexTarget.resize(size_t(updates));
+        f.complexTargetStart.assign(size_t(n) + 1, 0);
+        f.complexLink.assign(size_t(n) + 1, 0);
+        std::vector<uint8_t> stored(size_t(count), 0);
+        f.complexStoredAt.resize(size_t(f.storedStart[n + 1]));
+        for (int i = 0; i < f.storedStart[n + 1]; ++i) {
+            stored[f.storedPos[i]] = 1;
+            f.complexStoredAt[i] = 2 * f.storedPos[i];
+        }
+        f.complexFillIn.reserve(size_t(count - f.storedStart[n + 1]));
+        for (int p = 0; p < count; ++p)
+            if (!stored[p]) f.complexFillIn.push_back(2 * p);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
+    int* at = f.scatter.data();
+    int* target = f.complexTarget.data();
+    for (int k = 1; k <= n; ++k) {
+        const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
+        f.complexTargetStart[k] = int(target - f.complexTarget.data());
+        for (int p = s; p < e; ++p) at[f.rowOf[p]] = p;
+        for (int p = s; p < d; ++p) {
+            const int j = f.rowOf[p];
+            for (int q = f.diagPos[j] + 1; q < f.colStart[j + 1]; ++q) *target++ = 2 * at[f.rowOf[q]];
+        }
+        const int q = k > 1 ? f.diagPos[k - 1] + 1 : 0;
+        f.complexLink[k] = !m->directComplex[k] && d > s && f.rowOf[d - 1] == k - 1 &&
+                           q < f.colStart[k] && f.rowOf[q] == k;
+    }
+    f.complexListed = true;
+    return true;
+}
+
+// Which columns' factors vary with the noted elements, and those columns' places (see
+// PackedFactors::complexVaries).
+bool PlanVaryingColumns(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    f.varyingPlanned = true;
+    f.varyingFactorsKept = false;
+    try {
+        f.complexVaries.assign(size_t(n) + 1, 0);
+        f.varyingStoredAt.clear();
+        f.varyingStoredElement.clear();
+        f.varyingFillIn.clear();
+        size_t fill = 0;
+        for (int k = 1; k <= n; ++k) {
+            bool varies = false;
+            for (int i = f.storedStart[k]; i < f.storedStart[k + 1] && !varies; ++i)
+                varies = std::binary_search(m->varying.begin(), m->varying.end(), f.storedElement[i]);
+            for (int p = f.colStart[k]; p < f.diagPos[k] && !varies; ++p) varies = f.complexVaries[f.rowOf[p]];
+            f.complexVaries[k] = varies;
+            for (; fill < f.complexFillIn.size() && f.complexFillIn[fill] < 2 * f.colStart[k + 1]; ++fill)
+                if (varies) f.varyingFillIn.push_back(f.complexFillIn[fill]);
+            if (!varies) continue;
+            for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
+                f.varyingStoredAt.push_back(f.complexStoredAt[i]);
+                f.varyingStoredElement.push_back(f.storedElement[i]);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
+    return true;
+}
+
+// RefactorComplex through the listed places: the same operations in the same order, with
+// every column's loaded values gathered at once and no look-up of a row's place.
+OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    double* __restrict v = f.complex.data();
+    // Only the columns that vary, where the others keep the factors computed last.
+    const bool varyingOnly = m->varyingNoted && f.varyingFactorsKept;
+    {
+        const LargeVector<int>& fillIn = varyingOnly ? f.varyingFillIn : f.complexFillIn;
+        for (const int z : fillIn) v[z] = v[z + 1] = 0.0;
+        const int* __restrict storedAt = varyingOnly ? f.varyingStoredAt.data() : f.complexStoredAt.data();
+        MatrixElement* const* __restrict storedElement =
+            varyingOnly ? f.varyingStoredElement.data() : f.storedElement.data();
+        const int stored = varyingOnly ? int(f.varyingStoredAt.size()) : f.storedStart[n + 1];
+        // real and imag lie side by side
+        for (int i = 0; i < stored; ++i) std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double));
+    }
+    f.varyingFactorsKept = false;
+    const int* __restrict rowOf = f.rowOf.data();
+    const int* __restrict colStart = f.colStart.data();
+    const int* __restrict diagPos = f.diagPos.data();
+    const uint8_t* __restrict link = f.complexLink.data();
+    const uint8_t* __restrict varies = f.complexVaries.data();
+    const int* __restrict target = f.complexTarget.data();
+    double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1, as in RefactorComplex
+    for (int k = 1; k <= n; ++k) {
+        if (varyingOnly) {
+            if (!varies[k]) continue;
+            target = f.complexTarget.data() + f.complexTargetStart[k];
+            if (k > 1 && !varies[k - 1]) {
+                lastR = v[2 * diagPos[k - 1]];
+                lastI = v[2 * diagPos[k - 1] + 1];
+            }
+        }
+        const int s = colStart[k], d = diagPos[k];
+        const int last = link[k] ? d - 1 : d;
+        for (int p = s; p < last; ++p) {
+            const int j = rowOf[p], dj = diagPos[j], qe = colStart[j + 1];
+            const double jr = j == k - 1 ? lastR : v[2 * dj], ji = j == k - 1 ? lastI : v[2 * dj + 1];
+            const double xr = v[2 * p], xi = v[2 * p + 1];
+            const double ur = xr * jr - xi * ji, ui = xr * ji + xi * jr;
+            v[2 * p] = ur;
+            v[2 * p + 1] = ui;
+            const ComplexFactor u(ur, ui);
+            for (int q = dj + 1; q < qe; ++q, ++target) u.SubtractFrom(v + *target, v + 2 * q);
+        }
+        double pr = v[2 * d], pi = v[2 * d + 1];
+        if (last < d) {
+            // Step k - 1's update of this pivot, the chain's link, formed ahead of the
+            // reciprocal where that product stays in range, as in RefactorComplex.
+            const int q0 = diagPos[k - 1] + 1, qe = colStart[k];
+            const double xr = v[2 * last], xi = v[2 * last + 1];
+            const double wr = xr * v[2 * q0] - xi * v[2 * q0 + 1];
+            const double wi = xr * v[2 * q0 + 1] + xi * v[2 * q0];
+            const double w = std::fabs(wr) + std::fabs(wi);
+            int q = q0;
+            const bool held = w > 1e-290 && w < 1e290;
+            if (held) {
+                pr = pr - (wr * lastR - wi * lastI);
+                pi = pi - (wr * lastI + wi * lastR);
+                ++q;
+                ++target;
+            }
+            const double ur = xr * lastR - xi * lastI, ui = xr * lastI + xi * lastR;
+            v[2 * last] = ur;
+            v[2 * last + 1] = ui;
+            const ComplexFactor u(ur, ui);
+            for (; q < qe; ++q, ++target) u.SubtractFrom(v + *target, v + 2 * q);
+            if (!held) {
+                pr = v[2 * d];
+                pi = v[2 * d + 1];
+            }
+        }
+        if (!ComplexPivotReciprocal(pr, pi, &lastR, &lastI)) {
+            MarkMatrixSingular(m, k);
+            return m->error;
+        }
+        v[2 * d] = lastR;
+        v[2 * d + 1] = lastI;
+    }
+    f.varyingFactorsKept = m->varyingNoted;
+    return 0;
+}
+
 int RefactorComplex(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     try {
@@ -2297,6 +2497,9 @@ int RefactorComplex(SparseMatrix* m) {
         m->error = kMatrixNoMemory;
         return m->error;
     }
+    if (!f.complexPlanned && !PlanComplexUpdates(m)) return m->error;
+    if (f.complexListed && m->varyingNoted && !f.varyingPlanned && !PlanVaryingColumns(m)) return m->error;
+    if (f.complexListed) return RefactorListedComplex(m);
     double* x = m->intermediate.data();
     double* v = f.complex.data();
     const int* rowOf = f.rowOf.data();

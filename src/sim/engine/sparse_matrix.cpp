@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
 
+#include "foundation/avx2_clones.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
 namespace ob7 {
@@ -337,6 +340,9 @@ void ClearMatrixState(SparseMatrix* m) {
     m->factored = false;
     m->singularRow = m->singularCol = 0;
     m->previousClearComplex = m->complex;
+    m->varying.clear();
+    m->varyingNoted = false;
+    m->lu.varyingFactorsKept = false;
 }
 
 // Zeroes the real parts (and the imaginary ones when `both`) of every element handed out
@@ -369,6 +375,16 @@ void ClearMatrix(SparseMatrix* m) {
         ZeroPool<false>(m->fillIns);
     }
     ClearMatrixState(m);
+}
+
+void NoteVaryingElements(SparseMatrix* m, std::vector<MatrixElement*> elements) {
+    if (!m) return;
+    std::sort(elements.begin(), elements.end());
+    elements.erase(std::unique(elements.begin(), elements.end()), elements.end());
+    m->varying = std::move(elements);
+    m->varyingNoted = true;
+    m->lu.varyingPlanned = false;
+    m->lu.varyingFactorsKept = false;
 }
 
 void SaveMatrixValues(SparseMatrix* m, std::vector<double>* values) {
@@ -561,6 +577,15 @@ void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
     }
 }
 
+// Whether both parts are zero, of either sign, tested on their bits: a comparison of each
+// with 0.0 is a test for NaN besides.
+inline bool BothZero(double re, double im) {
+    uint64_t r, i;
+    std::memcpy(&r, &re, sizeof r);
+    std::memcpy(&i, &im, sizeof i);
+    return ((r | i) << 1) == 0;
+}
+
 // As SolveReal: the entry of the next step (forward) or of the step before (back), where
 // a column updates it, is handed on in registers rather than read back from memory. Going
 // forward, the step handed on is finished at once: its entry b (final but for this update)
@@ -568,7 +593,7 @@ void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
 // (b - y l) r is formed as b r - y (l r) and the chain from step to step waits on one
 // product instead of two (unless a scaled term overflows). That rounds otherwise than the
 // other rows of a column, so a structure with that entry rounds otherwise than one without.
-void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
+OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
     const PackedFactors& f = m->lu;
     const int n = m->size;
     double* __restrict b = m->intermediate.data();
@@ -576,11 +601,8 @@ void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
-    for (int i = n; i >= 1; --i) {
-        int ext = m->intToExtRow[i];
-        b[2 * i] = rhs[2 * ext];
-        b[2 * i + 1] = rhs[2 * ext + 1];
-    }
+    const int* __restrict rowExt = m->intToExtRow.data();
+    for (int i = n; i >= 1; --i) std::memcpy(b + 2 * i, rhs + 2 * rowExt[i], 2 * sizeof(double));
     bool handedOn = false;
     double nextR = 0.0, nextI = 0.0;
     for (int k = 1; k <= n; ++k) {
@@ -592,10 +614,10 @@ void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
             handedOn = false;
             b[2 * k] = yr;
             b[2 * k + 1] = yi;
-            if (yr == 0.0 && yi == 0.0) continue;
+            if (BothZero(yr, yi)) continue;
         } else {
             const double xr = b[2 * k], xi = b[2 * k + 1];
-            if (xr == 0.0 && xi == 0.0) continue;
+            if (BothZero(xr, xi)) continue;
             const double rr = v[2 * d], ri = v[2 * d + 1];
             yr = xr * rr - xi * ri;
             yi = xr * ri + xi * rr;
@@ -619,24 +641,24 @@ void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
             }
             ++p;
         }
-        for (; p < e; ++p) {
-            const int r = rowOf[p];
-            b[2 * r] -= yr * v[2 * p] - yi * v[2 * p + 1];
-            b[2 * r + 1] -= yr * v[2 * p + 1] + yi * v[2 * p];
-        }
+        const ComplexFactor y(yr, yi);
+        for (; p < e; ++p) y.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
     }
+    // Going back, step k's entry is final once reached (the steps after it update rows
+    // above): it goes to the solution there and then.
+    const int* __restrict colExt = m->intToExtCol.data();
     handedOn = false;
     for (int k = n; k >= 1; --k) {
         const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
         handedOn = false;
-        if (xr == 0.0 && xi == 0.0) continue;
+        solution[2 * colExt[k]] = xr;
+        solution[2 * colExt[k] + 1] = xi;
+        if (BothZero(xr, xi)) continue;
         const int s = colStart[k], d = diagPos[k];
         const int last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
-        for (int p = s; p < last; ++p) {
-            const int r = rowOf[p];
-            b[2 * r] -= v[2 * p] * xr - v[2 * p + 1] * xi;
-            b[2 * r + 1] -= v[2 * p] * xi + v[2 * p + 1] * xr;
-        }
+        // The products' operands in the other order, which gives the same bits.
+        const ComplexFactor x(xr, xi);
+        for (int p = s; p < last; ++p) x.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
         if (last < d) {
             nextR = b[2 * k - 2] - (v[2 * last] * xr - v[2 * last + 1] * xi);
             nextI = b[2 * k - 1] - (v[2 * last] * xi + v[2 * last + 1] * xr);
@@ -644,11 +666,6 @@ void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
             b[2 * k - 1] = nextI;
             handedOn = true;
         }
-    }
-    for (int i = 1; i <= n; ++i) {
-        int ext = m->intToExtCol[i];
-        solution[2 * ext] = b[2 * i];
-        solution[2 * ext + 1] = b[2 * i + 1];
     }
 }
 

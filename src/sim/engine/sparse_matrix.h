@@ -70,7 +70,8 @@ void DestroyCircuitMatrix(SparseMatrix* matrix);
 MatrixElement* GetMatrixElement(SparseMatrix* matrix, int row, int column);
 
 // Zeroes every stored value (both parts when the matrix is or was last complex), the
-// discard element, the error and the singular row and column.
+// discard element, the error and the singular row and column, and forgets the noted
+// varying elements.
 void ClearMatrix(SparseMatrix* matrix);
 
 // The stored values of every element, fill-ins included, as (real, imaginary) pairs in the
@@ -79,6 +80,11 @@ void SaveMatrixValues(SparseMatrix* matrix, std::vector<double>* values);
 // ClearMatrix, then the saved values back in place: a pass over the elements instead of a
 // load through every stamp. Elements made after the save are zero.
 void RestoreMatrixValues(SparseMatrix* matrix, const std::vector<double>& values);
+
+// Notes that until the next clear or restore of the values only `elements` are written
+// between complex factorisations: a refactorisation then computes again only the columns
+// whose factors depend on them, the others keeping their bits.
+void NoteVaryingElements(SparseMatrix* matrix, std::vector<MatrixElement*> elements);
 
 // The MNA preorder: swaps the columns of voltage-source branches (unit twins at (r, j) and
 // (j, r) with no diagonal at j) so that their unit entries become diagonals. Runs once,

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sim/engine/large_blocks.h"
 #include "sim/engine/sparse_matrix.h"
@@ -85,6 +88,31 @@ struct PackedFactors {
     LargeVector<uint8_t> listed;
     LargeVector<int> updateFirst;
     LargeVector<int> updateTarget;
+    // A complex refactorisation's updates, in the order it makes them: the updates of the
+    // entry at position p land at the places listed next, one per lower factor of column
+    // rowOf[p], each place as an index into `complex` (twice the position). Made at the
+    // first complex refactorisation of a layout (complexListed), and only for matrices with
+    // fill-ins whose list takes less room than the complex factors; empty otherwise.
+    LargeVector<int> complexTarget;
+    LargeVector<int> complexFillIn;  // the fill-ins' places, with the list
+    LargeVector<int> complexStoredAt;  // the place of each stored element, with the list
+    // By column, with the list: whether step k - 1's update of the pivot is its last update
+    // and comes first in column k - 1 (the chain's link formed ahead of the reciprocal).
+    LargeVector<uint8_t> complexLink;
+    bool complexPlanned = false;
+    bool complexListed = false;
+    LargeVector<int> complexTargetStart;  // by column, with the list: its first update's index
+    // With the elements that vary between factorisations noted (SparseMatrix::varying): by
+    // column, whether its factors vary (it holds such an element, or is updated from a column
+    // that varies), and the places of those columns' stored elements and fill-ins. Once a
+    // listed complex refactorisation has computed every column (varyingFactorsKept), the next
+    // ones compute only the columns that vary: the others would repeat the same arithmetic.
+    LargeVector<uint8_t> complexVaries;
+    LargeVector<int> varyingStoredAt;
+    LargeVector<MatrixElement*> varyingStoredElement;
+    LargeVector<int> varyingFillIn;
+    bool varyingPlanned = false;
+    bool varyingFactorsKept = false;
     bool built = false;  // the layout matches the kept pivot order
     bool planned = false;  // PlanRefactor has run on the layout
 };
@@ -132,6 +160,10 @@ struct SparseMatrix {
     ElementPool elements;
     ElementPool fillIns;
     PackedFactors lu;
+    // The only elements written between factorisations, sorted, while `varyingNoted`
+    // (NoteVaryingElements); a clear or a restore of the values forgets them.
+    std::vector<MatrixElement*> varying;
+    bool varyingNoted = false;
 };
 
 // Shared between the two halves of the matrix code.
@@ -158,6 +190,33 @@ bool DiagonalPivotsPass(const SparseMatrix* m);
 // whose pattern is far from symmetric, and may fail.
 bool LeftLookingMayServe(const SparseMatrix* m);
 void MarkMatrixSingular(SparseMatrix* m, int step);
+// A complex factor u for updates t -= u w of (re, im) pairs, each formed as
+// t.re -= u.re w.re - u.im w.im and t.im -= u.re w.im + u.im w.re. Two lanes at a time
+// where the processor has them, with the same bits: x - y is x + -y, and -u.im w.im is
+// -(u.im w.im).
+struct ComplexFactor {
+#if defined(__SSE2__)
+    ComplexFactor(double re, double im) : re_(_mm_set1_pd(re)), im_(_mm_set_pd(im, -im)) {}
+    void SubtractFrom(double* t, const double* w) const {
+        const __m128d x = _mm_loadu_pd(w);
+        const __m128d product = _mm_add_pd(_mm_mul_pd(re_, x), _mm_mul_pd(im_, _mm_shuffle_pd(x, x, 1)));
+        _mm_storeu_pd(t, _mm_sub_pd(_mm_loadu_pd(t), product));
+    }
+
+private:
+    __m128d re_, im_;  // (re, re) and (-im, im)
+#else
+    ComplexFactor(double re, double im) : re_(re), im_(im) {}
+    void SubtractFrom(double* t, const double* w) const {
+        t[0] -= re_ * w[0] - im_ * w[1];
+        t[1] -= re_ * w[1] + im_ * w[0];
+    }
+
+private:
+    double re_, im_;
+#endif
+};
+
 inline double Magnitude(const MatrixElement* e) {
     return (e->real < 0 ? -e->real : e->real) + (e->imag < 0 ? -e->imag : e->imag);
 }
