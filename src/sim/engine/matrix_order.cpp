@@ -2544,7 +2544,9 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->factored = false;
     if (!LinkFromFactors(m)) return m->error;
     DropFillIns(m);
-    m->lu.built = false;
+    // The old layout is of no more use: its blocks serve the new ordering (blocks freed in
+    // its epoch serve any size), where kept beside it they added to the peak.
+    m->lu = PackedFactors{};
     const int fillInsBefore = m->fillInCount;
     LeftLookingWay way = LeftLookingWay::kNone;
     const int result = OrderAndPack(m, &way);
