@@ -32,23 +32,29 @@ constexpr const char* kReportFile = "Sanity.doc";
 
 bool HasLimits(int t) { return (t >= 0 && t <= 17) || (t >= 32 && t <= 38); }
 
-std::array<std::vector<ParameterLimit>, ModelTypeCount>& Table() {
-    static std::array<std::vector<ParameterLimit>, ModelTypeCount> limits = [] {
-        std::array<std::vector<ParameterLimit>, ModelTypeCount> all;
-        for (int t = 0; t < ModelTypeCount; ++t)
-            if (HasLimits(t)) all[t].resize(ModelTypeRow(t).paramCount);
-        return all;
-    }();
-    return limits;
+// The limits by model type, made from the lines of the limit file read last when a type
+// is first asked for: sizing a type's limits parses its parameter list, and a run meets
+// only the few types its models use.
+struct LimitsTable {
+    std::vector<std::pair<int, std::string>> lines;  // (type, "NAME=min,max") as read
+    std::array<std::vector<ParameterLimit>, ModelTypeCount> limits;
+    std::array<bool, ModelTypeCount> made{};
+};
+
+LimitsTable& Table() {
+    static LimitsTable table;
+    return table;
 }
 
-// The limit files are read at the first use: sizing the table parses the parameter list
-// of every model type, which a run whose models never meet a limit does not need.
+// The limit files are read at the first use.
 bool limitsRead = false;
 
-std::array<std::vector<ParameterLimit>, ModelTypeCount>& Limits() {
+void MakeLimits(int type);
+
+std::vector<ParameterLimit>& Limits(int type) {
     if (!limitsRead) LoadAllParameterLimits();
-    return Table();
+    if (!Table().made[type]) MakeLimits(type);
+    return Table().limits[type];
 }
 
 std::string Upper(std::string s) {
@@ -69,6 +75,24 @@ int FindModelParamExact(int type, const std::string& name) {
     for (int i = 0; i < row.paramCount; ++i)
         if (strcasecmp(row.params[i].name, name.c_str()) == 0) return i;
     return -1;
+}
+
+void MakeLimits(int type) {
+    LimitsTable& table = Table();
+    table.made[type] = true;
+    std::vector<ParameterLimit>& limits = table.limits[type];
+    limits.assign(HasLimits(type) ? ModelTypeRow(type).paramCount : 0, ParameterLimit{});
+    for (const auto& [lineType, line] : table.lines) {
+        if (lineType != type) continue;
+        const size_t equals = line.find('=');
+        const int param = FindModelParamExact(type, Trimmed(line.substr(0, equals)));
+        if (param < 0) continue;
+        const std::string value = Upper(line.substr(equals + 1));
+        const size_t comma = value.find(',');
+        ParameterLimit& limit = limits[param];
+        ReadLimitField(value.substr(0, comma), limit.noMin, limit.min);
+        ReadLimitField(comma == std::string::npos ? std::string() : value.substr(comma + 1), limit.noMax, limit.max);
+    }
 }
 
 int SectionType(const std::string& line) {
@@ -106,15 +130,17 @@ private:
 
 }  // namespace
 
-std::vector<ParameterLimit>& ParameterLimitsOf(int modelType) { return Limits()[modelType]; }
+std::vector<ParameterLimit>& ParameterLimitsOf(int modelType) { return Limits(modelType); }
 
 void LoadParameterLimits(bool user) {
     const std::string path = user ? UserFilePath(kUserLimitsFile) : JoinProgramFolder(kDefaultLimitsFile);
     std::ifstream in(path);
     limitsRead = true;
     if (!in && user) return;
-    for (auto& limits : Table())
-        for (ParameterLimit& limit : limits) limit = ParameterLimit{};
+    LimitsTable& table = Table();
+    table.lines.clear();
+    table.made.fill(false);
+    for (auto& limits : table.limits) std::vector<ParameterLimit>().swap(limits);
     int type = -1;
     std::string line;
     while (std::getline(in, line)) {
@@ -125,15 +151,7 @@ void LoadParameterLimits(bool user) {
             type = SectionType(line);
             continue;
         }
-        const size_t equals = line.find('=');
-        if (type < 0 || equals == std::string::npos) continue;
-        const int param = FindModelParamExact(type, Trimmed(line.substr(0, equals)));
-        if (param < 0) continue;
-        const std::string value = Upper(line.substr(equals + 1));
-        const size_t comma = value.find(',');
-        ParameterLimit& limit = Table()[type][param];
-        ReadLimitField(value.substr(0, comma), limit.noMin, limit.min);
-        ReadLimitField(comma == std::string::npos ? std::string() : value.substr(comma + 1), limit.noMax, limit.max);
+        if (type >= 0 && line.find('=') != std::string::npos) table.lines.emplace_back(type, line);
     }
 }
 
@@ -143,7 +161,7 @@ void LoadAllParameterLimits() {
 }
 
 std::string FormatParameterLimit(int modelType, int param, bool upper) {
-    const ParameterLimit& limit = Limits()[modelType][param];
+    const ParameterLimit& limit = Limits(modelType)[param];
     if (upper ? limit.noMax : limit.noMin) return "None";
     return FormatModelValue(upper ? limit.max : limit.min);
 }
@@ -159,7 +177,7 @@ int WriteParameterLimits() {
         out.Printf("\n[%s]\n", LibraryTypeName(t).c_str());
         const ModelTypeInfo& row = ModelTypeRow(t);
         for (int i = 0; i < row.paramCount; ++i) {
-            const ParameterLimit& limit = Limits()[t][i];
+            const ParameterLimit& limit = Limits(t)[i];
             if (limit.noMin && limit.noMax) out.Printf(";%s=None,None\n", row.params[i].name);
             else
                 out.Printf("%s=%s,%s\n", row.params[i].name, FormatParameterLimit(t, i, false).c_str(),
@@ -179,7 +197,7 @@ int CheckLibraryModels(const ModelLibrary& library, TextFile& report) {
         }
         if (!HasLimits(type)) continue;
         const ModelTypeInfo& row = ModelTypeRow(type);
-        const std::vector<ParameterLimit>& limits = Limits()[type];
+        const std::vector<ParameterLimit>& limits = Limits(type);
         for (int i = 0; i < row.paramCount && i < static_cast<int>(limits.size()); ++i) {
             if (row.params[i].kind != kParamReal) continue;
             const double v = m->values[i];
