@@ -14,6 +14,7 @@
 #include "analysis/user_source_file.h"
 #include "expression/compiler.h"
 #include "expression/math_error.h"
+#include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
 #include "foundation/time_stamp.h"
@@ -82,6 +83,9 @@ public:
                 run_.numericOutput.WriteNumericOutput(run_.WritesOperatingPoint(), run_.current_.runIndex);
             if (run_.KeepsOperatingPointValues()) run_.KeepDeviceValues(false);
             if (run_.operatingPoint) run_.operatingPoint(run_.current_);
+            // The operating point's tables are written and gone: the heap room they took
+            // would stay resident through the run.
+            ReturnFreeHeap();
         }
         if (run_.secondSweepValue) lastSecond_ = *run_.secondSweepValue;
         ++points_;

@@ -16,6 +16,18 @@ namespace ob7 {
 
 namespace {
 constexpr long kBlockBytes = kPageValues * sizeof(double);
+
+// One zeroed block of `columns` columns of a page, with the one retry after the memory
+// reserves go; null when memory runs out. A large one is mapped fresh, and its pages cost
+// memory only once they are used.
+double* ZeroedColumns(int columns) {
+    auto* values = static_cast<double*>(std::calloc(columns, kBlockBytes));
+    if (!values) {
+        FreeMemoryReserves();
+        values = static_cast<double*>(std::calloc(columns, kBlockBytes));
+    }
+    return values;
+}
 }  // namespace
 
 std::uint64_t SystemAvailablePageFile() {
@@ -35,11 +47,10 @@ std::string PointStore::SwapFilePath() const {
     return swapFileName_.empty() ? std::string() : TempFolderPath(swapFileName_);
 }
 
-void PointStore::FreeBlocks(double** blocks, int count) {
+void PointStore::FreeBlocks(double** blocks) {
     if (!blocks)
         return;
-    for (int c = 0; c < count; ++c)
-        std::free(blocks[c]);
+    std::free(blocks[0]);  // the block of all its columns
     std::free(blocks);
 }
 
@@ -47,16 +58,10 @@ int PointStore::SetColumnCount(int columns) {
     Free();
     columnCount_ = std::max(columns, 1);
     // The shared page serves only once pages go to the swap file, which most runs never
-    // need. It is taken now, while memory is there, as one zeroed block for all columns:
-    // a large one is mapped fresh, and its pages cost memory only once they are used.
+    // need. It is taken now, while memory is there, as one zeroed block for all columns.
     sharedPage_ = static_cast<double**>(MemAllocZero(sizeof(double*) * columnCount_));
     if (sharedPage_) {
-        auto* values = static_cast<double*>(std::calloc(columnCount_, kBlockBytes));
-        if (!values) {
-            FreeMemoryReserves();
-            values = static_cast<double*>(std::calloc(columnCount_, kBlockBytes));
-        }
-        if (values) {
+        if (double* values = ZeroedColumns(columnCount_)) {
             for (int c = 0; c < columnCount_; ++c) sharedPage_[c] = values + std::size_t(c) * kPageValues;
         } else {
             std::free(sharedPage_);
@@ -103,13 +108,15 @@ double** PointStore::AllocatePageBlocks() {
     double** blocks = static_cast<double**>(MemAllocZero(sizeof(double*) * columnCount_));
     if (!blocks)
         return nullptr;
-    for (int c = 0; c < columnCount_; ++c) {
-        blocks[c] = static_cast<double*>(MemAllocZero(kBlockBytes));
-        if (!blocks[c]) {
-            FreeBlocks(blocks, c);
-            return nullptr;
-        }
+    // One block for all the page's columns: a run's last page then costs memory only
+    // where its points reach (a short AC or noise run of many columns fills a sliver of
+    // each column).
+    double* values = ZeroedColumns(columnCount_);
+    if (!values) {
+        std::free(blocks);
+        return nullptr;
     }
+    for (int c = 0; c < columnCount_; ++c) blocks[c] = values + std::size_t(c) * kPageValues;
     return blocks;
 }
 
@@ -221,7 +228,7 @@ double* PointStore::Locate(int column, int index, int mode) {
 void PointStore::Free() {
     for (int p = 0; p < pageCount_; ++p)
         if (pageTable_[p].state == kPageInMemory)
-            FreeBlocks(pageTable_[p].blocks, columnCount_);
+            FreeBlocks(pageTable_[p].blocks);
     std::free(pageTable_);
     pageTable_ = nullptr;
     pageCount_ = pageCapacity_ = 0;

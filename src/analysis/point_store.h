@@ -23,7 +23,7 @@ enum PageState : std::int32_t { kPageUnassigned = 0, kPageInFile = 1, kPageInMem
 struct PageEntry {
     std::int32_t state = kPageUnassigned;
     std::int32_t filePage = 0;
-    double** blocks = nullptr;  // one block of 1024 doubles per column
+    double** blocks = nullptr;  // 1024 doubles per column, all in one block
 };
 
 // The available page file (memory plus swap) the system reports, in bytes.
@@ -90,7 +90,7 @@ private:
     }
     int MakePageResident();
     double** AllocatePageBlocks();
-    void FreeBlocks(double** blocks, int count);
+    void FreeBlocks(double** blocks);
     int SaveCurrentPage();
     void LoadCurrentPage();
     double* Locate(int column, int index, int mode);

@@ -55,6 +55,12 @@ void PrefaultHeap(std::size_t bytes) {
 #endif
 }
 
+void ReturnFreeHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 void SetMemoryReserveReleaser(MemoryReserveReleaser releaser) { reserveReleaser = releaser; }
 
 void HoldReportReserve() {

@@ -29,6 +29,12 @@ void MapLargeHeapBlocksApart();
 // offers no way, nothing.
 void PrefaultHeap(std::size_t bytes);
 
+// Gives the heap's free room back to the system: its free top, which it keeps from
+// PrefaultHeap on, and the whole pages free between its blocks. For a run that has just
+// freed large passing tables (its operating-point report) and goes on with few blocks
+// from the heap: left resident, that room only adds to the run's peak.
+void ReturnFreeHeap();
+
 // The release run before the one retry; without one installed nothing is released.
 using MemoryReserveReleaser = void (*)();
 void SetMemoryReserveReleaser(MemoryReserveReleaser releaser);

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <vector>
 
 #include "expression/expression_context.h"
+#include "foundation/memory.h"
 #include "foundation/report_sink.h"
 #include "sim/devices/device_contract.h"
 #include "sim/engine/run_control.h"
@@ -113,6 +116,25 @@ TEST_F(RunCycle, TwoTemperaturesTimesThreeSteppedCasesGiveSixRuns) {
     }
     EXPECT_EQ(context.a, 42);  // the stepped value is back at its nominal
     EXPECT_TRUE(reports.ids.empty());
+}
+
+// Once a case has its first point (and its operating-point report is written), the heap's
+// free room goes back to the system: the heap keeps its free top from PrefaultHeap on, and
+// a large table freed then would stay resident through the run.
+TEST_F(RunCycle, FirstPointGivesTheHeapsFreeRoomBack) {
+#if defined(__GLIBC__)
+    constexpr std::size_t kRoom = std::size_t(4) << 20;
+    PrefaultHeap(kRoom);
+    ASSERT_GT(mallinfo2().keepcost, kRoom / 2);
+    AnalysisRun run(0, setup, &context);
+    std::vector<std::size_t> freeTop;
+    run.pointStored = [&] { freeTop.push_back(mallinfo2().keepcost); };
+    ASSERT_EQ(RunWith(run, 2), 0);
+    ASSERT_EQ(freeTop.size(), 2u);
+    EXPECT_LT(freeTop[0], kRoom / 8);
+#else
+    GTEST_SKIP() << "the heap's free room is not known here";
+#endif
 }
 
 // While the cases run, the device loads are told that a stepped value is stepped (they

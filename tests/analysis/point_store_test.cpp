@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "analysis/runs.h"
+#include "engine/residency.h"
 #include "foundation/report_capture.h"
 #include "foundation/temp_folder.h"
 
@@ -208,6 +209,25 @@ TEST_F(PointStoreTest, PlantedLinkAtTheSwapNameIsLeftAlone) {
     EXPECT_TRUE(TempFolder::Read(victim) == "keep me");
     EXPECT_TRUE(std::filesystem::is_symlink(tmp / "graph7.tmp"));
     EXPECT_EQ(FolderNames(tmp.Path()), names);
+}
+
+// A page's columns lie in one block, which a short run of many columns (an AC or noise
+// run with a curve per source) makes resident only where its points reach: the first
+// memory page of each column, not all of its 8 KiB.
+TEST_F(PointStoreTest, ShortRunOfManyColumnsKeepsOnlyWhatItWrote) {
+    constexpr int kColumns = 64, kPoints = 51;
+    PointStore store;
+    store.SetAvailablePageFileProbe(PlentyOfPageFile);
+    ASSERT_EQ(store.SetColumnCount(kColumns), 0);
+    Fill(store, kColumns, kPoints);
+    double* const* blocks = store.Page(0).blocks;
+    ASSERT_NE(blocks, nullptr);
+    for (int c = 1; c < kColumns; ++c) ASSERT_EQ(blocks[c], blocks[0] + c * kPageValues) << "column " << c;
+    const std::vector<bool> resident =
+        Residency(reinterpret_cast<std::uintptr_t>(blocks[0]), std::size_t(kColumns) * kPageValues * sizeof(double));
+    if (resident.empty()) GTEST_SKIP() << "the system cannot tell which pages are resident";
+    EXPECT_LE(std::count(resident.begin(), resident.end(), true), kColumns + 1);
+    for (int c = 0; c < kColumns; ++c) EXPECT_EQ(store.GetPointValue(c, kPoints - 1), Mark(c, kPoints - 1));
 }
 
 TEST(RunsTest, IndicesFindTheirRuns) {

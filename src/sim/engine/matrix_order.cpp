@@ -2652,6 +2652,44 @@ bool LinkFromFactors(SparseMatrix* m) {
     return true;
 }
 
+namespace {
+// For an ordering about to begin on factors whose links wait: links the stored elements
+// alone, leaving the lists, the diagonal and the counts as LinkFromFactors and then
+// DropFillIns would, without an element made for every fill-in only to be dropped (on a
+// grid, tens of thousands of them beside the old layout). False when the links do not
+// wait, or a column's stored elements do not lie in the order of their places: the
+// caller then links and drops.
+bool LinkStoredFromFactors(SparseMatrix* m) {
+    if (!m->linksPending) return false;
+    const PackedFactors& f = m->lu;
+    const int n = m->size;
+    for (int k = 1; k <= n; ++k)
+        for (int i = f.storedStart[k] + 1; i < f.storedStart[k + 1]; ++i)
+            if (f.storedPos[i - 1] >= f.storedPos[i]) return false;
+    for (int k = n; k >= 1; --k) {
+        MatrixElement* below = nullptr;
+        for (int i = f.storedStart[k + 1] - 1; i >= f.storedStart[k]; --i) {
+            MatrixElement* e = f.storedElement[i];
+            e->row = f.rowOf[f.storedPos[i]];
+            e->col = k;
+            e->nextInCol = below;
+            below = e;
+        }
+        m->firstInCol[k] = below;
+    }
+    // The pivots made for fill-ins go with the other fill-ins.
+    m->fillIns.ForEach([](MatrixElement& e) { e.row = -1; });
+    for (int k = 1; k <= n; ++k)
+        if (m->diag[k] && m->diag[k]->row < 0) m->diag[k] = nullptr;
+    m->elementCount -= f.colStart[n + 1] - f.storedStart[n + 1];
+    LinkRows(m);
+    m->fillIns = ElementPool{};
+    m->fillIns.nextBlockSize = kFillInsPerRowFirstBlock * std::max(m->allocInternal, kMinAllocatedSize);
+    m->linksPending = false;
+    return true;
+}
+}  // namespace
+
 void MarkMatrixSingular(SparseMatrix* m, int step) {
     m->singularRow = m->intToExtRow[step];
     m->singularCol = m->intToExtCol[step];
@@ -2745,9 +2783,13 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
-    if (!LinkFromFactors(m)) return m->error;
-    DropFillIns(m);
-    m->lu.built = false;
+    if (!LinkStoredFromFactors(m)) {
+        if (!LinkFromFactors(m)) return m->error;
+        DropFillIns(m);
+    }
+    // The old layout is of no more use: its blocks serve the new ordering (blocks freed in
+    // its epoch serve any size), where kept beside it they added to the peak.
+    m->lu = PackedFactors{};
     const int fillInsBefore = m->fillInCount;
     LeftLookingWay way = LeftLookingWay::kNone;
     const int result = OrderAndPack(m, &way);

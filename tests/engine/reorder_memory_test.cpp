@@ -1,0 +1,92 @@
+// What a new ordering of a factored matrix adds at its alignedPeak to what the matrix held: well
+// below what the first ordering added. The last ordering's layout goes before the new one
+// is laid out (its room serves the new one), and its fill-ins get no elements of their own
+// only to be dropped.
+
+#include <malloc.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "sim/engine/sparse_matrix.h"
+#include "sim/engine/sparse_matrix_internal.h"
+
+namespace {
+// The matrix takes its arrays and element blocks of up to 32 KiB through the aligned
+// operator new: the bytes live, and the most of them since the last reset.
+std::atomic<long> alignedLive{0}, alignedPeak{0};
+
+void* TakeAligned(std::size_t bytes, std::align_val_t alignment) {
+    const std::size_t a = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+    void* p = std::aligned_alloc(a, (std::max<std::size_t>(bytes, 1) + a - 1) / a * a);
+    if (!p) throw std::bad_alloc();
+    const long now = alignedLive += static_cast<long>(malloc_usable_size(p));
+    long was = alignedPeak.load();
+    while (now > was && !alignedPeak.compare_exchange_weak(was, now)) {
+    }
+    return p;
+}
+
+void GiveAligned(void* p) noexcept {
+    if (!p) return;
+    alignedLive -= static_cast<long>(malloc_usable_size(p));
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t bytes, std::align_val_t alignment) { return TakeAligned(bytes, alignment); }
+void* operator new[](std::size_t bytes, std::align_val_t alignment) { return TakeAligned(bytes, alignment); }
+void operator delete(void* p, std::align_val_t) noexcept { GiveAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { GiveAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { GiveAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { GiveAligned(p); }
+
+namespace ob7 {
+namespace {
+
+// The most bytes live while the matrix is ordered and factored afresh, above those live
+// before.
+long OrderingPeak(SparseMatrix* m) {
+    const long before = alignedLive.load();
+    alignedPeak = before;
+    EXPECT_EQ(OrderAndFactorMatrix(m, 0.0, 0.0), 0);
+    return alignedPeak.load() - before;
+}
+
+// A square grid of resistors, each node also tied to ground: its orderings fill in.
+TEST(ReorderMemory, ANewOrderingAddsLessThanTheFirst) {
+    constexpr int kSide = 12, n = kSide * kSide;
+    SparseMatrix* m = nullptr;
+    ASSERT_EQ(CreateCircuitMatrix(&m, 1e-3, 1e-13), 0);
+    std::vector<std::pair<MatrixElement*, double>> stamps;
+    auto conductance = [&](int a, int b, double g) {
+        stamps.push_back({GetMatrixElement(m, a, a), g});
+        if (b == 0) return;
+        stamps.push_back({GetMatrixElement(m, b, b), g});
+        stamps.push_back({GetMatrixElement(m, a, b), -g});
+        stamps.push_back({GetMatrixElement(m, b, a), -g});
+    };
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c) {
+            const int node = r * kSide + c + 1;
+            conductance(node, 0, 1e-3 * node);
+            if (c + 1 < kSide) conductance(node, node + 1, 1.0 + 0.01 * c);
+            if (r + 1 < kSide) conductance(node, node + kSide, 2.0 + 0.01 * r);
+        }
+    for (auto& [e, g] : stamps) e->real += g;
+    ASSERT_EQ(PreorderCircuitMatrix(m), 0);
+    const long first = OrderingPeak(m);
+    ASSERT_GT(m->fillInCount, n);
+    // The old layout and its fill-ins' elements come to about a third of what the first
+    // ordering adds: kept beside the new ordering, they made it add as much again.
+    for (int again = 2; again <= 3; ++again) EXPECT_LE(OrderingPeak(m), first * 8 / 10) << "ordering " << again;
+    DestroyCircuitMatrix(m);
+}
+
+}  // namespace
+}  // namespace ob7
