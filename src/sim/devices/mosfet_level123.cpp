@@ -783,7 +783,7 @@ template <int Kind, bool Predict, bool Simple>
                        reltol * std::max(std::fabs(cbhat), std::fabs(cb)) + abstol + rounding_bd + rounding_bs) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&m, kNcMosfetIb, cbhat);
-            } else if (pass.first_solve) {
+            } else if (pass.first_solve && (Simple || e.OxideCap > 0)) {
                 // The step's first solve came from the predictor's companions, and the
                 // tests above check the channel and the junctions against it, not the
                 // gate charges: their Meyer halves move with the voltages, which the
