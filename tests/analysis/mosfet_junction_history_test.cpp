@@ -18,7 +18,8 @@ namespace {
 
 class MosfetJunctionHistory : public DeckTextRuns {
 protected:
-    std::vector<double> Output(const std::string& devices) {
+    // V(3) at the run's points (times in *t).
+    std::vector<double> Output(const std::string& devices, std::vector<double>* t = nullptr) {
         const std::string deck =
             "Two inverters\nVDD vdd 0 5\nVIN 1 0 PULSE(0 5 1n 1n 1n 4n 10n)\n" + devices +
             "C2 3 0 20f\n"
@@ -28,22 +29,27 @@ protected:
         EXPECT_EQ(Run(deck, 0), 0) << AllReports();
         const int k = Curve("V(3)");
         EXPECT_GE(k, 0);
-        return k < 0 ? std::vector<double>() : Column(k, kAxisY);
+        if (k < 0) return {};
+        if (t) *t = Column(k, -1);
+        return Column(k, kAxisY);
     }
 };
 
 TEST_F(MosfetJunctionHistory, TheDeviceWithJunctionsCountsWhereverItIsListed) {
     const std::string others = "MP1 2 1 vdd vdd P1 L=1u W=4u\nMN1 2 1 0 0 N1 L=1u W=2u\nMP2 3 2 vdd vdd P1 L=1u W=4u\n";
     const std::string junctions = "MN2 3 2 0 0 N1 L=1u W=2u AD=8p AS=8p\n";
-    const std::vector<double> last = Output(others + junctions), first = Output(junctions + others);
+    std::vector<double> t;
+    const std::vector<double> last = Output(others + junctions, &t), first = Output(junctions + others);
+    // Without the junctions the steps fall elsewhere: that run is read at these times.
     const std::vector<double> none = Output(others + "MN2 3 2 0 0 N1 L=1u W=2u\n");
+    const int curve = Curve("V(3)");
     ASSERT_GT(last.size(), 100u);
     ASSERT_EQ(first.size(), last.size());
-    ASSERT_EQ(none.size(), last.size());
+    ASSERT_GT(none.size(), 100u);
     double order_gap = 0, junction_gap = 0;
     for (size_t i = 0; i < last.size(); ++i) {
         order_gap = std::max(order_gap, std::fabs(first[i] - last[i]));
-        junction_gap = std::max(junction_gap, std::fabs(none[i] - last[i]));
+        junction_gap = std::max(junction_gap, std::fabs(At(curve, t[i]) - last[i]));
     }
     // The junctions show (by some 0.05 V on the edges); the list order does not.
     EXPECT_GT(junction_gap, 0.02);

@@ -254,6 +254,7 @@ struct MosPass {
     bool doubled_halves;        // gate capacitances from the present halves alone
     bool integrate_junctions;   // the junction charges are integrated
     bool gate_companions;       // the gate charges are integrated
+    bool first_solve;           // the voltages are a time point's first solve
     double r, bypass_tol, reltol, abstol, vntol, gmin;
     const double* solution;
     double* rhs;
@@ -277,6 +278,7 @@ struct MosPass {
     pass.doubled_halves = (AnalysisMode == kModeDc && AnalysisSubMode == kSubModeTransient) || InitMode == kInitSmallSignal;
     pass.integrate_junctions = pass.transient || (InitMode == kInitTransient && !UseInitialConditions);
     pass.gate_companions = InitMode != kInitTransient && pass.transient;
+    pass.first_solve = pass.transient && InitMode == kInitFloat && IterationCount == 1;
     pass.r = PredictorRatio;
     pass.bypass_tol = BypassTolerance;
     pass.reltol = Options.reltol, pass.abstol = Options.abstol, pass.vntol = Options.vntol;
@@ -781,6 +783,13 @@ template <int Kind, bool Predict, bool Simple>
                        reltol * std::max(std::fabs(cbhat), std::fabs(cb)) + abstol + rounding_bd + rounding_bs) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&m, kNcMosfetIb, cbhat);
+            } else if (pass.first_solve && (Simple || e.OxideCap > 0)) {
+                // The step's first solve came from the predictor's companions, and the
+                // tests above check the channel and the junctions against it, not the
+                // gate charges: their Meyer halves move with the voltages, which the
+                // companions leave out. One more solve takes them in (its node test
+                // then judges the point); a gate charge has no code of its own.
+                ++NonConvergedCount;
             }
         }
         m.vbs = vbs, m.vgs = vgs, m.vds = vds, m.vbd = vbd;
