@@ -21,7 +21,7 @@ namespace ob7 {
 namespace {
 
 enum Op : uint8_t {
-    kNeg, kAbs, kExp, kNot, kLog10, kDb, kSqrt, kSign, kLn, kSin, kCos, kTan, kSinh, kCosh, kTanh, kTrig,
+    kNeg, kAbs, kExp, kNot, kLog10, kDb, kSqrt, kSign, kLn, kSin, kCos, kTan, kSinh, kCosh, kTanh, kSech, kCsch, kTrig,
     kMul, kDiv, kSafeDiv, kAdd, kSub, kPow, kPowAny, kPowSigned, kMod, kIntDiv, kAtan2, kMin, kMax, kCompare,
     kIf, kLimit,
 };
@@ -48,6 +48,8 @@ bool OpOf(int opcode, Op* op) {
     case 592: *op = kSinh; return true;
     case 593: *op = kCosh; return true;
     case 594: *op = kTanh; return true;
+    case 596: *op = kSech; return true;
+    case 597: *op = kCsch; return true;
     case 100: *op = kMul; return true;
     case 101: *op = kDiv; return true;
     case kOpSafeDivide: *op = kSafeDiv; return true;
@@ -83,6 +85,11 @@ inline bool FaultFlagsRaised() {
 #endif
 }
 
+inline double Hyperbolic(double x) { return x < -HyperbolicClamp ? -HyperbolicClamp : (x > HyperbolicClamp ? HyperbolicClamp : x); }
+
+// The complex reciprocal of a real value.
+inline double Reciprocal(double x) { return x == 0.0 ? HugeValue : 1.0 / x; }
+
 // One step, as the evaluator computes it for real operands. False where the evaluator
 // would note a fault or reach a complex value.
 inline bool Apply(const RealProgram::Step& st, double* s, double* out) {
@@ -104,9 +111,11 @@ inline bool Apply(const RealProgram::Step& st, double* s, double* out) {
     case kSin: *out = std::sin(std::min(a, SineClamp)); return true;
     case kCos: *out = std::cos(a); return true;
     case kTan: *out = std::tan(a); return true;
-    case kSinh: *out = std::sinh(a < -HyperbolicClamp ? -HyperbolicClamp : (a > HyperbolicClamp ? HyperbolicClamp : a)); return true;
-    case kCosh: *out = std::cosh(a < -HyperbolicClamp ? -HyperbolicClamp : (a > HyperbolicClamp ? HyperbolicClamp : a)); return true;
+    case kSinh: *out = std::sinh(Hyperbolic(a)); return true;
+    case kCosh: *out = std::cosh(Hyperbolic(a)); return true;
     case kTanh: *out = std::tanh(a); return true;
+    case kSech: *out = Reciprocal(std::cosh(Hyperbolic(a))); return true;
+    case kCsch: *out = Reciprocal(std::sinh(Hyperbolic(a))); return true;
     case kTrig: {
         ComplexValue z{a, 0.0};
         ApplyTrigFunction(st.opcode, z);
@@ -132,7 +141,10 @@ inline bool Apply(const RealProgram::Step& st, double* s, double* out) {
     case kAdd: *out = a + b; return true;
     case kSub: *out = a - b; return true;
     case kPow: *out = (a >= 0.0 || IsIntegerValue(b)) ? SafePow(a, b) : 0.0; return true;
-    case kPowAny: *out = SafePow(a, b); return true;
+    case kPowAny:
+        if (a < 0.0 && std::trunc(b) != b) return false;  // a domain error
+        *out = SafePow(a, b);
+        return true;
     case kPowSigned: *out = a <= 0.0 ? -SafePow(-a, b) : SafePow(a, b); return true;
     case kMod:
         if (b == 0.0) return false;
