@@ -92,8 +92,9 @@ inline double Reciprocal(double x) { return x == 0.0 ? HugeValue : 1.0 / x; }
 
 // One step, as the evaluator computes it for real operands. False where the evaluator
 // would note a fault or reach a complex value.
-inline bool Apply(const RealProgram::Step& st, double* s, double* out) {
-    const double a = s[st.a];
+inline bool Apply(const RealProgram::Step& st, const double* s, double* out) {
+    // Unused operands name slot 0.
+    const double a = s[st.a], b = s[st.b], c = s[st.c];
     switch (Op(st.op)) {
     case kNeg: *out = -a; return true;
     case kAbs: *out = ComplexAbs(ComplexValue{a, 0.0}); return true;
@@ -122,10 +123,6 @@ inline bool Apply(const RealProgram::Step& st, double* s, double* out) {
         *out = z.re;
         return z.im == 0.0;
     }
-    default: break;
-    }
-    const double b = s[st.b];
-    switch (Op(st.op)) {
     case kMul: *out = a * b; return true;
     case kDiv: *out = b == 0.0 ? a * HugeValue : a / b; return true;
     case kSafeDiv: {
@@ -178,18 +175,18 @@ inline bool Apply(const RealProgram::Step& st, double* s, double* out) {
         *out = r ? 1.0 : 0.0;
         return true;
     }
-    default: break;
-    }
-    const double c = s[st.c];
-    if (st.op == kIf) {
+    case kIf:
         if (std::isnan(a)) return false;
         *out = a != 0.0 ? b : c;
         return true;
+    case kLimit: {
+        double lo = b, hi = c;
+        if (hi < lo) std::swap(lo, hi);
+        *out = a < lo ? lo : (a > hi ? hi : a);
+        return true;
     }
-    double lo = b, hi = c;  // kLimit
-    if (hi < lo) std::swap(lo, hi);
-    *out = a < lo ? lo : (a > hi ? hi : a);
-    return true;
+    }
+    return false;
 }
 
 class Builder {
