@@ -85,7 +85,10 @@ inline bool FaultFlagsRaised() {
 #endif
 }
 
-inline double Hyperbolic(double x) { return x < -HyperbolicClamp ? -HyperbolicClamp : (x > HyperbolicClamp ? HyperbolicClamp : x); }
+// The argument of the real hyperbolic functions, clamped as the evaluator clamps it.
+inline double Hyperbolic(double x) {
+    return x < -HyperbolicClamp ? -HyperbolicClamp : (x > HyperbolicClamp ? HyperbolicClamp : x);
+}
 
 // The complex reciprocal of a real value.
 inline double Reciprocal(double x) { return x == 0.0 ? HugeValue : 1.0 / x; }
@@ -260,7 +263,8 @@ int AddFormula(Builder& b, const CompiledExpression& e) {
         if (t.digital) return -1;
         if (t.pushes) {
             if (t.opcode == kOpRealPointer) stack.push_back(b.Input(t.value.real));
-            else if (t.opcode == kOpConstant || t.opcode == kOpDelayConstant) stack.push_back(b.Constant(t.value.number));
+            else if (t.opcode == kOpConstant || t.opcode == kOpDelayConstant)
+                stack.push_back(b.Constant(t.value.number));
             else return -1;
             continue;
         }
