@@ -351,6 +351,22 @@ int CompileDeviceExpressions(CompileContext& cc, int result) {
     return result;
 }
 
+namespace {
+
+// The load's program of the value and the symbolic derivatives, when every variable has one.
+void BuildFunctionSourceProgram(FunctionSource& s) {
+    s.program.reset();
+    std::vector<const CompiledExpression*> formulas{&s.value_expression};
+    for (const FunctionVariable& v : s.variables) {
+        if (!v.derivative) return;
+        formulas.push_back(v.derivative.get());
+    }
+    auto program = std::make_unique<RealProgram>();
+    if (BuildRealProgram(formulas, program.get())) s.program = std::move(program);
+}
+
+}  // namespace
+
 int BuildFunctionSourceDerivatives(CompileContext& cc) {
     const int count = EquationCount;
     std::vector<char> marks(static_cast<size_t>(count) + 1);
@@ -380,6 +396,7 @@ int BuildFunctionSourceDerivatives(CompileContext& cc) {
             }
             s->variables.push_back(std::move(v));
         }
+        BuildFunctionSourceProgram(*s);
         // The AC expression is linearised in the AC load by steps in these equations.
         s->ac_equations.clear();
         if (s->ac_expression.tokens.empty()) continue;

@@ -95,20 +95,28 @@ int SetupFunctionSources() {
 
 int LoadFunctionSources() {
     for (auto* s : DevicesOf<FunctionSource>(kFunctionSourceList)) {
-        double f = 0;
-        if (int error = Evaluate(s->value_expression, &f)) {
-            ReportMessage("EN", error, s->owning_part);
-            return kMsgReported;
+        // The program computes what the expressions would, or leaves them to the evaluator.
+        RealProgram* program = Options.numeric_derivative ? nullptr : s->program.get();
+        const bool computed = program && RunRealProgram(*program);
+        double f = computed ? program->Value(0) : 0.0;
+        if (!computed) {
+            if (int error = Evaluate(s->value_expression, &f)) {
+                ReportMessage("EN", error, s->owning_part);
+                return kMsgReported;
+            }
         }
         f += s->transfer_offset;
         s->value = f;
         const bool voltage = s->form == kFunctionVoltage;
         if (voltage) StampNext(1), StampNext(-1), StampNext(1), StampNext(-1);
         double rhs = f, predicted = s->previous_value;
-        for (FunctionVariable& v : s->variables) {
+        for (size_t k = 0; k < s->variables.size(); ++k) {
+            FunctionVariable& v = s->variables[k];
             const int e = v.equation;
             double g = v.g;
-            if (Options.numeric_derivative || !v.derivative) {
+            if (computed) {
+                g = program->Value(k + 1);
+            } else if (Options.numeric_derivative || !v.derivative) {
                 if (int error = NumericDerivative(*s, e, f, &g)) return error;
             } else {
                 if (int error = Evaluate(*v.derivative, &g)) return error;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "expression/expression.h"
+#include "expression/real_program.h"
 #include "sim/engine/device_lists.h"
 
 namespace ob7 {
@@ -32,6 +33,9 @@ struct FunctionSource : DeviceInstance {
     int branch = 0;    // voltage form
     double value = 0;
     std::vector<FunctionVariable> variables;
+    // The value and the derivatives of the variables, in order, as one program; null
+    // when some formula needs the general evaluator.
+    std::unique_ptr<RealProgram> program;
     double previous_value = 0;
     double power = 0;
     // Added to the value while the transfer-function analysis raises this source (as its
