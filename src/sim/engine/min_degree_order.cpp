@@ -46,6 +46,7 @@ class DegreeBuckets {
             head_[degree_[i]] = next_[i];
         if (next_[i] >= 0) prev_[next_[i]] = prev_[i];
     }
+    int Degree(int i) const { return degree_[i]; }
     // A variable of least degree; there must be one.
     int TakeLeast() {
         while (head_[least_] < 0) ++least_;
@@ -59,6 +60,35 @@ class DegreeBuckets {
     int least_;
 };
 
+// The elimination while every pivot of least degree is a leaf or a lone node (all of it on
+// a forest: chains, ladders, trees): its element holds its one neighbour at most, and that
+// neighbour's degree drops by one. The buckets take the same turns as in the general
+// elimination below, so the order is the same; this way only counts. False at the first
+// pivot of two or more neighbours (a cycle's), put back where it was taken from: the
+// general elimination goes on from there.
+bool EliminateLeaves(int variables, const LargeVector<int>& at, const LargeVector<int>& size,
+                     const LargeVector<int>& list, LargeVector<NodeState>& state, DegreeBuckets& buckets,
+                     LargeVector<int>& order, size_t* entries) {
+    for (; variables > 0; --variables) {
+        const int p = buckets.TakeLeast();
+        if (buckets.Degree(p) > 1) {
+            buckets.Insert(p, buckets.Degree(p));
+            return false;
+        }
+        state[p] = kElement;
+        order.push_back(p);
+        for (int q = at[p], end = at[p] + size[p]; q < end; ++q) {
+            const int v = list[q];
+            if (state[v] != kVariable) continue;
+            buckets.Remove(v);
+            buckets.Insert(v, buckets.Degree(v) - 1);
+            ++*entries;
+            break;  // the only one
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<int> length,
@@ -68,7 +98,6 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
     LargeVector<int>& list = adjacent;  // each variable's list, elements first
     LargeVector<int>& at = start;  // each variable's list: where it starts, how long
     LargeVector<int>& size = length;
-    LargeVector<int> elements = FilledWritten(n, 0);  // how many of the list's first entries are elements
     LargeVector<NodeState> state = FilledWritten(n, kVariable);
     // A node joined to more than this is ordered last.
     const int dense = std::max(16, int(10.0 * std::sqrt(double(n))));
@@ -85,6 +114,16 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
         for (int q = at[i]; q < at[i] + size[i]; ++q) d += state[list[q]] == kVariable;
         buckets.Insert(i, d);
     }
+    // The last nodes' part of the factors: dense among themselves and with every other.
+    const size_t d = last.size();
+    auto finish = [&](size_t entries) {
+        *factorEntries = 2 * entries + d * (d - (d > 0)) + 2 * d * size_t(n - int(d));
+        order.insert(order.end(), last.begin(), last.end());
+        return std::move(order);
+    };
+    size_t entries = 0;
+    if (EliminateLeaves(n - int(d), at, size, list, state, buckets, order, &entries)) return finish(entries);
+    LargeVector<int> elements = FilledWritten(n, 0);  // how many of the list's first entries are elements
     // Element e's variables are members[memberStart[e] .. + memberCount[e]), together
     // `weight` of them (weight[e]). A variable stands for `weight` nodes: those found to have
     // the same list are merged into one (a supervariable), chained from it by `mergedNext`.
@@ -103,8 +142,44 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
     int listStamp = 0;
     std::vector<int> kept;
     std::vector<std::pair<unsigned, int>> byHash;
-    size_t entries = 0;
-    int variables = n - int(last.size());
+    // The leaves eliminated so far as the loop below would have left them: each an element
+    // of its one neighbour at most; a variable keeps the latest of its elements (the earlier
+    // ones absorbed), its list that element and its variable neighbours.
+    if (!order.empty()) {
+        constexpr int kNever = INT32_MAX;
+        LargeVector<int> stepOf = FilledWritten(n, kNever), latest = FilledWritten(n, -1);
+        const int peeled = int(order.size());
+        for (int t = 0; t < peeled; ++t) stepOf[order[t]] = t;
+        for (int t = 0; t < peeled; ++t) {
+            const int p = order[t];
+            int v = -1;
+            for (int q = at[p]; q < at[p] + size[p] && v < 0; ++q) {
+                const int u = list[q];
+                if (stepOf[u] == kNever ? state[u] == kVariable : stepOf[u] > t) v = u;
+            }
+            memberStart[p] = int(members.size());
+            memberCount[p] = v >= 0;
+            weight[p] = v >= 0;
+            if (latest[p] >= 0) state[latest[p]] = kGone;  // absorbed into p
+            if (v < 0) continue;
+            members.push_back(v);
+            if (latest[v] >= 0) state[latest[v]] = kGone;
+            latest[v] = p;
+        }
+        for (int t = 0; t < peeled; ++t) {
+            const int p = order[t];
+            if (memberCount[p] == 0) continue;
+            const int v = members[memberStart[p]];
+            if (state[v] != kVariable || latest[v] != p) continue;
+            kept.assign(1, p);
+            for (int q = at[v]; q < at[v] + size[v]; ++q)
+                if (state[list[q]] == kVariable) kept.push_back(list[q]);
+            std::copy(kept.begin(), kept.end(), list.begin() + at[v]);
+            elements[v] = 1;
+            size[v] = int(kept.size());
+        }
+    }
+    int variables = n - int(last.size()) - int(order.size());
     while (variables > 0) {
         const int p = buckets.TakeLeast();
         state[p] = kElement;
@@ -225,11 +300,7 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
             buckets.Insert(i, std::max(0, std::min(degree, variables - weight[i])));
         }
     }
-    // The last nodes' part of the factors: dense among themselves and with every other.
-    const size_t d = last.size();
-    *factorEntries = 2 * entries + d * (d - (d > 0)) + 2 * d * size_t(n - int(d));
-    order.insert(order.end(), last.begin(), last.end());
-    return order;
+    return finish(entries);
 }
 
 }  // namespace ob7
