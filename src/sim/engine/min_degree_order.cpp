@@ -47,6 +47,9 @@ class DegreeBuckets {
         if (next_[i] >= 0) prev_[next_[i]] = prev_[i];
     }
     int Degree(int i) const { return degree_[i]; }
+    // The variables of degree d, from the head (the next one taken): -1 ends.
+    int Head(int d) const { return head_[d]; }
+    int Next(int i) const { return next_[i]; }
     // A variable of least degree; there must be one.
     int TakeLeast() {
         while (head_[least_] < 0) ++least_;
@@ -89,50 +92,32 @@ bool EliminateLeaves(int variables, const LargeVector<int>& at, const LargeVecto
     return true;
 }
 
-}  // namespace
-
-LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<int> length,
-                                    LargeVector<int> adjacent, size_t* factorEntries) {
-    LargeVector<int> order;
-    order.reserve(n);
-    LargeVector<int>& list = adjacent;  // each variable's list, elements first
-    LargeVector<int>& at = start;  // each variable's list: where it starts, how long
-    LargeVector<int>& size = length;
-    LargeVector<NodeState> state = FilledWritten(n, kVariable);
-    // A node joined to more than this is ordered last.
-    const int dense = std::max(16, int(10.0 * std::sqrt(double(n))));
-    std::vector<int> last;
-    for (int i = 0; i < n; ++i)
-        if (size[i] > dense) {
-            state[i] = kGone;
-            last.push_back(i);
-        }
-    DegreeBuckets buckets(n);
-    for (int i = 0; i < n; ++i) {
-        if (state[i] != kVariable) continue;
-        int d = 0;
-        for (int q = at[i]; q < at[i] + size[i]; ++q) d += state[list[q]] == kVariable;
-        buckets.Insert(i, d);
-    }
-    // The last nodes' part of the factors: dense among themselves and with every other.
-    const size_t d = last.size();
-    auto finish = [&](size_t entries) {
-        *factorEntries = 2 * entries + d * (d - (d > 0)) + 2 * d * size_t(n - int(d));
-        order.insert(order.end(), last.begin(), last.end());
-        return std::move(order);
-    };
-    size_t entries = 0;
-    if (EliminateLeaves(n - int(d), at, size, list, state, buckets, order, &entries)) return finish(entries);
-    LargeVector<int> elements = FilledWritten(n, 0);  // how many of the list's first entries are elements
+// The general elimination's graph: each node's list (elements first, then variables), its
+// state, and each element's variables.
+struct QuotientGraph {
+    LargeVector<int> at, size, list;  // each list: where it starts, how long, its entries
+    LargeVector<NodeState> state;
+    LargeVector<int> elements;  // how many of the list's first entries are elements
     // Element e's variables are members[memberStart[e] .. + memberCount[e]), together
     // `weight` of them (weight[e]). A variable stands for `weight` nodes: those found to have
     // the same list are merged into one (a supervariable), chained from it by `mergedNext`.
-    LargeVector<int> members;
-    members.reserve(adjacent.size() + size_t(n));
-    LargeVector<int> memberStart, memberCount;  // set as the element is made
-    ResizeWritten(memberStart, n);
-    ResizeWritten(memberCount, n);
-    LargeVector<int> weight = FilledWritten(n, 1), mergedNext = FilledWritten(n, -1), mergedTail(n);
+    LargeVector<int> members, memberStart, memberCount, weight;
+};
+
+// Eliminates the `variables` variables of the graph of n nodes, in the order the buckets
+// give, appending the pivots to `order` and the factors' entries below them to *entries.
+void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int variables, LargeVector<int>& order,
+                       size_t* entries) {
+    LargeVector<int>& list = g.list;
+    LargeVector<int>& at = g.at;
+    LargeVector<int>& size = g.size;
+    LargeVector<NodeState>& state = g.state;
+    LargeVector<int>& elements = g.elements;
+    LargeVector<int>& members = g.members;
+    LargeVector<int>& memberStart = g.memberStart;
+    LargeVector<int>& memberCount = g.memberCount;
+    LargeVector<int>& weight = g.weight;
+    LargeVector<int> mergedNext = FilledWritten(n, -1), mergedTail(n);
     for (int i = 0; i < n; ++i) mergedTail[i] = i;
     LargeVector<int> inNew = FilledWritten(n, 0);  // = p + 1 while a variable is in p's element
     // An element's variables beyond p's, set where outsideMark first meets p.
@@ -142,44 +127,6 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
     int listStamp = 0;
     std::vector<int> kept;
     std::vector<std::pair<unsigned, int>> byHash;
-    // The leaves eliminated so far as the loop below would have left them: each an element
-    // of its one neighbour at most; a variable keeps the latest of its elements (the earlier
-    // ones absorbed), its list that element and its variable neighbours.
-    if (!order.empty()) {
-        constexpr int kNever = INT32_MAX;
-        LargeVector<int> stepOf = FilledWritten(n, kNever), latest = FilledWritten(n, -1);
-        const int peeled = int(order.size());
-        for (int t = 0; t < peeled; ++t) stepOf[order[t]] = t;
-        for (int t = 0; t < peeled; ++t) {
-            const int p = order[t];
-            int v = -1;
-            for (int q = at[p]; q < at[p] + size[p] && v < 0; ++q) {
-                const int u = list[q];
-                if (stepOf[u] == kNever ? state[u] == kVariable : stepOf[u] > t) v = u;
-            }
-            memberStart[p] = int(members.size());
-            memberCount[p] = v >= 0;
-            weight[p] = v >= 0;
-            if (latest[p] >= 0) state[latest[p]] = kGone;  // absorbed into p
-            if (v < 0) continue;
-            members.push_back(v);
-            if (latest[v] >= 0) state[latest[v]] = kGone;
-            latest[v] = p;
-        }
-        for (int t = 0; t < peeled; ++t) {
-            const int p = order[t];
-            if (memberCount[p] == 0) continue;
-            const int v = members[memberStart[p]];
-            if (state[v] != kVariable || latest[v] != p) continue;
-            kept.assign(1, p);
-            for (int q = at[v]; q < at[v] + size[v]; ++q)
-                if (state[list[q]] == kVariable) kept.push_back(list[q]);
-            std::copy(kept.begin(), kept.end(), list.begin() + at[v]);
-            elements[v] = 1;
-            size[v] = int(kept.size());
-        }
-    }
-    int variables = n - int(last.size()) - int(order.size());
     while (variables > 0) {
         const int p = buckets.TakeLeast();
         state[p] = kElement;
@@ -213,7 +160,7 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
         int newWeight = 0;
         for (int t = 0; t < count; ++t) newWeight += weight[members[first + t]];
         weight[p] = newWeight;  // an element's weight: its nodes
-        entries += size_t(w) * size_t(newWeight) + size_t(w) * size_t(w - 1) / 2;
+        *entries += size_t(w) * size_t(newWeight) + size_t(w) * size_t(w - 1) / 2;
         // Each other element's nodes outside p's.
         for (int t = 0; t < count; ++t) {
             const int i = members[first + t];
@@ -300,6 +247,128 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
             buckets.Insert(i, std::max(0, std::min(degree, variables - weight[i])));
         }
     }
+}
+
+}  // namespace
+
+LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<int> length,
+                                    LargeVector<int> adjacent, size_t* factorEntries) {
+    LargeVector<int> order;
+    order.reserve(n);
+    LargeVector<NodeState> state = FilledWritten(n, kVariable);
+    // A node joined to more than this is ordered last.
+    const int dense = std::max(16, int(10.0 * std::sqrt(double(n))));
+    std::vector<int> last;
+    for (int i = 0; i < n; ++i)
+        if (length[i] > dense) {
+            state[i] = kGone;
+            last.push_back(i);
+        }
+    DegreeBuckets buckets(n);
+    for (int i = 0; i < n; ++i) {
+        if (state[i] != kVariable) continue;
+        int d = 0;
+        for (int q = start[i]; q < start[i] + length[i]; ++q) d += state[adjacent[q]] == kVariable;
+        buckets.Insert(i, d);
+    }
+    // The last nodes' part of the factors: dense among themselves and with every other.
+    const size_t d = last.size();
+    auto finish = [&](size_t entries) {
+        *factorEntries = 2 * entries + d * (d - (d > 0)) + 2 * d * size_t(n - int(d));
+        order.insert(order.end(), last.begin(), last.end());
+        return std::move(order);
+    };
+    size_t entries = 0;
+    if (EliminateLeaves(n - int(d), start, length, adjacent, state, buckets, order, &entries)) return finish(entries);
+    QuotientGraph g;
+    if (order.empty()) {
+        g.members.reserve(adjacent.size() + size_t(n));
+        g.at = std::move(start);
+        g.size = std::move(length);
+        g.list = std::move(adjacent);
+        g.state = std::move(state);
+        g.elements = FilledWritten(n, 0);
+        ResizeWritten(g.memberStart, n);  // set as the element is made
+        ResizeWritten(g.memberCount, n);
+        g.weight = FilledWritten(n, 1);
+        EliminateQuotient(n, g, buckets, n - int(d), order, &entries);
+        return finish(entries);
+    }
+    // Leaves eliminated first, as a chain's or a tree's hanging off a loop. The rest goes on
+    // in a graph of its own, numbered in the same order (the elimination's choices depend on
+    // the order of the numbers alone, not on their values): its variables, and the elements
+    // the leaves left as the general elimination would have left them, each of its one
+    // neighbour at most, a variable keeping the latest of its elements (the earlier ones
+    // absorbed), its list that element and its variable neighbours.
+    constexpr int kNever = INT32_MAX;
+    LargeVector<int> stepOf = FilledWritten(n, kNever), latest = FilledWritten(n, -1);
+    const int peeled = int(order.size());
+    for (int t = 0; t < peeled; ++t) stepOf[order[t]] = t;
+    for (int t = 0; t < peeled; ++t) {
+        const int p = order[t];
+        int v = -1;
+        for (int q = start[p]; q < start[p] + length[p] && v < 0; ++q) {
+            const int u = adjacent[q];
+            if (stepOf[u] == kNever ? state[u] == kVariable : stepOf[u] > t) v = u;
+        }
+        if (latest[p] >= 0) state[latest[p]] = kGone;  // absorbed into p
+        if (v < 0) continue;
+        if (latest[v] >= 0) state[latest[v]] = kGone;
+        latest[v] = p;
+    }
+    // The new numbers (in stepOf, of no more use) and the old ones by new.
+    LargeVector<int>& renumbered = stepOf;
+    constexpr int kOut = -1, kIn = -2;
+    std::fill(renumbered.begin(), renumbered.end(), kOut);
+    int variables = 0;
+    for (int i = 0; i < n; ++i)
+        if (state[i] == kVariable) {
+            ++variables;
+            renumbered[i] = kIn;
+            if (latest[i] >= 0) renumbered[latest[i]] = kIn;
+        }
+    LargeVector<int> original;
+    for (int i = 0; i < n; ++i)
+        if (renumbered[i] == kIn) {
+            renumbered[i] = int(original.size());
+            original.push_back(i);
+        }
+    const int m = int(original.size());
+    g.at = FilledWritten(m, 0);
+    g.size = FilledWritten(m, 0);
+    g.state = FilledWritten(m, kElement);
+    g.elements = FilledWritten(m, 0);
+    ResizeWritten(g.memberStart, m);
+    ResizeWritten(g.memberCount, m);
+    g.weight = FilledWritten(m, 1);
+    for (int c = 0; c < m; ++c) {
+        const int i = original[c];
+        if (state[i] != kVariable) continue;
+        g.state[c] = kVariable;
+        g.at[c] = int(g.list.size());
+        if (latest[i] >= 0) {
+            const int e = renumbered[latest[i]];
+            g.list.push_back(e);
+            g.elements[c] = 1;
+            g.memberStart[e] = int(g.members.size());
+            g.memberCount[e] = 1;
+            g.members.push_back(c);
+        }
+        for (int q = start[i]; q < start[i] + length[i]; ++q)
+            if (state[adjacent[q]] == kVariable) g.list.push_back(renumbered[adjacent[q]]);
+        g.size[c] = int(g.list.size()) - g.at[c];
+    }
+    g.members.reserve(g.members.size() + g.list.size() + size_t(m));
+    // The variables' buckets as they stand, each in its order.
+    DegreeBuckets left(m);
+    std::vector<int> bucket;
+    for (int degree = 0; degree <= n; ++degree) {
+        bucket.clear();
+        for (int i = buckets.Head(degree); i >= 0; i = buckets.Next(i)) bucket.push_back(i);
+        for (size_t b = bucket.size(); b-- > 0;) left.Insert(renumbered[bucket[b]], degree);
+    }
+    EliminateQuotient(m, g, left, variables, order, &entries);
+    for (size_t t = size_t(peeled); t < order.size(); ++t) order[t] = original[order[t]];
     return finish(entries);
 }
 
