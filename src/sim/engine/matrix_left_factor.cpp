@@ -423,7 +423,8 @@ class LeftLookingFactor {
         AssignWritten(pivotElement_, n + 1, static_cast<MatrixElement*>(nullptr));
         // Each column's places by row in the scatter vector (left zero again), its stored
         // elements put in order of their places: most columns hold a few, sorted as they
-        // come; a long one is sorted whole.
+        // come; a long one is sorted whole. A column without fill-in (a chain's, a tree's)
+        // has a stored element at every place, so their steps in order are its places.
         int* at = f_.scatter.data();
         int* pos = f_.storedPos.data();
         MatrixElement** element = f_.storedElement.data();
@@ -432,24 +433,29 @@ class LeftLookingFactor {
         for (int k = 1; k <= n; ++k) {
             const int c = colOfStep_[k];
             const int* rowOf = f_.rowOf.data();
-            const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1], diagPos = f_.diagPos[k];
-            for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = p;
+            const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
             const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
+            const bool full = count == colEnd - colBegin;
+            // Each element is put by its key: its step in a full column, else its place.
+            const int pivotKey = full ? k : f_.diagPos[k];
+            if (!full)
+                for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = p;
             placed.clear();
             for (int q = qBegin, last = first; q < qEnd; ++q, ++last) {
-                const int p = at[stepOfRow_[a_.row[q]]];
+                const int step = stepOfRow_[a_.row[q]];
+                const int key = full ? step : at[step];
                 MatrixElement* e = a_.element[q];
-                if (p == diagPos) pivotElement_[k] = e;
+                if (key == pivotKey) pivotElement_[k] = e;
                 if (count > kSortedAsTheyCome) {
-                    placed.emplace_back(p, e);
+                    placed.emplace_back(key, e);
                     continue;
                 }
                 int i = last;
-                for (; i > first && pos[i - 1] > p; --i) {
+                for (; i > first && pos[i - 1] > key; --i) {
                     pos[i] = pos[i - 1];
                     element[i] = element[i - 1];
                 }
-                pos[i] = p;
+                pos[i] = key;
                 element[i] = e;
             }
             if (count > kSortedAsTheyCome) {
@@ -459,7 +465,10 @@ class LeftLookingFactor {
                           });
                 for (int i = 0; i < count; ++i) std::tie(pos[first + i], element[first + i]) = placed[i];
             }
-            for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = 0;
+            if (full)
+                for (int i = 0; i < count; ++i) pos[first + i] = colBegin + i;
+            else
+                for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = 0;
         }
         int missing = 0;
         for (int k = 1; k <= n; ++k) missing += pivotElement_[k] == nullptr;
