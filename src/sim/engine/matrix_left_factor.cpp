@@ -148,6 +148,9 @@ class LeftLookingFactor {
         const size_t stored = a_.row.size();
         // Room for the factors the order foresees, and some for pivots off the diagonal.
         const size_t room = std::max(stored, estimate + estimate / 16) + n_;
+        // Long parts (a grid's) are put in order all at once at the end, short ones (a
+        // chain's) each as it comes.
+        sortAtEnd_ = diagonal && estimate > 8 * size_t(n_);
         f_.rowOf.reserve(room);
         f_.real.reserve(room);
         FillInPages(f_.rowOf.data(), room * sizeof(int));
@@ -158,7 +161,10 @@ class LeftLookingFactor {
         }
         for (int k = 1; k <= n_; ++k)
             if (!(diagonal ? Column<false>(k) : Column<true>(k))) return false;
-        FinishLowerRows(!diagonal);
+        if (sortAtEnd_)
+            SortPartsByStep();
+        else
+            FinishLowerRows(!diagonal);
         return PlaceStoredElements();
     }
 
@@ -225,7 +231,7 @@ class LeftLookingFactor {
         f_.colStart[k] = int(f_.rowOf.size());
         if constexpr (!Numeric) {
             Prune(finished_, pivotRow);
-            SortInts(finished_.data(), finished_.data() + finished_.size());
+            if (!sortAtEnd_) SortInts(finished_.data(), finished_.data() + finished_.size());
             f_.rowOf.insert(f_.rowOf.end(), finished_.begin(), finished_.end());
             f_.real.resize(f_.rowOf.size());
         } else {
@@ -375,6 +381,38 @@ class LeftLookingFactor {
         }
     }
 
+    // The parts above and below every diagonal in order of their steps (the lower parts'
+    // rows made steps) by one pass over all of them: each step lists the columns that hold
+    // it, and the steps in order are then dealt out to their columns, above the diagonal
+    // while the column's upper part takes them. No comparisons, where sorting column by
+    // column cost a seventh of a grid's first factorisation.
+    void SortPartsByStep() {
+        const int n = n_;
+        int* row = f_.rowOf.data();
+        const int* colStart = f_.colStart.data();
+        const int* diagPos = f_.diagPos.data();
+        LargeVector<int> from = FilledWritten(size_t(n) + 2, 0);  // by step: its columns' start
+        for (int k = 1; k <= n; ++k) {
+            for (int p = colStart[k]; p < diagPos[k]; ++p) ++from[row[p] + 1];
+            for (int p = diagPos[k] + 1; p < colStart[k + 1]; ++p) ++from[(row[p] = stepOfRow_[row[p]]) + 1];
+        }
+        for (int s = 1; s <= n + 1; ++s) from[s] += from[s - 1];
+        LargeVector<int> columnsOf;
+        ResizeWritten(columnsOf, size_t(from[n + 1]));
+        for (int k = 1; k <= n; ++k)
+            for (int p = colStart[k]; p < colStart[k + 1]; ++p)
+                if (p != diagPos[k]) columnsOf[from[row[p]]++] = k;
+        // Each column's next place, from its first (reached_, done with).
+        int* next = reached_.data();
+        for (int k = 1; k <= n; ++k) next[k] = colStart[k];
+        for (int s = 1, t = 0; s <= n; ++s)
+            for (; t < from[s]; ++t) {
+                const int k = columnsOf[t];
+                if (next[k] == diagPos[k]) ++next[k];
+                row[next[k]++] = s;
+            }
+    }
+
     // The lower parts' rows as steps, each part in row order (a short part sorted in place);
     // without `withValues` the numbers are left behind (a refactorisation computes them).
     void FinishLowerRows(bool withValues) {
@@ -505,6 +543,7 @@ class LeftLookingFactor {
     LargeVector<int> stack_, stackPos_;
     std::vector<int> candidates_;  // rows without a step that column k reaches
     std::vector<int> finished_;
+    bool sortAtEnd_ = false;  // the pattern walk leaves the parts' order to SortPartsByStep
     std::vector<std::pair<int, double>> upper_;
     LargeVector<MatrixElement*> pivotElement_;
 };
