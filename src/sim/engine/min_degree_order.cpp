@@ -108,22 +108,30 @@ struct QuotientGraph {
 // give, appending the pivots to `order` and the factors' entries below them to *entries.
 void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int variables, LargeVector<int>& order,
                        size_t* entries) {
-    LargeVector<int>& list = g.list;
-    LargeVector<int>& at = g.at;
-    LargeVector<int>& size = g.size;
-    LargeVector<NodeState>& state = g.state;
-    LargeVector<int>& elements = g.elements;
+    // The arrays through plain pointers: they never move here (but `members`, which grows),
+    // and a vector's own pointer would be read again after every write of a state.
+    int* const list = g.list.data();
+    int* const at = g.at.data();
+    int* const size = g.size.data();
+    NodeState* const state = g.state.data();
+    int* const elements = g.elements.data();
     LargeVector<int>& members = g.members;
-    LargeVector<int>& memberStart = g.memberStart;
-    LargeVector<int>& memberCount = g.memberCount;
-    LargeVector<int>& weight = g.weight;
-    LargeVector<int> mergedNext = FilledWritten(n, -1), mergedTail(n);
+    int* const memberStart = g.memberStart.data();
+    int* const memberCount = g.memberCount.data();
+    int* const weight = g.weight.data();
+    LargeVector<int> mergedNextArray = FilledWritten(n, -1), mergedTailArray(n);
+    int* const mergedNext = mergedNextArray.data();
+    int* const mergedTail = mergedTailArray.data();
     for (int i = 0; i < n; ++i) mergedTail[i] = i;
-    LargeVector<int> inNew = FilledWritten(n, 0);  // = p + 1 while a variable is in p's element
+    LargeVector<int> inNewArray = FilledWritten(n, 0);  // = p + 1 while a variable is in p's element
+    int* const inNew = inNewArray.data();
     // An element's variables beyond p's, set where outsideMark first meets p.
-    LargeVector<int> outside, outsideMark = FilledWritten(n, -1);
-    ResizeWritten(outside, n);
-    LargeVector<int> listMark = FilledWritten(n, 0);
+    LargeVector<int> outsideArray, outsideMarkArray = FilledWritten(n, -1);
+    ResizeWritten(outsideArray, n);
+    int* const outside = outsideArray.data();
+    int* const outsideMark = outsideMarkArray.data();
+    LargeVector<int> listMarkArray = FilledWritten(n, 0);
+    int* const listMark = listMarkArray.data();
     int listStamp = 0;
     std::vector<int> kept;
     std::vector<std::pair<unsigned, int>> byHash;
@@ -200,7 +208,7 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
                 kept.push_back(v);
                 hash += unsigned(v);
             }
-            std::copy(kept.begin(), kept.end(), list.begin() + at[i]);
+            std::copy(kept.begin(), kept.end(), list + at[i]);
             elements[i] = keptElements;
             size[i] = int(kept.size());
             byHash.emplace_back(hash, i);
