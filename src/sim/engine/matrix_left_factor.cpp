@@ -149,8 +149,11 @@ class LeftLookingFactor {
         // Room for the factors the order foresees, and some for pivots off the diagonal.
         const size_t room = std::max(stored, estimate + estimate / 16) + n_;
         // Long parts (a grid's) are put in order all at once at the end, short ones (a
-        // chain's) each as it comes.
-        sortAtEnd_ = diagonal && estimate > 8 * size_t(n_);
+        // chain's) each as it comes, and so are those of large factors: dealing the steps
+        // out across tens of megabytes misses the cache at every step, where a column's
+        // own sort stays within the column.
+        constexpr size_t kLargestDealt = size_t(1) << 21;
+        sortAtEnd_ = diagonal && estimate > 8 * size_t(n_) && estimate <= kLargestDealt;
         f_.rowOf.reserve(room);
         f_.real.reserve(room);
         FillInPages(f_.rowOf.data(), room * sizeof(int));
