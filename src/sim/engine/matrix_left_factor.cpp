@@ -148,6 +148,12 @@ class LeftLookingFactor {
         const size_t stored = a_.row.size();
         // Room for the factors the order foresees, and some for pivots off the diagonal.
         const size_t room = std::max(stored, estimate + estimate / 16) + n_;
+        // Long parts (a grid's) are put in order all at once at the end, short ones (a
+        // chain's) each as it comes, and so are those of large factors: dealing the steps
+        // out across tens of megabytes misses the cache at every step, where a column's
+        // own sort stays within the column.
+        constexpr size_t kLargestDealt = size_t(1) << 21;
+        sortAtEnd_ = diagonal && estimate > 8 * size_t(n_) && estimate <= kLargestDealt;
         f_.rowOf.reserve(room);
         f_.real.reserve(room);
         FillInPages(f_.rowOf.data(), room * sizeof(int));
@@ -158,7 +164,10 @@ class LeftLookingFactor {
         }
         for (int k = 1; k <= n_; ++k)
             if (!(diagonal ? Column<false>(k) : Column<true>(k))) return false;
-        FinishLowerRows(!diagonal);
+        if (sortAtEnd_)
+            SortPartsByStep();
+        else
+            FinishLowerRows(!diagonal);
         return PlaceStoredElements();
     }
 
@@ -225,7 +234,7 @@ class LeftLookingFactor {
         f_.colStart[k] = int(f_.rowOf.size());
         if constexpr (!Numeric) {
             Prune(finished_, pivotRow);
-            SortInts(finished_.data(), finished_.data() + finished_.size());
+            if (!sortAtEnd_) SortInts(finished_.data(), finished_.data() + finished_.size());
             f_.rowOf.insert(f_.rowOf.end(), finished_.begin(), finished_.end());
             f_.real.resize(f_.rowOf.size());
         } else {
@@ -375,6 +384,38 @@ class LeftLookingFactor {
         }
     }
 
+    // The parts above and below every diagonal in order of their steps (the lower parts'
+    // rows made steps) by one pass over all of them: each step lists the columns that hold
+    // it, and the steps in order are then dealt out to their columns, above the diagonal
+    // while the column's upper part takes them. No comparisons, where sorting column by
+    // column cost a seventh of a grid's first factorisation.
+    void SortPartsByStep() {
+        const int n = n_;
+        int* row = f_.rowOf.data();
+        const int* colStart = f_.colStart.data();
+        const int* diagPos = f_.diagPos.data();
+        LargeVector<int> from = FilledWritten(size_t(n) + 2, 0);  // by step: its columns' start
+        for (int k = 1; k <= n; ++k) {
+            for (int p = colStart[k]; p < diagPos[k]; ++p) ++from[row[p] + 1];
+            for (int p = diagPos[k] + 1; p < colStart[k + 1]; ++p) ++from[(row[p] = stepOfRow_[row[p]]) + 1];
+        }
+        for (int s = 1; s <= n + 1; ++s) from[s] += from[s - 1];
+        LargeVector<int> columnsOf;
+        ResizeWritten(columnsOf, size_t(from[n + 1]));
+        for (int k = 1; k <= n; ++k)
+            for (int p = colStart[k]; p < colStart[k + 1]; ++p)
+                if (p != diagPos[k]) columnsOf[from[row[p]]++] = k;
+        // Each column's next place, from its first (reached_, done with).
+        int* next = reached_.data();
+        for (int k = 1; k <= n; ++k) next[k] = colStart[k];
+        for (int s = 1, t = 0; s <= n; ++s)
+            for (; t < from[s]; ++t) {
+                const int k = columnsOf[t];
+                if (next[k] == diagPos[k]) ++next[k];
+                row[next[k]++] = s;
+            }
+    }
+
     // The lower parts' rows as steps, each part in row order (a short part sorted in place);
     // without `withValues` the numbers are left behind (a refactorisation computes them).
     void FinishLowerRows(bool withValues) {
@@ -423,7 +464,8 @@ class LeftLookingFactor {
         AssignWritten(pivotElement_, n + 1, static_cast<MatrixElement*>(nullptr));
         // Each column's places by row in the scatter vector (left zero again), its stored
         // elements put in order of their places: most columns hold a few, sorted as they
-        // come; a long one is sorted whole.
+        // come; a long one is sorted whole. A column without fill-in (a chain's, a tree's)
+        // has a stored element at every place, so their steps in order are its places.
         int* at = f_.scatter.data();
         int* pos = f_.storedPos.data();
         MatrixElement** element = f_.storedElement.data();
@@ -432,24 +474,29 @@ class LeftLookingFactor {
         for (int k = 1; k <= n; ++k) {
             const int c = colOfStep_[k];
             const int* rowOf = f_.rowOf.data();
-            const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1], diagPos = f_.diagPos[k];
-            for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = p;
+            const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
             const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
+            const bool full = count == colEnd - colBegin;
+            // Each element is put by its key: its step in a full column, else its place.
+            const int pivotKey = full ? k : f_.diagPos[k];
+            if (!full)
+                for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = p;
             placed.clear();
             for (int q = qBegin, last = first; q < qEnd; ++q, ++last) {
-                const int p = at[stepOfRow_[a_.row[q]]];
+                const int step = stepOfRow_[a_.row[q]];
+                const int key = full ? step : at[step];
                 MatrixElement* e = a_.element[q];
-                if (p == diagPos) pivotElement_[k] = e;
+                if (key == pivotKey) pivotElement_[k] = e;
                 if (count > kSortedAsTheyCome) {
-                    placed.emplace_back(p, e);
+                    placed.emplace_back(key, e);
                     continue;
                 }
                 int i = last;
-                for (; i > first && pos[i - 1] > p; --i) {
+                for (; i > first && pos[i - 1] > key; --i) {
                     pos[i] = pos[i - 1];
                     element[i] = element[i - 1];
                 }
-                pos[i] = p;
+                pos[i] = key;
                 element[i] = e;
             }
             if (count > kSortedAsTheyCome) {
@@ -459,7 +506,10 @@ class LeftLookingFactor {
                           });
                 for (int i = 0; i < count; ++i) std::tie(pos[first + i], element[first + i]) = placed[i];
             }
-            for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = 0;
+            if (full)
+                for (int i = 0; i < count; ++i) pos[first + i] = colBegin + i;
+            else
+                for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = 0;
         }
         int missing = 0;
         for (int k = 1; k <= n; ++k) missing += pivotElement_[k] == nullptr;
@@ -496,6 +546,7 @@ class LeftLookingFactor {
     LargeVector<int> stack_, stackPos_;
     std::vector<int> candidates_;  // rows without a step that column k reaches
     std::vector<int> finished_;
+    bool sortAtEnd_ = false;  // the pattern walk leaves the parts' order to SortPartsByStep
     std::vector<std::pair<int, double>> upper_;
     LargeVector<MatrixElement*> pivotElement_;
 };

@@ -1688,6 +1688,7 @@ bool PlanRefactor(SparseMatrix* m) {
         m->error = kMatrixNoMemory;
         return false;
     }
+    int longestLower = 0;
     for (int k = 1; k <= n; ++k) {
         int64_t nc = f.colStart[k + 1] - f.colStart[k];
         int64_t nm = f.diagPos[k] - f.colStart[k];
@@ -1698,15 +1699,20 @@ bool PlanRefactor(SparseMatrix* m) {
         }
         m->directReal[k] = nm + no > 3 * nc - 2 * nm;
         m->directComplex[k] = nm + no > 7 * nc - 4 * nm;
+        longestLower = std::max(longestLower, int(nc - nm - 1));
     }
+    // Each step's pivot reciprocal is written before a later column reads it, and every
+    // block end below; the accumulator, zero between uses, holds the longest lower part.
     try {
-        f.superEnd.assign(n + 2, 0);
-        f.block.assign(n + 1, 0.0);
-        f.recip.assign(n + 1, 0.0);
+        ResizeWritten(f.superEnd, size_t(n) + 2);
+        f.block.assign(size_t(longestLower) + 1, 0.0);
+        ResizeWritten(f.recip, size_t(n) + 1);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
     }
+    f.superEnd[0] = f.superEnd[n + 1] = 0;
+    f.recip[0] = 0.0;
     for (int j = n; j >= 1; --j) {
         const int lower = f.colStart[j + 1] - f.diagPos[j] - 1;
         bool nests = j < n && lower >= 1 && f.rowOf[f.diagPos[j] + 1] == j + 1 &&

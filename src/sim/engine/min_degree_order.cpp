@@ -46,6 +46,10 @@ class DegreeBuckets {
             head_[degree_[i]] = next_[i];
         if (next_[i] >= 0) prev_[next_[i]] = prev_[i];
     }
+    int Degree(int i) const { return degree_[i]; }
+    // The variables of degree d, from the head (the next one taken): -1 ends.
+    int Head(int d) const { return head_[d]; }
+    int Next(int i) const { return next_[i]; }
     // A variable of least degree; there must be one.
     int TakeLeast() {
         while (head_[least_] < 0) ++least_;
@@ -59,52 +63,78 @@ class DegreeBuckets {
     int least_;
 };
 
-}  // namespace
-
-LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<int> length,
-                                    LargeVector<int> adjacent, size_t* factorEntries) {
-    LargeVector<int> order;
-    order.reserve(n);
-    LargeVector<int>& list = adjacent;  // each variable's list, elements first
-    LargeVector<int>& at = start;  // each variable's list: where it starts, how long
-    LargeVector<int>& size = length;
-    LargeVector<int> elements = FilledWritten(n, 0);  // how many of the list's first entries are elements
-    LargeVector<NodeState> state = FilledWritten(n, kVariable);
-    // A node joined to more than this is ordered last.
-    const int dense = std::max(16, int(10.0 * std::sqrt(double(n))));
-    std::vector<int> last;
-    for (int i = 0; i < n; ++i)
-        if (size[i] > dense) {
-            state[i] = kGone;
-            last.push_back(i);
+// The elimination while every pivot of least degree is a leaf or a lone node (all of it on
+// a forest: chains, ladders, trees): its element holds its one neighbour at most, and that
+// neighbour's degree drops by one. The buckets take the same turns as in the general
+// elimination below, so the order is the same; this way only counts. False at the first
+// pivot of two or more neighbours (a cycle's), put back where it was taken from: the
+// general elimination goes on from there.
+bool EliminateLeaves(int variables, const LargeVector<int>& at, const LargeVector<int>& size,
+                     const LargeVector<int>& list, LargeVector<NodeState>& state, DegreeBuckets& buckets,
+                     LargeVector<int>& order, size_t* entries) {
+    for (; variables > 0; --variables) {
+        const int p = buckets.TakeLeast();
+        if (buckets.Degree(p) > 1) {
+            buckets.Insert(p, buckets.Degree(p));
+            return false;
         }
-    DegreeBuckets buckets(n);
-    for (int i = 0; i < n; ++i) {
-        if (state[i] != kVariable) continue;
-        int d = 0;
-        for (int q = at[i]; q < at[i] + size[i]; ++q) d += state[list[q]] == kVariable;
-        buckets.Insert(i, d);
+        state[p] = kElement;
+        order.push_back(p);
+        for (int q = at[p], end = at[p] + size[p]; q < end; ++q) {
+            const int v = list[q];
+            if (state[v] != kVariable) continue;
+            buckets.Remove(v);
+            buckets.Insert(v, buckets.Degree(v) - 1);
+            ++*entries;
+            break;  // the only one
+        }
     }
+    return true;
+}
+
+// The general elimination's graph: each node's list (elements first, then variables), its
+// state, and each element's variables.
+struct QuotientGraph {
+    LargeVector<int> at, size, list;  // each list: where it starts, how long, its entries
+    LargeVector<NodeState> state;
+    LargeVector<int> elements;  // how many of the list's first entries are elements
     // Element e's variables are members[memberStart[e] .. + memberCount[e]), together
     // `weight` of them (weight[e]). A variable stands for `weight` nodes: those found to have
     // the same list are merged into one (a supervariable), chained from it by `mergedNext`.
-    LargeVector<int> members;
-    members.reserve(adjacent.size() + size_t(n));
-    LargeVector<int> memberStart, memberCount;  // set as the element is made
-    ResizeWritten(memberStart, n);
-    ResizeWritten(memberCount, n);
-    LargeVector<int> weight = FilledWritten(n, 1), mergedNext = FilledWritten(n, -1), mergedTail(n);
+    LargeVector<int> members, memberStart, memberCount, weight;
+};
+
+// Eliminates the `variables` variables of the graph of n nodes, in the order the buckets
+// give, appending the pivots to `order` and the factors' entries below them to *entries.
+void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int variables, LargeVector<int>& order,
+                       size_t* entries) {
+    // The arrays through plain pointers: they never move here (but `members`, which grows),
+    // and a vector's own pointer would be read again after every write of a state.
+    int* const list = g.list.data();
+    int* const at = g.at.data();
+    int* const size = g.size.data();
+    NodeState* const state = g.state.data();
+    int* const elements = g.elements.data();
+    LargeVector<int>& members = g.members;
+    int* const memberStart = g.memberStart.data();
+    int* const memberCount = g.memberCount.data();
+    int* const weight = g.weight.data();
+    LargeVector<int> mergedNextArray = FilledWritten(n, -1), mergedTailArray(n);
+    int* const mergedNext = mergedNextArray.data();
+    int* const mergedTail = mergedTailArray.data();
     for (int i = 0; i < n; ++i) mergedTail[i] = i;
-    LargeVector<int> inNew = FilledWritten(n, 0);  // = p + 1 while a variable is in p's element
+    LargeVector<int> inNewArray = FilledWritten(n, 0);  // = p + 1 while a variable is in p's element
+    int* const inNew = inNewArray.data();
     // An element's variables beyond p's, set where outsideMark first meets p.
-    LargeVector<int> outside, outsideMark = FilledWritten(n, -1);
-    ResizeWritten(outside, n);
-    LargeVector<int> listMark = FilledWritten(n, 0);
+    LargeVector<int> outsideArray, outsideMarkArray = FilledWritten(n, -1);
+    ResizeWritten(outsideArray, n);
+    int* const outside = outsideArray.data();
+    int* const outsideMark = outsideMarkArray.data();
+    LargeVector<int> listMarkArray = FilledWritten(n, 0);
+    int* const listMark = listMarkArray.data();
     int listStamp = 0;
     std::vector<int> kept;
     std::vector<std::pair<unsigned, int>> byHash;
-    size_t entries = 0;
-    int variables = n - int(last.size());
     while (variables > 0) {
         const int p = buckets.TakeLeast();
         state[p] = kElement;
@@ -138,7 +168,7 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
         int newWeight = 0;
         for (int t = 0; t < count; ++t) newWeight += weight[members[first + t]];
         weight[p] = newWeight;  // an element's weight: its nodes
-        entries += size_t(w) * size_t(newWeight) + size_t(w) * size_t(w - 1) / 2;
+        *entries += size_t(w) * size_t(newWeight) + size_t(w) * size_t(w - 1) / 2;
         // Each other element's nodes outside p's.
         for (int t = 0; t < count; ++t) {
             const int i = members[first + t];
@@ -178,7 +208,7 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
                 kept.push_back(v);
                 hash += unsigned(v);
             }
-            std::copy(kept.begin(), kept.end(), list.begin() + at[i]);
+            std::copy(kept.begin(), kept.end(), list + at[i]);
             elements[i] = keptElements;
             size[i] = int(kept.size());
             byHash.emplace_back(hash, i);
@@ -225,11 +255,129 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
             buckets.Insert(i, std::max(0, std::min(degree, variables - weight[i])));
         }
     }
+}
+
+}  // namespace
+
+LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<int> length,
+                                    LargeVector<int> adjacent, size_t* factorEntries) {
+    LargeVector<int> order;
+    order.reserve(n);
+    LargeVector<NodeState> state = FilledWritten(n, kVariable);
+    // A node joined to more than this is ordered last.
+    const int dense = std::max(16, int(10.0 * std::sqrt(double(n))));
+    std::vector<int> last;
+    for (int i = 0; i < n; ++i)
+        if (length[i] > dense) {
+            state[i] = kGone;
+            last.push_back(i);
+        }
+    DegreeBuckets buckets(n);
+    for (int i = 0; i < n; ++i) {
+        if (state[i] != kVariable) continue;
+        int d = 0;
+        for (int q = start[i]; q < start[i] + length[i]; ++q) d += state[adjacent[q]] == kVariable;
+        buckets.Insert(i, d);
+    }
     // The last nodes' part of the factors: dense among themselves and with every other.
     const size_t d = last.size();
-    *factorEntries = 2 * entries + d * (d - (d > 0)) + 2 * d * size_t(n - int(d));
-    order.insert(order.end(), last.begin(), last.end());
-    return order;
+    auto finish = [&](size_t entries) {
+        *factorEntries = 2 * entries + d * (d - (d > 0)) + 2 * d * size_t(n - int(d));
+        order.insert(order.end(), last.begin(), last.end());
+        return std::move(order);
+    };
+    size_t entries = 0;
+    if (EliminateLeaves(n - int(d), start, length, adjacent, state, buckets, order, &entries)) return finish(entries);
+    QuotientGraph g;
+    if (order.empty()) {
+        g.members.reserve(adjacent.size() + size_t(n));
+        g.at = std::move(start);
+        g.size = std::move(length);
+        g.list = std::move(adjacent);
+        g.state = std::move(state);
+        g.elements = FilledWritten(n, 0);
+        ResizeWritten(g.memberStart, n);  // set as the element is made
+        ResizeWritten(g.memberCount, n);
+        g.weight = FilledWritten(n, 1);
+        EliminateQuotient(n, g, buckets, n - int(d), order, &entries);
+        return finish(entries);
+    }
+    // Leaves eliminated first, as a chain's or a tree's hanging off a loop. The rest goes on
+    // in a graph of its own, numbered in the same order (the elimination's choices depend on
+    // the order of the numbers alone, not on their values): its variables, and the elements
+    // the leaves left as the general elimination would have left them, each of its one
+    // neighbour at most, a variable keeping the latest of its elements (the earlier ones
+    // absorbed), its list that element and its variable neighbours.
+    constexpr int kNever = INT32_MAX;
+    LargeVector<int> stepOf = FilledWritten(n, kNever), latest = FilledWritten(n, -1);
+    const int peeled = int(order.size());
+    for (int t = 0; t < peeled; ++t) stepOf[order[t]] = t;
+    for (int t = 0; t < peeled; ++t) {
+        const int p = order[t];
+        int v = -1;
+        for (int q = start[p]; q < start[p] + length[p] && v < 0; ++q) {
+            const int u = adjacent[q];
+            if (stepOf[u] == kNever ? state[u] == kVariable : stepOf[u] > t) v = u;
+        }
+        if (latest[p] >= 0) state[latest[p]] = kGone;  // absorbed into p
+        if (v < 0) continue;
+        if (latest[v] >= 0) state[latest[v]] = kGone;
+        latest[v] = p;
+    }
+    // The new numbers (in stepOf, of no more use) and the old ones by new.
+    LargeVector<int>& renumbered = stepOf;
+    constexpr int kOut = -1, kIn = -2;
+    std::fill(renumbered.begin(), renumbered.end(), kOut);
+    int variables = 0;
+    for (int i = 0; i < n; ++i)
+        if (state[i] == kVariable) {
+            ++variables;
+            renumbered[i] = kIn;
+            if (latest[i] >= 0) renumbered[latest[i]] = kIn;
+        }
+    LargeVector<int> original;
+    for (int i = 0; i < n; ++i)
+        if (renumbered[i] == kIn) {
+            renumbered[i] = int(original.size());
+            original.push_back(i);
+        }
+    const int m = int(original.size());
+    g.at = FilledWritten(m, 0);
+    g.size = FilledWritten(m, 0);
+    g.state = FilledWritten(m, kElement);
+    g.elements = FilledWritten(m, 0);
+    ResizeWritten(g.memberStart, m);
+    ResizeWritten(g.memberCount, m);
+    g.weight = FilledWritten(m, 1);
+    for (int c = 0; c < m; ++c) {
+        const int i = original[c];
+        if (state[i] != kVariable) continue;
+        g.state[c] = kVariable;
+        g.at[c] = int(g.list.size());
+        if (latest[i] >= 0) {
+            const int e = renumbered[latest[i]];
+            g.list.push_back(e);
+            g.elements[c] = 1;
+            g.memberStart[e] = int(g.members.size());
+            g.memberCount[e] = 1;
+            g.members.push_back(c);
+        }
+        for (int q = start[i]; q < start[i] + length[i]; ++q)
+            if (state[adjacent[q]] == kVariable) g.list.push_back(renumbered[adjacent[q]]);
+        g.size[c] = int(g.list.size()) - g.at[c];
+    }
+    g.members.reserve(g.members.size() + g.list.size() + size_t(m));
+    // The variables' buckets as they stand, each in its order.
+    DegreeBuckets left(m);
+    std::vector<int> bucket;
+    for (int degree = 0; degree <= n; ++degree) {
+        bucket.clear();
+        for (int i = buckets.Head(degree); i >= 0; i = buckets.Next(i)) bucket.push_back(i);
+        for (size_t b = bucket.size(); b-- > 0;) left.Insert(renumbered[bucket[b]], degree);
+    }
+    EliminateQuotient(m, g, left, variables, order, &entries);
+    for (size_t t = size_t(peeled); t < order.size(); ++t) order[t] = original[order[t]];
+    return finish(entries);
 }
 
 }  // namespace ob7
