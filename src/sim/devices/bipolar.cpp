@@ -463,8 +463,11 @@ void LoadBjt(Bjt& q, int s) {
                                      0);
         JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
                                      czbc, gbc, &capbc, 0);
-        JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, czbx, 0,
-                                     &capbx, 0);
+        if (czbx > 0)  // XCJC below 1
+            JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, czbx,
+                                         0, &capbx, 0);
+        else
+            StateValues[s + 12] = 0;
         if (!TranOpWithIc() || InitMode == kInitSmallSignal) {
             q.capbe = capbe, q.capbc = capbc, q.capcs = capcs, q.capbx = capbx;
             q.geqcb = geqcb;
