@@ -446,7 +446,7 @@ void LoadBjt(Bjt& q, int s) {
         if (czcs > 0) {
             const double vjs = x[kQVjs], mjs = x[kQMjs];
             double charge;
-            if (vsub >= 0) {
+            if (vsub >= 0 || mjs == 0) {  // an ungraded junction's charge is linear on both sides
                 charge = vsub * czcs * (1 + mjs * vsub / (2 * vjs));
                 capcs = czcs * (1 + mjs * vsub / vjs);
             } else {

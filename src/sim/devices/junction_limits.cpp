@@ -58,11 +58,12 @@ void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int 
                 c += cj0 * (1 / root);
             } else {
                 double s;
-                if (x < 1 && mj != 0 && mj != 0.5) {
-                    // One logarithm serves the capacitance (1 - x)^-mj and the charge.
-                    const double log_arg = std::log1p(-x);
-                    s = std::exp(-mj * log_arg);
-                    q += cj0 * pb * DepletionChargeFactor(x, mj, log_arg);
+                if (x < 1 && mj != 0 && mj != 0.5 && mj != 1) {
+                    // One power (1 - x)^(1 - mj) serves the charge and, over 1 - x, the
+                    // capacitance (1 - x)^-mj.
+                    const double power_m1 = std::expm1((1 - mj) * std::log1p(-x));
+                    s = (1 + power_m1) / arg;
+                    q += cj0 * pb * (-power_m1 / (1 - mj));
                 } else {
                     if (arg <= 0) arg = 1e-100;
                     s = mj == 0 ? 1 : mj == 0.5 ? 1 / std::sqrt(arg) : std::pow(arg, -mj);
