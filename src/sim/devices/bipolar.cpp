@@ -123,6 +123,20 @@ void UpdateBjtInstance(Bjt& q) {
     q.inv_ikr = x[kQIkr] / a;
     q.ge = x[kQRe] * a;
     q.gc = x[kQRc] * a;
+    q.inv_nf_vt = 1 / q.nf_vt;
+    q.inv_nr_vt = 1 / q.nr_vt;
+    q.inv_ne_vt = 1 / q.ne_vt;
+    q.inv_nc_vt = 1 / q.nc_vt;
+    q.inv_ns_vt = 1 / q.ns_vt;
+    q.inv_bf = 1 / x[kQBf];
+    q.inv_br = 1 / x[kQBr];
+    q.rbpr = std::min(x[kQRbm], x[kQRb]) / a;
+    q.rbpi = x[kQRb] / a - q.rbpr;
+    q.czbe = x[kQCje] * a;
+    q.czbc = x[kQCjc] * a * x[kQXcjc];
+    q.czbx = x[kQCjc] * a - q.czbc;
+    q.czcs = x[kQCjs] * a;
+    q.itf = x[kQItf] * a;
 }
 
 // --- Set-up --------------------------------------------------------------------------------
@@ -175,11 +189,11 @@ int SetupBjts() {
 namespace {
 
 // Current and conductance of a junction with its reverse approximation below `reverse`.
-void JunctionCurrent(double v, double is, double nvt, double reverse, double& i, double& g) {
+void JunctionCurrent(double v, double is, double inv_nvt, double reverse, double& i, double& g) {
     if (v > reverse) {
-        const double e = LimitedExp(v / nvt);
+        const double e = LimitedExp(v * inv_nvt);
         i = is * (e - 1) + Options.gmin * v;
-        g = is * e / nvt + Options.gmin;
+        g = is * e * inv_nvt + Options.gmin;
     } else {
         g = Options.gmin - is / v;
         i = g * v;
@@ -187,12 +201,12 @@ void JunctionCurrent(double v, double is, double nvt, double reverse, double& i,
 }
 
 // A leakage diode (no GMIN); zero when its saturation current is.
-void LeakageCurrent(double v, double is, double nvt, double reverse, double& i, double& g) {
+void LeakageCurrent(double v, double is, double inv_nvt, double reverse, double& i, double& g) {
     if (v > reverse) {
         if (is != 0) {
-            const double e = LimitedExp(v / nvt);
+            const double e = LimitedExp(v * inv_nvt);
             i = is * (e - 1);
-            g = is * e / nvt;
+            g = is * e * inv_nvt;
         } else {
             i = g = 0;
         }
@@ -345,11 +359,11 @@ void LoadBjt(Bjt& q, int s) {
 
     // DC currents.
     double cbe, gbe, cben, gben, cbc, gbc, cbcn, gbcn, csub = 0, gsub = 0;
-    JunctionCurrent(vbe, q.is, q.nf_vt, q.be_reverse, cbe, gbe);
-    LeakageCurrent(vbe, q.ise, q.ne_vt, q.be_reverse, cben, gben);
-    JunctionCurrent(vbc, q.is, q.nr_vt, q.bc_reverse, cbc, gbc);
-    LeakageCurrent(vbc, q.isc, q.nc_vt, q.bc_reverse, cbcn, gbcn);
-    if (q.iss != 0) JunctionCurrent(vsub, q.iss, q.ns_vt, q.sub_reverse, csub, gsub);
+    JunctionCurrent(vbe, q.is, q.inv_nf_vt, q.be_reverse, cbe, gbe);
+    LeakageCurrent(vbe, q.ise, q.inv_ne_vt, q.be_reverse, cben, gben);
+    JunctionCurrent(vbc, q.is, q.inv_nr_vt, q.bc_reverse, cbc, gbc);
+    LeakageCurrent(vbc, q.isc, q.inv_nc_vt, q.bc_reverse, cbcn, gbcn);
+    if (q.iss != 0) JunctionCurrent(vsub, q.iss, q.inv_ns_vt, q.sub_reverse, csub, gsub);
 
     // Base charge; the slots hold 1/VAF, 1/VAR.
     const double inv_vaf = x[kQVaf], inv_var = x[kQVar], nk = x[kQNk];
@@ -388,17 +402,17 @@ void LoadBjt(Bjt& q, int s) {
         h[0] = cex0 + cex / qb;
     }
 
-    double cc = cex0 + (cex - cbc) / qb - cbc / x[kQBr] - cbcn;
-    double cb = cbe / x[kQBf] + cben + cbc / x[kQBr] + cbcn;
-    double gpi = gbe / x[kQBf] + gben;
-    double gmu = gbc / x[kQBr] + gbcn;
-    const double go = (gbc + (cex - cbc) * dqbdvc / qb) / qb;
-    const double gm = (gex - (cex - cbc) * dqbdve / qb) / qb - go;
+    const double inv_qb = 1 / qb, transport = (cex - cbc) * inv_qb;
+    double cc = cex0 + transport - cbc * q.inv_br - cbcn;
+    double cb = cbe * q.inv_bf + cben + cbc * q.inv_br + cbcn;
+    double gpi = gbe * q.inv_bf + gben;
+    double gmu = gbc * q.inv_br + gbcn;
+    const double go = (gbc + transport * dqbdvc) * inv_qb;
+    const double gm = (gex - transport * dqbdve) * inv_qb - go;
 
     // Base resistance, modulated by the base charge or by IRB.
-    const double rbpr = std::min(x[kQRbm], x[kQRb]) / q.area;
-    const double rbpi = x[kQRb] / q.area - rbpr;
-    double gx = rbpr + rbpi / qb;
+    const double rbpr = q.rbpr, rbpi = q.rbpi;
+    double gx = rbpr + rbpi * inv_qb;
     if (q.irb != 0) {
         const double z0 = std::max(cb / q.irb, 1e-9);
         const double z = (std::sqrt(1 + 14.59025 * z0) - 1) * 0.41123493852037668 / std::sqrt(z0);
@@ -412,8 +426,7 @@ void LoadBjt(Bjt& q, int s) {
     bool small_signal_stamps = false;
     double rounding_be = 0, rounding_bc = 0, rounding_cs = 0;  // of the integrated charges' currents
     if (CapacitancesNeeded()) {
-        const double czbe = x[kQCje] * q.area, czbc = x[kQCjc] * q.area * x[kQXcjc];
-        const double czbx = x[kQCjc] * q.area - czbc, czcs = x[kQCjs] * q.area, itf = x[kQItf] * q.area;
+        const double czbe = q.czbe, czbc = q.czbc, czbx = q.czbx, czcs = q.czcs, itf = q.itf;
         const double tf = x[kQTf], vtf_factor = x[kQVtf];
         double cbe_q = cbe, gbe_q = gbe;
         if (tf != 0 && vbe > 0) {
@@ -426,14 +439,14 @@ void LoadBjt(Bjt& q, int s) {
                 ftf2 = ftf * (3 - 2 * t);
             }
             const double ftf3 = cbe * ftf * vtf_factor;
-            cbe_q = cbe * (1 + ftf) / qb;
-            gbe_q = ((1 + ftf2) * gbe - cbe_q * dqbdve) / qb;
-            geqcb = tf * (ftf3 - cbe_q * dqbdvc) / qb;
+            cbe_q = cbe * (1 + ftf) * inv_qb;
+            gbe_q = ((1 + ftf2) * gbe - cbe_q * dqbdve) * inv_qb;
+            geqcb = tf * (ftf3 - cbe_q * dqbdvc) * inv_qb;
         }
         if (czcs > 0) {
             const double vjs = x[kQVjs], mjs = x[kQMjs];
             double charge;
-            if (vsub >= 0) {
+            if (vsub >= 0 || mjs == 0) {  // an ungraded junction's charge is linear on both sides
                 charge = vsub * czcs * (1 + mjs * vsub / (2 * vjs));
                 capcs = czcs * (1 + mjs * vsub / vjs);
             } else {
@@ -450,8 +463,11 @@ void LoadBjt(Bjt& q, int s) {
                                      0);
         JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
                                      czbc, gbc, &capbc, 0);
-        JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, czbx, 0,
-                                     &capbx, 0);
+        if (czbx > 0)  // XCJC below 1
+            JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, czbx,
+                                         0, &capbx, 0);
+        else
+            StateValues[s + 12] = 0;
         if (!TranOpWithIc() || InitMode == kInitSmallSignal) {
             q.capbe = capbe, q.capbc = capbc, q.capcs = capcs, q.capbx = capbx;
             q.geqcb = geqcb;

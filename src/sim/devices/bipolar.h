@@ -47,6 +47,10 @@ struct Bjt : DeviceInstance {
     double nf_vt = 0, nr_vt = 0, be_reverse = 0, bc_reverse = 0, ns_vt = 0, sub_reverse = 0, vcrit_sub = 0;
     double iss = 0, irb = 0, ne_vt = 0, nc_vt = 0, is = 0, ise = 0, isc = 0, inv_ikf = 0, inv_ikr = 0;
     double ge = 0, gc = 0;  // emitter and collector resistance conductances
+    // Reciprocals of the above and further values of the model and area the load reads.
+    double inv_nf_vt = 0, inv_nr_vt = 0, inv_ne_vt = 0, inv_nc_vt = 0, inv_ns_vt = 0, inv_bf = 0, inv_br = 0;
+    double rbpr = 0, rbpi = 0;  // the base resistance's fixed and charge-modulated parts
+    double czbe = 0, czbc = 0, czbx = 0, czcs = 0, itf = 0;
     double vsub = 0, csub = 0, gsub = 0;
     int32_t ordinal = 0;
     int32_t region = 0;

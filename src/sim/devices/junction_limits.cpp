@@ -24,13 +24,15 @@ void LimitJunctionVoltageInPlace(double& v, int& limited, double v_old, double v
 void LimitFetVoltageInPlace(double& v, double v_old, double vto) { v = LimitFetVoltage(v, v_old, vto); }
 
 double DepletionChargeFactor(double x, double m) {
-    // The common grading of one half needs no logarithm: tested before one is taken.
-    return DepletionChargeFactor(x, m, x < 1 && m != 0.5 ? std::log1p(-x) : 0.0);
+    // The common gradings of one half and zero need no logarithm: tested before one is taken.
+    return DepletionChargeFactor(x, m, x < 1 && m != 0.5 && m != 0 ? std::log1p(-x) : 0.0);
 }
 
 double DepletionChargeFactor(double x, double m, double log1p_minus_x) {
     // From x = 1 on (a knee at or past PB) 1 - x is taken as 1e-100, as the capacitance's is.
     if (m == 0.5 && x < 1) return 2 * x / (1 + std::sqrt(1 - x));
+    // An ungraded junction's charge is linear: 1 - (1 - x) is x (and 1 - 1e-100 is 1).
+    if (m == 0) return std::min(x, 1.0);
     const double log_arg = x < 1 ? log1p_minus_x : std::log(1e-100);
     if (m == 1) return -log_arg;
     return -std::expm1((1 - m) * log_arg) / (1 - m);
@@ -55,9 +57,18 @@ void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int 
                 q += cj0 * pb * (2 * x / (1 + root));
                 c += cj0 * (1 / root);
             } else {
-                if (arg <= 0) arg = 1e-100;
-                const double s = mj == 0 ? 1 : mj == 0.5 ? 1 / std::sqrt(arg) : std::pow(arg, -mj);
-                q += cj0 * pb * DepletionChargeFactor(std::min(x, 1.0), mj);
+                double s;
+                if (x < 1 && mj != 0 && mj != 0.5 && mj != 1) {
+                    // One power (1 - x)^(1 - mj) serves the charge and, over 1 - x, the
+                    // capacitance (1 - x)^-mj.
+                    const double power_m1 = std::expm1((1 - mj) * std::log1p(-x));
+                    s = (1 + power_m1) / arg;
+                    q += cj0 * pb * (-power_m1 / (1 - mj));
+                } else {
+                    if (arg <= 0) arg = 1e-100;
+                    s = mj == 0 ? 1 : mj == 0.5 ? 1 / std::sqrt(arg) : std::pow(arg, -mj);
+                    q += cj0 * pb * DepletionChargeFactor(std::min(x, 1.0), mj);
+                }
                 c += cj0 * s;
             }
         } else {
