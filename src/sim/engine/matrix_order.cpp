@@ -2401,7 +2401,12 @@ int Refactor(SparseMatrix* m) {
 
 }  // namespace
 
-bool LinkFromFactors(SparseMatrix* m) {
+namespace {
+
+// Links the rows and columns from the packed factors: every place when `fillIns`, else
+// only the stored elements, for an ordering about to drop the fill-ins (DropFillIns), which
+// would only give back the elements made for them here.
+bool LinkPlaces(SparseMatrix* m, bool fillIns) {
     if (!m->linksPending) return true;
     PackedFactors& f = m->lu;
     const int n = m->size;
@@ -2416,18 +2421,23 @@ bool LinkFromFactors(SparseMatrix* m) {
         return false;
     }
     for (int i = 0; i < f.storedStart[n + 1]; ++i) element[f.storedPos[i]] = f.storedElement[i];
-    for (int k = 1; k <= n; ++k)
-        if (!element[f.diagPos[k]]) element[f.diagPos[k]] = m->diag[k];
-    int missing = 0;
-    for (int p = 0; p < count; ++p) missing += element[p] == nullptr;
-    if (!m->fillIns.Reserve(missing)) {
-        m->error = kMatrixNoMemory;
-        return false;
-    }
-    for (int p = 0; p < count; ++p) {
-        if (element[p]) continue;
-        element[p] = m->fillIns.Take();
-        *element[p] = MatrixElement{0.0, 0.0, 0, 0, nullptr, nullptr};
+    if (fillIns) {
+        for (int k = 1; k <= n; ++k)
+            if (!element[f.diagPos[k]]) element[f.diagPos[k]] = m->diag[k];
+        int missing = 0;
+        for (int p = 0; p < count; ++p) missing += element[p] == nullptr;
+        if (!m->fillIns.Reserve(missing)) {
+            m->error = kMatrixNoMemory;
+            return false;
+        }
+        for (int p = 0; p < count; ++p) {
+            if (element[p]) continue;
+            element[p] = m->fillIns.Take();
+            *element[p] = MatrixElement{0.0, 0.0, 0, 0, nullptr, nullptr};
+        }
+    } else {
+        // The fill-ins leave the count here, as DropFillIns counts those it unlinks.
+        m->elementCount -= count - f.storedStart[n + 1];
     }
     // Columns in row order as laid out; rows in column order, the columns from the last
     // each put in front.
@@ -2436,6 +2446,7 @@ bool LinkFromFactors(SparseMatrix* m) {
         MatrixElement* below = nullptr;
         for (int p = f.colStart[k + 1] - 1; p >= f.colStart[k]; --p) {
             MatrixElement* e = element[p];
+            if (!e) continue;
             e->row = f.rowOf[p];
             e->col = k;
             e->nextInCol = below;
@@ -2448,6 +2459,10 @@ bool LinkFromFactors(SparseMatrix* m) {
     m->linksPending = false;
     return true;
 }
+
+}  // namespace
+
+bool LinkFromFactors(SparseMatrix* m) { return LinkPlaces(m, true); }
 
 void MarkMatrixSingular(SparseMatrix* m, int step) {
     m->singularRow = m->intToExtRow[step];
@@ -2542,7 +2557,7 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
-    if (!LinkFromFactors(m)) return m->error;
+    if (!LinkPlaces(m, false)) return m->error;
     DropFillIns(m);
     m->lu.built = false;
     const int fillInsBefore = m->fillInCount;
