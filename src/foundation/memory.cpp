@@ -65,8 +65,9 @@ void SetMemoryReserveReleaser(MemoryReserveReleaser releaser) { reserveReleaser 
 
 void HoldReportReserve() {
     if (reportReserve) return;
-    // Written, so that the pages are the program's and not only promised to it.
-    if ((reportReserve = std::malloc(kReportReserveBytes)) != nullptr) std::memset(reportReserve, 0, kReportReserveBytes);
+    // Never written: what the report needs is room the heap can hand out again, and pages
+    // untouched cost the process nothing until then.
+    reportReserve = std::malloc(kReportReserveBytes);
 }
 
 void ReleaseReportReserve() {

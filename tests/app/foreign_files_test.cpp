@@ -108,12 +108,12 @@ TEST_F(Batch, SpecialFilesNamedByADeckAreRefusedByName) {
     EXPECT_NE(log.find("rc.cir             /T"), std::string::npos) << log;
 }
 
-// A run stopped by a memory limit is reported as such, not aborted, at every limit tried;
-// the batch goes on and fails with exit code 1.
+// A run stopped by a memory limit is reported as such, not aborted, at every limit tried
+// (the ladder needs well over the largest); the batch goes on and fails with exit code 1.
 TEST_F(Batch, ARunOutOfMemoryIsReportedAndTheBatchGoesOn) {
     std::ofstream deck(folder / "big.cir");
     deck << "long ladder\nV1 N0 0 SIN(0 1 1k)\n";
-    for (int i = 0; i < 60000; ++i) deck << "R" << i << " N" << i << " N" << i + 1 << " 1k\nC" << i << " N" << i + 1 << " 0 1n\n";
+    for (int i = 0; i < 100000; ++i) deck << "R" << i << " N" << i << " N" << i + 1 << " 1k\nC" << i << " N" << i + 1 << " 0 1n\n";
     deck << ".TRAN 1u 1m\n.PRINT TRAN V(N5)\n.END\n";
     deck.close();
     for (rlim_t megabytes : {60, 80, 100, 130}) {

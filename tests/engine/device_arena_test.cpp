@@ -1,7 +1,8 @@
 // Device records: a list's records side by side in creation order whatever other lists
 // build in between, their memory used again once they are all freed, records of any size,
 // and the load's array of a list following every change of the list; a chunk's pages
-// made present a step ahead of its records, never the whole chunk for a few records.
+// made present a step ahead of its records, never the whole chunk for a few records; a
+// kind with a few records taking a page.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -59,7 +60,8 @@ TEST_F(DeviceArena, ListRecordsLieSideBySideInCreationOrder) {
         if (step == size) ++steps; else ++jumps;
     }
     EXPECT_EQ(steps + jumps, 4999);
-    EXPECT_LE(jumps, 5);
+    // The chunks grow from a page to 256 KiB: 320 KiB of records take seven.
+    EXPECT_LE(jumps, 7);
     // Every record is aligned for any member.
     for (DeviceInstance* r = DeviceListTable[kCapacitorList].first; r; r = r->next)
         EXPECT_EQ(Address(r) % alignof(std::max_align_t), 0u);
@@ -119,15 +121,38 @@ TEST_F(DeviceArena, LoadArrayFollowsTheList) {
     EXPECT_EQ(array.Records()[0], fresh);
 }
 
+TEST_F(DeviceArena, AKindWithFewRecordsTakesAPage) {
+    // A circuit of many kinds with a few records each: a page or two of heap a kind, not
+    // a chunk sized for thousands.
+    const std::size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+    const DeviceListKind kinds[] = {kResistorList, kCapacitorList, kInductorList, kDiodeList, kBjtList,
+                                    kMosfetList,   kJfetList,      kSwitchList,   kOpampList, kGaasfetList};
+    for (DeviceListKind kind : kinds)
+        for (int k = 0; k < 3; ++k) AddDevice(kind, new (kind) SmallRecord);
+    const std::size_t taken = mallinfo2().uordblks + mallinfo2().hblkhd - before;
+    EXPECT_LE(taken, std::size(kinds) * (8u << 10));
+    for (DeviceListKind kind : kinds) EXPECT_EQ(DeviceListTable[kind].count, 3);
+}
+
 TEST_F(DeviceArena, PagesArePresentAStepAheadOfTheRecords) {
     // As the program runs: chunks are mappings of their own, fresh when made. Earlier
     // tests' freed heap room is given back, so that a chunk made in it starts unresident.
     MapLargeHeapBlocksApart();
     ReleaseDeviceChunks();
     malloc_trim(0);
-    auto* first = new (kResistorList) SmallRecord;
-    AddDevice(kResistorList, first);
-    // A fresh chunk: the first record's step is resident, the room far beyond it is not.
+    // The first chunks are small heap blocks; records of 300 KiB reach one of the largest
+    // size, a mapping of its own.
+    constexpr std::size_t size = (sizeof(SmallRecord) + alignof(std::max_align_t) - 1) /
+                                 alignof(std::max_align_t) * alignof(std::max_align_t);
+    DeviceInstance* first = nullptr;
+    for (std::size_t made = 0, last = 0; made < (300 << 10); made += size) {
+        auto* r = new (kResistorList) SmallRecord;
+        AddDevice(kResistorList, r);
+        if (last && Address(r) != last + size) first = r;
+        last = Address(r);
+    }
+    ASSERT_NE(first, nullptr);
+    // A fresh chunk: the records' steps are resident, the room far beyond them is not.
     const std::vector<bool> near = Residency(Address(first), 16 << 10);
     if (near.empty()) GTEST_SKIP() << "no way to make a range present here";
     EXPECT_EQ(std::count(near.begin(), near.end(), false), 0);

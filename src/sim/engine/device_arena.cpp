@@ -13,10 +13,14 @@ namespace ob7 {
 
 namespace {
 
-// Chunks are aligned to their size, so a record finds its chunk's header by masking its
-// address. A record too large for one chunk gets a block of its own, made of whole chunks.
-constexpr std::size_t kChunkBytes = std::size_t(1) << 18;
+// An arena's first chunk is a page, each next one twice the last up to the largest: a
+// kind with a few records keeps a page or two, one with thousands chunks of the largest
+// size. A record too large for the largest chunk gets a block of its own.
+constexpr std::size_t kFirstChunkBytes = std::size_t(4) << 10;
+constexpr std::size_t kLargestChunkBytes = std::size_t(256) << 10;
 constexpr std::size_t kAlignment = alignof(std::max_align_t);
+// What the C heap puts before a block: chunks asked for this much less fill whole pages.
+constexpr std::size_t kHeapHeaderBytes = 2 * sizeof(std::size_t);
 
 struct Chunk {
     std::size_t live;   // records not yet freed
@@ -28,20 +32,31 @@ struct Chunk {
 constexpr std::size_t kHeaderBytes = (sizeof(Chunk) + kAlignment - 1) & ~(kAlignment - 1);
 
 constexpr int kArenaCount = kDeviceListCount + 1;
-Chunk* Current[kArenaCount] = {};  // the chunk each arena allocates from
+Chunk* Current[kArenaCount] = {};           // the chunk each arena allocates from
+std::size_t NextChunkBytes[kArenaCount] = {};  // of its next chunk; 0: the first size
+std::vector<Chunk*> Chunks;                 // every chunk, by address: a record's is found there
 
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 Chunk* NewChunk(std::size_t bytes, int list) {
-    void* block = std::aligned_alloc(kChunkBytes, bytes);
+    Chunks.reserve(Chunks.size() + 1);  // throws before the block is taken
+    void* block = std::malloc(bytes);
     if (!block) throw std::bad_alloc();
     char* start = static_cast<char*>(block);
-    return new (block) Chunk{0, bytes, start + kHeaderBytes, start, list};
+    auto* chunk = new (block) Chunk{0, bytes, start + kHeaderBytes, start, list};
+    Chunks.insert(std::upper_bound(Chunks.begin(), Chunks.end(), chunk), chunk);
+    return chunk;
 }
 
-// A chunk is a mapping of its own, whose pages the records fill one after another: they
-// are made present a step at a time, ahead of the records (see FillAhead). A circuit with
-// a few records of a kind keeps one step.
+Chunk* ChunkOf(const void* record) noexcept {
+    auto* at = static_cast<const char*>(record);
+    auto after = std::upper_bound(Chunks.begin(), Chunks.end(), at,
+                                  [](const char* a, const Chunk* c) { return a < reinterpret_cast<const char*>(c); });
+    return *(after - 1);
+}
+
+// A chunk's pages are filled one after another: a large chunk's are made present a step
+// at a time, ahead of the records (see FillAhead).
 void FillAhead(Chunk* chunk) noexcept {
     if (chunk->next <= chunk->present) return;
     char* const start = reinterpret_cast<char*>(chunk);
@@ -49,22 +64,30 @@ void FillAhead(Chunk* chunk) noexcept {
                                             static_cast<std::size_t>(chunk->present - start), chunk->bytes);
 }
 
-void FreeChunk(Chunk* chunk) { std::free(chunk); }
+void FreeChunk(Chunk* chunk) noexcept {
+    Chunks.erase(std::lower_bound(Chunks.begin(), Chunks.end(), chunk));
+    if (chunk->list >= 0 && std::none_of(Chunks.begin(), Chunks.end(), [&](const Chunk* c) { return c->list == chunk->list; }))
+        NextChunkBytes[chunk->list] = 0;  // the arena's next records start small again
+    std::free(chunk);
+}
 
 }  // namespace
 
 void* AllocateDeviceRecord(std::size_t bytes, int list) {
     bytes = RoundUp(bytes == 0 ? 1 : bytes, kAlignment);
     if (list < 0 || list >= kArenaCount) list = kDeviceListCount;
-    if (bytes > kChunkBytes - kHeaderBytes) {
-        Chunk* own = NewChunk(RoundUp(kHeaderBytes + bytes, kChunkBytes), -1);
+    if (bytes > kLargestChunkBytes - kHeapHeaderBytes - kHeaderBytes) {
+        Chunk* own = NewChunk(kHeaderBytes + bytes, -1);
         own->live = 1;
         return own->next;
     }
     Chunk*& chunk = Current[list];
-    if (!chunk || chunk->next + bytes > reinterpret_cast<char*>(chunk) + kChunkBytes) {
+    if (!chunk || chunk->next + bytes > reinterpret_cast<char*>(chunk) + chunk->bytes) {
         // The full chunk lives on until its last record goes.
-        chunk = NewChunk(kChunkBytes, list);
+        std::size_t size = NextChunkBytes[list] ? NextChunkBytes[list] : kFirstChunkBytes;
+        while (size - kHeapHeaderBytes < kHeaderBytes + bytes) size *= 2;
+        chunk = NewChunk(size - kHeapHeaderBytes, list);
+        NextChunkBytes[list] = std::min(2 * size, kLargestChunkBytes);
     }
     void* record = chunk->next;
     chunk->next += bytes;
@@ -83,7 +106,7 @@ void* TryAllocateDeviceRecord(std::size_t bytes, int list) noexcept {
 
 void FreeDeviceRecord(void* record) noexcept {
     if (!record) return;
-    auto* chunk = reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(record) & ~(kChunkBytes - 1));
+    Chunk* chunk = ChunkOf(record);
     if (--chunk->live > 0) return;
     if (chunk->list >= 0 && Current[chunk->list] == chunk) {
         chunk->next = reinterpret_cast<char*>(chunk) + kHeaderBytes;  // empty again, kept for the next records
@@ -105,8 +128,7 @@ void KeepDeviceRecords(DeviceRecordImage& image) {
     for (Chunk* chunk : Current)
         if (chunk) chunks.push_back(chunk);
     for (const DeviceList& list : DeviceListTable)
-        for (DeviceInstance* d = list.first; d; d = d->next)
-            chunks.push_back(reinterpret_cast<Chunk*>(reinterpret_cast<std::uintptr_t>(d) & ~(kChunkBytes - 1)));
+        for (DeviceInstance* d = list.first; d; d = d->next) chunks.push_back(ChunkOf(d));
     std::sort(chunks.begin(), chunks.end());
     chunks.erase(std::unique(chunks.begin(), chunks.end()), chunks.end());
     image.stretches.resize(chunks.size());

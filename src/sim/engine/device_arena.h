@@ -2,7 +2,8 @@
 // Memory of the device records. A load walks a kind's records one after another at every
 // Newton iteration; records spread over the heap each cost a cache miss there. So every
 // device list takes its records from chunks of its own, side by side in creation order.
-// A chunk goes back to the system once the last of its records is freed.
+// The chunks grow with the records a list has, so that a kind with a few records takes a
+// page, not the room of thousands. A chunk goes back once the last of its records is freed.
 
 #include <cstddef>
 #include <vector>

@@ -2610,7 +2610,12 @@ int Refactor(SparseMatrix* m) {
 
 }  // namespace
 
-bool LinkFromFactors(SparseMatrix* m) {
+namespace {
+
+// Links the rows and columns from the packed factors: every place when `fillIns`, else
+// only the stored elements, for an ordering about to drop the fill-ins (DropFillIns), which
+// would only give back the elements made for them here.
+bool LinkPlaces(SparseMatrix* m, bool fillIns) {
     if (!m->linksPending) return true;
     PackedFactors& f = m->lu;
     const int n = m->size;
@@ -2625,18 +2630,23 @@ bool LinkFromFactors(SparseMatrix* m) {
         return false;
     }
     for (int i = 0; i < f.storedStart[n + 1]; ++i) element[f.storedPos[i]] = f.storedElement[i];
-    for (int k = 1; k <= n; ++k)
-        if (!element[f.diagPos[k]]) element[f.diagPos[k]] = m->diag[k];
-    int missing = 0;
-    for (int p = 0; p < count; ++p) missing += element[p] == nullptr;
-    if (!m->fillIns.Reserve(missing)) {
-        m->error = kMatrixNoMemory;
-        return false;
-    }
-    for (int p = 0; p < count; ++p) {
-        if (element[p]) continue;
-        element[p] = m->fillIns.Take();
-        *element[p] = MatrixElement{0.0, 0.0, 0, 0, nullptr, nullptr};
+    if (fillIns) {
+        for (int k = 1; k <= n; ++k)
+            if (!element[f.diagPos[k]]) element[f.diagPos[k]] = m->diag[k];
+        int missing = 0;
+        for (int p = 0; p < count; ++p) missing += element[p] == nullptr;
+        if (!m->fillIns.Reserve(missing)) {
+            m->error = kMatrixNoMemory;
+            return false;
+        }
+        for (int p = 0; p < count; ++p) {
+            if (element[p]) continue;
+            element[p] = m->fillIns.Take();
+            *element[p] = MatrixElement{0.0, 0.0, 0, 0, nullptr, nullptr};
+        }
+    } else {
+        // The fill-ins leave the count here, as DropFillIns counts those it unlinks.
+        m->elementCount -= count - f.storedStart[n + 1];
     }
     // Columns in row order as laid out; rows in column order, the columns from the last
     // each put in front.
@@ -2645,6 +2655,7 @@ bool LinkFromFactors(SparseMatrix* m) {
         MatrixElement* below = nullptr;
         for (int p = f.colStart[k + 1] - 1; p >= f.colStart[k]; --p) {
             MatrixElement* e = element[p];
+            if (!e) continue;
             e->row = f.rowOf[p];
             e->col = k;
             e->nextInCol = below;
@@ -2658,43 +2669,9 @@ bool LinkFromFactors(SparseMatrix* m) {
     return true;
 }
 
-namespace {
-// For an ordering about to begin on factors whose links wait: links the stored elements
-// alone, leaving the lists, the diagonal and the counts as LinkFromFactors and then
-// DropFillIns would, without an element made for every fill-in only to be dropped (on a
-// grid, tens of thousands of them beside the old layout). False when the links do not
-// wait, or a column's stored elements do not lie in the order of their places: the
-// caller then links and drops.
-bool LinkStoredFromFactors(SparseMatrix* m) {
-    if (!m->linksPending) return false;
-    const PackedFactors& f = m->lu;
-    const int n = m->size;
-    for (int k = 1; k <= n; ++k)
-        for (int i = f.storedStart[k] + 1; i < f.storedStart[k + 1]; ++i)
-            if (f.storedPos[i - 1] >= f.storedPos[i]) return false;
-    for (int k = n; k >= 1; --k) {
-        MatrixElement* below = nullptr;
-        for (int i = f.storedStart[k + 1] - 1; i >= f.storedStart[k]; --i) {
-            MatrixElement* e = f.storedElement[i];
-            e->row = f.rowOf[f.storedPos[i]];
-            e->col = k;
-            e->nextInCol = below;
-            below = e;
-        }
-        m->firstInCol[k] = below;
-    }
-    // The pivots made for fill-ins go with the other fill-ins.
-    m->fillIns.ForEach([](MatrixElement& e) { e.row = -1; });
-    for (int k = 1; k <= n; ++k)
-        if (m->diag[k] && m->diag[k]->row < 0) m->diag[k] = nullptr;
-    m->elementCount -= f.colStart[n + 1] - f.storedStart[n + 1];
-    LinkRows(m);
-    m->fillIns = ElementPool{};
-    m->fillIns.nextBlockSize = kFillInsPerRowFirstBlock * std::max(m->allocInternal, kMinAllocatedSize);
-    m->linksPending = false;
-    return true;
-}
 }  // namespace
+
+bool LinkFromFactors(SparseMatrix* m) { return LinkPlaces(m, true); }
 
 void MarkMatrixSingular(SparseMatrix* m, int step) {
     m->singularRow = m->intToExtRow[step];
@@ -2789,10 +2766,8 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
-    if (!LinkStoredFromFactors(m)) {
-        if (!LinkFromFactors(m)) return m->error;
-        DropFillIns(m);
-    }
+    if (!LinkPlaces(m, false)) return m->error;
+    DropFillIns(m);
     // The old layout is of no more use: its blocks serve the new ordering (blocks freed in
     // its epoch serve any size), where kept beside it they added to the peak.
     m->lu = PackedFactors{};
