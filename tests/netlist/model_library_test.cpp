@@ -76,8 +76,6 @@ int32_t HeaderVersion(const std::string& file) {
     return std::strncmp(header, "LBR", 4) == 0 ? version : -1;
 }
 
-}  // namespace
-
 TEST_F(ModelLibraryTest, Version5BipolarIsRemappedAndConvertedWhenSaved) {
     Bytes b;
     b.I16(5); b.I16(1); b.I16(0);
@@ -265,7 +263,8 @@ TEST_F(ModelLibraryTest, DamagedFilesFailCleanly) {
     negative.I16(5); negative.I16(-3); negative.I16(0);
     cases.push_back({"negative count", negative.data});
     Bytes hugeCount = good;
-    std::memcpy(hugeCount.data.data() + 24 + 256 + 4, "\xff\xff\xff\x7f", 4);
+    const unsigned char most[4] = {0xff, 0xff, 0xff, 0x7f};
+    for (int i = 0; i < 4; ++i) hugeCount.data.at(24 + 256 + 4 + i) = most[i];
     cases.push_back({"huge count", hugeCount.data});
 
     for (const Case& c : cases) {
@@ -296,3 +295,5 @@ TEST(ModelLibraryNames, SanitizeModelName) {
     EXPECT_FALSE(CanStoreInLibrary(kModelUio));
     EXPECT_TRUE(CanStoreInLibrary(kModelNmos8));
 }
+
+}  // namespace
