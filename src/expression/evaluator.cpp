@@ -412,21 +412,7 @@ int EvaluateExpression(CompiledExpression* e, ComplexValue* result, VectorEvalCo
         case 80: case 81: case 82: case 115: case 116: {
             double a, b;
             LoadCompareOperands(below, top, &a, &b);
-            bool r;
-            switch (op) {
-            case 91: r = a < b; break;
-            case 92: r = a > b; break;
-            case 93: r = a >= b; break;
-            case 94: r = a <= b; break;
-            case 95: r = a != b; break;
-            case 96: r = a == b; break;
-            case 80: r = a != 0.0 && b != 0.0; break;
-            case 81: r = a != 0.0 || b != 0.0; break;
-            case 82: r = (a != 0.0) != (b != 0.0); break;
-            case 115: r = !(a != 0.0 && b != 0.0); break;
-            default: r = !(a != 0.0 || b != 0.0); break;
-            }
-            SetReal(below, r ? 1.0 : 0.0);
+            SetReal(below, CompareReal(op, a, b) ? 1.0 : 0.0);
             --g_top;
             break;
         }

@@ -138,4 +138,22 @@ bool IsKnownFunctionChar(std::string_view text, bool all_rows);
 int ListDeviceFunctionNames(int32_t device_kind, std::string_view part, char letter, const char* wrapper,
                             bool ac_analysis, std::vector<std::string>* out);
 
+// The comparisons and logical operators on real operands (< > >= <= <> = AND OR XOR NAND
+// NOR by opcode): true or false, nonzero operands counting as true.
+inline bool CompareReal(int opcode, double a, double b) {
+    switch (opcode) {
+    case 91: return a < b;
+    case 92: return a > b;
+    case 93: return a >= b;
+    case 94: return a <= b;
+    case 95: return a != b;
+    case 96: return a == b;
+    case 80: return a != 0.0 && b != 0.0;
+    case 81: return a != 0.0 || b != 0.0;
+    case 82: return (a != 0.0) != (b != 0.0);
+    case 115: return !(a != 0.0 && b != 0.0);
+    default: return !(a != 0.0 || b != 0.0);
+    }
+}
+
 }  // namespace ob7

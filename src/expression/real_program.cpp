@@ -160,24 +160,9 @@ inline bool Apply(const RealProgram::Step& st, const double* s, double* out) {
         if (std::isnan(a) || std::isnan(b)) return false;
         *out = std::fmax(a, b);
         return true;
-    case kCompare: {
-        bool r;
-        switch (st.opcode) {
-        case 91: r = a < b; break;
-        case 92: r = a > b; break;
-        case 93: r = a >= b; break;
-        case 94: r = a <= b; break;
-        case 95: r = a != b; break;
-        case 96: r = a == b; break;
-        case 80: r = a != 0.0 && b != 0.0; break;
-        case 81: r = a != 0.0 || b != 0.0; break;
-        case 82: r = (a != 0.0) != (b != 0.0); break;
-        case 115: r = !(a != 0.0 && b != 0.0); break;
-        default: r = !(a != 0.0 || b != 0.0); break;
-        }
-        *out = r ? 1.0 : 0.0;
+    case kCompare:
+        *out = CompareReal(st.opcode, a, b) ? 1.0 : 0.0;
         return true;
-    }
     case kIf:
         if (std::isnan(a)) return false;
         *out = a != 0.0 ? b : c;

@@ -133,7 +133,9 @@ TEST(Language, HugeAndDeeplyNestedTextsFailCleanly) {
     EXPECT_EQ(o.value.re, double(sum.size() / 2 + 1));
 
     // Parentheses nested past the postfix stack.
-    std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
+    std::string deep(5000, '(');
+    deep += '1';
+    deep.append(5000, ')');
     o = CompileAndRun(deep);
     EXPECT_EQ(o.error_id, 10431);
 
