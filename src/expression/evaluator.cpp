@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 #include <utility>
 #include <vector>
 
@@ -70,16 +67,6 @@ void SetDigital(EvalEntry& e, uint16_t state) {
     e.value.re = state;
     e.value.im = 0.0;
     e.tag = 1;
-}
-
-// A fault flag of the floating-point status is set. Doubles are computed in SSE
-// registers on x86-64, whose status register reads in a cycle or two.
-inline bool FaultFlagsRaised() {
-#if defined(__SSE2__)
-    return (_mm_getcsr() & 0x1d) != 0;  // invalid, zero-divide, overflow, underflow
-#else
-    return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID) != 0;
-#endif
 }
 
 uint16_t StateOf(const EvalEntry& e) { return uint16_t(int(e.value.re)); }
@@ -216,7 +203,7 @@ int EvaluateExpression(CompiledExpression* e, ComplexValue* result, VectorEvalCo
         g_top = 0;
         // Faults left by earlier work are not this expression's; clearing only when
         // there are some keeps the common path cheap.
-        if (FaultFlagsRaised()) std::feclearexcept(FE_ALL_EXCEPT);
+        if (RaisedDoubleFaults()) std::feclearexcept(FE_ALL_EXCEPT);
     }
     err.pending_code = 0;
     const int saved = g_top;
@@ -566,7 +553,7 @@ int EvaluateExpression(CompiledExpression* e, ComplexValue* result, VectorEvalCo
     }
 
     // A fault that only the status word saw fails the expression as well.
-    if (!err.pending_code && FaultFlagsRaised()) CheckFpStatus();
+    if (!err.pending_code && RaisedDoubleFaults()) CheckFpStatus();
     const bool failed = err.pending_code != 0;
     int top = g_top;
     if (failed) {

@@ -6,9 +6,6 @@
 #include <map>
 #include <tuple>
 #include <utility>
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
 
 #include "expression/complex_math.h"
 #include "expression/evaluator.h"
@@ -75,14 +72,6 @@ bool OpOf(int opcode, Op* op) {
         }
         return false;
     }
-}
-
-inline bool FaultFlagsRaised() {
-#if defined(__SSE2__)
-    return (_mm_getcsr() & 0x1d) != 0;  // invalid, zero-divide, overflow, underflow
-#else
-    return std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID) != 0;
-#endif
 }
 
 // The argument of the real hyperbolic functions, clamped as the evaluator clamps it.
@@ -227,7 +216,7 @@ private:
         std::fexcept_t saved;
         std::fegetexceptflag(&saved, FE_ALL_EXCEPT);
         std::feclearexcept(FE_ALL_EXCEPT);
-        const bool ok = Apply(st, p_->slots.data(), value) && !FaultFlagsRaised();
+        const bool ok = Apply(st, p_->slots.data(), value) && !RaisedDoubleFaults();
         std::fesetexceptflag(&saved, FE_ALL_EXCEPT);
         return ok;
     }
@@ -290,7 +279,7 @@ bool BuildRealProgram(const std::vector<const CompiledExpression*>& formulas, Re
 
 bool RunRealProgram(RealProgram& p) {
     // Faults left by earlier work are not the formulas', as in the evaluator.
-    if (FaultFlagsRaised()) std::feclearexcept(FE_ALL_EXCEPT);
+    if (RaisedDoubleFaults()) std::feclearexcept(FE_ALL_EXCEPT);
     double* s = p.slots.data();
     bool same = p.current;
     for (size_t i = 0, n = p.inputs.size(); i < n; ++i) {
@@ -306,7 +295,7 @@ bool RunRealProgram(RealProgram& p) {
         for (const RealProgram::Step& st : p.steps) {
             if (!Apply(st, s, &s[st.out])) return false;
         }
-        if (FaultFlagsRaised()) return false;
+        if (RaisedDoubleFaults()) return false;
         p.current = true;
     }
     MathError().pending_code = 0;
