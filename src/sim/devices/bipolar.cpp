@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/avx2_clones.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/diode.h"
@@ -189,7 +190,7 @@ int SetupBjts() {
 namespace {
 
 // Current and conductance of a junction with its reverse approximation below `reverse`.
-void JunctionCurrent(double v, double is, double inv_nvt, double reverse, double& i, double& g) {
+[[gnu::always_inline]] inline void JunctionCurrent(double v, double is, double inv_nvt, double reverse, double& i, double& g) {
     if (v > reverse) {
         const double e = LimitedExp(v * inv_nvt);
         i = is * (e - 1) + Options.gmin * v;
@@ -201,7 +202,7 @@ void JunctionCurrent(double v, double is, double inv_nvt, double reverse, double
 }
 
 // A leakage diode (no GMIN); zero when its saturation current is.
-void LeakageCurrent(double v, double is, double inv_nvt, double reverse, double& i, double& g) {
+[[gnu::always_inline]] inline void LeakageCurrent(double v, double is, double inv_nvt, double reverse, double& i, double& g) {
     if (v > reverse) {
         if (is != 0) {
             const double e = LimitedExp(v * inv_nvt);
@@ -225,7 +226,7 @@ struct BjtLinearisation {
     double gpi, gmu, gm, go, gx, geqcb, gcs, geqbx;
 };
 
-void StampBjt(const Bjt& q, int s, const BjtLinearisation& l) {
+[[gnu::always_inline]] inline void StampBjt(const Bjt& q, int s, const BjtLinearisation& l) {
     const double p = q.polarity;
     const bool lateral = IsLateral(q);
     const int B = q.base, S = q.substrate, Bp = q.base_i, Cp = q.collector_i, Ep = q.emitter_i;
@@ -266,7 +267,7 @@ void StampBjt(const Bjt& q, int s, const BjtLinearisation& l) {
 
 // The record's powers into the sums and its region; a bypassed load keeps the powers of
 // the load that evaluated the transistor.
-void AddBjtPower(Bjt& q) {
+[[gnu::always_inline]] inline void AddBjtPower(Bjt& q) {
     if (!q.flag_byte1) return;
     Run.power_dissipated += q.power_dissipated;
     Run.power_stored += q.power_stored;
@@ -275,7 +276,7 @@ void AddBjtPower(Bjt& q) {
     else q.region = kRegionOff;
 }
 
-void LoadBjt(Bjt& q, int s) {
+[[gnu::always_inline]] inline void LoadBjt(Bjt& q, int s) {
     const double* x = ModelReals(*q.model);
     const double p = q.polarity;
     const bool lateral = IsLateral(q);
@@ -540,7 +541,8 @@ void LoadBjt(Bjt& q, int s) {
 
 }  // namespace
 
-int LoadBjts() {
+// The load, its helpers inlined, in a plain and an AVX2 build (the same roundings).
+OB7_AVX2_CLONES int LoadBjts() {
     int s = FirstStateIndex(kBjtStates);
     for (Bjt* q : DevicesOf<Bjt>(kBjtList)) {
         LoadBjt(*q, s);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/avx2_clones.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "sim/devices/circuit_models.h"
@@ -75,7 +76,7 @@ int SetupInductors() {
     return 0;
 }
 
-int EvalCouplingValue(Coupling* c, double* k) {
+int EvalCouplingExpression(Coupling* c, double* k) {
     double value = c->value;
     if (c->value_expression && !IsStepped(&c->value)) {
         ComplexValue result{};
@@ -90,7 +91,8 @@ int EvalCouplingValue(Coupling* c, double* k) {
     return 0;
 }
 
-int LoadInductors() {
+// In a plain and an AVX2 build (the same roundings).
+OB7_AVX2_CLONES int LoadInductors() {
     const int first_state = FirstStateIndex(kInductorStates);
     double* q = StateValues.data();
     double* dq = StateDerivatives.data();
@@ -131,7 +133,7 @@ int LoadInductors() {
     // Mutual fluxes.
     for (auto* c : DevicesOf<Coupling>(kCouplingList)) {
         if (!c->first || !c->second || c->first->core || c->second->core) continue;
-        double k = 0;
+        double& k = c->k;
         if (int error = EvalCouplingValue(c, &k)) return error;
         const double l1 = AtLeastTiny(c->first->inductance), l2 = AtLeastTiny(c->second->inductance);
         const int s1 = first_state + (c->first->ordinal - 1) * kHistorySlots;
@@ -175,8 +177,10 @@ int LoadInductors() {
     // Mutual inductances.
     for (auto* c : DevicesOf<Coupling>(kCouplingList)) {
         if (!c->first || !c->second) continue;
-        double k = 0;
-        if (int error = EvalCouplingValue(c, &k)) return error;
+        // A pair without a core has its value from the mutual fluxes above.
+        double k = c->k;
+        if (c->first->core || c->second->core)
+            if (int error = EvalCouplingValue(c, &k)) return error;
         // At an operating point the windings are shorts: no mutual term.
         const double ag0 = InDcAnalysis() ? 0 : Ag0;
         const double m = std::sqrt(c->second->inductance * c->first->inductance) * ag0 * k;

@@ -57,6 +57,7 @@ struct Coupling : DeviceInstance {
     Inductor* second = nullptr;  // a coupling missing either inductor is ignored
     double value = 0;
     CompiledExpression* value_expression = nullptr;  // owned; null for a plain number
+    double k = 0;  // the value of the present load pass, once evaluated (coreless pairs)
 
     ~Coupling() override;
 };
@@ -68,8 +69,15 @@ int SetupInductors();
 int LoadInductors();
 int UpdateInductorTemperatures(double t);
 // The coupling's k (its expression's value unless stepped): 0, an evaluation error, or
-// 15055 after reporting a k outside [-1, 1].
-int EvalCouplingValue(Coupling* coupling, double* k);
+// 15055 after reporting a k outside [-1, 1]. (Inline for a plain number in range: the
+// inductors' load asks for every coupling at every iteration.)
+int EvalCouplingExpression(Coupling* coupling, double* k);
+inline int EvalCouplingValue(Coupling* coupling, double* k) {
+    const double value = coupling->value;
+    if (coupling->value_expression || value < -1 || value > 1) return EvalCouplingExpression(coupling, k);
+    *k = value;
+    return 0;
+}
 // AC stamps: the inductor's branch with -j omega L, a coupling's -j omega k sqrt(L1 L2)
 // between the two branches.
 int AcLoadInductors();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/avx2_clones.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/diode.h"
@@ -94,7 +95,7 @@ int SetupJfets() {
 namespace {
 
 // A gate diode's current and conductance, GMIN included.
-void GateDiode(double v, double csat, double vt, double& c, double& g) {
+[[gnu::always_inline]] inline void GateDiode(double v, double csat, double vt, double& c, double& g) {
     const double gmin = Options.gmin;
     if (v > -5 * vt) {
         const double e = LimitedExp(v / vt);
@@ -112,7 +113,7 @@ struct Channel {
 };
 
 // The square law in both directions of operation (vds = vgs - vgd).
-Channel ChannelCurrent(double vgs, double vgd, double vto, double beta, double lambda) {
+[[gnu::always_inline]] inline Channel ChannelCurrent(double vgs, double vgd, double vto, double beta, double lambda) {
     Channel ch;
     const double vds = vgs - vgd;
     if (vds >= 0) {
@@ -149,7 +150,7 @@ Channel ChannelCurrent(double vgs, double vgd, double vto, double beta, double l
     return ch;
 }
 
-void LoadJfet(Jfet& j, int s) {
+[[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s) {
     const double* x = ModelReals(*j.model);
     const double p = j.polarity;
     const double beta = x[kJBeta] * j.area, csat = x[kJIs] * j.area;
@@ -321,7 +322,8 @@ void LoadJfet(Jfet& j, int s) {
 
 }  // namespace
 
-int LoadJfets() {
+// The load, its helpers inlined, in a plain and an AVX2 build (the same roundings).
+OB7_AVX2_CLONES int LoadJfets() {
     int s = FirstStateIndex(kJfetStates);
     for (Jfet* j : DevicesOf<Jfet>(kJfetList)) {
         LoadJfet(*j, s);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/engine/integration.h"
+
 namespace ob7 {
 
 // The limiting of a junction step that the test below lets through.
@@ -32,7 +34,11 @@ inline double LimitJunctionVoltage(double v_new, double v_old, double vt, double
 }
 // The same in place: *limited (preset to 1 by the caller) is cleared when nothing was
 // limited and left as it was otherwise.
-void LimitJunctionVoltageInPlace(double& v, int& limited, double v_old, double vt, double vcrit);
+inline void LimitJunctionVoltageInPlace(double& v, int& limited, double v_old, double vt, double vcrit) {
+    int did = 0;
+    v = LimitJunctionVoltage(v, v_old, vt, vcrit, &did);
+    if (!did) limited = 0;
+}
 
 // The gate voltage of a FET limited against the old one, around the threshold vto.
 // (Inline, as LimitVds: every FET load calls them at every iteration.) Written without a
@@ -57,7 +63,7 @@ inline double LimitFetVoltage(double v_new, double v_old, double vto) {
     if (delta > low) return v_old + low;
     return v_new;
 }
-void LimitFetVoltageInPlace(double& v, double v_old, double vto);
+inline void LimitFetVoltageInPlace(double& v, double v_old, double vto) { v = LimitFetVoltage(v, v_old, vto); }
 
 // The drain-source voltage limited against the old one: from an old voltage of 3.5 on, a
 // rise stops at 3 v_old + 2 and a fall below 3.5 at 2; below it, a rise stops at 4 and a
@@ -95,9 +101,57 @@ double DepletionChargeFactor(double x, double m, double log1p_minus_x);
 // (both added to when `accumulate`). coefficients[fc_index] is the depletion threshold
 // voltage, coefficients[forward_index .. +2] the three coefficients of the forward
 // extension (DepletionCapacitanceCoefficients). tt the transit time, current and
-// conductance those of the junction, cj0 the zero-bias capacitance.
-void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int forward_index, int state,
-                                  double v, double pb, double mj, double tt, double current, double cj0,
-                                  double conductance, double* capacitance, int accumulate);
+// conductance those of the junction, cj0 the zero-bias capacitance. (Inline: the junction
+// loads call it for each of their charges at every iteration, mostly with constant tt and
+// accumulate.)
+inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int forward_index, int state,
+                                         double v, double pb, double mj, double tt, double current, double cj0,
+                                         double conductance, double* capacitance, int accumulate) {
+    double q = 0, c = 0;
+    if (tt > 0) {
+        q = tt * current;
+        c = tt * conductance;
+    }
+    if (cj0 > 0) {
+        const double fc = coefficients[fc_index];
+        if (v < fc) {
+            const double x = v / pb;
+            double arg = 1 - x;
+            if (mj == 0.5 && arg > 0) {
+                // The common grading of one half: one root serves the capacitance and the charge.
+                const double root = std::sqrt(arg);
+                q += cj0 * pb * (2 * x / (1 + root));
+                c += cj0 * (1 / root);
+            } else {
+                double s;
+                if (x < 1 && mj != 0 && mj != 0.5 && mj != 1) {
+                    // One power (1 - x)^(1 - mj) serves the charge and, over 1 - x, the
+                    // capacitance (1 - x)^-mj.
+                    const double power_m1 = std::expm1((1 - mj) * std::log1p(-x));
+                    s = (1 + power_m1) / arg;
+                    q += cj0 * pb * (-power_m1 / (1 - mj));
+                } else {
+                    if (arg <= 0) arg = 1e-100;
+                    s = mj == 0 ? 1 : mj == 0.5 ? 1 / std::sqrt(arg) : std::pow(arg, -mj);
+                    q += cj0 * pb * DepletionChargeFactor(std::min(x, 1.0), mj);
+                }
+                c += cj0 * s;
+            }
+        } else {
+            const double c0 = coefficients[forward_index];
+            const double c1 = coefficients[forward_index + 1];
+            const double c2 = coefficients[forward_index + 2];
+            c += cj0 * (c0 + c1 * v);
+            q += cj0 * c2 + v * cj0 * (c0 + c1 * v / 2);
+        }
+    }
+    if (accumulate) {
+        StateValues[state] += q;
+        *capacitance += c;
+    } else {
+        StateValues[state] = q;
+        *capacitance = c;
+    }
+}
 
 }  // namespace ob7

@@ -125,6 +125,8 @@ void UpdateCoreWinding(Inductor& w, double k) {
 }
 
 int UpdateCoreCouplings() {
+    // Windings exist only on cores: without one there is nothing to do.
+    if (DeviceListTable[kMagneticCoreList].empty()) return 0;
     const auto couplings = DevicesOf<Coupling>(kCouplingList);
     // A coupling holds two windings, or one winding alone on its core (no second).
     for (Coupling* c : couplings) {
