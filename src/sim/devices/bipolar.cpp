@@ -276,7 +276,7 @@ struct BjtLinearisation {
     else q.region = kRegionOff;
 }
 
-[[gnu::always_inline]] inline void LoadBjt(Bjt& q, int s) {
+[[gnu::always_inline]] inline void LoadBjt(Bjt& q, int s, const ChargeFormula& f) {
     const double* x = ModelReals(*q.model);
     const double p = q.polarity;
     const bool lateral = IsLateral(q);
@@ -479,16 +479,16 @@ struct BjtLinearisation {
             if (InitMode == kInitTransient)
                 for (int k : {0, 4, 8, 12}) StateValues[s + k + 1] = StateValues[s + k];
             double geq = 0;
-            IntegrateChargeGeqOnly(geq, capbe, s);
-            geqcb *= IntegrationCoefficients[0];
+            IntegrateJunctionCharge(f, geq, capbe, s);
+            geqcb *= f.ag[0];
             gpi += geq;
             cb += StateDerivatives[s];
-            IntegrateChargeGeqOnly(geq, capbc, s + 4);
+            IntegrateJunctionCharge(f, geq, capbc, s + 4);
             gmu += geq;
             cb += StateDerivatives[s + 4];
             cc -= StateDerivatives[s + 4];
-            IntegrateChargeGeqOnly(gcsc, capcs, s + 8);
-            IntegrateChargeGeqOnly(geqbx, capbx, s + 12);
+            IntegrateJunctionCharge(f, gcsc, capcs, s + 8);
+            IntegrateJunctionCharge(f, geqbx, capbx, s + 12);
             if (InitMode == kInitTransient)
                 for (int k : {0, 4, 8, 12}) StateDerivatives[s + k + 1] = StateDerivatives[s + k];
             csub += StateDerivatives[s + 8];
@@ -544,8 +544,9 @@ struct BjtLinearisation {
 // The load, its helpers inlined, in a plain and an AVX2 build (the same roundings).
 OB7_AVX2_CLONES int LoadBjts() {
     int s = FirstStateIndex(kBjtStates);
+    const ChargeFormula f = PresentChargeFormula();
     for (Bjt* q : DevicesOf<Bjt>(kBjtList)) {
-        LoadBjt(*q, s);
+        LoadBjt(*q, s, f);
         s += kBjtBlockGroups * kHistorySlots;
     }
     return 0;

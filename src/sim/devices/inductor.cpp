@@ -96,6 +96,11 @@ OB7_AVX2_CLONES int LoadInductors() {
     const int first_state = FirstStateIndex(kInductorStates);
     double* q = StateValues.data();
     double* dq = StateDerivatives.data();
+    // What the pass is, read once: nothing in it changes them.
+    const bool dc = InDcAnalysis(), ic_start = TranStartWithIc();
+    const int init_mode = InitMode;
+    const double ag0 = Ag0;
+    const ChargeFormula f = PresentChargeFormula();
 
     CoreStepFactor = 1e30;
     // Fluxes of the inductors' own currents; a core winding's comes from its core.
@@ -118,7 +123,7 @@ OB7_AVX2_CLONES int LoadInductors() {
         const double i = Solution[l->Branch()];
         if (l->linear) {
             l->inductance = base;
-            q[s] = (TranStartWithIc() && l->ic_given) ? base * l->initial_current : base * i;
+            q[s] = (ic_start && l->ic_given) ? base * l->initial_current : base * i;
         } else {
             const double il1 = l->model->Real(kIndIl1), il2 = l->model->Real(kIndIl2);
             l->inductance = base * (1 + il1 * i + il2 * i * i);
@@ -155,12 +160,12 @@ OB7_AVX2_CLONES int LoadInductors() {
         // too: that current applies only where a transient starts from the initial
         // conditions, through the flux above.
         double req = 0, veq = 0;
-        if (!InDcAnalysis()) {
-            if (InitMode == kInitPredict) q[state] = q[state + 1];
-            if (InitMode == kInitTransient) q[state + 1] = q[state];
-            IntegrateCharge(req, veq, l->inductance, state);
-            if (!l->linear || l->core) veq = veq - req * i + Ag0 * q[state];
-            if (InitMode == kInitTransient) dq[state + 1] = dq[state];
+        if (!dc) {
+            if (init_mode == kInitPredict) q[state] = q[state + 1];
+            if (init_mode == kInitTransient) q[state + 1] = q[state];
+            if (f.Usable()) f.Integrate(q + state, dq + state, l->inductance, req, veq);
+            if (!l->linear || l->core) veq = veq - req * i + ag0 * q[state];
+            if (init_mode == kInitTransient) dq[state + 1] = dq[state];
         }
         RightHandSide[k] += veq;
         StampNext(-req);
@@ -182,10 +187,9 @@ OB7_AVX2_CLONES int LoadInductors() {
         if (c->first->core || c->second->core)
             if (int error = EvalCouplingValue(c, &k)) return error;
         // At an operating point the windings are shorts: no mutual term.
-        const double ag0 = InDcAnalysis() ? 0 : Ag0;
-        const double m = std::sqrt(c->second->inductance * c->first->inductance) * ag0 * k;
-        auto current = [](const Inductor* l) {
-            return TranStartWithIc() ? l->initial_current : Solution[l->Branch()];
+        const double m = std::sqrt(c->second->inductance * c->first->inductance) * (dc ? 0 : ag0) * k;
+        auto current = [ic_start](const Inductor* l) {
+            return ic_start ? l->initial_current : Solution[l->Branch()];
         };
         const double m1 = c->second->linear && !c->second->core ? 0 : m * current(c->second);
         const double m2 = c->first->linear && !c->first->core ? 0 : m * current(c->first);

@@ -150,7 +150,7 @@ struct Channel {
     return ch;
 }
 
-[[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s) {
+[[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s, const ChargeFormula& f) {
     const double* x = ModelReals(*j.model);
     const double p = j.polarity;
     const double beta = x[kJBeta] * j.area, csat = x[kJIs] * j.area;
@@ -249,10 +249,10 @@ struct Channel {
                     StateValues[s + kHistorySlots + 1] = StateValues[s + kHistorySlots];
                 }
                 double geq = 0;
-                IntegrateChargeGeqOnly(geq, capgs, s);
+                IntegrateJunctionCharge(f, geq, capgs, s);
                 ggs += geq;
                 cg += StateDerivatives[s];
-                IntegrateChargeGeqOnly(geq, capgd, s + kHistorySlots);
+                IntegrateJunctionCharge(f, geq, capgd, s + kHistorySlots);
                 ggd += geq;
                 cg += StateDerivatives[s + kHistorySlots];
                 cd -= StateDerivatives[s + kHistorySlots];
@@ -325,8 +325,9 @@ struct Channel {
 // The load, its helpers inlined, in a plain and an AVX2 build (the same roundings).
 OB7_AVX2_CLONES int LoadJfets() {
     int s = FirstStateIndex(kJfetStates);
+    const ChargeFormula f = PresentChargeFormula();
     for (Jfet* j : DevicesOf<Jfet>(kJfetList)) {
-        LoadJfet(*j, s);
+        LoadJfet(*j, s, f);
         s += 2 * kHistorySlots;
     }
     return 0;

@@ -154,4 +154,13 @@ inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_inde
     }
 }
 
+// The current of a junction's charge from its history and its conductance (unwritten when
+// the formula does not serve): IntegrateChargeGeqOnly with the formula read once a pass.
+inline void IntegrateJunctionCharge(const ChargeFormula& f, double& geq, double capacitance, int state) {
+    if (!f.Usable()) return;
+    double* dq = StateDerivatives.data();
+    dq[state] = f.Derivative(StateValues.data() + state, dq + state);
+    geq = f.ag[0] * capacitance;
+}
+
 }  // namespace ob7
