@@ -190,7 +190,8 @@ int SetupBjts() {
 namespace {
 
 // Current and conductance of a junction with its reverse approximation below `reverse`.
-[[gnu::always_inline]] inline void JunctionCurrent(double v, double is, double inv_nvt, double reverse, double& i, double& g) {
+[[gnu::always_inline]] inline void JunctionCurrent(double v, double is, double inv_nvt, double reverse, double& i,
+                                                   double& g) {
     if (v > reverse) {
         const double e = LimitedExp(v * inv_nvt);
         i = is * (e - 1) + Options.gmin * v;
@@ -202,7 +203,8 @@ namespace {
 }
 
 // A leakage diode (no GMIN); zero when its saturation current is.
-[[gnu::always_inline]] inline void LeakageCurrent(double v, double is, double inv_nvt, double reverse, double& i, double& g) {
+[[gnu::always_inline]] inline void LeakageCurrent(double v, double is, double inv_nvt, double reverse, double& i,
+                                                  double& g) {
     if (v > reverse) {
         if (is != 0) {
             const double e = LimitedExp(v * inv_nvt);
