@@ -886,16 +886,17 @@ void RegisterMosfetKind() {
 // --- AC and noise -------------------------------------------------------------------------
 namespace {
 // Meyer capacitances and the conductances of the operating point, in their fixed order.
+// The capacitances alone vary with frequency, so the Varying part is replayed.
 int AcStampMosfet(void* device) {
     const MosfetInstance& m = *static_cast<const MosfetInstance*>(device);
     const Mos123Values& e = Level123(m).m123;
     const int G = m.gate, D = m.drain, S = m.source, B = m.bulk;
     const int Gp = m.gate_i, Dp = m.drain_i, Sp = m.source_i, Bp = m.bulk_i;
-    const double w = AcOmega;
     const double xnrm = m.mode >= 0 ? 1 : 0, xrev = 1 - xnrm, xd = xnrm - xrev;
-    const double xgs = w * (2 * e.capgs + m.CGSOVL), xgd = w * (2 * e.capgd + m.CGDOVL);
-    const double xgb = w * (2 * e.capgb + m.CGBOVL);
-    const double xbd = w * m.capbd, xbs = w * m.capbs;
+    // The imaginary entries are capacitances, stamped as omega C.
+    const double xgs = 2 * e.capgs + m.CGSOVL, xgd = 2 * e.capgd + m.CGDOVL;
+    const double xgb = 2 * e.capgb + m.CGBOVL;
+    const double xbd = m.capbd, xbs = m.capbs;
     const double gm = m.gm, gds = m.gds, gmbs = m.gmbs, gbd = m.gbd, gbs = m.gbs;
     const double gg = m.ggate, gdpr = m.gdrain, gspr = m.gsource, gb = m.gbulk;
     struct Entry {
@@ -923,7 +924,7 @@ int AcStampMosfet(void* device) {
     // part that varies with frequency.
     for (const Entry& en : entries) {
         if (!AcStampsPart(en.imaginary)) continue;
-        const int error = en.imaginary ? AcAddImag(en.row, en.col, en.value) : AcAddReal(en.row, en.col, en.value);
+        const int error = en.imaginary ? AcAddCapacitive(en.row, en.col, en.value) : AcAddReal(en.row, en.col, en.value);
         if (error) return error;
     }
     return 0;

@@ -2339,7 +2339,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
             updates += f.colStart[j + 1] - f.diagPos[j] - 1;
         }
     // Chains and trees, with no fill-in, are read straight from their elements.
-    if (f.noFillIns || updates > 4 * int64_t(f.colStart[n + 1])) return true;
+    if (updates > 4 * int64_t(f.colStart[n + 1])) return true;
     const int count = f.colStart[n + 1];
     try {
         f.complexTarget.resize(size_t(updates));
