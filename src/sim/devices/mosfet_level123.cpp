@@ -783,12 +783,15 @@ template <int Kind, bool Predict, bool Simple>
                        reltol * std::max(std::fabs(cbhat), std::fabs(cb)) + abstol + rounding_bd + rounding_bs) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&m, kNcMosfetIb, cbhat);
-            } else if (pass.first_solve && (Simple || e.OxideCap > 0)) {
+            } else if (pass.first_solve && (Simple || e.OxideCap > 0) &&
+                       !(VoltageConverged(vgs, m.vgs) && VoltageConverged(vds, m.vds) &&
+                         VoltageConverged(vbs, m.vbs))) {
                 // The step's first solve came from the predictor's companions, and the
                 // tests above check the channel and the junctions against it, not the
                 // gate charges: their Meyer halves move with the voltages, which the
-                // companions leave out. One more solve takes them in (its node test
-                // then judges the point); a gate charge has no code of its own.
+                // companions leave out. Where the solve moved the voltages off the
+                // predicted ones, one more solve takes them in (its node test then
+                // judges the point); a gate charge has no code of its own.
                 ++NonConvergedCount;
             }
         }
