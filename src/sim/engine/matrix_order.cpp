@@ -1660,6 +1660,7 @@ void MarkLayoutBuilt(PackedFactors& f, int n) {
     f.size = n;
     f.built = true;
     f.planned = false;
+    ++f.layouts;
 }
 
 // The elements column by column, each column in row order, from the linked columns.
