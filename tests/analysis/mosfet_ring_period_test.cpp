@@ -75,5 +75,36 @@ TEST_F(MosfetRingPeriod, TwentyPicosecondStepsKeepNgspicesPeriod) {
     }
 }
 
+// Five inverters driven by a slow pulse: between the edges every voltage follows the
+// predictor, the gate charges with it, and a point settles at its first solve, as the
+// channel currents say; only the points that move off the prediction take a second.
+// Crossings against ngspice 39 at a 0.02 ns ceiling (this run's is 5 ns, ngspice's own
+// run at 5 ns lies 2 % early on the first edge).
+TEST_F(MosfetRingPeriod, SettledPointsKeepTheirFirstSolve) {
+    std::ostringstream deck;
+    deck << "inverter chain\nVDD vdd 0 5\nVIN r0 0 PULSE(0 5 100n 20n 20n 1u 2u)\n";
+    for (int k = 1; k <= 5; ++k)
+        deck << "MP" << k << " r" << k << " r" << k - 1 << " vdd vdd PM L=2u W=8u AD=16p AS=16p PD=12u PS=12u\nMN" << k
+             << " r" << k << " r" << k - 1 << " 0 0 NM L=2u W=4u AD=8p AS=8p PD=8u PS=8u\nC" << k << " r" << k
+             << " 0 20f\n";
+    deck << ".MODEL NM NMOS(LEVEL=1 VTO=0.8 KP=50u PHI=0.6 LAMBDA=0.02 TOX=25n CGSO=0.3n CGDO=0.3n)\n"
+            ".MODEL PM PMOS(LEVEL=1 VTO=-0.8 KP=20u GAMMA=0.5 PHI=0.6 LAMBDA=0.03 TOX=25n CGSO=0.3n CGDO=0.3n)\n"
+            ".TRAN 1n 4u 0 5n\n.PRINT TRAN V(r5)\n.END\n";
+    ASSERT_EQ(Run(deck.str(), 0), 0) << AllReports();
+    const long iterations = deck_.Iterations();
+    const int k = Curve("V(R5)");
+    ASSERT_GE(k, 0);
+    const std::vector<double> t = Column(k, -1), v = Column(k, kAxisY);
+    std::vector<double> crossings;
+    for (size_t i = 1; i < v.size(); ++i)
+        if ((v[i - 1] < 2.5) != (v[i] < 2.5))
+            crossings.push_back(t[i - 1] + (2.5 - v[i - 1]) * (t[i] - t[i - 1]) / (v[i] - v[i - 1]));
+    const double ngspice[] = {1.12849e-7, 1.133531e-6, 2.112849e-6, 3.133531e-6};
+    ASSERT_EQ(crossings.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(crossings[i], ngspice[i], 1e-9) << i;
+    // Every point taking a second solve made 3.3 iterations a point; ngspice takes 2.25.
+    EXPECT_LT(static_cast<double>(iterations) / static_cast<double>(t.size()), 2.8) << iterations << " iterations";
+}
+
 }  // namespace
 }  // namespace ob7

@@ -608,8 +608,12 @@ int AcStampBjt(void* device) {
         xgm = -t * std::sin(a);
         gm = t * std::cos(a) - go;
     }
-    const double xcpi = w * q.capbe, xcmu = w * q.capbc, xcbx = w * q.capbx, xccs = w * q.capcs;
-    const double xcmcb = w * q.geqcb;
+    // Without excess phase the imaginary entries are capacitances, stamped as omega C
+    // (the Varying part is then replayed); with it they are susceptances, and gm's phase
+    // makes the whole stamp vary.
+    const double scale = td != 0 ? w : 1.0;
+    const double xcpi = scale * q.capbe, xcmu = scale * q.capbc, xcbx = scale * q.capbx, xccs = scale * q.capcs;
+    const double xcmcb = scale * q.geqcb;
     struct Entry {
         int row, col;
         double value;
@@ -634,7 +638,9 @@ int AcStampBjt(void* device) {
     // part that varies with frequency; with excess phase gm varies too, and all of it with it.
     for (const Entry& e : entries) {
         if (!AcStampsPart(e.imaginary || td != 0)) continue;
-        const int error = e.imaginary ? AcAddImag(e.row, e.col, e.value) : AcAddReal(e.row, e.col, e.value);
+        const int error = !e.imaginary ? AcAddReal(e.row, e.col, e.value)
+                          : td != 0    ? AcAddImag(e.row, e.col, e.value)
+                                       : AcAddCapacitive(e.row, e.col, e.value);
         if (error) return error;
     }
     return 0;

@@ -39,7 +39,7 @@ int AcStampBsim3(void* device) {
             if (real)
                 if (int error = AcAddReal(nodes[r], nodes[col], g[r][col])) return error;
             if (imaginary)
-                if (int error = AcAddImag(nodes[r], nodes[col], AcOmega * c[r][col])) return error;
+                if (int error = AcAddCapacitive(nodes[r], nodes[col], c[r][col])) return error;
         }
     }
     // The charge deficit: its node relaxes at gtau and follows the quasi-static channel
@@ -53,12 +53,12 @@ int AcStampBsim3(void* device) {
         if (real)
             if (int error = AcAddReal(q, q, gtau)) return error;
         if (imaginary)
-            if (int error = AcAddImag(q, q, AcOmega * kBsim3NqsScale)) return error;
+            if (int error = AcAddCapacitive(q, q, kBsim3NqsScale)) return error;
         const double share[3] = {-1, n.dxpart.v, 1 - n.dxpart.v};
         for (int r = 0; r < 3 && real; ++r)
             if (int error = AcAddReal(nodes[r], q, share[r] * gtau)) return error;
         for (int col = 0; col < 4 && imaginary; ++col)
-            if (int error = AcAddImag(q, nodes[col], -AcOmega * cq[col])) return error;
+            if (int error = AcAddCapacitive(q, nodes[col], -cq[col])) return error;
     }
     if (!real) return 0;
     const double grds = x[Bsim3Slot().RDS];

@@ -420,6 +420,7 @@ Fet3Small GaasfetSmallSignal(const Gaasfet& g) {
     f.g_gate = x[kGRg] * g.area, f.g_drain = x[kGRd] * g.area, f.g_source = x[kGRs] * g.area;
     f.gm = g.gm, f.gds = g.gds, f.ggs = g.ggs, f.ggd = g.ggd;
     f.xgs = AcOmega * g.capgs, f.xgd = AcOmega * g.capgd, f.xds = AcOmega * g.capds;
+    f.cgs = g.capgs, f.cgd = g.capgd, f.cds = g.capds;
     return f;
 }
 

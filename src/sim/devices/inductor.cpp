@@ -246,7 +246,10 @@ int AcLoadInductors() {
             AvoidZero(v);
             l->inductance = l->temperature_factor * v * (l->model ? l->model->Real(kIndL) : 1.0);
         }
-        if (!error && AcStampsPart(true)) error = AcAddImag(e, e, -AcOmega * l->inductance);
+        // A fixed inductance is a capacitive stamp of -L; one a formula gives is not.
+        if (!error && AcStampsPart(true))
+            error = HasTokens(l->ac_value_expression) ? AcAddImag(e, e, -AcOmega * l->inductance)
+                                                      : AcAddCapacitive(e, e, -l->inductance);
         if (error) return error;
     }
     return 0;

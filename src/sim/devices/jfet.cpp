@@ -346,6 +346,7 @@ Fet3Small JfetSmallSignal(const Jfet& j) {
     f.g_drain = x[kJRd] * j.area, f.g_source = x[kJRs] * j.area;
     f.gm = j.gm, f.gds = j.gds, f.ggs = j.ggs, f.ggd = j.ggd;
     f.xgs = AcOmega * j.capgs, f.xgd = AcOmega * j.capgd;
+    f.cgs = j.capgs, f.cgd = j.capgd;
     return f;
 }
 

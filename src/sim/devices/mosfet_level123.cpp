@@ -783,12 +783,15 @@ template <int Kind, bool Predict, bool Simple>
                        reltol * std::max(std::fabs(cbhat), std::fabs(cb)) + abstol + rounding_bd + rounding_bs) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&m, kNcMosfetIb, cbhat);
-            } else if (pass.first_solve && (Simple || e.OxideCap > 0)) {
+            } else if (pass.first_solve && (Simple || e.OxideCap > 0) &&
+                       !(VoltageConverged(vgs, m.vgs) && VoltageConverged(vds, m.vds) &&
+                         VoltageConverged(vbs, m.vbs))) {
                 // The step's first solve came from the predictor's companions, and the
                 // tests above check the channel and the junctions against it, not the
                 // gate charges: their Meyer halves move with the voltages, which the
-                // companions leave out. One more solve takes them in (its node test
-                // then judges the point); a gate charge has no code of its own.
+                // companions leave out. Where the solve moved the voltages off the
+                // predicted ones, one more solve takes them in (its node test then
+                // judges the point); a gate charge has no code of its own.
                 ++NonConvergedCount;
             }
         }
@@ -886,16 +889,17 @@ void RegisterMosfetKind() {
 // --- AC and noise -------------------------------------------------------------------------
 namespace {
 // Meyer capacitances and the conductances of the operating point, in their fixed order.
+// The capacitances alone vary with frequency, so the Varying part is replayed.
 int AcStampMosfet(void* device) {
     const MosfetInstance& m = *static_cast<const MosfetInstance*>(device);
     const Mos123Values& e = Level123(m).m123;
     const int G = m.gate, D = m.drain, S = m.source, B = m.bulk;
     const int Gp = m.gate_i, Dp = m.drain_i, Sp = m.source_i, Bp = m.bulk_i;
-    const double w = AcOmega;
     const double xnrm = m.mode >= 0 ? 1 : 0, xrev = 1 - xnrm, xd = xnrm - xrev;
-    const double xgs = w * (2 * e.capgs + m.CGSOVL), xgd = w * (2 * e.capgd + m.CGDOVL);
-    const double xgb = w * (2 * e.capgb + m.CGBOVL);
-    const double xbd = w * m.capbd, xbs = w * m.capbs;
+    // The imaginary entries are capacitances, stamped as omega C.
+    const double xgs = 2 * e.capgs + m.CGSOVL, xgd = 2 * e.capgd + m.CGDOVL;
+    const double xgb = 2 * e.capgb + m.CGBOVL;
+    const double xbd = m.capbd, xbs = m.capbs;
     const double gm = m.gm, gds = m.gds, gmbs = m.gmbs, gbd = m.gbd, gbs = m.gbs;
     const double gg = m.ggate, gdpr = m.gdrain, gspr = m.gsource, gb = m.gbulk;
     struct Entry {
@@ -923,7 +927,7 @@ int AcStampMosfet(void* device) {
     // part that varies with frequency.
     for (const Entry& en : entries) {
         if (!AcStampsPart(en.imaginary)) continue;
-        const int error = en.imaginary ? AcAddImag(en.row, en.col, en.value) : AcAddReal(en.row, en.col, en.value);
+        const int error = en.imaginary ? AcAddCapacitive(en.row, en.col, en.value) : AcAddReal(en.row, en.col, en.value);
         if (error) return error;
     }
     return 0;

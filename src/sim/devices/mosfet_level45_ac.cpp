@@ -53,7 +53,7 @@ int AcStampLevel45(void* device) {
             if (real)
                 if (int error = AcAddReal(nodes[r], nodes[col], gr[r][col])) return error;
             if (imaginary)
-                if (int error = AcAddImag(nodes[r], nodes[col], AcOmega * c[r][col])) return error;
+                if (int error = AcAddCapacitive(nodes[r], nodes[col], c[r][col])) return error;
         }
     }
     if (!real) return 0;

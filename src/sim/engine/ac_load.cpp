@@ -162,9 +162,18 @@ namespace {
 std::vector<double>* RecordedCapacitances = nullptr;
 }  // namespace
 
-int AcStampCapacitance(int a, int b, double capacitance) {
+int AcAddCapacitive(int row, int column, double capacitance) {
     if (AcFirstLoad && RecordedCapacitances) RecordedCapacitances->push_back(capacitance);
-    return AcStampSusceptance(a, b, AcOmega * capacitance);
+    return AcAddImag(row, column, AcOmega * capacitance);
+}
+
+// omega (-C) is -(omega C) to the bit: the same values as a susceptance stamp of omega C.
+int AcStampCapacitance(int a, int b, double capacitance) {
+    int error = AcAddCapacitive(a, a, capacitance);
+    if (!error) error = AcAddCapacitive(b, b, capacitance);
+    if (!error) error = AcAddCapacitive(a, b, -capacitance);
+    if (!error) error = AcAddCapacitive(b, a, -capacitance);
+    return error;
 }
 
 int AcStampBranchIncidence(int k, int p, int m) {
@@ -241,21 +250,22 @@ int AcStampFet3(const Fet3Small& f) {
         bool imaginary;
     };
     const double gG = f.g_gate, gd = f.g_drain, gs = f.g_source;
+    // Imaginary entries hold capacitances, stamped as omega C.
     const Entry entries[] = {
         {f.G, f.G, gG, false}, {f.G, f.Gp, -gG, false}, {f.Gp, f.G, -gG, false}, {f.D, f.D, gd, false},
-        {f.Gp, f.Gp, gG + f.ggs + f.ggd, false}, {f.Gp, f.Gp, f.xgs + f.xgd, true}, {f.S, f.S, gs, false},
-        {f.Dp, f.Dp, f.ggd + gd + f.gds, false}, {f.Dp, f.Dp, f.xgd + f.xds, true},
-        {f.Sp, f.Sp, f.ggs + f.gds + gs + f.gm, false}, {f.Sp, f.Sp, f.xgs + f.xds, true},
-        {f.D, f.Dp, -gd, false}, {f.Gp, f.Dp, -f.ggd, false}, {f.Gp, f.Dp, -f.xgd, true},
-        {f.Gp, f.Sp, -f.ggs, false}, {f.Gp, f.Sp, -f.xgs, true},
+        {f.Gp, f.Gp, gG + f.ggs + f.ggd, false}, {f.Gp, f.Gp, f.cgs + f.cgd, true}, {f.S, f.S, gs, false},
+        {f.Dp, f.Dp, f.ggd + gd + f.gds, false}, {f.Dp, f.Dp, f.cgd + f.cds, true},
+        {f.Sp, f.Sp, f.ggs + f.gds + gs + f.gm, false}, {f.Sp, f.Sp, f.cgs + f.cds, true},
+        {f.D, f.Dp, -gd, false}, {f.Gp, f.Dp, -f.ggd, false}, {f.Gp, f.Dp, -f.cgd, true},
+        {f.Gp, f.Sp, -f.ggs, false}, {f.Gp, f.Sp, -f.cgs, true},
         {f.S, f.Sp, -gs, false}, {f.Dp, f.D, -gd, false}, {f.Dp, f.Gp, f.gm - f.ggd, false},
-        {f.Dp, f.Gp, -f.xgd, true}, {f.Dp, f.Sp, -f.gds - f.gm, false},
-        {f.Sp, f.Gp, -f.ggs - f.gm, false}, {f.Sp, f.Gp, -f.xgs, true}, {f.Sp, f.S, -gs, false},
-        {f.Sp, f.Dp, -f.gds, false}, {f.Sp, f.Dp, -f.xds, true}, {f.Dp, f.Sp, -f.xds, true},
+        {f.Dp, f.Gp, -f.cgd, true}, {f.Dp, f.Sp, -f.gds - f.gm, false},
+        {f.Sp, f.Gp, -f.ggs - f.gm, false}, {f.Sp, f.Gp, -f.cgs, true}, {f.Sp, f.S, -gs, false},
+        {f.Sp, f.Dp, -f.gds, false}, {f.Sp, f.Dp, -f.cds, true}, {f.Dp, f.Sp, -f.cds, true},
     };
     for (const Entry& e : entries) {
         if (!AcStampsPart(e.imaginary)) continue;
-        const int error = e.imaginary ? AcAddImag(e.row, e.col, e.value) : AcAddReal(e.row, e.col, e.value);
+        const int error = e.imaginary ? AcAddCapacitive(e.row, e.col, e.value) : AcAddReal(e.row, e.col, e.value);
         if (error) return error;
     }
     return 0;
@@ -335,17 +345,13 @@ bool IsGroundSink(const MatrixElement* e) {
     return !before(e, GroundSinks) && before(e, GroundSinks + kGroundSinkCount);
 }
 
-// The replay of a stretch that is four stamps a capacitance (+C, +C, -C, -C, as
-// AcStampSusceptance adds them), ground sinks left out: nothing reads those.
+// The replay of a stretch whose every stamp is a capacitance's (AcAddCapacitive), ground
+// sinks left out: nothing reads those.
 AcLoadPartsState::Replay CapacitanceReplay(MatrixElement* const* elements, const std::vector<double>& capacitances) {
     AcLoadPartsState::Replay replay;
     replay.replayed = true;
-    for (const double c : capacitances) {
-        const double signed_c[4] = {c, c, -c, -c};
-        for (int i = 0; i < 4; ++i)
-            if (!IsGroundSink(elements[i])) replay.stamps.push_back({elements[i], signed_c[i]});
-        elements += 4;
-    }
+    for (size_t i = 0; i < capacitances.size(); ++i)
+        if (!IsGroundSink(elements[i])) replay.stamps.push_back({elements[i], capacitances[i]});
     replay.stamps.shrink_to_fit();
     return replay;
 }
@@ -382,7 +388,7 @@ int LoadKinds(AcPart part, MatrixElementTrail& trail) {
             // included: the later loads look them up by stretch.
             if (part == AcPart::Varying) {
                 const bool replayed =
-                    !capacitances.empty() && 4 * capacitances.size() == trail.elements.size() - begin;
+                    !capacitances.empty() && capacitances.size() == trail.elements.size() - begin;
                 Parts.replays.push_back(replayed ? CapacitanceReplay(trail.elements.data() + begin, capacitances)
                                                  : AcLoadPartsState::Replay{});
             }

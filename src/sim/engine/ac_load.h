@@ -183,9 +183,13 @@ inline void AcAddExcitation(int k, double re, double im) {
 int AcStampConductance(int a, int b, double g);
 // jB at (a, a) and (b, b), -jB at (a, b) and (b, a).
 int AcStampSusceptance(int a, int b, double susceptance);
-// The susceptance of a capacitance fixed for the run, omega C. A split kind whose Varying
-// part makes only these stamps is replayed at each frequency from the kept capacitances,
-// without calling its load.
+// The susceptance omega C of a capacitance fixed for the run, added to the imaginary
+// part of entry (row, column); C may be negative (the off-diagonal places) or stand for
+// -L on an inductor's branch. A split kind whose Varying part makes only these stamps is
+// replayed at each frequency from the kept capacitances, without calling its load: its
+// stamps' values are then omega times a number, never sums of such products.
+int AcAddCapacitive(int row, int column, double capacitance);
+// omega C at (a, a) and (b, b), -omega C at (a, b) and (b, a), by AcAddCapacitive.
 int AcStampCapacitance(int a, int b, double capacitance);
 // Branch equation k of a voltage-like element from p to m: 1 at (k, p), -1 at (k, m),
 // 1 at (p, k), -1 at (m, k).
@@ -211,6 +215,7 @@ int AcStampControlledSource(bool incidence, bool first_control, int type, int k,
 struct Fet3Small {
     int G, D, S, Gp, Dp, Sp;
     double g_gate, g_drain, g_source, gm, gds, ggs, ggd, xgs, xgd, xds;
+    double cgs, cgd, cds;  // the capacitances behind xgs, xgd and xds, which the stamp uses
 };
 int AcStampFet3(const Fet3Small& f);
 

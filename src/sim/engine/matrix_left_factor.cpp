@@ -195,6 +195,7 @@ class LeftLookingFactor {
         f.size = n;
         f.built = true;
         f.planned = false;
+        ++f.layouts;
         m->rowsLinked = true;
         m->linksPending = true;
         m->needsOrdering = false;

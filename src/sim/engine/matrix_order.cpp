@@ -1660,6 +1660,7 @@ void MarkLayoutBuilt(PackedFactors& f, int n) {
     f.size = n;
     f.built = true;
     f.planned = false;
+    ++f.layouts;
 }
 
 // The elements column by column, each column in row order, from the linked columns.
@@ -2338,8 +2339,12 @@ bool PlanComplexUpdates(SparseMatrix* m) {
             const int j = f.rowOf[p];
             updates += f.colStart[j + 1] - f.diagPos[j] - 1;
         }
-    // Chains and trees, with no fill-in, are read straight from their elements.
-    if (f.noFillIns || updates > 4 * int64_t(f.colStart[n + 1])) return true;
+    // Large chains and trees, with no fill-in, are read straight from their elements: their
+    // list would stream through memory. A small one is listed, which also lets a frequency
+    // sweep keep the factors of the columns that do not vary.
+    constexpr int kLargestListedChain = 4096;  // positions
+    if ((f.noFillIns && f.colStart[n + 1] > kLargestListedChain) || updates > 4 * int64_t(f.colStart[n + 1]))
+        return true;
     const int count = f.colStart[n + 1];
     try {
         f.complexTarget.resize(size_t(updates));

@@ -19,6 +19,7 @@ struct RunAccountingRecord {
     long orderings = 0;  // pivot orders chosen (OrderAndFactorMatrix), real and complex
     long fill_ins = 0;  // entries the orderings added to the matrices (fill-ins)
     long real_solves = 0;  // Newton's factor-and-solve calls: its loads less the converging ones
+    long factors_kept = 0;  // of those, the factorisations left out: the matrix held the values last factored
     long bsim3_evaluations = 0;  // level-8 models computed afresh (not kept, bypassed or moved)
 };
 extern RunAccountingRecord RunAccounting;

@@ -12,6 +12,7 @@
 #endif
 
 #include "foundation/avx2_clones.h"
+#include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
 namespace ob7 {
@@ -510,16 +511,93 @@ void RequestMatrixOrdering(SparseMatrix* m) {
     m->partialPivoting = true;
 }
 
+namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Whether every stored element holds, bit for bit, the value the real factors were computed
+// from; the kept values take the present ones as they are compared. The comparison starts
+// where the last one found a change, so that a nonlinear circuit's loads are told apart at
+// once. False when nothing is kept.
+bool FactoredValuesStand(SparseMatrix* m) {
+    const LargeVector<MatrixElement*>& elements = m->lu.storedElement;
+    const size_t count = elements.size();
+    if (!m->factoredValuesKept || m->factoredLayout != m->lu.layouts || m->factoredValues.size() != count)
+        return false;
+    double* kept = m->factoredValues.data();
+    const size_t start = m->lastDifference < count ? m->lastDifference : 0;
+    for (size_t pass = 0; pass < 2; ++pass) {
+        const size_t begin = pass == 0 ? start : 0, end = pass == 0 ? count : start;
+        for (size_t i = begin; i < end; ++i) {
+            if (SameBits(elements[i]->real, kept[i])) continue;
+            m->lastDifference = i;
+            // The rest are taken as they are: the comparison's pass is also the copy's.
+            for (size_t j = i; j < end; ++j) kept[j] = elements[j]->real;
+            if (pass == 0)
+                for (size_t j = 0; j < start; ++j) kept[j] = elements[j]->real;
+            return false;
+        }
+    }
+    return true;
+}
+
+void KeepFactoredValues(SparseMatrix* m) {
+    const LargeVector<MatrixElement*>& elements = m->lu.storedElement;
+    try {
+        m->factoredValues.resize(elements.size());
+    } catch (const std::bad_alloc&) {
+        m->factoredValues = {};
+        m->factoredValuesKept = false;
+        return;
+    }
+    for (size_t i = 0; i < elements.size(); ++i) m->factoredValues[i] = elements[i]->real;
+    m->factoredValuesKept = true;
+    m->factoredLayout = m->lu.layouts;
+}
+
+}  // namespace
+
 int FactorRealLU(SparseMatrix* m, double gmin) {
     if (!m) return kMatrixNoMemory;
+    const bool wasComplex = m->complex;
     m->complex = false;
     if (GminSteppingActive) AddGminToDiagonal(m, gmin);
-    return FactorMatrix(m);
+    // A circuit whose loads keep changing the matrix (any nonlinear one) is compared only
+    // now and then: after 16 changed loads in a row, the next 256 factorisations go without.
+    constexpr int kChangesBeforePause = 16, kPause = 256;
+    const bool layoutStands = !m->needsOrdering && m->lu.built && m->lu.planned && !wasComplex && m->error == 0;
+    bool compared = false;
+    if (layoutStands && m->comparisonsSkipped == 0 && m->factoredValuesKept) {
+        compared = true;
+        if (FactoredValuesStand(m)) {
+            m->changedInARow = 0;
+            m->factored = true;  // a clear forgot the factors, which stand
+            if (RunAccounting.enabled) ++RunAccounting.factors_kept;
+            return 0;
+        }
+        if (++m->changedInARow >= kChangesBeforePause) {
+            m->changedInARow = 0;
+            m->comparisonsSkipped = kPause;
+            m->factoredValuesKept = false;
+        }
+    } else if (m->comparisonsSkipped > 0) {
+        --m->comparisonsSkipped;
+    }
+    const unsigned layout = m->lu.layouts;
+    const int result = FactorMatrix(m);
+    if (result != 0 || m->needsOrdering) {
+        m->factoredValuesKept = false;
+    } else if ((!compared || m->lu.layouts != layout) && m->comparisonsSkipped == 0) {
+        // A fresh layout, or the first factorisation after a pause: its values are the kept.
+        KeepFactoredValues(m);
+    }
+    return result;
 }
 
 int FactorComplexLU(SparseMatrix* m) {
     if (!m) return kMatrixNoMemory;
     m->complex = true;
+    m->factoredValuesKept = false;
     return FactorMatrix(m);
 }
 

@@ -115,6 +115,7 @@ struct PackedFactors {
     bool varyingFactorsKept = false;
     bool built = false;  // the layout matches the kept pivot order
     bool planned = false;  // PlanRefactor has run on the layout
+    unsigned layouts = 0;  // layouts built so far: a new one numbers its stored elements anew
 };
 
 struct SparseMatrix {
@@ -164,6 +165,15 @@ struct SparseMatrix {
     // (NoteVaryingElements); a clear or a restore of the values forgets them.
     std::vector<MatrixElement*> varying;
     bool varyingNoted = false;
+    // The stored elements' values the real factors were last computed from, in the order of
+    // lu.storedElement, while `factoredValuesKept` (see FactorRealLU): a linear circuit at
+    // an unchanged step loads the same matrix again, whose factors then stand.
+    LargeVector<double> factoredValues;
+    bool factoredValuesKept = false;
+    unsigned factoredLayout = 0;  // lu.layouts when the values were kept
+    size_t lastDifference = 0;  // where the last comparison found a value changed
+    int changedInARow = 0;      // comparisons that found a change, one after another
+    int comparisonsSkipped = 0;  // factorisations left to go without a comparison
 };
 
 // Shared between the two halves of the matrix code.
