@@ -73,10 +73,4 @@ int FirstStateIndex(StateBlock block) {
     return states * kHistorySlots;
 }
 
-double LimitedExp(double x) {
-    if (x > 350) x = 350;
-    if (x < -350) x = -350;
-    return std::exp(x);
-}
-
 }  // namespace ob7

@@ -82,8 +82,12 @@ inline double LimitCompanionCurrent(double i) {
     if (i < -1e50) return -1e50;
     return i;
 }
-// e^x with x limited to [-350, 350].
-double LimitedExp(double x);
+// e^x with x limited to [-350, 350]. Inline: every junction load calls it.
+inline double LimitedExp(double x) {
+    if (x > 350) x = 350;
+    if (x < -350) x = -350;
+    return std::exp(x);
+}
 
 // Whether a value is now the target of a step variable: such values are not replaced
 // by their expressions. The analysis side installs the test; unset, nothing is stepped.
