@@ -107,7 +107,8 @@ double PolyTermSum(int j, const PolySource& s) {
     return HoldMagnitude(sum);
 }
 
-double PolyControlValue(int a, int b, double initial_condition, bool* limited) {
+namespace {
+[[gnu::always_inline]] inline double ControlValue(int a, int b, double initial_condition, bool* limited) {
     const double x = Solution[a] - Solution[b];
     double value = x;
     switch (InitMode) {
@@ -130,6 +131,11 @@ double PolyControlValue(int a, int b, double initial_condition, bool* limited) {
         return x + std::copysign(step, value - x);
     }
     return value;
+}
+}  // namespace
+
+double PolyControlValue(int a, int b, double initial_condition, bool* limited) {
+    return ControlValue(a, b, initial_condition, limited);
 }
 
 int PolyCurrentNotConverged(double a, double b) {
@@ -189,6 +195,46 @@ double AffineDerivative(size_t j, const PolySource& s) {
     return j + 1 < s.coefficients.size() ? HoldMagnitude(s.coefficients[j + 1]) : 0.0;
 }
 
+// The output's stamps, right-hand side and power, whatever the polynomial.
+[[gnu::always_inline]] inline void FinishOutput(PolySource& s, double ynew, double rhs) {
+    double output_current = ynew;
+    if (HasBranchOutput(s)) {
+        RightHandSide[s.branch] = rhs;
+        output_current = Solution[s.branch];
+    } else {
+        RightHandSide[s.positive] -= rhs;
+        RightHandSide[s.negative] += rhs;
+    }
+    const double p = (Solution[s.positive] - Solution[s.negative]) * output_current;
+    s.power = -p;
+    Run.power_generated -= p;
+}
+
+// A linear source of one control (every plain E, F, G and H): the general load's
+// arithmetic in its order, without its walks over the controls and terms. Its stamps are
+// the same whatever the control, so it has nothing to converge.
+[[gnu::always_inline]] inline void LoadLinearSource(PolySource& s) {
+    PolyControl& c = s.controls[0];
+    bool limited = false;
+    const double x = c.value = ControlValue(c.a, c.b, c.initial_condition, &limited);
+    const size_t terms = s.coefficients.size();
+    const double* coefficient = s.coefficients.data();
+    double sum = terms ? coefficient[0] : 0.0;
+    if (terms > 1 && coefficient[1] != 0) sum += coefficient[1] * PolyPower(1, x);
+    const double ynew = HoldMagnitude(sum);
+    s.y = ynew;
+    const double d = c.derivative = terms > 1 ? HoldMagnitude(coefficient[1]) : 0.0;
+    const double rhs = ynew - d * x;
+    switch (s.form) {
+    case kPolyG: StampNext(d), StampNext(-d), StampNext(-d), StampNext(d); break;
+    case kPolyF: StampNext(d), StampNext(-d); break;
+    case kPolyE: StampNext(1), StampNext(-1), StampNext(1), StampNext(-1), StampNext(-d), StampNext(d); break;
+    case kPolyH: StampNext(1), StampNext(-1), StampNext(1), StampNext(-1), StampNext(-d); break;
+    default: break;
+    }
+    FinishOutput(s, ynew, rhs);
+}
+
 }  // namespace
 
 int LoadPolySources() {
@@ -203,8 +249,12 @@ int LoadPolySources() {
             __builtin_prefetch(records[i + 2]->coefficients.data());
         }
         PolySource* s = records[i];
+        if (s->controls.size() == 1 && IsAffine(*s)) {
+            LoadLinearSource(*s);
+            continue;
+        }
         bool limited = false;
-        for (PolyControl& c : s->controls) c.value = PolyControlValue(c.a, c.b, c.initial_condition, &limited);
+        for (PolyControl& c : s->controls) c.value = ControlValue(c.a, c.b, c.initial_condition, &limited);
         const bool affine = IsAffine(*s);
         const double ynew = affine ? AffineValue(*s) : PolyTermSum(0, *s);
 
@@ -239,17 +289,7 @@ int LoadPolySources() {
             default: break;
             }
         }
-        double output_current = ynew;
-        if (HasBranchOutput(*s)) {
-            RightHandSide[s->branch] = rhs;
-            output_current = Solution[s->branch];
-        } else {
-            RightHandSide[s->positive] -= rhs;
-            RightHandSide[s->negative] += rhs;
-        }
-        const double p = (Solution[s->positive] - Solution[s->negative]) * output_current;
-        s->power = -p;
-        Run.power_generated -= p;
+        FinishOutput(*s, ynew, rhs);
     }
     return 0;
 }
