@@ -107,7 +107,10 @@ void EvaluateTLineSources() {
     const double t = Run.time;
     for (TLine* l : DevicesOf<TLine>(kLosslessLineList)) {
         const auto& h = l->history;
-        const auto after = std::find_if(h.begin(), h.end(), [t](const TLineHistoryEntry& e) { return e.time >= t; });
+        // The times only grow, and only two entries before the last accepted point are
+        // kept: the entry for t lies a step or two from the front.
+        auto after = h.begin();
+        while (after != h.end() && after->time < t) ++after;
         if (after == h.end() || after == h.begin()) continue;
         const TLineHistoryEntry& b = *after;
         const TLineHistoryEntry& a = *(after - 1);
@@ -187,9 +190,10 @@ int InitTLineHistories(double* max_step) {
 int UpdateTLineHistories() {
     const double t = Run.time;
     for (TLine* l : DevicesOf<TLine>(kLosslessLineList)) {
+        // Later points lie after t: of the entries before it only the last can be read
+        // again, and two stay. The entries are in time order, the past ones at the front.
         auto& h = l->history;
-        const auto past = std::count_if(h.begin(), h.end(), [t](const TLineHistoryEntry& e) { return e.time < t; });
-        if (past >= 3) h.pop_front();
+        while (h.size() > 2 && h[2].time < t) h.pop_front();
         if (int error = AppendTLineHistory(*l, t + l->td)) return error;
     }
     return 0;

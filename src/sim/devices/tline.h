@@ -47,8 +47,8 @@ int AppendTLineHistory(TLine& line, double t);
 // Before the first step: the maximum step falls to half the smallest delay, and every
 // history starts with the waves of the operating point.
 int InitTLineHistories(double* max_step);
-// After an accepted point: the oldest entry goes once three lie in the past, and the
-// waves of now are kept for now plus TD.
+// After an accepted point: of the entries in the past the last two stay, and the waves
+// of now are kept for now plus TD.
 int UpdateTLineHistories();
 void ClearTLineHistories();
 // The port sources' values at the present time, interpolated in the histories.
