@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "foundation/fixed_decimal.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "foundation/scientific_decimal.h"
 #include "sim/devices/mosfet_preparation.h"
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/run_helpers.h"
@@ -90,9 +90,7 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
     if (spec.style == 'G' || spec.style == 'g') return std::snprintf(out, kCellSize, "%.*G", digits, value);
     const double a = std::fabs(value);
     if (spec.style == 'E' || spec.style == 'e' || (value != 0 && (a < 1e-15 || a >= 1e15))) {
-        char* end = std::to_chars(out, out + kCellSize - 8, value, std::chars_format::scientific, digits).ptr;
-        for (char* p = out; p < end; ++p)
-            if (*p == 'e') *p = 'E';
+        char* end = WriteScientificDecimal(out, out + kCellSize - 8, value, digits);
         *end = 0;
         return static_cast<int>(end - out);
     }
@@ -107,6 +105,20 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
     end += kExponentSizes[step];
     *end = 0;
     return static_cast<int>(end - out);
+}
+
+// The length of FormatTableValue's text. A scientific text's is known without writing it
+// while its exponent has two digits whatever the rounding: a table's column widths take
+// a pass of their own over every cell.
+int TableValueLength(double value, const NumberFormatSpec& spec, char* scratch) {
+    if (spec.style == 'E' || spec.style == 'e') {
+        const double a = std::fabs(value);
+        if (a == 0 || (a >= 2e-99 && a < 9e99)) {
+            const int digits = std::clamp<int>(spec.digits, 0, 16);
+            return (std::signbit(value) ? 1 : 0) + 1 + (digits > 0 ? digits + 1 : 0) + 4;
+        }
+    }
+    return FormatTableValue(value, spec, scratch);
 }
 
 // The text a table gathers before it is written: a few of a device table's blocks. The
@@ -809,6 +821,11 @@ int NumericOutputWriter::FormatTableCell(const TableColumn& col, double value, c
     return FormatTableValue(value, col.format, out);
 }
 
+int NumericOutputWriter::TableCellLength(const TableColumn& col, double value, char* scratch) const {
+    if (col.digital && col.axis == kAxisY) return FormatStateCell(plot_.curves[col.curve], value, scratch);
+    return TableValueLength(value, col.format, scratch);
+}
+
 template <class Sample>
 bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows, Sample& sample) {
     // Each cell is sampled and formatted twice, first for the column widths, then for its
@@ -824,7 +841,7 @@ bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows
         const int available = std::min(col.available, rows);
         if (available < rows) col.width = std::max<size_t>(col.width, 3);  // "N/A"
         for (int k = 0; k < available; ++k) {
-            col.width = std::max(col.width, static_cast<size_t>(FormatTableCell(col, sample(col, k), cell)));
+            col.width = std::max(col.width, static_cast<size_t>(TableCellLength(col, sample(col, k), cell)));
         }
         col.width += 1;
         col.position = 0;
