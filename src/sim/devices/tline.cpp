@@ -49,16 +49,21 @@ int SetupTLines() {
 }
 
 int LoadTLines() {
+    const double rmin = Options.rmin, gmin = Options.gmin;
+    // Stamped through a local cursor: the global one would be stored and read back at
+    // every entry.
+    MatrixElement** cursor = TrailCursor;
     for (TLine* l : DevicesOf<TLine>(kLosslessLineList)) {
         const double* x = ModelReals(*l->model);
-        const double g = 1 / std::max(x[kTrnZo], Options.rmin);
+        const double g = 1 / std::max(x[kTrnZo], rmin);
         l->td = x[kTrnTd];
-        StampConductance(g);
-        StampConductance(g);
+        cursor = StampConductanceAt(cursor, g);
+        cursor = StampConductanceAt(cursor, g);
         // Each port keeps a path to its reference when it is left open.
-        StampConductance(Options.gmin);
-        StampConductance(Options.gmin);
+        cursor = StampConductanceAt(cursor, gmin);
+        cursor = StampConductanceAt(cursor, gmin);
     }
+    TrailCursor = cursor;
     return 0;
 }
 
@@ -89,10 +94,10 @@ int LoadTLinePorts() {
             }
             continue;
         }
-        StampNext(0), StampNext(0), StampNext(0), StampNext(0);
-        StampVoltageBranch(l->branch1, 0);
-        StampNext(0), StampNext(0), StampNext(0), StampNext(0);
-        StampVoltageBranch(l->branch2, 0);
+        // Each port: the coupling entries of the operating point, zero here (and skipped),
+        // then its branch; the sources' values carry the other port.
+        StampValues({0.0, 0.0, 0.0, 0.0, 1.0, -1.0, 1.0, -1.0});
+        StampValues({0.0, 0.0, 0.0, 0.0, 1.0, -1.0, 1.0, -1.0});
         if (Run.time == Run.tmin) {
             l->value1 = PortWave(l->p2p, l->p2n, l->n2);
             l->value2 = PortWave(l->p1p, l->p1n, l->n1);
