@@ -148,12 +148,9 @@ int AppendTLineHistory(TLine& l, double t) {
     const double step = Run.time_step;
     const double d1 = w1 - l.wave1, d2 = w2 - l.wave2;
     // Without a step yet (the start of the run) there is no slope to take.
-    double s1 = 0, s2 = 0, c1 = 0, c2 = 0;
+    double s1 = 0, s2 = 0;
     if (step > 0) {
         s1 = d1 / step, s2 = d2 / step;
-        c1 = (s1 - l.slope1) / step, c2 = (s2 - l.slope2) / step;
-        c1 = std::copysign(std::max(std::fabs(c1), 0.001), c1);
-        c2 = std::copysign(std::max(std::fabs(c2), 0.001), c2);
         // A wave that moved over this step or over the one before: a ramp that ends flat
         // moves over the step before only, and its end is as much a kink as its start.
         const auto moved = [step](double d, double last_slope) {
@@ -169,13 +166,13 @@ int AppendTLineHistory(TLine& l, double t) {
             // that the far port's corner is a time point and not the chord between two.
             if ((r1 > kKinkRatio || r2 > kKinkRatio) && RequestTimeBreakpoint)
                 if (int error = RequestTimeBreakpoint(Run.time - step + l.td)) {
-                    l.wave1 = w1, l.slope1 = s1, l.curve1 = c1, l.wave2 = w2, l.slope2 = s2, l.curve2 = c2;
+                    l.wave1 = w1, l.slope1 = s1, l.wave2 = w2, l.slope2 = s2;
                     return error;
                 }
         }
     }
-    l.wave1 = w1, l.slope1 = s1, l.curve1 = c1;
-    l.wave2 = w2, l.slope2 = s2, l.curve2 = c2;
+    l.wave1 = w1, l.slope1 = s1;
+    l.wave2 = w2, l.slope2 = s2;
     return 0;
 }
 
