@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "foundation/fixed_decimal.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
+#include "foundation/scientific_decimal.h"
 #include "sim/devices/mosfet_preparation.h"
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/run_helpers.h"
@@ -80,6 +80,19 @@ int EngineeringStepOf(double a) {
     return std::clamp((leading >= 0 ? leading / 3 : (leading - 2) / 3) + 5, 0, 9);
 }
 
+// The engineering step of a table value (its exponent, a multiple of 3, of the leading
+// digit; 5 unity), the value scaled by it, and the exponent's text.
+constexpr double kTablePowers[] = {1e-15, 1e-12, 1e-9, 1e-6, 1e-3, 1, 1e3, 1e6, 1e9, 1e12};
+constexpr char kTableExponents[][5] = {"E-15", "E-12", "E-9", "E-6", "E-3", "", "E3", "E6", "E9", "E12"};
+constexpr int kTableExponentSizes[] = {4, 4, 3, 3, 3, 0, 2, 2, 2, 3};
+int EngineeringTableStep(double magnitude) {
+    return magnitude >= EngineeringScaleFloor ? EngineeringStepOf(magnitude) : 5;
+}
+double EngineeringTableScaled(double value, int step) { return step == 5 ? value : value / kTablePowers[step]; }
+// 10^-digits for 0 to 16 digits.
+constexpr double kTenths[] = {1,     1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7, 1e-8,
+                              1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16};
+
 // A value of a curve table: the column's precision and style, padded with zeros. The
 // engineering style writes its step as an exponent instead of a suffix letter, so that
 // 0.5m reads 500.000E-3 and not 0.001: the table keeps its digits and stays plain numbers.
@@ -90,23 +103,43 @@ int FormatTableValue(double value, const NumberFormatSpec& spec, char* out) {
     if (spec.style == 'G' || spec.style == 'g') return std::snprintf(out, kCellSize, "%.*G", digits, value);
     const double a = std::fabs(value);
     if (spec.style == 'E' || spec.style == 'e' || (value != 0 && (a < 1e-15 || a >= 1e15))) {
-        char* end = std::to_chars(out, out + kCellSize - 8, value, std::chars_format::scientific, digits).ptr;
-        for (char* p = out; p < end; ++p)
-            if (*p == 'e') *p = 'E';
+        char* end = WriteScientificDecimal(out, out + kCellSize - 8, value, digits);
         *end = 0;
         return static_cast<int>(end - out);
     }
-    // The engineering step: the exponent, a multiple of 3, of the number's leading digit.
-    static constexpr double kPowers[] = {1e-15, 1e-12, 1e-9, 1e-6, 1e-3, 1, 1e3, 1e6, 1e9, 1e12};
-    static constexpr char kExponents[][5] = {"E-15", "E-12", "E-9", "E-6", "E-3", "", "E3", "E6", "E9", "E12"};
-    static constexpr int kExponentSizes[] = {4, 4, 3, 3, 3, 0, 2, 2, 2, 3};
-    const int step = a >= EngineeringScaleFloor ? EngineeringStepOf(a) : 5;
-    char* end = WriteFixedDecimal(out, out + kCellSize - 8, step == 5 ? value : value / kPowers[step], digits);
+    const int step = EngineeringTableStep(a);
+    char* end = WriteFixedDecimal(out, out + kCellSize - 8, EngineeringTableScaled(value, step), digits);
     // Four bytes copied whole, the room behind the digits holds them.
-    std::memcpy(end, kExponents[step], 4);
-    end += kExponentSizes[step];
+    std::memcpy(end, kTableExponents[step], 4);
+    end += kTableExponentSizes[step];
     *end = 0;
     return static_cast<int>(end - out);
+}
+
+// The length of FormatTableValue's text. Most are known without writing them: a table's
+// column widths take a pass of their own over every cell.
+int TableValueLength(double value, const NumberFormatSpec& spec, char* scratch) {
+    const int digits = std::clamp<int>(spec.digits, 0, 16);
+    const int sign = std::signbit(value) ? 1 : 0;
+    const double a = std::fabs(value);
+    if (spec.style == 'E' || spec.style == 'e') {
+        // While the exponent has two digits whatever the rounding.
+        if (a == 0 || (a >= 2e-99 && a < 9e99)) return sign + 1 + (digits > 0 ? digits + 1 : 0) + 4;
+    } else if (spec.style != 'G' && spec.style != 'g' && (value == 0 || (a >= 1e-15 && a < 1e15))) {
+        // The whole part's digits, one more when the rounding carries into them; a
+        // magnitude too near where it carries is written out.
+        const int step = EngineeringTableStep(a);
+        const double scaled = std::fabs(EngineeringTableScaled(value, step));
+        if (scaled < 1000) {
+            int whole = scaled < 10 ? 1 : scaled < 100 ? 2 : 3;
+            const double carries = (whole == 1 ? 10.0 : whole == 2 ? 100.0 : 1000.0) - 0.5 * kTenths[digits];
+            if (std::fabs(scaled - carries) > carries * 1e-12) {
+                if (scaled > carries) ++whole;
+                return sign + whole + (digits > 0 ? digits + 1 : 0) + kTableExponentSizes[step];
+            }
+        }
+    }
+    return FormatTableValue(value, spec, scratch);
 }
 
 // The text a table gathers before it is written: a few of a device table's blocks. The
@@ -809,6 +842,11 @@ int NumericOutputWriter::FormatTableCell(const TableColumn& col, double value, c
     return FormatTableValue(value, col.format, out);
 }
 
+int NumericOutputWriter::TableCellLength(const TableColumn& col, double value, char* scratch) const {
+    if (col.digital && col.axis == kAxisY) return FormatStateCell(plot_.curves[col.curve], value, scratch);
+    return TableValueLength(value, col.format, scratch);
+}
+
 template <class Sample>
 bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows, Sample& sample) {
     // Each cell is sampled and formatted twice, first for the column widths, then for its
@@ -824,7 +862,7 @@ bool NumericOutputWriter::WriteTable(std::vector<TableColumn>& columns, int rows
         const int available = std::min(col.available, rows);
         if (available < rows) col.width = std::max<size_t>(col.width, 3);  // "N/A"
         for (int k = 0; k < available; ++k) {
-            col.width = std::max(col.width, static_cast<size_t>(FormatTableCell(col, sample(col, k), cell)));
+            col.width = std::max(col.width, static_cast<size_t>(TableCellLength(col, sample(col, k), cell)));
         }
         col.width += 1;
         col.position = 0;

@@ -148,6 +148,8 @@ private:
     bool WriteTable(std::vector<TableColumn>& columns, int rows, Sample& sample);
     // A cell's text (a digital curve's state, else the column's number format); its length.
     int FormatTableCell(const TableColumn& col, double value, char* out) const;
+    // That text's length; `scratch` (a cell's room) holds the text when it must be made.
+    int TableCellLength(const TableColumn& col, double value, char* scratch) const;
     int DeviceValueWidth(const OperatingPointReport& op) const;
     // The last operating-point text made: tables repeat values (zeros most of all), and a
     // repeat takes the text already made.

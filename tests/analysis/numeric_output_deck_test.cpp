@@ -106,6 +106,50 @@ TEST_F(NumericOutputDecks, OperatingPointColumnsFitTheirWidestValue) {
     EXPECT_NE(out.find("Ir             1.500M         1.500M        -1.000  \n"), std::string::npos) << out;
 }
 
+// A scientific curve table's columns are as wide as their widest text: a minus sign
+// that comes late in the run widens V(B), a three-digit exponent V(A). The ramp's
+// values are hand-worked.
+TEST_F(NumericOutputDecks, ScientificColumnsFitTheirWidestValue) {
+    ASSERT_EQ(Run("sci.cir",
+                  "sci\nI1 0 a DC 1e-120\nR1 a 0 1\nV2 b 0 PULSE(1 -1 0 1u)\nR2 b 0 1\n.OPTIONS NUMDGT=4\n"
+                  ".TRAN 0.2u 1u\n.PRINT TRAN V(a) V(b)\n.END\n",
+                  0),
+              0)
+        << AllReports();
+    const std::string out = Read("sci.TNO");
+    EXPECT_NE(out.find("            T         V(A)         V(B)\n"
+                       "        (Sec)          (V)          (V)\n"
+                       "   0.0000E+00  1.0000E-120   1.0000E+00\n"
+                       "   2.0000E-07  1.0000E-120   6.0000E-01\n"
+                       "   4.0000E-07  1.0000E-120   2.0000E-01\n"
+                       "   6.0000E-07  1.0000E-120  -2.0000E-01\n"
+                       "   8.0000E-07  1.0000E-120  -6.0000E-01\n"
+                       "   1.0000E-06  1.0000E-120  -1.0000E+00\n"),
+              std::string::npos)
+        << out;
+}
+
+// An engineering column counts the digit a rounding carries into the whole part: 9.9996
+// prints as 10.000 and -0.9999996 as -1000.000E-3, each its column's widest text.
+TEST_F(NumericOutputDecks, EngineeringColumnsCountTheDigitARoundingAdds) {
+    ASSERT_EQ(Run("carry.cir",
+                  "carry\nV1 a 0 PWL(0 9.9996 1u 1)\nR1 a 0 1\nV2 b 0 PWL(0 -0.9999996 1u -0.5)\nR2 b 0 1\n"
+                  ".TRAN 0.25u 1u\n.PRINT TRAN V(a) V(b)\n.END\n",
+                  0),
+              0)
+        << AllReports();
+    const std::string out = Read("carry.TNO");
+    EXPECT_NE(out.find("            T    V(A)          V(B)\n"
+                       "        (Sec)     (V)           (V)\n"
+                       "        0.000  10.000  -1000.000E-3\n"
+                       "   250.000E-9   7.750   -875.000E-3\n"
+                       "   500.000E-9   5.500   -750.000E-3\n"
+                       "   750.000E-9   3.250   -625.000E-3\n"
+                       "     1.000E-6   1.000   -500.000E-3\n"),
+              std::string::npos)
+        << out;
+}
+
 // Operating-point cells repeat values (zeros above all) and the writer reuses the text of a
 // value met again: a changed value after a run of equal ones, and a negative zero beside a
 // zero, must each keep their own text. Hand-worked: 1.5 mA through R3, 4.5 mW given by

@@ -80,6 +80,50 @@ TEST_F(TLines, ReflectionsArriveExactlyAfterTheDelay) {
     EXPECT_TRUE(line->history.empty());
 }
 
+// Steps ten times longer after a stretch of short ones pass ten entries each: still only
+// the last two entries before the accepted point stay, and the far port's values are the
+// closed-form ones.
+TEST_F(TLines, LongStepsAfterShortOnesKeepTwoPastEntries) {
+    TLine* line = BuildLine();
+    ob7::Run.tmin = 0, ob7::Run.tmax = 6e-9;
+    ASSERT_EQ(Prepare(5), 0);
+    ASSERT_EQ(SolveOperatingPoint(), 0);
+    OperatingPointPhase = 0;
+    ASSERT_EQ(InitSimulationState(false, TransientSlot), 0);
+    MatrixSetUp = 1;
+    double max_step = 1;
+    ASSERT_EQ(InitTLineHistories(&max_step), 0);
+    const double short_step = 0.004e-9, long_step = 0.04e-9;
+    ob7::Run.time_step = short_step;
+    ASSERT_EQ(BeginTransient(short_step), 0);
+    ASSERT_EQ(UpdateTLineHistories(), 0);
+    size_t most_past = 0;
+    bool at_2_5 = false, at_3_5 = false;
+    while (ob7::Run.time < 4e-9) {
+        const double h = ob7::Run.time < 1.5e-9 ? short_step : long_step;
+        ASSERT_EQ(Step(h), 0);
+        ASSERT_EQ(UpdateTLineHistories(), 0);
+        const auto& hist = line->history;
+        const size_t past = static_cast<size_t>(std::count_if(
+            hist.begin(), hist.end(), [](const TLineHistoryEntry& e) { return e.time < ob7::Run.time; }));
+        most_past = std::max(most_past, past);
+        SCOPED_TRACE(ob7::Run.time);
+        if (std::fabs(ob7::Run.time - 2.5e-9) < h / 2) {
+            at_2_5 = true;
+            EXPECT_NEAR(V(2), 0.5, 1e-6);
+            EXPECT_NEAR(V(3), 0.75, 1e-6);
+        }
+        if (std::fabs(ob7::Run.time - 3.5e-9) < h / 2) {
+            at_3_5 = true;
+            EXPECT_NEAR(V(2), 0.75, 1e-6);
+            EXPECT_NEAR(V(3), 0.75, 1e-6);
+        }
+    }
+    EXPECT_TRUE(at_2_5 && at_3_5);
+    EXPECT_EQ(most_past, 2u);
+    ClearTLineHistories();
+}
+
 // An entry for a time not after the newest is not added; a wave that moves by less than
 // VNTOL asks for no breakpoint, a kink in a moving wave asks for one TD after the
 // previous point.

@@ -49,16 +49,21 @@ int SetupTLines() {
 }
 
 int LoadTLines() {
+    const double rmin = Options.rmin, gmin = Options.gmin;
+    // Stamped through a local cursor: the global one would be stored and read back at
+    // every entry.
+    MatrixElement** cursor = TrailCursor;
     for (TLine* l : DevicesOf<TLine>(kLosslessLineList)) {
         const double* x = ModelReals(*l->model);
-        const double g = 1 / std::max(x[kTrnZo], Options.rmin);
+        const double g = 1 / std::max(x[kTrnZo], rmin);
         l->td = x[kTrnTd];
-        StampConductance(g);
-        StampConductance(g);
+        cursor = StampConductanceAt(cursor, g);
+        cursor = StampConductanceAt(cursor, g);
         // Each port keeps a path to its reference when it is left open.
-        StampConductance(Options.gmin);
-        StampConductance(Options.gmin);
+        cursor = StampConductanceAt(cursor, gmin);
+        cursor = StampConductanceAt(cursor, gmin);
     }
+    TrailCursor = cursor;
     return 0;
 }
 
@@ -89,10 +94,10 @@ int LoadTLinePorts() {
             }
             continue;
         }
-        StampNext(0), StampNext(0), StampNext(0), StampNext(0);
-        StampVoltageBranch(l->branch1, 0);
-        StampNext(0), StampNext(0), StampNext(0), StampNext(0);
-        StampVoltageBranch(l->branch2, 0);
+        // Each port: the coupling entries of the operating point, zero here (and skipped),
+        // then its branch; the sources' values carry the other port.
+        StampValues({0.0, 0.0, 0.0, 0.0, 1.0, -1.0, 1.0, -1.0});
+        StampValues({0.0, 0.0, 0.0, 0.0, 1.0, -1.0, 1.0, -1.0});
         if (Run.time == Run.tmin) {
             l->value1 = PortWave(l->p2p, l->p2n, l->n2);
             l->value2 = PortWave(l->p1p, l->p1n, l->n1);
@@ -107,7 +112,10 @@ void EvaluateTLineSources() {
     const double t = Run.time;
     for (TLine* l : DevicesOf<TLine>(kLosslessLineList)) {
         const auto& h = l->history;
-        const auto after = std::find_if(h.begin(), h.end(), [t](const TLineHistoryEntry& e) { return e.time >= t; });
+        // The times only grow, and only two entries before the last accepted point are
+        // kept: the entry for t lies a step or two from the front.
+        auto after = h.begin();
+        while (after != h.end() && after->time < t) ++after;
         if (after == h.end() || after == h.begin()) continue;
         const TLineHistoryEntry& b = *after;
         const TLineHistoryEntry& a = *(after - 1);
@@ -140,12 +148,9 @@ int AppendTLineHistory(TLine& l, double t) {
     const double step = Run.time_step;
     const double d1 = w1 - l.wave1, d2 = w2 - l.wave2;
     // Without a step yet (the start of the run) there is no slope to take.
-    double s1 = 0, s2 = 0, c1 = 0, c2 = 0;
+    double s1 = 0, s2 = 0;
     if (step > 0) {
         s1 = d1 / step, s2 = d2 / step;
-        c1 = (s1 - l.slope1) / step, c2 = (s2 - l.slope2) / step;
-        c1 = std::copysign(std::max(std::fabs(c1), 0.001), c1);
-        c2 = std::copysign(std::max(std::fabs(c2), 0.001), c2);
         // A wave that moved over this step or over the one before: a ramp that ends flat
         // moves over the step before only, and its end is as much a kink as its start.
         const auto moved = [step](double d, double last_slope) {
@@ -161,13 +166,13 @@ int AppendTLineHistory(TLine& l, double t) {
             // that the far port's corner is a time point and not the chord between two.
             if ((r1 > kKinkRatio || r2 > kKinkRatio) && RequestTimeBreakpoint)
                 if (int error = RequestTimeBreakpoint(Run.time - step + l.td)) {
-                    l.wave1 = w1, l.slope1 = s1, l.curve1 = c1, l.wave2 = w2, l.slope2 = s2, l.curve2 = c2;
+                    l.wave1 = w1, l.slope1 = s1, l.wave2 = w2, l.slope2 = s2;
                     return error;
                 }
         }
     }
-    l.wave1 = w1, l.slope1 = s1, l.curve1 = c1;
-    l.wave2 = w2, l.slope2 = s2, l.curve2 = c2;
+    l.wave1 = w1, l.slope1 = s1;
+    l.wave2 = w2, l.slope2 = s2;
     return 0;
 }
 
@@ -187,9 +192,10 @@ int InitTLineHistories(double* max_step) {
 int UpdateTLineHistories() {
     const double t = Run.time;
     for (TLine* l : DevicesOf<TLine>(kLosslessLineList)) {
+        // Later points lie after t: of the entries before it only the last can be read
+        // again, and two stay. The entries are in time order, the past ones at the front.
         auto& h = l->history;
-        const auto past = std::count_if(h.begin(), h.end(), [t](const TLineHistoryEntry& e) { return e.time < t; });
-        if (past >= 3) h.pop_front();
+        while (h.size() > 2 && h[2].time < t) h.pop_front();
         if (int error = AppendTLineHistory(*l, t + l->td)) return error;
     }
     return 0;

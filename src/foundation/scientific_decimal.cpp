@@ -1,0 +1,148 @@
+#include "foundation/scientific_decimal.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace ob7 {
+
+namespace {
+
+using Wide = unsigned __int128;
+
+// 10^0 to 10^22: 10^22 times a 53-bit significand still fits 128 bits.
+constexpr int kLargestPower = 22;
+constexpr auto kPowersOfTen = [] {
+    struct Table {
+        Wide p[kLargestPower + 1];
+    } t{};
+    t.p[0] = 1;
+    for (int i = 1; i <= kLargestPower; ++i) t.p[i] = t.p[i - 1] * 10;
+    return t;
+}();
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The `count` decimal digits of v, zero-padded, ending at `end`, two at a time. Most
+// texts fit 32 bits, whose arithmetic is the cheaper.
+template <class Unsigned>
+void WriteDigits(char* end, Unsigned v, int count) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (count) *--end = static_cast<char>('0' + v);
+}
+
+// What a whole part leaves behind: nothing, less than a half, a half, more.
+enum Rest { kNoRest, kBelowHalf, kHalf, kAboveHalf };
+
+Rest RestOf(bool round_bit, bool sticky) {
+    return round_bit ? (sticky ? kAboveHalf : kHalf) : (sticky ? kBelowHalf : kNoRest);
+}
+
+// The whole part of m 2^q 10^k, exactly, and its rest. False out of the range of 128-bit
+// integers.
+bool ScaleExactly(std::uint64_t m, int q, int k, std::uint64_t* whole, Rest* rest) {
+    if (k >= 0) {
+        if (k > kLargestPower) return false;
+        const Wide p = m * kPowersOfTen.p[k];
+        if (q >= 0) {
+            if (q > 8 || (p >> (64 - q)) != 0) return false;
+            *whole = static_cast<std::uint64_t>(p << q);
+            *rest = kNoRest;
+            return true;
+        }
+        const int s = -q;
+        if (s >= 128) return false;
+        // The bits below the point: the first of them, and whether any other is set.
+        const Wide t = p >> (s - 1);
+        if ((t >> 65) != 0) return false;
+        *whole = static_cast<std::uint64_t>(t >> 1);
+        *rest = RestOf(t & 1, (t << (s - 1)) != p);
+        return true;
+    }
+    // Dividing by 10^-k: only below 2^53, where the divisor fits 64 bits.
+    const int j = -k, s = -q;
+    if (j > 19 || s <= 0 || s >= 64) return false;
+    const auto power = static_cast<std::uint64_t>(kPowersOfTen.p[j]);
+    if (power > (UINT64_MAX >> s)) return false;
+    const std::uint64_t d = power << s;
+    *whole = m / d;
+    const std::uint64_t r = m % d;
+    *rest = r == 0 ? kNoRest : r < d - r ? kBelowHalf : r == d - r ? kHalf : kAboveHalf;
+    return true;
+}
+
+// Out of line: the common road then keeps fewer registers.
+[[gnu::noinline]] char* WriteExactly(char* first, char* last, double value, int digits) {
+    const std::to_chars_result result = std::to_chars(first, last, value, std::chars_format::scientific, digits);
+    for (char* p = first; p < result.ptr; ++p)
+        if (*p == 'e') *p = 'E';
+    return result.ptr;
+}
+
+}  // namespace
+
+char* WriteScientificDecimal(char* first, char* last, double value, int digits) {
+    if (digits < 0 || digits > 16 || !std::isfinite(value)) return WriteExactly(first, last, value, digits);
+    const bool negative = std::signbit(value);
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t whole = 0;
+    int exponent = 0;
+    if (value != 0) {
+        if (biased == 0) return WriteExactly(first, last, value, digits);  // subnormal
+        // |value| = m 2^q. Over the exponents the exact road takes, that of 2^(biased - 1023)
+        // in decimal is the value's decimal exponent or one less: scaled by the power of
+        // ten that leaves digits + 1 digits before the point, or one digit more.
+        const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+        const int q = biased - 1075;
+        exponent = ((biased - 1023) * 1233) >> 12;  // 1233 / 4096 just above log10(2)
+        const auto low = static_cast<std::uint64_t>(kPowersOfTen.p[digits]), high = low * 10;
+        Rest rest = kNoRest;
+        if (!ScaleExactly(m, q, digits - exponent, &whole, &rest)) return WriteExactly(first, last, value, digits);
+        if (whole >= high) {
+            // One digit too many: the last joins the rest.
+            const auto last_digit = static_cast<unsigned>(whole % 10);
+            whole /= 10;
+            ++exponent;
+            rest = last_digit == 5 ? (rest == kNoRest ? kHalf : kAboveHalf)
+                                   : RestOf(last_digit > 5, last_digit != 0 || rest != kNoRest);
+        }
+        if (whole < low || whole >= high) return WriteExactly(first, last, value, digits);
+        // Ties go to the even digit.
+        if (rest == kAboveHalf || (rest == kHalf && (whole & 1))) ++whole;
+        if (whole == high) whole = low, ++exponent;
+    }
+    const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+    const int exponentDigits = magnitude >= 100 ? 3 : 2;
+    const int length = negative + 1 + (digits > 0 ? digits + 1 : 0) + 2 + exponentDigits;
+    if (last - first < length) return WriteExactly(first, last, value, digits);
+    char* p = first;
+    if (negative) *p++ = '-';
+    if (digits > 0) {
+        // All digits one place on, then the leading one moves before the point.
+        if (whole <= UINT32_MAX)
+            WriteDigits(p + 2 + digits, static_cast<std::uint32_t>(whole), digits + 1);
+        else
+            WriteDigits(p + 2 + digits, whole, digits + 1);
+        p[0] = p[1];
+        p[1] = '.';
+        p += digits + 2;
+    } else {
+        *p++ = static_cast<char>('0' + whole);
+    }
+    *p++ = 'E';
+    *p++ = exponent < 0 ? '-' : '+';
+    WriteDigits(p + exponentDigits, magnitude, exponentDigits);
+    return p + exponentDigits;
+}
+
+}  // namespace ob7
