@@ -279,17 +279,17 @@ double ChargeTruncationStep(int s, double bound) {
 
 namespace {
 
-// The bound of a pass, raised by the screen's margin (`threshold`), and the state that
-// lowered it last (its place in the list of charge states).
+// The bound of a pass, raised by the screen's margin (`threshold`), the state that
+// lowered it last and the state taken first (their places in the list of charge states).
 struct PassBound {
     double bound, threshold;
-    int limiting = -1;
+    int limiting = -1, first = -1;
 };
 
 template <int Order>
 [[gnu::always_inline]] inline void TightenBound(const TruncationRule& rule, const double* q, const double* i,
                                                 PassBound& pass, int k) {
-    if (SurelyNotBelow<Order>(rule, q, i, pass.threshold)) return;
+    if (k == pass.first || SurelyNotBelow<Order>(rule, q, i, pass.threshold)) return;
     const double bound = TruncationStepOf<Order>(rule, q, i, pass.bound);
     if (bound < pass.bound) pass.limiting = k;
     pass.bound = bound;
@@ -307,7 +307,10 @@ template <int Order>
                                                   const std::vector<int>& states, double start) {
     PassBound pass{start, start * (1 + 1e-9)};
     const int k = LimitingState;
-    if (k >= 0 && k < static_cast<int>(states.size())) TightenBound<Order>(rule, q + states[k], i + states[k], pass, k);
+    if (k >= 0 && k < static_cast<int>(states.size())) {
+        TightenBound<Order>(rule, q + states[k], i + states[k], pass, k);
+        pass.first = k;  // its own proposal is in the bound: the pass steps over it
+    }
     return pass;
 }
 
@@ -394,46 +397,71 @@ bool RunsAvx2() {
     return avx2;
 }
 
+// The screen's constants broadcast into vectors, once a pass.
+struct QuadScreen {
+    __m256d sign, screen_abstol, screen_reltol, screen_charge, chgtol, weight[kHistorySlots];
+    __m256d widening, floor, abstol, least;
+};
+
+template <int Order>
+[[gnu::target("avx2"), gnu::always_inline]] inline QuadScreen MakeQuadScreen(const TruncationRule& rule) {
+    QuadScreen c;
+    c.sign = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    c.screen_abstol = _mm256_set1_pd(rule.screen_abstol);
+    c.screen_reltol = _mm256_set1_pd(rule.screen_reltol);
+    c.screen_charge = _mm256_set1_pd(rule.screen_charge);
+    c.chgtol = _mm256_set1_pd(rule.chgtol);
+    for (int j = 0; j < kHistorySlots; ++j) c.weight[j] = _mm256_set1_pd(rule.screen_weight[j]);
+    c.widening = _mm256_set1_pd(rule.screen_widening);
+    c.floor = _mm256_set1_pd(rule.screen_floor);
+    c.abstol = _mm256_set1_pd(rule.abstol);
+    c.least = _mm256_set1_pd(1e-280);
+    return c;
+}
+
 // SurelyNotBelow for four states at once, a state a lane, with the same operations in the
 // same order as the pairs'. Each state's group is one load: the four are transposed into
 // the vectors of q[0], q[1], ... Bit k is set when the k-th state passes.
 template <int Order>
-[[gnu::target("avx2"), gnu::always_inline]] inline int SurelyNotBelowQuad(const TruncationRule& rule,
-                                                                         const double* q, const double* i,
-                                                                         const int* s, double threshold) {
-    const __m256d sign = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+[[gnu::target("avx2"), gnu::always_inline]] inline int SurelyNotBelowQuad(const QuadScreen& c, const double* q,
+                                                                         const double* i, const int* s, __m256d t) {
     const __m256d a = _mm256_loadu_pd(q + s[0]), b = _mm256_loadu_pd(q + s[1]);
-    const __m256d c = _mm256_loadu_pd(q + s[2]), d = _mm256_loadu_pd(q + s[3]);
+    const __m256d cc = _mm256_loadu_pd(q + s[2]), d = _mm256_loadu_pd(q + s[3]);
     const __m256d ab_even = _mm256_unpacklo_pd(a, b), ab_odd = _mm256_unpackhi_pd(a, b);
-    const __m256d cd_even = _mm256_unpacklo_pd(c, d), cd_odd = _mm256_unpackhi_pd(c, d);
+    const __m256d cd_even = _mm256_unpacklo_pd(cc, d), cd_odd = _mm256_unpackhi_pd(cc, d);
     const __m256d qj[4] = {_mm256_permute2f128_pd(ab_even, cd_even, 0x20), _mm256_permute2f128_pd(ab_odd, cd_odd, 0x20),
                            _mm256_permute2f128_pd(ab_even, cd_even, 0x31), _mm256_permute2f128_pd(ab_odd, cd_odd, 0x31)};
     const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(i + s[0])), _mm_loadu_pd(i + s[2]), 1);
     const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(i + s[1])), _mm_loadu_pd(i + s[3]), 1);
-    const __m256d i0 = _mm256_and_pd(_mm256_unpacklo_pd(ac, bd), sign), i1 = _mm256_and_pd(_mm256_unpackhi_pd(ac, bd), sign);
-    const __m256d q0 = _mm256_and_pd(qj[0], sign), q1 = _mm256_and_pd(qj[1], sign);
-    const __m256d current_tol = _mm256_add_pd(_mm256_set1_pd(rule.screen_abstol),
-                                              _mm256_mul_pd(_mm256_set1_pd(rule.screen_reltol), _mm256_max_pd(i1, i0)));
+    const __m256d i0 = _mm256_and_pd(_mm256_unpacklo_pd(ac, bd), c.sign);
+    const __m256d i1 = _mm256_and_pd(_mm256_unpackhi_pd(ac, bd), c.sign);
+    const __m256d q0 = _mm256_and_pd(qj[0], c.sign), q1 = _mm256_and_pd(qj[1], c.sign);
+    const __m256d current_tol = _mm256_add_pd(c.screen_abstol, _mm256_mul_pd(c.screen_reltol, _mm256_max_pd(i1, i0)));
     __m256d largest = _mm256_max_pd(q1, q0);
-    const __m256d charge_tol =
-        _mm256_mul_pd(_mm256_set1_pd(rule.screen_charge), _mm256_max_pd(_mm256_set1_pd(rule.chgtol), largest));
+    const __m256d charge_tol = _mm256_mul_pd(c.screen_charge, _mm256_max_pd(c.chgtol, largest));
     const __m256d n = _mm256_max_pd(charge_tol, current_tol);
 
     __m256d difference = _mm256_setzero_pd();
 #pragma GCC unroll 4
-    for (int j = 0; j <= Order + 1; ++j)
-        difference = _mm256_add_pd(difference, _mm256_mul_pd(_mm256_set1_pd(rule.screen_weight[j]), qj[j]));
+    for (int j = 0; j <= Order + 1; ++j) difference = _mm256_add_pd(difference, _mm256_mul_pd(c.weight[j], qj[j]));
 #pragma GCC unroll 4
-    for (int j = 2; j <= Order + 1; ++j) largest = _mm256_max_pd(_mm256_and_pd(qj[j], sign), largest);
-    const __m256d d0 = _mm256_add_pd(_mm256_add_pd(_mm256_and_pd(difference, sign),
-                                                   _mm256_mul_pd(_mm256_set1_pd(rule.screen_widening), largest)),
-                                     _mm256_set1_pd(rule.screen_floor));
-    const __m256d den = _mm256_max_pd(d0, _mm256_set1_pd(rule.abstol));
-    const __m256d t = _mm256_set1_pd(threshold);
+    for (int j = 2; j <= Order + 1; ++j) largest = _mm256_max_pd(_mm256_and_pd(qj[j], c.sign), largest);
+    const __m256d d0 =
+        _mm256_add_pd(_mm256_add_pd(_mm256_and_pd(difference, c.sign), _mm256_mul_pd(c.widening, largest)), c.floor);
+    const __m256d den = _mm256_max_pd(d0, c.abstol);
     const __m256d lhs = Order == 1 ? _mm256_mul_pd(n, n) : n;
     const __m256d rhs = Order == 1 ? _mm256_mul_pd(_mm256_mul_pd(t, den), den) : _mm256_mul_pd(t, den);
-    return _mm256_movemask_pd(_mm256_and_pd(_mm256_cmp_pd(lhs, _mm256_set1_pd(1e-280), _CMP_GE_OQ),
-                                            _mm256_cmp_pd(lhs, rhs, _CMP_GT_OQ)));
+    return _mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(lhs, c.least, _CMP_GE_OQ), _mm256_cmp_pd(lhs, rhs, _CMP_GT_OQ)));
+}
+
+// The states of a quad that did not pass, one by one: rare once the bound is set, and out
+// of the loop, whose constants then stay in registers.
+template <int Order>
+[[gnu::noinline]] void TightenLanes(const TruncationRule& rule, const double* q, const double* i,
+                                    const std::vector<int>& states, int k, int passed, PassBound& pass) {
+    for (int lane = 0; lane < 4; ++lane)
+        if (!(passed >> lane & 1)) TightenBound<Order>(rule, q + states[k + lane], i + states[k + lane], pass, k + lane);
 }
 
 // BoundOverStates with the states screened four at a time.
@@ -445,12 +473,15 @@ template <int Order>
     const int count = static_cast<int>(states.size());
     PassBound pass = StartPass<Order>(rule, q, i, states, start);
     int k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const int passed = SurelyNotBelowQuad<Order>(rule, q, i, states.data() + k, pass.threshold);
-        if (passed == 15) continue;
-        for (int lane = 0; lane < 4; ++lane)
-            if (!(passed >> lane & 1))
-                TightenBound<Order>(rule, q + states[k + lane], i + states[k + lane], pass, k + lane);
+    if (count >= 4) {
+        const QuadScreen constants = MakeQuadScreen<Order>(rule);
+        __m256d threshold = _mm256_set1_pd(pass.threshold);
+        for (; k + 4 <= count; k += 4) {
+            const int passed = SurelyNotBelowQuad<Order>(constants, q, i, states.data() + k, threshold);
+            if (passed == 15) continue;
+            TightenLanes<Order>(rule, q, i, states, k, passed, pass);
+            threshold = _mm256_set1_pd(pass.threshold);
+        }
     }
     for (; k < count; ++k) TightenBound<Order>(rule, q + states[k], i + states[k], pass, k);
     LimitingState = pass.limiting;
@@ -505,11 +536,14 @@ struct GroupRange {
 // MOSFET blocks past the shifted ones, which hold zeros.
 const std::vector<GroupRange>& ShiftedGroupRanges(size_t groups) {
     static std::vector<GroupRange> ranges;
-    static size_t made_for[5] = {};
-    const size_t key[5] = {groups, static_cast<size_t>(SimpleChargeSlots), static_cast<size_t>(BjtBlockCount),
-                           static_cast<size_t>(MosfetBlockCount), static_cast<size_t>(MosfetShiftedGroups)};
-    if (std::equal(key, key + 5, made_for) && !ranges.empty()) return ranges;
-    std::copy(key, key + 5, made_for);
+    static size_t made_for_groups = 0;
+    static int made_for[4] = {-1, -1, -1, -1};
+    const int layout[4] = {SimpleChargeSlots, BjtBlockCount, MosfetBlockCount, MosfetShiftedGroups};
+    if (groups == made_for_groups && layout[0] == made_for[0] && layout[1] == made_for[1] &&
+        layout[2] == made_for[2] && layout[3] == made_for[3])
+        return ranges;
+    made_for_groups = groups;
+    std::copy(layout, layout + 4, made_for);
     ranges.clear();
     const auto add = [](size_t first, size_t last) {
         if (first >= last) return;
@@ -568,14 +602,16 @@ OB7_AVX2_CLONES void ShiftGroupRanges(const std::vector<GroupRange>& ranges) {
 }  // namespace
 
 void ShiftChargeHistory() {
-    if (StateValues.empty() && StateDerivatives.empty()) return;
-    const size_t groups = std::min(StateValues.size(), StateDerivatives.size()) / kHistorySlots;
+    const size_t values = StateValues.size(), derivatives = StateDerivatives.size();
+    if (values == 0 && derivatives == 0) return;
+    const size_t groups = std::min(values, derivatives) / kHistorySlots;
     const std::vector<GroupRange>& ranges = ShiftedGroupRanges(groups);
 #ifdef OB7_AVX2_PATHS
     if (RunsAvx2()) ShiftGroupRangesAvx2(ranges);
     else
 #endif
         ShiftGroupRanges(ranges);
+    if (values == derivatives) return;
     for (std::vector<double>* v : {&StateValues, &StateDerivatives})
         for (size_t g = groups; g < v->size() / kHistorySlots; ++g) ShiftGroup(v->data() + g * kHistorySlots);
 }
