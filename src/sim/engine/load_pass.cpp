@@ -262,9 +262,14 @@ void LoadInitialConditions() {
           (InitMode == kInitJunction || InitMode == kInitFix)));
     MatrixElement** cursor = TrailCursor;
     if (!apply) {
-        // Every time point: the voltage entries' idle ties alone.
-        for (const InitialCondition& ic : InitialConditionTable)
-            if (ic.letter == 'V') cursor = StampConductanceAt(cursor, kIdleTieConductance);
+        // Every time point: the voltage entries' idle ties alone. An entry against ground
+        // has one element of the matrix: the other three are ground sinks, never read.
+        for (const InitialCondition& ic : InitialConditionTable) {
+            if (ic.letter != 'V') continue;
+            if (ic.node2 == 0) cursor[2]->real += kIdleTieConductance;
+            else StampConductanceAt(cursor, kIdleTieConductance);
+            cursor += 4;
+        }
     } else {
         for (const InitialCondition& ic : InitialConditionTable) {
             if (ic.letter == 'V') {
