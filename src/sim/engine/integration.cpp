@@ -370,10 +370,10 @@ template <int Order>
 // passed needs no second look after its first lowered the bound; every other state goes
 // through TightenBound in turn, as if screened alone.
 template <int Order>
-[[gnu::always_inline]] inline double BoundOverStates(const TruncationRule& rule, double start) {
+[[gnu::always_inline]] inline double BoundOverStates(const TruncationRule& rule, const std::vector<int>& states,
+                                                     double start) {
     const double* q = StateValues.data();
     const double* i = StateDerivatives.data();
-    const std::vector<int>& states = ChargeStateIndices();
     const int count = static_cast<int>(states.size());
     PassBound pass = StartPass<Order>(rule, q, i, states, start);
     int k = 0;
@@ -466,10 +466,10 @@ template <int Order>
 
 // BoundOverStates with the states screened four at a time.
 template <int Order>
-[[gnu::target("avx2")]] double BoundOverStatesQuad(const TruncationRule& rule, double start) {
+[[gnu::target("avx2")]] double BoundOverStatesQuad(const TruncationRule& rule, const std::vector<int>& states,
+                                                   double start) {
     const double* q = StateValues.data();
     const double* i = StateDerivatives.data();
-    const std::vector<int>& states = ChargeStateIndices();
     const int count = static_cast<int>(states.size());
     PassBound pass = StartPass<Order>(rule, q, i, states, start);
     int k = 0;
@@ -491,8 +491,8 @@ template <int Order>
 
 // The bound and the shift run over every charge state at every point: AVX2 builds
 // beside the plain ones.
-OB7_AVX2_CLONES double PairedTruncationBound(const TruncationRule& rule, double start) {
-    return rule.order == 1 ? BoundOverStates<1>(rule, start) : BoundOverStates<2>(rule, start);
+OB7_AVX2_CLONES double PairedTruncationBound(const TruncationRule& rule, const std::vector<int>& states, double start) {
+    return rule.order == 1 ? BoundOverStates<1>(rule, states, start) : BoundOverStates<2>(rule, states, start);
 }
 
 // The least of the states' proposals, or a value whose root is above `cap` when none is
@@ -500,7 +500,8 @@ OB7_AVX2_CLONES double PairedTruncationBound(const TruncationRule& rule, double 
 // it below are screened out from the start.
 double TruncationBound(double cap) {
     // Without charge states (resistive and line circuits) nothing bounds the step.
-    if (ChargeStateIndices().empty()) return 1e20;
+    const std::vector<int>& states = ChargeStateIndices();
+    if (states.empty()) return 1e20;
     const TruncationRule& rule = PresentTruncationRule();
     if (!rule.usable) return 1e20;
     // Raised past the rounding of the square and of its root; where the square leaves the
@@ -508,9 +509,10 @@ double TruncationBound(double cap) {
     const double capped = cap * cap * (1 + 1e-9);
     const double start = capped >= 1e-280 && capped < 1e20 ? capped : 1e20;
 #ifdef OB7_AVX2_PATHS
-    if (RunsAvx2()) return rule.order == 1 ? BoundOverStatesQuad<1>(rule, start) : BoundOverStatesQuad<2>(rule, start);
+    if (RunsAvx2())
+        return rule.order == 1 ? BoundOverStatesQuad<1>(rule, states, start) : BoundOverStatesQuad<2>(rule, states, start);
 #endif
-    return PairedTruncationBound(rule, start);
+    return PairedTruncationBound(rule, states, start);
 }
 
 double TruncationStepUnder(double cap) {
