@@ -153,6 +153,12 @@ TEST_F(Integration, TruncationStepFollowsTheDividedDifferenceFormula) {
         EXPECT_EQ(ChargeTruncationStep(0, 1e-30), 1e-30);
         // The second state never changes, so the first one sets the step.
         EXPECT_NEAR(TruncationStep(), std::min(del, MaxTimeStep), del * 1e-6);
+        // Another TRTOL, all else as it was: the step follows it at once.
+        const double trtol = Options.trtol;
+        Options.trtol = 2 * trtol;
+        const double wider = c.order == 2 ? del * std::sqrt(2.0) : 2 * del;
+        EXPECT_NEAR(TruncationStep(), std::min(wider, MaxTimeStep), del * 1e-6) << c.method << c.order;
+        Options.trtol = trtol;
     }
     // Order 3 would read a fifth history value, past the state's four slots.
     Use(kGear, 3);
