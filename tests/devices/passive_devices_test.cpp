@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "devices/device_checks.h"
 #include "foundation/message_codes.h"
@@ -53,6 +54,38 @@ TEST_F(PassiveDevices, RcStepFollowsTheExponential) {
         worst = std::max(worst, std::fabs(V(2) - (1 - std::exp(-(ob7::Run.time - 1e-9) / rc))));
     }
     EXPECT_LT(worst, 1e-3);
+}
+
+// A capacitor loads the same whichever of its nodes is ground: a ladder with every
+// capacitor's second node at ground (whose loads leave the ground entries out) and the
+// same ladder with each capacitor's nodes swapped give the same voltages, to the last bit.
+TEST_F(PassiveDevices, CapacitorsToGroundLoadAsTheirMirrors) {
+    const auto run = [this](bool swapped) {
+        SpiceSource* source = AddSpiceSource(1, 0, kSpiceVoltageSource, 0);
+        source->spec_kind = kSourcePulse;
+        const double p[7] = {0, 1, 0, 1e-9, 1e-9, 1, 2};
+        std::copy(p, p + 7, source->p);
+        for (int n = 1; n <= 3; ++n) {
+            AddResistor(n, n + 1, 1e3);
+            if (swapped) AddCapacitor(0, n + 1, 1e-9 * n);
+            else AddCapacitor(n + 1, 0, 1e-9 * n);
+        }
+        std::vector<double> v;
+        EXPECT_EQ(Prepare(4), 0);
+        EXPECT_EQ(SolveOperatingPoint(), 0);
+        EXPECT_EQ(BeginTransient(1e-9), 0);
+        for (int k = 0; k < 60; ++k) {
+            EXPECT_EQ(Step(1e-7), 0);
+            for (int n = 2; n <= 4; ++n) v.push_back(V(n));
+        }
+        TearDown();
+        SetUp();
+        return v;
+    };
+    const std::vector<double> grounded = run(false), swapped = run(true);
+    ASSERT_EQ(grounded.size(), swapped.size());
+    for (size_t k = 0; k < grounded.size(); ++k) ASSERT_EQ(grounded[k], swapped[k]) << k;
+    EXPECT_GT(grounded.back(), 0.2);  // the far end is charging
 }
 
 // 1 V across R into L: i(t) = (1 - exp(-t R / L)) / R.

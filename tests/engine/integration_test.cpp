@@ -153,6 +153,12 @@ TEST_F(Integration, TruncationStepFollowsTheDividedDifferenceFormula) {
         EXPECT_EQ(ChargeTruncationStep(0, 1e-30), 1e-30);
         // The second state never changes, so the first one sets the step.
         EXPECT_NEAR(TruncationStep(), std::min(del, MaxTimeStep), del * 1e-6);
+        // Another TRTOL, all else as it was: the step follows it at once.
+        const double trtol = Options.trtol;
+        Options.trtol = 2 * trtol;
+        const double wider = c.order == 2 ? del * std::sqrt(2.0) : 2 * del;
+        EXPECT_NEAR(TruncationStep(), std::min(wider, MaxTimeStep), del * 1e-6) << c.method << c.order;
+        Options.trtol = trtol;
     }
     // Order 3 would read a fifth history value, past the state's four slots.
     Use(kGear, 3);
@@ -227,8 +233,42 @@ TEST_F(Integration, ScreenedPassEqualsStateByStateSteps) {
         MaxTimeStep = 1e30;
         ASSERT_EQ(TruncationStep(), std::sqrt(expected)) << trial;
         if (expected < 1e20) ++screened_cases;
+        // A maximum step near the states' own: the pass starts from it (or from the doubled
+        // step) and must still land on exactly the same step.
+        MaxTimeStep = std::sqrt(expected) * std::pow(2.0, unit(random));
+        const double unlimited = std::min(std::sqrt(expected), MaxTimeStep);
+        ASSERT_EQ(TruncationStep(), unlimited) << trial;
+        ASSERT_EQ(TruncationStepLimited(), std::min(unlimited, 2.0 * StepHistory[0])) << trial;
+        // The same charges again (the pass begins with the state that set the last bound).
+        ASSERT_EQ(TruncationStep(), unlimited) << trial;
     }
     EXPECT_GT(screened_cases, 100);
+}
+
+// The shift moves every group one slot back, but the junction groups of the MOSFET blocks
+// while they hold zeros; a changed layout or setting moves the groups it now names.
+TEST_F(Integration, ShiftMovesTheGroupsTheLayoutNames) {
+    SimpleChargeSlots = 3 * kHistorySlots;
+    BjtBlockCount = 1;
+    MosfetBlockCount = 2;
+    for (int shifted : {kMosfetGateChargeGroups, kMosfetChargeGroups, kMosfetGateChargeGroups}) {
+        MosfetShiftedGroups = shifted;
+        AllocateChargeStates();
+        for (size_t k = 0; k < StateValues.size(); ++k) StateValues[k] = StateDerivatives[k] = k + 1.0;
+        ShiftChargeHistory();
+        const int first_mosfet_group = 3 + kBjtBlockGroups;
+        for (size_t g = 0; g < StateValues.size() / kHistorySlots; ++g) {
+            const int in_block = static_cast<int>(g) - first_mosfet_group;
+            const bool moved = in_block < 0 || in_block % kMosfetBlockGroups < shifted;
+            for (int j = 0; j < kHistorySlots; ++j) {
+                const double was = g * kHistorySlots + j + 1.0;
+                const double expected = moved && j > 0 ? was - 1 : was;
+                ASSERT_EQ(StateValues[g * kHistorySlots + j], expected) << shifted << " " << g << " " << j;
+                ASSERT_EQ(StateDerivatives[g * kHistorySlots + j], expected) << shifted << " " << g << " " << j;
+            }
+        }
+    }
+    MosfetShiftedGroups = kMosfetChargeGroups;
 }
 
 TEST_F(Integration, HistoryShiftsAndRepeats) {

@@ -28,9 +28,19 @@ Capacitor* AddCapacitor(int a, int b, double value) {
     return c;
 }
 
+namespace {
+// Whether every capacitor has its second node at ground (set with the trail): its four
+// entries are then one element of the matrix and three ground sinks, never read, and its
+// current enters one row (the ground row's is cleared after every pass).
+bool EverySecondNodeGrounded = false;
+}  // namespace
+
 int SetupCapacitors() {
-    for (auto* c : DevicesOf<Capacitor>(kCapacitorList))
+    EverySecondNodeGrounded = true;
+    for (auto* c : DevicesOf<Capacitor>(kCapacitorList)) {
+        if (c->b != 0) EverySecondNodeGrounded = false;
         if (int error = AllocConductanceEntries(c->a, c->b)) return error;
+    }
     return 0;
 }
 
@@ -118,7 +128,7 @@ bool IsPlain(const Capacitor* c) { return c->linear && !c->flag_byte1 && !HasTok
 // of kind K: what LoadCapacitor does for a plain capacitor in these modes, with the
 // formula's kind fixed and the cursor in a local; other capacitors go through
 // LoadCapacitor.
-template <bool Predict, ChargeFormula::Kind K>
+template <bool Predict, ChargeFormula::Kind K, bool Grounded>
 [[gnu::always_inline]] inline int LoadTimePointCapacitors(const std::vector<Capacitor*>& records, int s, const CapacitorPass& p) {
     ChargeFormula f = p.f;
     f.kind = K;  // as it was: known here, so that no capacitor tests it
@@ -145,12 +155,33 @@ template <bool Predict, ChargeFormula::Kind K>
         const double geq = ag0 * cap;
         const double ceq = LimitCompanionCurrent(dq[s] - ag0 * q[s]);
         rhs[c->a] -= ceq;
-        rhs[c->b] += ceq;
-        cursor = StampConductanceAt(cursor, geq);
+        if (Grounded) {
+            cursor[2]->real += geq;
+            cursor += 4;
+        } else {
+            rhs[c->b] += ceq;
+            cursor = StampConductanceAt(cursor, geq);
+        }
         s += kHistorySlots;
     }
     TrailCursor = cursor;
     return 0;
+}
+// LoadTimePointCapacitors of the pass's formula.
+template <bool Grounded>
+[[gnu::always_inline]] inline int LoadPlainCapacitors(const std::vector<Capacitor*>& records, int s,
+                                                      const CapacitorPass& p, bool predict) {
+    switch (p.f.kind) {
+    case ChargeFormula::kTrapezoidal1:
+        return predict ? LoadTimePointCapacitors<true, ChargeFormula::kTrapezoidal1, Grounded>(records, s, p)
+                       : LoadTimePointCapacitors<false, ChargeFormula::kTrapezoidal1, Grounded>(records, s, p);
+    case ChargeFormula::kTrapezoidal2:
+        return predict ? LoadTimePointCapacitors<true, ChargeFormula::kTrapezoidal2, Grounded>(records, s, p)
+                       : LoadTimePointCapacitors<false, ChargeFormula::kTrapezoidal2, Grounded>(records, s, p);
+    default:
+        return predict ? LoadTimePointCapacitors<true, ChargeFormula::kGearK, Grounded>(records, s, p)
+                       : LoadTimePointCapacitors<false, ChargeFormula::kGearK, Grounded>(records, s, p);
+    }
 }
 }  // namespace
 
@@ -173,17 +204,8 @@ OB7_AVX2_CLONES int LoadCapacitors() {
     if (p.transient && p.from_solution && p.f.Usable() &&
         (p.init_mode == kInitFloat || p.init_mode == kInitPredict)) {
         const bool predict = p.init_mode == kInitPredict;
-        switch (p.f.kind) {
-        case ChargeFormula::kTrapezoidal1:
-            return predict ? LoadTimePointCapacitors<true, ChargeFormula::kTrapezoidal1>(records, first_state, p)
-                           : LoadTimePointCapacitors<false, ChargeFormula::kTrapezoidal1>(records, first_state, p);
-        case ChargeFormula::kTrapezoidal2:
-            return predict ? LoadTimePointCapacitors<true, ChargeFormula::kTrapezoidal2>(records, first_state, p)
-                           : LoadTimePointCapacitors<false, ChargeFormula::kTrapezoidal2>(records, first_state, p);
-        default:
-            return predict ? LoadTimePointCapacitors<true, ChargeFormula::kGearK>(records, first_state, p)
-                           : LoadTimePointCapacitors<false, ChargeFormula::kGearK>(records, first_state, p);
-        }
+        return EverySecondNodeGrounded ? LoadPlainCapacitors<true>(records, first_state, p, predict)
+                                       : LoadPlainCapacitors<false>(records, first_state, p, predict);
     }
     int s = first_state;
     for (Capacitor* c : records) {

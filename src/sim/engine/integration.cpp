@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <type_traits>
 #include <utility>
 
 #include <emmintrin.h>
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 #include "foundation/avx2_clones.h"
 #include "sim/engine/load_pass.h"
@@ -140,33 +144,29 @@ struct TruncationRule {
     double screen_widening = 0, screen_floor = 0;
 };
 
-TruncationRule PresentTruncationRule() {
+template <int Order>
+TruncationRule BuildTruncationRule(double factor) {
     TruncationRule rule;
-    const int order = IntegrationOrder;
-    // The divided differences read order + 2 history values of the group.
-    if (order < 1 || order + 2 > kHistorySlots) return rule;
-    if (WorkingMethod == kTrapezoidal && order <= 2) rule.factor = kTrapTruncationFactor[order - 1];
-    else if (WorkingMethod == kGear) rule.factor = kGearTruncationFactor[order - 1];
-    else return rule;
+    rule.factor = factor;
     rule.usable = true;
-    rule.order = order;
+    rule.order = Order;
     rule.h = StepHistory[0];
     rule.abstol = Options.abstol, rule.reltol = Options.reltol, rule.chgtol = Options.chgtol;
     rule.trtol = Options.trtol;
     double step_sum[kHistorySlots];
     double reciprocal[kHistorySlots][kHistorySlots] = {};
-    for (int j = 0; j <= order; ++j) step_sum[j] = StepHistory[j];
-    for (int m = order; m >= 0; --m) {
+    for (int j = 0; j <= Order; ++j) step_sum[j] = StepHistory[j];
+    for (int m = Order; m >= 0; --m) {
         for (int j = 0; j <= m; ++j) rule.divisor[m][j] = step_sum[j], reciprocal[m][j] = 1 / step_sum[j];
         for (int j = 0; j < m; ++j) step_sum[j] = step_sum[j + 1] + StepHistory[j];
     }
     // Every path of the recursion from q[k] to d[0] takes k differences against the right
     // neighbour: the sign of q[k]'s weight is (-1)^k, its size that of the sum recursion.
     double weight_sum = 0;
-    for (int k = 0; k <= order + 1; ++k) {
+    for (int k = 0; k <= Order + 1; ++k) {
         double a[kHistorySlots] = {};
         a[k] = 1;
-        for (int m = order; m >= 0; --m)
+        for (int m = Order; m >= 0; --m)
             for (int j = 0; j <= m; ++j) a[j] = (a[j] + a[j + 1]) * reciprocal[m][j];
         rule.screen_weight[k] = rule.factor * (k % 2 ? -a[0] : a[0]);
         weight_sum += a[0];
@@ -176,6 +176,37 @@ TruncationRule PresentTruncationRule() {
     rule.screen_charge = rule.trtol * rule.reltol / rule.h * (1 - 1e-12);
     rule.screen_widening = rule.factor * 1e-12 * weight_sum;
     rule.screen_floor = rule.factor * 1e-300;
+    return rule;
+}
+
+// What the rule is made of: a run at a steady step asks for the same rule point after point.
+struct TruncationRuleInputs {
+    int method = -1, order = 0;
+    double steps[kHistorySlots - 1] = {};
+    double abstol = 0, reltol = 0, chgtol = 0, trtol = 0;
+};
+
+const TruncationRule& PresentTruncationRule() {
+    static TruncationRule rule;
+    static TruncationRuleInputs made_of;
+    TruncationRuleInputs inputs;
+    inputs.method = WorkingMethod;
+    inputs.order = IntegrationOrder;
+    // The divided differences read order + 2 history values of the group.
+    if (inputs.order >= 1 && inputs.order + 2 <= kHistorySlots)
+        for (int j = 0; j <= inputs.order; ++j) inputs.steps[j] = StepHistory[j];
+    inputs.abstol = Options.abstol, inputs.reltol = Options.reltol, inputs.chgtol = Options.chgtol;
+    inputs.trtol = Options.trtol;
+    // Compared as bits: a NaN tolerance still matches itself.
+    if (std::memcmp(&inputs, &made_of, sizeof inputs) == 0) return rule;
+    made_of = inputs;
+    const int order = inputs.order;
+    rule = TruncationRule();
+    if (order < 1 || order + 2 > kHistorySlots) return rule;
+    const bool trapezoidal = WorkingMethod == kTrapezoidal;
+    if (!trapezoidal && WorkingMethod != kGear) return rule;
+    const double* factors = trapezoidal ? kTrapTruncationFactor : kGearTruncationFactor;
+    rule = order == 1 ? BuildTruncationRule<1>(factors[0]) : BuildTruncationRule<2>(factors[1]);
     return rule;
 }
 
@@ -239,7 +270,7 @@ double ForOrder(int order, F&& apply) {
 }  // namespace
 
 double ChargeTruncationStep(int s, double bound) {
-    const TruncationRule rule = PresentTruncationRule();
+    const TruncationRule& rule = PresentTruncationRule();
     if (!rule.usable) return bound;
     return ForOrder(rule.order, [&](auto order) {
         return TruncationStepOf<order()>(rule, StateValues.data() + s, StateDerivatives.data() + s, bound);
@@ -248,13 +279,39 @@ double ChargeTruncationStep(int s, double bound) {
 
 namespace {
 
-// threshold: bound raised by the screen's margin, kept with it.
+// The bound of a pass, raised by the screen's margin (`threshold`), the state that
+// lowered it last and the state taken first (their places in the list of charge states).
+struct PassBound {
+    double bound, threshold;
+    int limiting = -1, first = -1;
+};
+
 template <int Order>
 [[gnu::always_inline]] inline void TightenBound(const TruncationRule& rule, const double* q, const double* i,
-                                                double& bound, double& threshold) {
-    if (SurelyNotBelow<Order>(rule, q, i, threshold)) return;
-    bound = TruncationStepOf<Order>(rule, q, i, bound);
-    threshold = bound * (1 + 1e-9);
+                                                PassBound& pass, int k) {
+    if (k == pass.first || SurelyNotBelow<Order>(rule, q, i, pass.threshold)) return;
+    const double bound = TruncationStepOf<Order>(rule, q, i, pass.bound);
+    if (bound < pass.bound) pass.limiting = k;
+    pass.bound = bound;
+    pass.threshold = bound * (1 + 1e-9);
+}
+
+// The bound is the least of the states' own proposals, whatever order they come in: the
+// state that set it at the last point goes first, and the bound it gives screens out
+// nearly all the others at once.
+int LimitingState = -1;
+
+// Starts a pass with the state that set the last pass's bound.
+template <int Order>
+[[gnu::always_inline]] inline PassBound StartPass(const TruncationRule& rule, const double* q, const double* i,
+                                                  const std::vector<int>& states, double start) {
+    PassBound pass{start, start * (1 + 1e-9)};
+    const int k = LimitingState;
+    if (k >= 0 && k < static_cast<int>(states.size())) {
+        TightenBound<Order>(rule, q + states[k], i + states[k], pass, k);
+        pass.first = k;  // its own proposal is in the bound: the pass steps over it
+    }
+    return pass;
 }
 
 // Where the charge states lie, in the order the bound visits them: the simple ones, then
@@ -313,77 +370,252 @@ template <int Order>
 // passed needs no second look after its first lowered the bound; every other state goes
 // through TightenBound in turn, as if screened alone.
 template <int Order>
-[[gnu::always_inline]] inline double BoundOverStates(const TruncationRule& rule) {
+[[gnu::always_inline]] inline double BoundOverStates(const TruncationRule& rule, const std::vector<int>& states,
+                                                     double start) {
     const double* q = StateValues.data();
     const double* i = StateDerivatives.data();
-    const std::vector<int>& states = ChargeStateIndices();
     const int count = static_cast<int>(states.size());
-    double bound = 1e20, threshold = bound * (1 + 1e-9);
+    PassBound pass = StartPass<Order>(rule, q, i, states, start);
     int k = 0;
     for (; k + 2 <= count; k += 2) {
         const int a = states[k], b = states[k + 1];
-        const int passed = SurelyNotBelowPair<Order>(rule, q + a, q + b, i + a, i + b, threshold);
+        const int passed = SurelyNotBelowPair<Order>(rule, q + a, q + b, i + a, i + b, pass.threshold);
         if (passed == 3) continue;
-        if (!(passed & 1)) TightenBound<Order>(rule, q + a, i + a, bound, threshold);
-        if (!(passed & 2)) TightenBound<Order>(rule, q + b, i + b, bound, threshold);
+        if (!(passed & 1)) TightenBound<Order>(rule, q + a, i + a, pass, k);
+        if (!(passed & 2)) TightenBound<Order>(rule, q + b, i + b, pass, k + 1);
     }
-    if (k < count) TightenBound<Order>(rule, q + states[k], i + states[k], bound, threshold);
-    return bound;
+    if (k < count) TightenBound<Order>(rule, q + states[k], i + states[k], pass, k);
+    LimitingState = pass.limiting;
+    return pass.bound;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define OB7_AVX2_PATHS 1
+
+bool RunsAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// The screen's constants broadcast into vectors, once a pass.
+struct QuadScreen {
+    __m256d sign, screen_abstol, screen_reltol, screen_charge, chgtol, weight[kHistorySlots];
+    __m256d widening, floor, abstol, least;
+};
+
+template <int Order>
+[[gnu::target("avx2"), gnu::always_inline]] inline QuadScreen MakeQuadScreen(const TruncationRule& rule) {
+    QuadScreen c;
+    c.sign = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    c.screen_abstol = _mm256_set1_pd(rule.screen_abstol);
+    c.screen_reltol = _mm256_set1_pd(rule.screen_reltol);
+    c.screen_charge = _mm256_set1_pd(rule.screen_charge);
+    c.chgtol = _mm256_set1_pd(rule.chgtol);
+    for (int j = 0; j < kHistorySlots; ++j) c.weight[j] = _mm256_set1_pd(rule.screen_weight[j]);
+    c.widening = _mm256_set1_pd(rule.screen_widening);
+    c.floor = _mm256_set1_pd(rule.screen_floor);
+    c.abstol = _mm256_set1_pd(rule.abstol);
+    c.least = _mm256_set1_pd(1e-280);
+    return c;
+}
+
+// SurelyNotBelow for four states at once, a state a lane, with the same operations in the
+// same order as the pairs'. Each state's group is one load: the four are transposed into
+// the vectors of q[0], q[1], ... Bit k is set when the k-th state passes.
+template <int Order>
+[[gnu::target("avx2"), gnu::always_inline]] inline int SurelyNotBelowQuad(const QuadScreen& c, const double* q,
+                                                                         const double* i, const int* s, __m256d t) {
+    const __m256d a = _mm256_loadu_pd(q + s[0]), b = _mm256_loadu_pd(q + s[1]);
+    const __m256d cc = _mm256_loadu_pd(q + s[2]), d = _mm256_loadu_pd(q + s[3]);
+    const __m256d ab_even = _mm256_unpacklo_pd(a, b), ab_odd = _mm256_unpackhi_pd(a, b);
+    const __m256d cd_even = _mm256_unpacklo_pd(cc, d), cd_odd = _mm256_unpackhi_pd(cc, d);
+    const __m256d qj[4] = {_mm256_permute2f128_pd(ab_even, cd_even, 0x20), _mm256_permute2f128_pd(ab_odd, cd_odd, 0x20),
+                           _mm256_permute2f128_pd(ab_even, cd_even, 0x31), _mm256_permute2f128_pd(ab_odd, cd_odd, 0x31)};
+    const __m256d ac = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(i + s[0])), _mm_loadu_pd(i + s[2]), 1);
+    const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(i + s[1])), _mm_loadu_pd(i + s[3]), 1);
+    const __m256d i0 = _mm256_and_pd(_mm256_unpacklo_pd(ac, bd), c.sign);
+    const __m256d i1 = _mm256_and_pd(_mm256_unpackhi_pd(ac, bd), c.sign);
+    const __m256d q0 = _mm256_and_pd(qj[0], c.sign), q1 = _mm256_and_pd(qj[1], c.sign);
+    const __m256d current_tol = _mm256_add_pd(c.screen_abstol, _mm256_mul_pd(c.screen_reltol, _mm256_max_pd(i1, i0)));
+    __m256d largest = _mm256_max_pd(q1, q0);
+    const __m256d charge_tol = _mm256_mul_pd(c.screen_charge, _mm256_max_pd(c.chgtol, largest));
+    const __m256d n = _mm256_max_pd(charge_tol, current_tol);
+
+    __m256d difference = _mm256_setzero_pd();
+#pragma GCC unroll 4
+    for (int j = 0; j <= Order + 1; ++j) difference = _mm256_add_pd(difference, _mm256_mul_pd(c.weight[j], qj[j]));
+#pragma GCC unroll 4
+    for (int j = 2; j <= Order + 1; ++j) largest = _mm256_max_pd(_mm256_and_pd(qj[j], c.sign), largest);
+    const __m256d d0 =
+        _mm256_add_pd(_mm256_add_pd(_mm256_and_pd(difference, c.sign), _mm256_mul_pd(c.widening, largest)), c.floor);
+    const __m256d den = _mm256_max_pd(d0, c.abstol);
+    const __m256d lhs = Order == 1 ? _mm256_mul_pd(n, n) : n;
+    const __m256d rhs = Order == 1 ? _mm256_mul_pd(_mm256_mul_pd(t, den), den) : _mm256_mul_pd(t, den);
+    return _mm256_movemask_pd(
+        _mm256_and_pd(_mm256_cmp_pd(lhs, c.least, _CMP_GE_OQ), _mm256_cmp_pd(lhs, rhs, _CMP_GT_OQ)));
+}
+
+// The states of a quad that did not pass, one by one: rare once the bound is set, and out
+// of the loop, whose constants then stay in registers.
+template <int Order>
+[[gnu::noinline]] void TightenLanes(const TruncationRule& rule, const double* q, const double* i,
+                                    const std::vector<int>& states, int k, int passed, PassBound& pass) {
+    for (int lane = 0; lane < 4; ++lane)
+        if (!(passed >> lane & 1)) TightenBound<Order>(rule, q + states[k + lane], i + states[k + lane], pass, k + lane);
+}
+
+// BoundOverStates with the states screened four at a time.
+template <int Order>
+[[gnu::target("avx2")]] double BoundOverStatesQuad(const TruncationRule& rule, const std::vector<int>& states,
+                                                   double start) {
+    const double* q = StateValues.data();
+    const double* i = StateDerivatives.data();
+    const int count = static_cast<int>(states.size());
+    PassBound pass = StartPass<Order>(rule, q, i, states, start);
+    int k = 0;
+    if (count >= 4) {
+        const QuadScreen constants = MakeQuadScreen<Order>(rule);
+        __m256d threshold = _mm256_set1_pd(pass.threshold);
+        for (; k + 4 <= count; k += 4) {
+            const int passed = SurelyNotBelowQuad<Order>(constants, q, i, states.data() + k, threshold);
+            if (passed == 15) continue;
+            TightenLanes<Order>(rule, q, i, states, k, passed, pass);
+            threshold = _mm256_set1_pd(pass.threshold);
+        }
+    }
+    for (; k < count; ++k) TightenBound<Order>(rule, q + states[k], i + states[k], pass, k);
+    LimitingState = pass.limiting;
+    return pass.bound;
+}
+#endif
 
 // The bound and the shift run over every charge state at every point: AVX2 builds
 // beside the plain ones.
-OB7_AVX2_CLONES double TruncationBound() {
-    const TruncationRule rule = PresentTruncationRule();
+OB7_AVX2_CLONES double PairedTruncationBound(const TruncationRule& rule, const std::vector<int>& states, double start) {
+    return rule.order == 1 ? BoundOverStates<1>(rule, states, start) : BoundOverStates<2>(rule, states, start);
+}
+
+// The least of the states' proposals, or a value whose root is above `cap` when none is
+// below cap squared: the caller's step is never above cap, and states that cannot bring
+// it below are screened out from the start.
+double TruncationBound(double cap) {
+    // Without charge states (resistive and line circuits) nothing bounds the step.
+    const std::vector<int>& states = ChargeStateIndices();
+    if (states.empty()) return 1e20;
+    const TruncationRule& rule = PresentTruncationRule();
     if (!rule.usable) return 1e20;
-    return rule.order == 1 ? BoundOverStates<1>(rule) : BoundOverStates<2>(rule);
+    // Raised past the rounding of the square and of its root; where the square leaves the
+    // normal range (or cap is no number), the plain start.
+    const double capped = cap * cap * (1 + 1e-9);
+    const double start = capped >= 1e-280 && capped < 1e20 ? capped : 1e20;
+#ifdef OB7_AVX2_PATHS
+    if (RunsAvx2())
+        return rule.order == 1 ? BoundOverStatesQuad<1>(rule, states, start) : BoundOverStatesQuad<2>(rule, states, start);
+#endif
+    return PairedTruncationBound(rule, states, start);
+}
+
+double TruncationStepUnder(double cap) {
+    AccountedScope timed(&RunAccountingRecord::truncation_seconds);
+    return std::min(std::sqrt(TruncationBound(cap)), MaxTimeStep);
 }
 }  // namespace
 
-double TruncationStep() {
-    AccountedScope timed(&RunAccountingRecord::truncation_seconds);
-    return std::min(std::sqrt(TruncationBound()), MaxTimeStep);
+double TruncationStep() { return TruncationStepUnder(MaxTimeStep); }
+
+double TruncationStepLimited() {
+    const double doubled = 2.0 * StepHistory[0];
+    return std::min(TruncationStepUnder(std::min(MaxTimeStep, doubled)), doubled);
 }
 
-double TruncationStepLimited() { return std::min(TruncationStep(), 2.0 * StepHistory[0]); }
+namespace {
 
-OB7_AVX2_CLONES void ShiftChargeHistory() {
-    // Read a group whole before writing it: the copies then need no reloads. The charges
-    // and their currents have the same groups: one loop moves both.
-    auto shift = [](double* x) {
-        const double q0 = x[0], q1 = x[1], q2 = x[2];
-        x[1] = q0;
-        x[2] = q1;
-        x[3] = q2;
-    };
-    double* q = StateValues.data();
-    double* i = StateDerivatives.data();
-    const auto shift_groups = [&](size_t first, size_t last) {
-        for (size_t g = first; g < last; ++g) {
-            shift(q + g * kHistorySlots);
-            shift(i + g * kHistorySlots);
-        }
-    };
-    const size_t groups = std::min(StateValues.size(), StateDerivatives.size()) / kHistorySlots;
-    // The groups of a MOSFET block past the shifted ones hold zeros.
-    const auto shift_blocks = [&](size_t first, size_t end, auto shifted) {
-        for (size_t g = first; g < end; g += kMosfetBlockGroups) shift_groups(g, g + shifted());
+struct GroupRange {
+    size_t first, last;
+};
+
+// The groups the history shift moves, as runs of neighbours: every group but those of the
+// MOSFET blocks past the shifted ones, which hold zeros.
+const std::vector<GroupRange>& ShiftedGroupRanges(size_t groups) {
+    static std::vector<GroupRange> ranges;
+    static size_t made_for_groups = 0;
+    static int made_for[4] = {-1, -1, -1, -1};
+    const int layout[4] = {SimpleChargeSlots, BjtBlockCount, MosfetBlockCount, MosfetShiftedGroups};
+    if (groups == made_for_groups && layout[0] == made_for[0] && layout[1] == made_for[1] &&
+        layout[2] == made_for[2] && layout[3] == made_for[3])
+        return ranges;
+    made_for_groups = groups;
+    std::copy(layout, layout + 4, made_for);
+    ranges.clear();
+    const auto add = [](size_t first, size_t last) {
+        if (first >= last) return;
+        if (!ranges.empty() && ranges.back().last == first) ranges.back().last = last;
+        else ranges.push_back({first, last});
     };
     const size_t mosfets_first =
         static_cast<size_t>(SimpleChargeSlots) / kHistorySlots + size_t{kBjtBlockGroups} * BjtBlockCount;
     const size_t mosfets_end = mosfets_first + size_t{kMosfetBlockGroups} * MosfetBlockCount;
+    const size_t shifted = MosfetShiftedGroups == kMosfetGateChargeGroups ? kMosfetGateChargeGroups : kMosfetChargeGroups;
     if (mosfets_end <= groups) {
-        shift_groups(0, mosfets_first);
-        if (MosfetShiftedGroups == kMosfetGateChargeGroups)
-            shift_blocks(mosfets_first, mosfets_end, std::integral_constant<size_t, kMosfetGateChargeGroups>());
-        else
-            shift_blocks(mosfets_first, mosfets_end, std::integral_constant<size_t, kMosfetChargeGroups>());
-        shift_groups(mosfets_end, groups);
+        add(0, mosfets_first);
+        for (size_t g = mosfets_first; g < mosfets_end; g += kMosfetBlockGroups) add(g, g + shifted);
+        add(mosfets_end, groups);
     } else {
-        shift_groups(0, groups);
+        add(0, groups);
     }
+    return ranges;
+}
+
+// Read a group whole before writing it: the copies then need no reloads.
+[[gnu::always_inline]] inline void ShiftGroup(double* x) {
+    const double q0 = x[0], q1 = x[1], q2 = x[2];
+    x[1] = q0;
+    x[2] = q1;
+    x[3] = q2;
+}
+
+// The charges and their currents have the same groups: one loop moves both. AVX2 builds
+// beside the plain ones.
+OB7_AVX2_CLONES void ShiftGroupRanges(const std::vector<GroupRange>& ranges) {
+    double* q = StateValues.data();
+    double* i = StateDerivatives.data();
+    for (const GroupRange& r : ranges)
+        for (size_t g = r.first; g < r.last; ++g) {
+            ShiftGroup(q + g * kHistorySlots);
+            ShiftGroup(i + g * kHistorySlots);
+        }
+}
+
+#ifdef OB7_AVX2_PATHS
+// A group is one vector: (x0, x1, x2, x3) becomes (x0, x0, x1, x2) in one permutation.
+[[gnu::target("avx2")]] void ShiftGroupRangesAvx2(const std::vector<GroupRange>& ranges) {
+    double* q = StateValues.data();
+    double* i = StateDerivatives.data();
+    for (const GroupRange& r : ranges)
+        for (size_t g = r.first; g < r.last; ++g) {
+            double* x = q + g * kHistorySlots;
+            double* y = i + g * kHistorySlots;
+            _mm256_storeu_pd(x, _mm256_permute4x64_pd(_mm256_loadu_pd(x), 0x90));
+            _mm256_storeu_pd(y, _mm256_permute4x64_pd(_mm256_loadu_pd(y), 0x90));
+        }
+}
+#endif
+
+}  // namespace
+
+void ShiftChargeHistory() {
+    const size_t values = StateValues.size(), derivatives = StateDerivatives.size();
+    if (values == 0 && derivatives == 0) return;
+    const size_t groups = std::min(values, derivatives) / kHistorySlots;
+    const std::vector<GroupRange>& ranges = ShiftedGroupRanges(groups);
+#ifdef OB7_AVX2_PATHS
+    if (RunsAvx2()) ShiftGroupRangesAvx2(ranges);
+    else
+#endif
+        ShiftGroupRanges(ranges);
+    if (values == derivatives) return;
     for (std::vector<double>* v : {&StateValues, &StateDerivatives})
-        for (size_t g = groups; g < v->size() / kHistorySlots; ++g) shift(v->data() + g * kHistorySlots);
+        for (size_t g = groups; g < v->size() / kHistorySlots; ++g) ShiftGroup(v->data() + g * kHistorySlots);
 }
 
 void RepeatLastAccepted() {

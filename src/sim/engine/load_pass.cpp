@@ -260,22 +260,31 @@ void LoadInitialConditions() {
         ((HasInitialConditions && !UseInitialConditions) ||
          (HasNodeSets && (AnalysisKind == 2 || IterationCount == 0) &&
           (InitMode == kInitJunction || InitMode == kInitFix)));
-    for (const InitialCondition& ic : InitialConditionTable) {
-        if (ic.letter == 'V') {
-            double g = kIdleTieConductance;
-            if (apply) {
-                g = kTieConductance;
+    MatrixElement** cursor = TrailCursor;
+    if (!apply) {
+        // Every time point: the voltage entries' idle ties alone. An entry against ground
+        // has one element of the matrix: the other three are ground sinks, never read.
+        for (const InitialCondition& ic : InitialConditionTable) {
+            if (ic.letter != 'V') continue;
+            if (ic.node2 == 0) cursor[2]->real += kIdleTieConductance;
+            else StampConductanceAt(cursor, kIdleTieConductance);
+            cursor += 4;
+        }
+    } else {
+        for (const InitialCondition& ic : InitialConditionTable) {
+            if (ic.letter == 'V') {
                 RightHandSide[ic.node1] += ic.value * kTieConductance;
                 RightHandSide[ic.node2] -= ic.value * kTieConductance;
+                cursor = StampConductanceAt(cursor, kTieConductance);
+            } else if (ic.letter == 'I') {
+                RightHandSide[ic.node1] -= ic.value;
+                RightHandSide[ic.node2] += ic.value;
+            } else if (ic.letter == 'D') {
+                ForceDigitalState(ic);
             }
-            StampConductance(g);
-        } else if (ic.letter == 'I' && apply) {
-            RightHandSide[ic.node1] -= ic.value;
-            RightHandSide[ic.node2] += ic.value;
-        } else if (ic.letter == 'D' && apply) {
-            ForceDigitalState(ic);
         }
     }
+    TrailCursor = cursor;
     RightHandSide[0] = 0;
 }
 
