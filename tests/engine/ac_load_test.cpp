@@ -151,6 +151,34 @@ TEST_F(AcLoadTest, SplitLoadGivesTheWholeLoadsSolutions) {
     }
 }
 
+// A transistor's small-signal stamps: capacitive entries at unsymmetric places, some
+// holding the sum of two capacitances, beside a transconductance. Its Varying part is
+// replayed from the kept capacitances without calling its load again, and the solutions
+// are those of whole loads to the bit.
+TEST_F(AcLoadTest, CapacitiveStampsReplayWithoutTheLoad) {
+    int varying_loads = 0;
+    ScriptedSplitLoad = [&varying_loads] {
+        int e = 0;
+        if (AcStampsPart(false)) e = AcStampVoltageSource(4, 1, 0, 1.0, 0.0);
+        if (!e && AcStampsPart(false)) e = AcStampConductance(1, 2, 1e-3);
+        if (!e && AcStampsPart(false)) e = AcStampRealTransconductance(2, 0, 3, 0, 2e-3);
+        if (!e && AcStampsPart(false)) e = AcStampConductance(3, 0, 1e-4);
+        if (AcLoadPart == AcPart::Varying) ++varying_loads;
+        if (!e && AcStampsPart(true)) e = AcAddCapacitive(2, 2, 1e-12 + 2e-13);
+        if (!e && AcStampsPart(true)) e = AcAddCapacitive(2, 3, -2e-13);
+        if (!e && AcStampsPart(true)) e = AcAddCapacitive(3, 2, -2e-13);
+        if (!e && AcStampsPart(true)) e = AcAddCapacitive(3, 3, 2e-13 + 5e-13);
+        return e;
+    };
+    const std::vector<double> frequencies{10.0, 1e6, 3e8, 1e10};
+    const auto whole = Sweep(4, frequencies, false);
+    varying_loads = 0;
+    const auto split = Sweep(4, frequencies, true);
+    EXPECT_EQ(varying_loads, 1);  // the recording; every frequency after it replays
+    for (size_t i = 0; i < whole.size(); ++i)
+        for (size_t k = 2; k < whole[i].size(); ++k) EXPECT_EQ(split[i][k], whole[i][k]) << i << " " << k;
+}
+
 // A chain of op-amp all-pass sections (a transconductance into a capacitive node, a unit
 // voltage follower, feedback resistors): an unsymmetric matrix with fill-ins, whose
 // columns for the resistors' and followers' equations do not depend on the capacitors.
