@@ -155,12 +155,36 @@ TEST(LargeBlocks, TheEpochsLeftoversServeAnySize) {
     EXPECT_EQ(KeptLargeBlockBytes(), 8 * unit);
     FreeLargeBlock(small, 3 * unit);
     // In a new epoch nothing kept is left by the work under way: 100 units are mapped afresh.
+    // The 8-unit block lay idle through the whole last epoch and went back as it began.
     StartLargeBlockEpoch();
     void* fresh = AllocateLargeBlock(100 * unit);
-    EXPECT_EQ(KeptLargeBlockBytes(), 11 * unit);
+    EXPECT_EQ(KeptLargeBlockBytes(), 3 * unit);
     FreeLargeBlock(fresh, 100 * unit);
-    EXPECT_EQ(AllocateLargeBlock(8 * unit), before);
-    FreeLargeBlock(before, 8 * unit);
+    EXPECT_EQ(AllocateLargeBlock(3 * unit), small);
+    FreeLargeBlock(small, 3 * unit);
+    ReleaseLargeBlocks();
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+}
+
+// An epoch begins with the blocks the last one left, which the new work asks for again in
+// their sizes; a block kept through a whole epoch without serving goes back to the system
+// as the next one begins, so that orderings one after another, each with arrays of other
+// sizes, do not pile up their leftovers.
+TEST(LargeBlocks, ABlockIdleThroughAWholeEpochGoesBack) {
+    ReleaseLargeBlocks();
+    const std::size_t unit = 4 * 4096;  // blocks from two units on are mapped
+    for (int epoch = 0; epoch < 6; ++epoch) {
+        StartLargeBlockEpoch();
+        // This epoch's arrays: sizes no earlier epoch asked for, each more than twice the
+        // last epoch's, so no kept block serves them.
+        const std::size_t size = (std::size_t(2) << (2 * epoch)) * unit;
+        void* block = AllocateLargeBlock(size);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5A, size);
+        FreeLargeBlock(block, size);
+        // Kept: this epoch's block, and the last epoch's until the next begins.
+        EXPECT_EQ(KeptLargeBlockBytes(), size + (epoch > 0 ? size / 4 : 0)) << epoch;
+    }
     ReleaseLargeBlocks();
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }

@@ -17,6 +17,7 @@
 #include "sim/digital/digital_time_loop.h"
 #include "sim/engine/ac_load.h"
 #include "sim/engine/device_lists.h"
+#include "sim/engine/large_blocks.h"
 #include "sim/engine/load_pass.h"
 #include "sim/engine/newton.h"
 #include "sim/engine/noise_sources.h"
@@ -380,6 +381,9 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
         // its factors, would hold as much memory again (a later case builds it anew).
         DestroyMatrixAndTrail(OperatingPointSlot);
         ReleaseOperatingPointVectors();
+        // The blocks its orderings kept are of a real matrix's sizes: beside the complex
+        // matrix's first ordering, which asks for others, they would only add to its peak.
+        ReleaseLargeBlocks();
         if ((result = BuildAcMatrix()) != 0 || (result = AllocNoiseTables()) != 0) {
             AbandonAcRun();
             return result;

@@ -1,5 +1,9 @@
 #include "sim/devices/circuit_models.h"
 
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
 #include "sim/devices/mosfet_preparation.h"
 
 namespace ob7 {
@@ -15,10 +19,26 @@ void ClearCircuitModels() {
 
 ModelValueSnapshot SnapshotModelValues() {
     ModelValueSnapshot kept;
+    std::unordered_multimap<size_t, int> byBits;
+    std::vector<double> values;
     for (const auto& models : CircuitModels)
         for (const ModelParams* m : models) {
-            kept.emplace_back(m->values.Size());
-            for (int k = 0; k < m->values.Size(); ++k) kept.back()[k] = m->values[k].real;
+            values.resize(static_cast<size_t>(m->values.Size()));
+            for (int k = 0; k < m->values.Size(); ++k) values[static_cast<size_t>(k)] = m->values[k].real;
+            const std::string_view bits(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(double));
+            const size_t hash = std::hash<std::string_view>{}(bits);
+            int index = -1;
+            for (auto [at, end] = byBits.equal_range(hash); at != end && index < 0; ++at) {
+                const std::vector<double>& other = kept.arrays[static_cast<size_t>(at->second)];
+                if (other.size() == values.size() && std::memcmp(other.data(), values.data(), bits.size()) == 0)
+                    index = at->second;
+            }
+            if (index < 0) {
+                index = static_cast<int>(kept.arrays.size());
+                kept.arrays.push_back(values);
+                byBits.emplace(hash, index);
+            }
+            kept.arrayOf.push_back(index);
         }
     return kept;
 }
@@ -27,8 +47,8 @@ void RestoreModelValues(const ModelValueSnapshot& kept) {
     size_t i = 0;
     for (const auto& models : CircuitModels)
         for (ModelParams* m : models) {
-            if (i >= kept.size()) return;
-            const std::vector<double>& v = kept[i++];
+            if (i >= kept.arrayOf.size()) return;
+            const std::vector<double>& v = kept.arrays[static_cast<size_t>(kept.arrayOf[i++])];
             for (int k = 0; k < m->values.Size() && k < static_cast<int>(v.size()); ++k) m->values[k].real = v[k];
         }
 }

@@ -322,14 +322,15 @@ std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::s
     return end;
 }
 
-void ReleaseLargeBlocks() {
-    Kept& kept = KeptBlocks();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    // Blocks that lie end to end (a cut block and its rest) go back in one call: each call
-    // flushes the address translations, which costs more than the pages themselves.
+namespace {
+// Gives back the kept blocks freed before epoch `before` (the lock held). Blocks that lie
+// end to end (a cut block and its rest) go back in one call: each call flushes the address
+// translations, which costs more than the pages themselves.
+void GiveBackKept(Kept& kept, unsigned before) {
     std::vector<std::pair<char*, std::size_t>> ranges;
     try {
-        for (KeptHeader* h = kept.oldest; h; h = h->newer) ranges.emplace_back(reinterpret_cast<char*>(h), h->size);
+        for (KeptHeader* h = kept.oldest; h; h = h->newer)
+            if (h->epoch < before) ranges.emplace_back(reinterpret_cast<char*>(h), h->size);
     } catch (const std::bad_alloc&) {
         ranges.clear();
     }
@@ -341,16 +342,30 @@ void ReleaseLargeBlocks() {
         else
             ranges[runs++] = {start, size};
     }
-    while (KeptHeader* h = kept.oldest) {
-        Unlink(kept, h);
-        if (ranges.empty()) munmap(h, h->size);
+    for (KeptHeader* h = kept.oldest; h;) {
+        KeptHeader* const newer = h->newer;
+        if (h->epoch < before) {
+            Unlink(kept, h);
+            if (ranges.empty()) munmap(h, h->size);
+        }
+        h = newer;
     }
     for (std::size_t i = 0; i < runs; ++i) munmap(ranges[i].first, ranges[i].second);
+}
+}  // namespace
+
+void ReleaseLargeBlocks() {
+    Kept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    GiveBackKept(kept, kept.epoch + 1);
 }
 
 void StartLargeBlockEpoch() {
     Kept& kept = KeptBlocks();
     std::lock_guard<std::mutex> guard(kept.lock);
+    // A block that lay idle through the whole last epoch is of a size the work no longer
+    // asks for: kept on, it would only add to the peak of every ordering after.
+    GiveBackKept(kept, kept.epoch);
     ++kept.epoch;
 }
 

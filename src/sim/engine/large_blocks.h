@@ -10,8 +10,9 @@
 // half to twice the size asked for is cut (the rest kept) or grown to it, and one the work
 // under way left serves any size (StartLargeBlockEpoch), so that no kept block lies idle
 // beside a fresh one.
-// Orderings never give the kept blocks back themselves: the run does, once it has its first
-// point, and the engine when an analysis ends.
+// Orderings give back only the blocks that lay idle through the whole last ordering (see
+// StartLargeBlockEpoch); the run gives back all, once it has its first point, and the
+// engine when an analysis ends.
 // Smaller blocks come from the ordinary heap, aligned to cache lines.
 
 #include <cstddef>
@@ -56,8 +57,11 @@ void ReserveLargeBlocks(std::size_t bytes) noexcept;
 void ReleaseLargeBlocks();
 // Starts an epoch: blocks kept so far serve from now on only requests near their own size,
 // while blocks freed afterwards serve any request that finds none near. An ordering starts
-// one: the blocks a matrix or an earlier ordering left are what it asks for again in their
-// sizes, its own leftovers would only lie idle and add to its peak.
+// one: the blocks a matrix or the last ordering left are what it asks for again in their
+// sizes, its own leftovers would only lie idle and add to its peak. Blocks kept from before
+// the last epoch that served none of its requests go back to the system: the operating
+// point's fall-backs order a matrix again and again at other pivots, each ordering with
+// arrays of other sizes, and kept on they piled up into megabytes.
 void StartLargeBlockEpoch();
 // The bytes of the blocks kept for reuse.
 std::size_t KeptLargeBlockBytes();

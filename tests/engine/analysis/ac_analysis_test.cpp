@@ -16,6 +16,7 @@
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/inductor.h"
 #include "sim/devices/resistor.h"
+#include "sim/engine/large_blocks.h"
 #include "sim/engine/run_control.h"
 
 namespace ob7 {
@@ -321,6 +322,39 @@ TEST_F(AcRun, AutoStepsFollowTheCurve) {
     }
     EXPECT_LT(near_peak * 4, far);
     EXPECT_TRUE(std::is_sorted(sink.x.begin(), sink.x.end()));
+}
+
+// The operating point's matrix goes before the frequencies' complex one is built, and the
+// blocks its orderings kept go with it: of a real matrix's sizes, they would lie idle
+// beside the complex ordering's arrays. At the first frequency everything kept is what
+// the complex ordering left, which a next ordering would take up again, so a new epoch
+// gives none of it back. A ladder long enough that its arrays are mapped blocks.
+TEST_F(AcRun, TheOperatingPointsKeptBlocksGoBeforeTheComplexOrdering) {
+    constexpr int kSections = 3000;
+    AcSource(1, 0, 1, 1);
+    for (int k = 1; k <= kSections; ++k) {
+        AddResistor(k, k + 1, 1e3);
+        AddCapacitor(k + 1, 0, 1e-9);
+    }
+    NodeCount = kSections + 1;
+    ReleaseLargeBlocks();
+    std::size_t kept = 0, keptAfterEpoch = 0;
+    RecordingSink sink;
+    sink.after_point = [&](int points) {
+        if (points == 1) {
+            kept = KeptLargeBlockBytes();
+            StartLargeBlockEpoch();
+            keptAfterEpoch = KeptLargeBlockBytes();
+        }
+        return 0;
+    };
+    AcSettings s;
+    s.frequency_range = "1e3,1e2";
+    s.points = 2;
+    ASSERT_EQ(RunAcAnalysis(s, sink), 0);
+    EXPECT_GT(kept, 0u);
+    EXPECT_EQ(keptAfterEpoch, kept);
+    ReleaseLargeBlocks();
 }
 
 // A second run with nothing changed reuses the operating point and the AC matrix; a

@@ -19,6 +19,26 @@ namespace {
 
 class DcSweepRun : public AnalysisCircuit {};
 
+// A temperature sweep converts the model values in place and starts each point from the
+// values kept before the sweep. Devices mostly hold private copies equal to each other:
+// the kept values hold each distinct array once, and restore every record, the odd one
+// with its own values.
+TEST_F(DcSweepRun, KeptModelValuesHoldEqualCopiesOnce) {
+    constexpr int kCopies = 50;
+    std::vector<ModelParams*> copies;
+    for (int k = 0; k < kCopies; ++k) copies.push_back(Model(kModelNpn, {{"BF", 120}, {"IS", 1e-16}}));
+    ModelParams* odd = Model(kModelNpn, {{"BF", 80}, {"IS", 1e-16}});
+    const int bf = FindModelParam(kModelNpn, "BF");
+    const ModelValueSnapshot kept = SnapshotModelValues();
+    EXPECT_EQ(kept.arrays.size(), 2u);
+    ASSERT_EQ(kept.arrayOf.size(), size_t(kCopies + 1));
+    for (ModelParams* m : copies) m->values[bf].real = 7;
+    odd->values[bf].real = 7;
+    RestoreModelValues(kept);
+    for (ModelParams* m : copies) EXPECT_EQ(m->values[bf].real, 120);
+    EXPECT_EQ(odd->values[bf].real, 80);
+}
+
 TEST_F(DcSweepRun, SweepValuesByMethod) {
     struct Case {
         SweepMethod method;
