@@ -661,7 +661,8 @@ TEST(SparseMatrixRefactor, ZeroMultipliersInsideNestedBlocks) {
     EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(sparse, 1.0), sparse.rhs)), 1e-12);
 }
 
-// A small matrix refactors its columns in place, each update's position worked out once,
+// A small matrix (or a larger one with fill-ins and few updates a place) refactors its
+// columns in place, each update's position worked out once,
 // the columns a larger one would scatter into the dense vector too (with that vector's test
 // of the multipliers and its blocks); a larger one finds the positions as it goes or
 // scatters a column into the dense vector.
@@ -695,6 +696,9 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
     }
     cases.push_back({RingOfStages(11, 1e-4, 1e-3), RingOfStages(11, 3e-3, 2e-6)});
     cases.push_back({RingOfStages(11, 1e-4, 1e-3), tinyPart(RingOfStages(11, 3e-3, 2e-6))});
+    // Larger, but with fill-ins and few updates a place, as a circuit's matrix: listed too.
+    cases.push_back({RingOfStages(300, 1e-4, 1e-3), RingOfStages(300, 3e-3, 2e-6)});
+    cases.push_back({RingOfStages(300, 1e-4, 1e-3), tinyPart(RingOfStages(300, 3e-3, 2e-6))});
     std::mt19937 rng(2718);
     for (int trial = 0; trial < 60; ++trial) {
         MnaSystem s = RandomMna(rng, false), later = s;

@@ -2021,20 +2021,30 @@ template <int Stride>
 // Where each update of the listed columns lands (see PackedFactors). A small matrix's
 // columns are short: looking up every target through the scatter vector at every
 // refactorisation, or scattering a column into the dense vector and back, costs more than
-// the updates. A column is listed when every row its updates reach is present in it; one
+// the updates. So are those of a larger matrix with fill-ins and few updates a place, as
+// a circuit's mostly are: it is listed while its list takes no more room than its factors
+// and their rows (4 bytes a place and an update, against 12 a place). A column is listed when every row its updates reach is present in it; one
 // refactored through positions also when none of its rows above the diagonal starts a
 // block. A direct column keeps its blocks, its shared rows' places listed as the last
 // column of the block lists them.
 bool PlanListedUpdates(SparseMatrix* m) {
     constexpr int kLargestListed = 256;
+    constexpr int kListedUpdatesPerPlace = 2;
     PackedFactors& f = m->lu;
     const int n = m->size;
     f.listed.clear();
     f.updateFirst.clear();
     f.updateTarget.clear();
-    if (n > kLargestListed) return true;
+    const int count = f.colStart[n + 1];
+    int64_t updates = 0;
+    for (int k = 1; k <= n; ++k)
+        for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
+            const int j = f.rowOf[p];
+            updates += f.colStart[j + 1] - f.diagPos[j] - 1;
+        }
+    // Chains and trees, with no fill-in, are read straight from their elements.
+    if (n > kLargestListed && (f.noFillIns || updates > kListedUpdatesPerPlace * int64_t(count))) return true;
     try {
-        const int count = f.colStart[n + 1];
         f.listed.assign(n + 1, 0);
         f.updateFirst.assign(count + 1, 0);
         std::vector<int> at(n + 1, -1);

@@ -80,11 +80,11 @@ struct PackedFactors {
     LargeVector<int> superEnd;
     LargeVector<double> block;
     LargeVector<double> recip;  // the real pivots' reciprocals by column, as in `real`
-    // Small matrices: the columns refactored through positions with no block, and the
-    // direct ones, have each update's place worked out once (`listed`, by column: a
-    // ListedColumn). The updates of the entry at position p, one per lower factor of column
-    // rowOf[p] in order, land at the positions updateTarget[updateFirst[p] ..]. Empty for
-    // larger matrices.
+    // Small matrices, and larger ones with few updates a place: the columns refactored
+    // through positions with no block, and the direct ones, have each update's place worked
+    // out once (`listed`, by column: a ListedColumn). The updates of the entry at position
+    // p, one per lower factor of column rowOf[p] in order, land at the positions
+    // updateTarget[updateFirst[p] ..]. Empty for the other matrices.
     LargeVector<uint8_t> listed;
     LargeVector<int> updateFirst;
     LargeVector<int> updateTarget;
