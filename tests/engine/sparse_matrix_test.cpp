@@ -861,6 +861,57 @@ TEST(SparseMatrixRefactor, ColumnsThatDoNotVaryKeepTheirFactors) {
     EXPECT_GT(kept, 300);
 }
 
+// A real refactorisation keeps the factors of the columns whose loaded values are the same
+// bits and which no computed column updates: a circuit's linear part loaded again between
+// the iterations of its nonlinear part. The factors and the solution are those of the
+// refactorisation that computes every column, bit for bit, through loads where a few
+// stamps change (some to values at the 1e-100 flush), none changes, or all do.
+TEST(SparseMatrixRefactor, RealColumnsLoadedAlikeKeepTheirFactors) {
+    auto real = [](MnaSystem s) {
+        for (Stamp& st : s.stamps) st.value = st.value.real();
+        for (Complex& b : s.rhs) b = b.real();
+        return s;
+    };
+    std::vector<MnaSystem> systems = {real(RingOfStages(300, 1e-4, 1e-3)), real(RingOfStages(20, 1e-4, 1e-3))};
+    std::mt19937 rng(3141);
+    for (int trial = 0; trial < 40; ++trial) systems.push_back(RandomMna(rng, false));
+    int keptColumns = 0;
+    for (size_t c = 0; c < systems.size(); ++c) {
+        const MnaSystem& s = systems[c];
+        StampedMatrix m(s);
+        int error = 0;
+        FactorAndSolve(m, s, false, &error);
+        ASSERT_EQ(error, 0) << "system " << c;
+        for (int load = 0; load < 8; ++load) {
+            // Loads 1 and 2 change nothing, load 7 every stamp, the others a stamp in ten.
+            MnaSystem later = s;
+            for (size_t i = 0; i < later.stamps.size(); ++i)
+                if (load == 7 || (load > 2 && (i * 7 + load) % 10 == 0))
+                    later.stamps[i].value *= load == 5 ? 1e-101 : 0.5 + load;
+            m.Load(later, 1.0);
+            // As the engine's check after each load leaves them: factors whose arithmetic
+            // raised a fault are not kept.
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const std::vector<Complex> x = FactorAndSolve(m, later, false, &error);
+            const int keptError = error;
+            PackedFactors& f = m.matrix->lu;
+            ASSERT_FALSE(f.listed.empty()) << "system " << c;
+            const std::vector<double> keptFactors(f.real.begin(), f.real.end());
+            if (f.realKept)
+                keptColumns += static_cast<int>(std::count(f.realComputed.begin() + 1, f.realComputed.end(), 0));
+            f.realKept = false;  // every column computed
+            const std::vector<Complex> all = FactorAndSolve(m, later, false, &error);
+            EXPECT_EQ(error, keptError) << "system " << c << " load " << load;
+            if (error) break;
+            EXPECT_EQ(0, std::memcmp(keptFactors.data(), f.real.data(), 8 * keptFactors.size()))
+                << "system " << c << " load " << load;
+            for (size_t i = 1; i < x.size(); ++i)
+                EXPECT_EQ(0, std::memcmp(&x[i], &all[i], sizeof(Complex))) << "system " << c << " load " << load;
+        }
+    }
+    EXPECT_GT(keptColumns, 1000);
+}
+
 // A chain of voltage sources: the inner nodes have no conductance, so neither their rows
 // nor the branch rows have a diagonal until the preorder swaps the twin columns.
 TEST(SparseMatrixPreorder, VoltageSourceLadderWithZeroDiagonals) {

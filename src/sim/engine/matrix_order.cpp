@@ -2023,10 +2023,10 @@ template <int Stride>
 // refactorisation, or scattering a column into the dense vector and back, costs more than
 // the updates. So are those of a larger matrix with fill-ins and few updates a place, as
 // a circuit's mostly are: it is listed while its list takes no more room than its factors
-// and their rows (4 bytes a place and an update, against 12 a place). A column is listed when every row its updates reach is present in it; one
-// refactored through positions also when none of its rows above the diagonal starts a
-// block. A direct column keeps its blocks, its shared rows' places listed as the last
-// column of the block lists them.
+// and their rows (4 bytes a place and an update, against 12 a place). A column is listed
+// when every row its updates reach is present in it; one refactored through positions
+// also when none of its rows above the diagonal starts a block. A direct column keeps its
+// blocks, its shared rows' places listed as the last column of the block lists them.
 bool PlanListedUpdates(SparseMatrix* m) {
     constexpr int kLargestListed = 256;
     constexpr int kListedUpdatesPerPlace = 2;
@@ -2035,6 +2035,11 @@ bool PlanListedUpdates(SparseMatrix* m) {
     f.listed.clear();
     f.updateFirst.clear();
     f.updateTarget.clear();
+    f.realLoaded.clear();
+    f.realComputed.clear();
+    f.realKept = false;
+    f.realCompared = true;
+    f.realUncompared = 0;
     const int count = f.colStart[n + 1];
     int64_t updates = 0;
     for (int k = 1; k <= n; ++k)
@@ -2043,7 +2048,8 @@ bool PlanListedUpdates(SparseMatrix* m) {
             updates += f.colStart[j + 1] - f.diagPos[j] - 1;
         }
     // Chains and trees, with no fill-in, are read straight from their elements.
-    if (n > kLargestListed && (f.noFillIns || updates > kListedUpdatesPerPlace * int64_t(count))) return true;
+    if (n > kLargestListed && (f.noFillIns || updates > kListedUpdatesPerPlace * int64_t(count)))
+        return true;
     try {
         f.listed.assign(n + 1, 0);
         f.updateFirst.assign(count + 1, 0);
@@ -2068,6 +2074,8 @@ bool PlanListedUpdates(SparseMatrix* m) {
             for (int p = listed ? d : s; p <= e; ++p) f.updateFirst[p] = int(f.updateTarget.size());
             f.listed[k] = !listed ? kNotListed : direct ? kListedDirect : kListedByPositions;
         }
+        f.realLoaded.assign(size_t(count), 0.0);
+        ResizeWritten(f.realComputed, size_t(n) + 1);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -2222,19 +2230,40 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     UpdateUnlistedColumnReal(m, k, x);
 }
 
-// The refactorisation of a small matrix, whose columns are listed but for a few. The listed
-// columns take their values in one pass: a column's refactoring writes only its own
-// positions, and the other columns load theirs again. Gives the step whose pivot ends the
-// factorisation, 0 when none does.
-[[gnu::noinline]] int RefactorListedReal(SparseMatrix* m) {
+// The loaded values at their places in PackedFactors::realLoaded, and by column whether
+// they changed since the last refactorisation (all of them when its factors were not kept).
+// One pass over the elements, as a gathering of the whole matrix.
+[[gnu::noinline]] void NoteLoadedValues(PackedFactors& f, bool kept) {
+    MatrixElement* const* __restrict storedElement = f.storedElement.data();
+    const int* __restrict storedPos = f.storedPos.data();
+    const int* __restrict storedStart = f.storedStart.data();
+    double* __restrict loaded = f.realLoaded.data();
+    uint8_t* __restrict changed = f.realComputed.data();
+    for (int k = 1, i = storedStart[1]; k <= f.size; ++k) {
+        uint64_t differ = !kept;
+        for (const int end = storedStart[k + 1]; i < end; ++i) {
+            const double value = storedElement[i]->real;
+            double* at = loaded + storedPos[i];
+            uint64_t now, before;
+            std::memcpy(&now, &value, sizeof now);
+            std::memcpy(&before, at, sizeof before);
+            differ |= now ^ before;
+            *at = value;
+        }
+        changed[k] = differ != 0;
+    }
+}
+
+// The refactorisation of a small matrix with every column computed: the columns take their
+// values in one pass.
+[[gnu::noinline]] int RefactorListedRealAll(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     double* __restrict x = m->intermediate.data();
-    double* __restrict v = f.real.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict listed = f.listed.data();
     const int n = m->size;
-    GatherColumns<1>(f, 1, n + 1, v);
+    GatherColumns<1>(f, 1, n + 1, f.real.data());
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)
@@ -2248,11 +2277,69 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     return 0;
 }
 
+// The refactorisation of a small matrix, whose columns are listed but for a few. A column's
+// refactoring writes only its own positions and reads those of the columns before it; one
+// whose loaded values are unchanged and which no computed column updates keeps its factors
+// (see PackedFactors::realKept). Where that spared less than half the columns, the values
+// are gathered straight to their places for a while, every column computed. Gives the
+// step whose pivot ends the factorisation, 0 when none does.
+[[gnu::noinline]] int RefactorListedReal(SparseMatrix* m) {
+    constexpr int kUncomparedRun = 128;
+    PackedFactors& f = m->lu;
+    double* __restrict x = m->intermediate.data();
+    double* __restrict v = f.real.data();
+    const double* __restrict loaded = f.realLoaded.data();
+    const int* __restrict rowOf = f.rowOf.data();
+    const int* __restrict colStart = f.colStart.data();
+    const int* __restrict diagPos = f.diagPos.data();
+    const uint8_t* __restrict listed = f.listed.data();
+    uint8_t* __restrict computed = f.realComputed.data();
+    const int n = m->size;
+    if (!f.realCompared && ++f.realUncompared >= kUncomparedRun) f.realCompared = true;
+    if (!f.realCompared) return RefactorListedRealAll(m);
+    const bool kept = f.realKept;
+    NoteLoadedValues(f, kept);
+    f.realKept = false;
+    int computedCount = 0;
+    for (int k = 1; k <= n; ++k) {
+        const int s = colStart[k], d = diagPos[k];
+        computedCount += computed[k];
+        if (!computed[k]) {
+            int p = s;
+            while (p < d && !computed[rowOf[p]]) ++p;
+            if (p == d) continue;
+            computed[k] = 1;
+            ++computedCount;
+        }
+        if (listed[k] == kListedByPositions) {
+            std::copy(loaded + s, loaded + colStart[k + 1], v + s);
+            UpdateListedColumnReal(f, s, d);
+        } else if (listed[k] == kListedDirect) {
+            std::copy(loaded + s, loaded + colStart[k + 1], v + s);
+            UpdateListedDirectColumnReal(f, k, s, d);
+        } else {
+            UpdateRareColumnReal(m, k, x);
+        }
+        if (!FinishColumnReal(f, k, d, colStart[k + 1])) return k;
+    }
+    if (kept && 2 * computedCount > n) {
+        f.realCompared = false;
+        f.realUncompared = 0;
+        return 0;
+    }
+    // Factors whose arithmetic raised a fault are computed again, so that it raises it again.
+    f.realKept = !std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID);
+    return 0;
+}
+
 int RefactorReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     // A layout packed in complex arithmetic has no real factors yet.
     try {
-        if (f.real.size() != f.rowOf.size()) f.real.assign(f.rowOf.size(), 0.0);
+        if (f.real.size() != f.rowOf.size()) {
+            f.real.assign(f.rowOf.size(), 0.0);
+            f.realKept = false;
+        }
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return m->error;
@@ -2613,6 +2700,7 @@ int Refactor(SparseMatrix* m) {
     m->singularRow = m->singularCol = 0;
     m->factored = false;
     if (!AllocateWorkVector(m)) return m->error;
+    if (m->complex) m->lu.realKept = false;
     int result = m->complex ? RefactorComplex(m) : RefactorReal(m);
     if (result == 0) m->factored = true;
     return result;

@@ -88,6 +88,19 @@ struct PackedFactors {
     LargeVector<uint8_t> listed;
     LargeVector<int> updateFirst;
     LargeVector<int> updateTarget;
+    // With the list, for the real refactorisation: the loaded values it last read, at their
+    // places (0 at the fill-ins), and by column whether it computed the column. While
+    // `realKept` (the last one succeeded and raised no floating-point fault), a column whose
+    // loaded values are the same bits, and which no computed column updates, keeps its
+    // factors: computing them again would repeat the same arithmetic. A circuit's linear
+    // part mostly loads the same values from one iteration to the next. Where most columns
+    // are computed all the same, the values are not compared (realCompared false) for a
+    // while, the refactorisations counted in realUncompared.
+    LargeVector<double> realLoaded;
+    LargeVector<uint8_t> realComputed;
+    bool realKept = false;
+    bool realCompared = true;
+    int realUncompared = 0;
     // A complex refactorisation's updates, in the order it makes them: the updates of the
     // entry at position p land at the places listed next, one per lower factor of column
     // rowOf[p], each place as an index into `complex` (twice the position). Made at the
