@@ -2280,8 +2280,9 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
 // The refactorisation of a small matrix, whose columns are listed but for a few. A column's
 // refactoring writes only its own positions and reads those of the columns before it; one
 // whose loaded values are unchanged and which no computed column updates keeps its factors
-// (see PackedFactors::realKept). Where that spared less than half the columns, the values
-// are gathered straight to their places for a while, every column computed. Gives the
+// (see PackedFactors::realKept). Where that spared less than three columns in four (the
+// comparisons and copies cost about as much as the rest), the values are gathered straight
+// to their places for a while, every column computed. Gives the
 // step whose pivot ends the factorisation, 0 when none does.
 [[gnu::noinline]] int RefactorListedReal(SparseMatrix* m) {
     constexpr int kUncomparedRun = 128;
@@ -2322,7 +2323,7 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
         }
         if (!FinishColumnReal(f, k, d, colStart[k + 1])) return k;
     }
-    if (kept && 2 * computedCount > n) {
+    if (kept && 4 * computedCount > n) {
         f.realCompared = false;
         f.realUncompared = 0;
         return 0;
