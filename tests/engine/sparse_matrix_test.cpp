@@ -912,6 +912,61 @@ TEST(SparseMatrixRefactor, RealColumnsLoadedAlikeKeepTheirFactors) {
     EXPECT_GT(keptColumns, 1000);
 }
 
+// A larger matrix refactored through the general path keeps every factor when every loaded
+// value is the same bits as the last refactorisation read (a linear circuit step after
+// step), and computes them all when one differs: the factors and the solution are those of
+// the refactorisation that computes them, bit for bit. A ladder (no fill-in) and a grid.
+TEST(SparseMatrixRefactor, RealMatrixLoadedAlikeKeepsItsFactors) {
+    MnaSystem ladder, grid;
+    ladder.size = 400;
+    for (int k = 1; k < ladder.size; ++k) AddAdmittance(ladder, k, k + 1, 1.0 + 0.01 * k);
+    for (int k = 1; k <= ladder.size; ++k) AddAdmittance(ladder, k, 0, 0.02 + 1e-4 * (k % 7));
+    const int side = 20;
+    grid.size = side * side;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const int node = r * side + c + 1;
+            if (c + 1 < side) AddAdmittance(grid, node, node + 1, 1.0 + 0.1 * ((r + c) % 5));
+            if (r + 1 < side) AddAdmittance(grid, node, node + side, 2.0 - 0.1 * ((r * c) % 3));
+            AddAdmittance(grid, node, 0, 1e-3 * (1 + node % 4));
+        }
+    int keptLoads = 0;
+    for (MnaSystem* s : {&ladder, &grid}) {
+        s->rhs.assign(s->size + 1, 0.0);
+        s->rhs[1] = 1.0;
+        s->rhs[s->size / 2] = -0.5;
+        StampedMatrix m(*s);
+        int error = 0;
+        FactorAndSolve(m, *s, false, &error);
+        ASSERT_EQ(error, 0);
+        PackedFactors& f = m.matrix->lu;
+        for (int load = 0; load < 6; ++load) {
+            // Loads 1, 3 and 5 as the one before (0 as the first factorisation); 2 and 4
+            // change a stamp.
+            MnaSystem later = *s;
+            if (load >= 2) later.stamps[7].value *= 3.0;
+            if (load >= 4) later.stamps[11].value *= 0.5;
+            m.Load(later, 1.0);
+            std::feclearexcept(FE_ALL_EXCEPT);  // as the engine's check after each load leaves them
+            const bool keptBefore = f.realAllKept;
+            const std::vector<Complex> x = FactorAndSolve(m, later, false, &error);
+            ASSERT_EQ(error, 0);
+            ASSERT_TRUE(f.listed.empty());
+            keptLoads += keptBefore && f.realAllKept && f.realAllUncompared == 0;
+            const std::vector<double> keptFactors(f.real.begin(), f.real.end());
+            f.realAllKept = false;  // every column computed, and the values noted again
+            f.realAllUncompared = 0;
+            const std::vector<Complex> all = FactorAndSolve(m, later, false, &error);
+            ASSERT_EQ(error, 0);
+            EXPECT_EQ(0, std::memcmp(keptFactors.data(), f.real.data(), 8 * keptFactors.size())) << "load " << load;
+            for (size_t i = 1; i < x.size(); ++i)
+                EXPECT_EQ(0, std::memcmp(&x[i], &all[i], sizeof(Complex))) << "load " << load << " x" << i;
+            EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(later, 1.0), later.rhs)), 1e-10) << "load " << load;
+        }
+    }
+    EXPECT_GE(keptLoads, 2 * 3);  // loads 1, 3 and 5 at least
+}
+
 // A chain of voltage sources: the inner nodes have no conductance, so neither their rows
 // nor the branch rows have a diagonal until the preorder swaps the twin columns.
 TEST(SparseMatrixPreorder, VoltageSourceLadderWithZeroDiagonals) {
