@@ -300,9 +300,16 @@ void Refactor(benchmark::State& state, const std::string& name) {
     const MnaSystem& s = System(name);
     StampedMatrix m(s);
     if (ob7::FactorRealLU(m.matrix, 0.0) != 0) state.SkipWithError("factor failed");
-    // Factoring leaves the stamped values alone, so the same load refactors again.
-    for (auto _ : state)
+    // Factoring leaves the stamped values alone, so the same load refactors again; a matrix
+    // loaded with the very values the last refactorisation read keeps its factors, so one
+    // entry moves by its last bit every time, as a nonlinear circuit's entries move.
+    ob7::MatrixElement* moved = ob7::GetMatrixElement(m.matrix, 1, 1);
+    const double values[2] = {moved->real, std::nextafter(moved->real, 2 * moved->real)};
+    int turn = 0;
+    for (auto _ : state) {
+        moved->real = values[turn ^= 1];
         if (ob7::FactorRealLU(m.matrix, 0.0) != 0) state.SkipWithError("refactor failed");
+    }
     Counters(state, m, NonZeros(s));
 }
 

@@ -661,7 +661,8 @@ TEST(SparseMatrixRefactor, ZeroMultipliersInsideNestedBlocks) {
     EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(sparse, 1.0), sparse.rhs)), 1e-12);
 }
 
-// A small matrix refactors its columns in place, each update's position worked out once,
+// A small matrix (or a larger one with fill-ins and few updates a place) refactors its
+// columns in place, each update's position worked out once,
 // the columns a larger one would scatter into the dense vector too (with that vector's test
 // of the multipliers and its blocks); a larger one finds the positions as it goes or
 // scatters a column into the dense vector.
@@ -695,6 +696,9 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
     }
     cases.push_back({RingOfStages(11, 1e-4, 1e-3), RingOfStages(11, 3e-3, 2e-6)});
     cases.push_back({RingOfStages(11, 1e-4, 1e-3), tinyPart(RingOfStages(11, 3e-3, 2e-6))});
+    // Larger, but with fill-ins and few updates a place, as a circuit's matrix: listed too.
+    cases.push_back({RingOfStages(300, 1e-4, 1e-3), RingOfStages(300, 3e-3, 2e-6)});
+    cases.push_back({RingOfStages(300, 1e-4, 1e-3), tinyPart(RingOfStages(300, 3e-3, 2e-6))});
     std::mt19937 rng(2718);
     for (int trial = 0; trial < 60; ++trial) {
         MnaSystem s = RandomMna(rng, false), later = s;
@@ -855,6 +859,112 @@ TEST(SparseMatrixRefactor, ColumnsThatDoNotVaryKeepTheirFactors) {
     }
     EXPECT_GT(casesKeeping, 60);
     EXPECT_GT(kept, 300);
+}
+
+// A real refactorisation keeps the factors of the columns whose loaded values are the same
+// bits and which no computed column updates: a circuit's linear part loaded again between
+// the iterations of its nonlinear part. The factors and the solution are those of the
+// refactorisation that computes every column, bit for bit, through loads where a few
+// stamps change (some to values at the 1e-100 flush), none changes, or all do.
+TEST(SparseMatrixRefactor, RealColumnsLoadedAlikeKeepTheirFactors) {
+    auto real = [](MnaSystem s) {
+        for (Stamp& st : s.stamps) st.value = st.value.real();
+        for (Complex& b : s.rhs) b = b.real();
+        return s;
+    };
+    std::vector<MnaSystem> systems = {real(RingOfStages(300, 1e-4, 1e-3)), real(RingOfStages(20, 1e-4, 1e-3))};
+    std::mt19937 rng(3141);
+    for (int trial = 0; trial < 40; ++trial) systems.push_back(RandomMna(rng, false));
+    int keptColumns = 0;
+    for (size_t c = 0; c < systems.size(); ++c) {
+        const MnaSystem& s = systems[c];
+        StampedMatrix m(s);
+        int error = 0;
+        FactorAndSolve(m, s, false, &error);
+        ASSERT_EQ(error, 0) << "system " << c;
+        for (int load = 0; load < 8; ++load) {
+            // Loads 1 and 2 change nothing, load 7 every stamp, the others a stamp in ten.
+            MnaSystem later = s;
+            for (size_t i = 0; i < later.stamps.size(); ++i)
+                if (load == 7 || (load > 2 && (i * 7 + load) % 10 == 0))
+                    later.stamps[i].value *= load == 5 ? 1e-101 : 0.5 + load;
+            m.Load(later, 1.0);
+            // As the engine's check after each load leaves them: factors whose arithmetic
+            // raised a fault are not kept.
+            std::feclearexcept(FE_ALL_EXCEPT);
+            const std::vector<Complex> x = FactorAndSolve(m, later, false, &error);
+            const int keptError = error;
+            PackedFactors& f = m.matrix->lu;
+            ASSERT_FALSE(f.listed.empty()) << "system " << c;
+            const std::vector<double> keptFactors(f.real.begin(), f.real.end());
+            if (f.realKept)
+                keptColumns += static_cast<int>(std::count(f.realComputed.begin() + 1, f.realComputed.end(), 0));
+            f.realKept = false;  // every column computed
+            const std::vector<Complex> all = FactorAndSolve(m, later, false, &error);
+            EXPECT_EQ(error, keptError) << "system " << c << " load " << load;
+            if (error) break;
+            EXPECT_EQ(0, std::memcmp(keptFactors.data(), f.real.data(), 8 * keptFactors.size()))
+                << "system " << c << " load " << load;
+            for (size_t i = 1; i < x.size(); ++i)
+                EXPECT_EQ(0, std::memcmp(&x[i], &all[i], sizeof(Complex))) << "system " << c << " load " << load;
+        }
+    }
+    EXPECT_GT(keptColumns, 1000);
+}
+
+// A larger matrix refactored through the general path keeps every factor when every loaded
+// value is the same bits as the last refactorisation read (a linear circuit step after
+// step), and computes them all when one differs: the factors and the solution are those of
+// the refactorisation that computes them, bit for bit. A ladder (no fill-in) and a grid.
+TEST(SparseMatrixRefactor, RealMatrixLoadedAlikeKeepsItsFactors) {
+    MnaSystem ladder, grid;
+    ladder.size = 400;
+    for (int k = 1; k < ladder.size; ++k) AddAdmittance(ladder, k, k + 1, 1.0 + 0.01 * k);
+    for (int k = 1; k <= ladder.size; ++k) AddAdmittance(ladder, k, 0, 0.02 + 1e-4 * (k % 7));
+    const int side = 20;
+    grid.size = side * side;
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const int node = r * side + c + 1;
+            if (c + 1 < side) AddAdmittance(grid, node, node + 1, 1.0 + 0.1 * ((r + c) % 5));
+            if (r + 1 < side) AddAdmittance(grid, node, node + side, 2.0 - 0.1 * ((r * c) % 3));
+            AddAdmittance(grid, node, 0, 1e-3 * (1 + node % 4));
+        }
+    int keptLoads = 0;
+    for (MnaSystem* s : {&ladder, &grid}) {
+        s->rhs.assign(s->size + 1, 0.0);
+        s->rhs[1] = 1.0;
+        s->rhs[s->size / 2] = -0.5;
+        StampedMatrix m(*s);
+        int error = 0;
+        FactorAndSolve(m, *s, false, &error);
+        ASSERT_EQ(error, 0);
+        PackedFactors& f = m.matrix->lu;
+        for (int load = 0; load < 6; ++load) {
+            // Loads 1, 3 and 5 as the one before (0 as the first factorisation); 2 and 4
+            // change a stamp.
+            MnaSystem later = *s;
+            if (load >= 2) later.stamps[7].value *= 3.0;
+            if (load >= 4) later.stamps[11].value *= 0.5;
+            m.Load(later, 1.0);
+            std::feclearexcept(FE_ALL_EXCEPT);  // as the engine's check after each load leaves them
+            const bool keptBefore = f.realAllKept;
+            const std::vector<Complex> x = FactorAndSolve(m, later, false, &error);
+            ASSERT_EQ(error, 0);
+            ASSERT_TRUE(f.listed.empty());
+            keptLoads += keptBefore && f.realAllKept && f.realAllUncompared == 0;
+            const std::vector<double> keptFactors(f.real.begin(), f.real.end());
+            f.realAllKept = false;  // every column computed, and the values noted again
+            f.realAllUncompared = 0;
+            const std::vector<Complex> all = FactorAndSolve(m, later, false, &error);
+            ASSERT_EQ(error, 0);
+            EXPECT_EQ(0, std::memcmp(keptFactors.data(), f.real.data(), 8 * keptFactors.size())) << "load " << load;
+            for (size_t i = 1; i < x.size(); ++i)
+                EXPECT_EQ(0, std::memcmp(&x[i], &all[i], sizeof(Complex))) << "load " << load << " x" << i;
+            EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(later, 1.0), later.rhs)), 1e-10) << "load " << load;
+        }
+    }
+    EXPECT_GE(keptLoads, 2 * 3);  // loads 1, 3 and 5 at least
 }
 
 // A chain of voltage sources: the inner nodes have no conductance, so neither their rows

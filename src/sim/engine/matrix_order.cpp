@@ -2022,20 +2022,39 @@ template <int Stride>
 // Where each update of the listed columns lands (see PackedFactors). A small matrix's
 // columns are short: looking up every target through the scatter vector at every
 // refactorisation, or scattering a column into the dense vector and back, costs more than
-// the updates. A column is listed when every row its updates reach is present in it; one
-// refactored through positions also when none of its rows above the diagonal starts a
-// block. A direct column keeps its blocks, its shared rows' places listed as the last
-// column of the block lists them.
+// the updates. So are those of a larger matrix with fill-ins and few updates a place, as
+// a circuit's mostly are: it is listed while its list takes no more room than its factors
+// and their rows (4 bytes a place and an update, against 12 a place). A column is listed
+// when every row its updates reach is present in it; one refactored through positions
+// also when none of its rows above the diagonal starts a block. A direct column keeps its
+// blocks, its shared rows' places listed as the last column of the block lists them.
 bool PlanListedUpdates(SparseMatrix* m) {
     constexpr int kLargestListed = 256;
+    constexpr int kListedUpdatesPerPlace = 2;
     PackedFactors& f = m->lu;
     const int n = m->size;
     f.listed.clear();
     f.updateFirst.clear();
     f.updateTarget.clear();
-    if (n > kLargestListed) return true;
+    f.realLoaded.clear();
+    f.realComputed.clear();
+    f.realKept = false;
+    f.realCompared = true;
+    f.realUncompared = 0;
+    f.realStored.clear();
+    f.realAllKept = false;
+    f.realAllUncompared = 0;
+    const int count = f.colStart[n + 1];
+    int64_t updates = 0;
+    for (int k = 1; k <= n; ++k)
+        for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
+            const int j = f.rowOf[p];
+            updates += f.colStart[j + 1] - f.diagPos[j] - 1;
+        }
+    // Chains and trees, with no fill-in, are read straight from their elements.
+    if (n > kLargestListed && (f.noFillIns || updates > kListedUpdatesPerPlace * int64_t(count)))
+        return true;
     try {
-        const int count = f.colStart[n + 1];
         f.listed.assign(n + 1, 0);
         f.updateFirst.assign(count + 1, 0);
         std::vector<int> at(n + 1, -1);
@@ -2059,6 +2078,8 @@ bool PlanListedUpdates(SparseMatrix* m) {
             for (int p = listed ? d : s; p <= e; ++p) f.updateFirst[p] = int(f.updateTarget.size());
             f.listed[k] = !listed ? kNotListed : direct ? kListedDirect : kListedByPositions;
         }
+        f.realLoaded.assign(size_t(count), 0.0);
+        ResizeWritten(f.realComputed, size_t(n) + 1);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -2213,19 +2234,40 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     UpdateUnlistedColumnReal(m, k, x);
 }
 
-// The refactorisation of a small matrix, whose columns are listed but for a few. The listed
-// columns take their values in one pass: a column's refactoring writes only its own
-// positions, and the other columns load theirs again. Gives the step whose pivot ends the
-// factorisation, 0 when none does.
-[[gnu::noinline]] int RefactorListedReal(SparseMatrix* m) {
+// The loaded values at their places in PackedFactors::realLoaded, and by column whether
+// they changed since the last refactorisation (all of them when its factors were not kept).
+// One pass over the elements, as a gathering of the whole matrix.
+[[gnu::noinline]] void NoteLoadedValues(PackedFactors& f, bool kept) {
+    MatrixElement* const* __restrict storedElement = f.storedElement.data();
+    const int* __restrict storedPos = f.storedPos.data();
+    const int* __restrict storedStart = f.storedStart.data();
+    double* __restrict loaded = f.realLoaded.data();
+    uint8_t* __restrict changed = f.realComputed.data();
+    for (int k = 1, i = storedStart[1]; k <= f.size; ++k) {
+        uint64_t differ = !kept;
+        for (const int end = storedStart[k + 1]; i < end; ++i) {
+            const double value = storedElement[i]->real;
+            double* at = loaded + storedPos[i];
+            uint64_t now, before;
+            std::memcpy(&now, &value, sizeof now);
+            std::memcpy(&before, at, sizeof before);
+            differ |= now ^ before;
+            *at = value;
+        }
+        changed[k] = differ != 0;
+    }
+}
+
+// The refactorisation of a small matrix with every column computed: the columns take their
+// values in one pass.
+[[gnu::noinline]] int RefactorListedRealAll(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     double* __restrict x = m->intermediate.data();
-    double* __restrict v = f.real.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict listed = f.listed.data();
     const int n = m->size;
-    GatherColumns<1>(f, 1, n + 1, v);
+    GatherColumns<1>(f, 1, n + 1, f.real.data());
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)
@@ -2239,11 +2281,104 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     return 0;
 }
 
+// The refactorisation of a small matrix, whose columns are listed but for a few. A column's
+// refactoring writes only its own positions and reads those of the columns before it; one
+// whose loaded values are unchanged and which no computed column updates keeps its factors
+// (see PackedFactors::realKept). Where that spared less than three columns in four (the
+// comparisons and copies cost about as much as the rest), the values are gathered straight
+// to their places for a while, every column computed. Gives the
+// step whose pivot ends the factorisation, 0 when none does.
+[[gnu::noinline]] int RefactorListedReal(SparseMatrix* m) {
+    constexpr int kUncomparedRun = 128;
+    PackedFactors& f = m->lu;
+    double* __restrict x = m->intermediate.data();
+    double* __restrict v = f.real.data();
+    const double* __restrict loaded = f.realLoaded.data();
+    const int* __restrict rowOf = f.rowOf.data();
+    const int* __restrict colStart = f.colStart.data();
+    const int* __restrict diagPos = f.diagPos.data();
+    const uint8_t* __restrict listed = f.listed.data();
+    uint8_t* __restrict computed = f.realComputed.data();
+    const int n = m->size;
+    if (!f.realCompared && ++f.realUncompared >= kUncomparedRun) f.realCompared = true;
+    if (!f.realCompared) return RefactorListedRealAll(m);
+    const bool kept = f.realKept;
+    NoteLoadedValues(f, kept);
+    f.realKept = false;
+    int computedCount = 0;
+    for (int k = 1; k <= n; ++k) {
+        const int s = colStart[k], d = diagPos[k];
+        computedCount += computed[k];
+        if (!computed[k]) {
+            int p = s;
+            while (p < d && !computed[rowOf[p]]) ++p;
+            if (p == d) continue;
+            computed[k] = 1;
+            ++computedCount;
+        }
+        if (listed[k] == kListedByPositions) {
+            std::copy(loaded + s, loaded + colStart[k + 1], v + s);
+            UpdateListedColumnReal(f, s, d);
+        } else if (listed[k] == kListedDirect) {
+            std::copy(loaded + s, loaded + colStart[k + 1], v + s);
+            UpdateListedDirectColumnReal(f, k, s, d);
+        } else {
+            UpdateRareColumnReal(m, k, x);
+        }
+        if (!FinishColumnReal(f, k, d, colStart[k + 1])) return k;
+    }
+    if (kept && 4 * computedCount > n) {
+        f.realCompared = false;
+        f.realUncompared = 0;
+        return 0;
+    }
+    // Factors whose arithmetic raised a fault are computed again, so that it raises it again.
+    f.realKept = !std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID);
+    return 0;
+}
+
+// Whether every stored value is the same bits as the last real refactorisation read, its
+// factors kept (see PackedFactors::realAllKept). Notes the values while comparing pays;
+// `noted` tells whether it did.
+bool StoredValuesAlike(PackedFactors& f, bool* noted) {
+    constexpr int kUncomparedRun = 128;
+    bool kept = f.realAllKept;
+    f.realAllKept = false;
+    *noted = false;
+    if (f.realAllUncompared > 0) {
+        --f.realAllUncompared;
+        return false;
+    }
+    const int stored = f.storedStart[f.size + 1];
+    if (f.realStored.size() != size_t(stored)) {
+        f.realStored.assign(size_t(stored), 0.0);
+        kept = false;
+    }
+    MatrixElement* const* __restrict storedElement = f.storedElement.data();
+    double* __restrict before = f.realStored.data();
+    uint64_t differ = 0;
+    for (int i = 0; i < stored; ++i) {
+        const double value = storedElement[i]->real;
+        uint64_t now, was;
+        std::memcpy(&now, &value, sizeof now);
+        std::memcpy(&was, before + i, sizeof was);
+        differ |= now ^ was;
+        before[i] = value;
+    }
+    *noted = true;
+    if (!kept) return false;
+    if (differ) f.realAllUncompared = kUncomparedRun;
+    return !differ;
+}
+
 int RefactorReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     // A layout packed in complex arithmetic has no real factors yet.
     try {
-        if (f.real.size() != f.rowOf.size()) f.real.assign(f.rowOf.size(), 0.0);
+        if (f.real.size() != f.rowOf.size()) {
+            f.real.assign(f.rowOf.size(), 0.0);
+            f.realKept = false;
+        }
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return m->error;
@@ -2253,12 +2388,26 @@ int RefactorReal(SparseMatrix* m) {
     if (!f.listed.empty()) {
         singular = RefactorListedReal(m);
     } else {
+        bool noted = false;
+        try {
+            if (StoredValuesAlike(f, &noted)) {
+                f.realAllKept = true;
+                return 0;
+            }
+        } catch (const std::bad_alloc&) {
+            m->error = kMatrixNoMemory;
+            return m->error;
+        }
         double* __restrict x = m->intermediate.data();
         const int* __restrict diagPos = f.diagPos.data();
         for (int k = 1; k <= m->size && !singular; ++k) {
             UpdateUnlistedColumnReal(m, k, x);
             if (!FinishColumnReal(f, k, diagPos[k], f.colStart[k + 1])) singular = k;
         }
+        // Values noted and factors computed from them without a fault: the next
+        // refactorisation may keep them.
+        f.realAllKept = noted && !singular &&
+                        !std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID);
     }
     if (singular) {
         // A zero pivot, or one that overflowed or came from a NaN, ends the factorisation.
@@ -2608,6 +2757,7 @@ int Refactor(SparseMatrix* m) {
     m->singularRow = m->singularCol = 0;
     m->factored = false;
     if (!AllocateWorkVector(m)) return m->error;
+    if (m->complex) m->lu.realKept = m->lu.realAllKept = false;
     int result = m->complex ? RefactorComplex(m) : RefactorReal(m);
     if (result == 0) m->factored = true;
     return result;

@@ -80,14 +80,35 @@ struct PackedFactors {
     LargeVector<int> superEnd;
     LargeVector<double> block;
     LargeVector<double> recip;  // the real pivots' reciprocals by column, as in `real`
-    // Small matrices: the columns refactored through positions with no block, and the
-    // direct ones, have each update's place worked out once (`listed`, by column: a
-    // ListedColumn). The updates of the entry at position p, one per lower factor of column
-    // rowOf[p] in order, land at the positions updateTarget[updateFirst[p] ..]. Empty for
-    // larger matrices.
+    // Small matrices, and larger ones with few updates a place: the columns refactored
+    // through positions with no block, and the direct ones, have each update's place worked
+    // out once (`listed`, by column: a ListedColumn). The updates of the entry at position
+    // p, one per lower factor of column rowOf[p] in order, land at the positions
+    // updateTarget[updateFirst[p] ..]. Empty for the other matrices.
     LargeVector<uint8_t> listed;
     LargeVector<int> updateFirst;
     LargeVector<int> updateTarget;
+    // With the list, for the real refactorisation: the loaded values it last read, at their
+    // places (0 at the fill-ins), and by column whether it computed the column. While
+    // `realKept` (the last one succeeded and raised no floating-point fault), a column whose
+    // loaded values are the same bits, and which no computed column updates, keeps its
+    // factors: computing them again would repeat the same arithmetic. A circuit's linear
+    // part mostly loads the same values from one iteration to the next. Where most columns
+    // are computed all the same, the values are not compared (realCompared false) for a
+    // while, the refactorisations counted in realUncompared.
+    LargeVector<double> realLoaded;
+    LargeVector<uint8_t> realComputed;
+    bool realKept = false;
+    bool realCompared = true;
+    int realUncompared = 0;
+    // Without the list: the stored values the last real refactorisation read, by stored
+    // element. While `realAllKept` (it succeeded and raised no floating-point fault), one
+    // that finds every value the same bits keeps every factor: a linear circuit loads the
+    // same matrix step after step. One that finds a change leaves the comparisons off for
+    // the next `realAllUncompared` refactorisations.
+    LargeVector<double> realStored;
+    bool realAllKept = false;
+    int realAllUncompared = 0;
     // A complex refactorisation's updates, in the order it makes them: the updates of the
     // entry at position p land at the places listed next, one per lower factor of column
     // rowOf[p], each place as an index into `complex` (twice the position). Made at the
