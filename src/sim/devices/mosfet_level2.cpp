@@ -23,7 +23,7 @@ struct Level2Terms {
 };
 
 // sqrt(phi - v) as SurfacePotential continues it, and its slope by v.
-void RootWithSlope(double phi, const MosDual& v, MosDual* root, MosDual* slope) {
+[[gnu::always_inline]] inline void RootWithSlope(double phi, const MosDual& v, MosDual* root, MosDual* slope) {
     MosDual square;
     SurfacePotential(phi, v, &square, root);
     if (v.v <= 0) *slope = -0.5 / *root;
@@ -32,13 +32,13 @@ void RootWithSlope(double phi, const MosDual& v, MosDual* root, MosDual* slope) 
 
 // Current of the charge model at drain voltage vdsx (below saturation), per beta, with
 // sbarg the depletion root at the drain end.
-MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const MosDual& sbarg) {
+[[gnu::always_inline]] inline MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const MosDual& sbarg) {
     return (vgsx - t.vbin - t.eta * vdsx / 2) * vdsx -
            2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg * t.sarg * t.sarg);
 }
 
 // Pinch-off: the drain voltage at which the inversion charge at the drain vanishes.
-MosDual PinchOffVoltage(const Level2Terms& t, const MosDual& vgsx) {
+[[gnu::always_inline]] inline MosDual PinchOffVoltage(const Level2Terms& t, const MosDual& vgsx) {
     const MosDual vgst = (vgsx - t.vbin) / t.eta;
     if (t.gamasd.v <= 0) return vgst;
     const MosDual gammad = t.gamasd / t.eta;
@@ -53,7 +53,7 @@ MosDual PinchOffVoltage(const Level2Terms& t, const MosDual& vgsx) {
 // rises monotonically from 0 to the pinch-off voltage, so a bracketed Newton search finds
 // its one root there; its moves with the terminal voltages follow from the implicit
 // function rule.
-MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, const MosDual& pinch, double leff,
+[[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, const MosDual& pinch, double leff,
                                   const MosDual& ueff, double vmax, double last_root) {
     const MosDual xv = vmax * leff / ueff;
     const auto residual = [&](double v) {
@@ -101,7 +101,7 @@ MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, con
 
 // The effective channel length over the drawn one: 1 less the shortening at the drain,
 // kept above the depletion width of the bulk junction where the drain punches through.
-MosDual LengthFactor(const double* x, const Level2Terms& t, const MosDual& vgsx, const MosDual& vds,
+[[gnu::always_inline]] inline MosDual LengthFactor(const double* x, const Level2Terms& t, const MosDual& vgsx, const MosDual& vds,
                      const MosDual& vdsat, const MosDual& ueff, double leff) {
     const double lambda = x[kMosLambda], xd = x[kMosDepletionFactor], vmax = x[kMosVmax];
     MosDual shortening = 0;  // the length the channel loses
@@ -129,7 +129,7 @@ MosDual LengthFactor(const double* x, const Level2Terms& t, const MosDual& vgsx,
 
 }  // namespace
 
-double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
+OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
     const auto [vgs, vds, vbs] = KernelBias(m, volts);

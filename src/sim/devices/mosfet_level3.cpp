@@ -16,7 +16,7 @@ namespace {
 constexpr double kDepth0 = 0.0631353, kDepth1 = 0.8013292, kDepth2 = -0.01110777;
 }  // namespace
 
-double EvaluateMos3Current(MosfetInstance& m, const MosVoltages& volts) {
+OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
     const auto [vgs, vds, vbs] = KernelBias(m, volts);
