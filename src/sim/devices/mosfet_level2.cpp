@@ -66,33 +66,43 @@ struct Level2Terms {
     // taken once, at the root.
     const double gs = vgsx.v, bin = t.vbin.v, eta = t.eta.v, gamasd = t.gamasd.v, phibs = t.phibs.v;
     const double sarg = t.sarg.v, xvv = xv.v;
-    const auto residual_value = [&](double v) {
-        const double sbarg = std::sqrt(phibs + v);
+    const auto residual_value = [&](double v, double sbarg) {
         const double charge = gs - bin - eta * v - gamasd * sbarg;
         const double current =
             (gs - bin - eta * v / 2) * v - 2.0 / 3.0 * gamasd * (sbarg * sbarg * sbarg - sarg * sarg * sarg);
         return current - xvv * charge;
     };
     // Its slope by v: the inversion charge at the drain, plus the velocity term's share
-    // of the charge's fall.
-    const auto slope_at = [&](double v) {
-        const double sbarg = std::sqrt(phibs + v);
+    // of the charge's fall. Both at v read sbarg = sqrt(phibs + v).
+    const auto slope_at = [&](double v, double sbarg) {
         return gs - bin - eta * v - gamasd * sbarg + xvv * (eta + gamasd / (2 * sbarg));
     };
-    // From the device's last root where it lies in the bracket: a few Newton steps.
+    // From the device's last root where it lies in the bracket: a few Newton steps. A
+    // Newton step within the tolerance ends the search at v, even where rounding puts it
+    // on or past the bracket's end that v has just become: bisecting from there would only
+    // walk back to the same root.
     double low = 0, high = pinch.v, v = last_root > 0 && last_root < pinch.v ? last_root : pinch.v;
+    double slope = 0;
+    bool slope_at_v = false;
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
-        const double g = residual_value(v);
+        const double sbarg = std::sqrt(phibs + v);
+        const double g = residual_value(v, sbarg);
         if (g > 0) high = v;
         else low = v;
-        const double slope = slope_at(v);
+        slope = slope_at(v, sbarg);
+        slope_at_v = true;
+        const double tolerance = 1e-14 * std::max(1.0, std::fabs(v));
         double next = slope > 0 ? v - g / slope : 0.5 * (low + high);
-        if (!(next > low && next < high)) next = 0.5 * (low + high);
-        if (std::fabs(next - v) <= 1e-14 * std::max(1.0, std::fabs(v))) break;
+        if (std::fabs(next - v) <= tolerance) break;
+        if (!(next > low && next < high)) {
+            next = 0.5 * (low + high);
+            if (std::fabs(next - v) <= tolerance) break;
+        }
         v = next;
+        slope_at_v = false;
     }
     const MosDual at_root = residual(v);
-    const double slope = slope_at(v);
+    if (!slope_at_v) slope = slope_at(v, std::sqrt(phibs + v));
     MosDual root(v);
     if (slope != 0)
         for (int i = 0; i < 3; ++i) root.d[i] = -at_root.d[i] / slope;
