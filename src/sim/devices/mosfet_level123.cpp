@@ -396,16 +396,29 @@ template <bool Simple>
                 std::swap(memo.last, memo.before);
             } else {
                 const double arg = 1 - x;
-                const auto power = [&](double grading) {
-                    return grading == 0.5 ? 1 / std::sqrt(std::fabs(arg)) : std::exp(-grading * std::log(arg));
+                const auto terms = [&](double grading, double& value, double& charge) __attribute__((always_inline)) {
+                    if (x < 1 && grading == 0.5) {
+                        // One root serves both: 1 - x is arg.
+                        const double root = std::sqrt(arg);
+                        value = 1 / root;
+                        charge = 2 * x / (1 + root);
+                    } else if (x < 1 && grading != 0 && grading != 1) {
+                        // One power (1 - x)^(1 - grading) serves the charge and, over
+                        // 1 - x, the capacitance (1 - x)^-grading.
+                        const double power_m1 = std::expm1((1 - grading) * std::log1p(-x));
+                        value = (1 + power_m1) / arg;
+                        charge = -power_m1 / (1 - grading);
+                    } else {
+                        value = grading == 0.5 ? 1 / std::sqrt(std::fabs(arg)) : std::exp(-grading * std::log(arg));
+                        charge = DepletionChargeFactor(x, grading);
+                    }
                 };
                 memo.before = memo.last;
                 JunctionMemo::Entry& n = memo.last;
                 n.x = x;
-                n.value = power(mj);
-                n.value_sw = mj == mjsw ? n.value : power(mjsw);
-                n.charge = DepletionChargeFactor(x, mj);
-                n.charge_sw = mj == mjsw ? n.charge : DepletionChargeFactor(x, mjsw);
+                terms(mj, n.value, n.charge);
+                if (mj == mjsw) n.value_sw = n.value, n.charge_sw = n.charge;
+                else terms(mjsw, n.value_sw, n.charge_sw);
             }
         }
         const JunctionMemo::Entry& n = memo.last;
