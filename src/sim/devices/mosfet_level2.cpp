@@ -19,7 +19,8 @@ namespace {
 constexpr double kNarrowWidth = 8.136278394671435e-11;  // pi/4 * permittivity of silicon
 
 struct Level2Terms {
-    MosDual vbin, eta, gamasd, phibs, sarg;  // the bulk charge at the source
+    MosDual vbin, gamasd, phibs, sarg;  // the bulk charge at the source
+    double eta;                         // a constant of the geometry
 };
 
 // sqrt(phi - v) as SurfacePotential continues it, and its slope by v.
@@ -64,7 +65,7 @@ struct Level2Terms {
     // The search reads the residual's value alone: the value part of the form above, in
     // plain numbers, the same operations in the same order; the moves of the root are
     // taken once, at the root.
-    const double gs = vgsx.v, bin = t.vbin.v, eta = t.eta.v, gamasd = t.gamasd.v, phibs = t.phibs.v;
+    const double gs = vgsx.v, bin = t.vbin.v, eta = t.eta, gamasd = t.gamasd.v, phibs = t.phibs.v;
     const double sarg = t.sarg.v, xvv = xv.v;
     const auto residual_value = [&](double v, double sbarg) {
         const double charge = gs - bin - eta * v - gamasd * sbarg;
