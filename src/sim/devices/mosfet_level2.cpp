@@ -110,6 +110,24 @@ struct Level2Terms {
     return root;
 }
 
+// The threshold voltage in plain numbers: the value parts of the dual forms of
+// EvaluateMos2Current, the same operations in the same order. Without weak inversion a
+// channel that it shows off needs none of the partials.
+[[gnu::always_inline]] inline double ThresholdValue(const double* x, double phi, double vbs, double vds, double p,
+                                                    double factor, double gamma, double xj, double xd, double leff) {
+    const auto root = [phi](double v) { return v <= 0 ? std::sqrt(phi - v) : std::sqrt(phi) / (1 + v / (2 * phi)); };
+    const double sarg = root(vbs), barg = root(vbs - vds);
+    double phibs = phi - vbs;
+    if (phibs < 1e-6) phibs = 1e-6;
+    const double vbin = factor * phibs + p * x[kMosThresholdOffset];
+    double gamasd = gamma;
+    if (xj > 0 && xd > 0) {
+        const double args = std::sqrt(2 * xd * sarg / xj + 1), argd = std::sqrt(2 * xd * barg / xj + 1);
+        gamasd = gamma * (1 - 0.5 * xj / leff * (args - 1) - 0.5 * xj / leff * (argd - 1));
+    }
+    return vbin + gamasd * sarg;
+}
+
 // The effective channel length over the drawn one: 1 less the shortening at the drain,
 // kept above the depletion width of the bulk junction where the drain punches through.
 [[gnu::always_inline]] inline MosDual LengthFactor(const double* x, const Level2Terms& t, const MosDual& vgsx, const MosDual& vds,
@@ -152,6 +170,16 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
     const double ucrit = x[kMosUcrit], uexp = x[kMosUexp], vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
 
+    // Narrow channel: a fringe of depletion charge along the width.
+    const double factor = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
+    if (nfs == 0) {
+        const double vth = ThresholdValue(x, phi, vbs.v, vds.v, p, factor, gamma, xj, xd, leff);
+        if (vgs.v <= vth) {
+            m.von = p * vth;
+            return ChannelOff(m);
+        }
+    }
+
     Level2Terms t;
     MosDual dsarg, barg, dbarg;  // slopes by vbs at fixed vds
     RootWithSlope(phi, vbs, &t.sarg, &dsarg);
@@ -160,8 +188,6 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     // depletion root is continued; kept above zero where the bulk is driven past phi.
     t.phibs = phi - vbs;
     if (t.phibs.v < 1e-6) t.phibs = 1e-6;
-    // Narrow channel: a fringe of depletion charge along the width.
-    const double factor = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
     t.eta = 1 + factor;
     t.vbin = p * x[kMosThresholdOffset] + factor * t.phibs;
 
