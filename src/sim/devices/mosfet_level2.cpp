@@ -217,7 +217,12 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     MosDual ufact = 1;
     if (uexp != 0 && cox != 0) {
         const MosDual drive = vgsx - von;
-        if (drive.v > ucrit) ufact = pow(ucrit / drive, uexp);
+        if (drive.v > ucrit) {
+            // (ucrit / drive)^uexp through one logarithm and one exponential, cheaper than
+            // the general power; its slope uexp ufact / drive by each partial of drive.
+            const double r = std::exp(uexp * std::log(ucrit / drive.v));
+            ufact = ChainRule(drive, r, -(uexp * r / drive.v));
+        }
     }
     const MosDual ueff = x[kMosUo] * ufact;
 
