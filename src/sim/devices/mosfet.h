@@ -32,13 +32,19 @@ enum Mos123Slot : int {
     kMos123SlotCount
 };
 
-// The last argument of a junction's exponential (or powers) and the result: a junction
-// often sits at the same voltage iteration after iteration, as one whose bulk is tied to
-// its source does at the range guard's 1e-10 V. The keys start as NaN, equal to nothing.
+// A depletion junction's powers and charge factors (bottom and sidewall) at the last two
+// ratios x = v / PB: a junction often sits at the same voltage iteration after iteration,
+// as one whose bulk is tied to its source does at the range guard's 1e-10 V, away from it
+// only in a time point's extrapolated first iteration. The keys start as NaN, equal to
+// nothing.
 struct JunctionMemo {
-    double x = std::numeric_limits<double>::quiet_NaN();
-    double grading = 0, grading_sw = 0;  // the powers' exponents
-    double value = 0, value_sw = 0;
+    struct Entry {
+        double x = std::numeric_limits<double>::quiet_NaN();
+        double value = 0, value_sw = 0;    // (1 - x)^-grading
+        double charge = 0, charge_sw = 0;  // the depletion charge factors
+    };
+    Entry last, before;
+    double grading = 0, grading_sw = 0;  // the exponents of both entries
 };
 
 // A bulk junction's terms at the last two forward voltages v, with x = v / NVt clamped:

@@ -373,8 +373,8 @@ template <bool Simple>
     return current;
 }
 
-// Charge and capacitance of one bulk junction (bottom and sidewall). The powers of the
-// last argument below dep_cap are kept.
+// Charge and capacitance of one bulk junction (bottom and sidewall). The powers and
+// charge factors of the last two arguments below dep_cap are kept.
 [[gnu::always_inline]] inline void JunctionSideCharge(double v, double cj, double cjsw, double f2, double f3, double f4, double dep_cap, double pb,
                         double mj, double mjsw, double tt, double i, double g, JunctionMemo& memo, double& q,
                         double& cap) {
@@ -386,19 +386,44 @@ template <bool Simple>
         q = f4 + v * (f2 + v * f3 / 2);
         cap = f2 + f3 * v;
     } else {
-        const double arg = 1 - v / pb;
-        if (arg != memo.x || mj != memo.grading || mjsw != memo.grading_sw) {
-            const auto power = [&](double grading) {
-                return grading == 0.5 ? 1 / std::sqrt(std::fabs(arg)) : std::exp(-grading * std::log(arg));
-            };
-            memo.x = arg, memo.grading = mj, memo.grading_sw = mjsw;
-            memo.value = power(mj);
-            memo.value_sw = mj == mjsw ? memo.value : power(mjsw);
-        }
-        const double sarg = memo.value, sargsw = memo.value_sw;
         const double x = v / pb;
-        q = pb * (cj * DepletionChargeFactor(x, mj) + cjsw * DepletionChargeFactor(x, mjsw));
-        cap = cj * sarg + cjsw * sargsw;
+        if (mj != memo.grading || mjsw != memo.grading_sw) {
+            memo.last.x = memo.before.x = std::numeric_limits<double>::quiet_NaN();
+            memo.grading = mj, memo.grading_sw = mjsw;
+        }
+        if (x != memo.last.x) {
+            if (x == memo.before.x) {
+                std::swap(memo.last, memo.before);
+            } else {
+                const double arg = 1 - x;
+                const auto terms = [&](double grading, double& value, double& charge) __attribute__((always_inline)) {
+                    if (x < 1 && grading == 0.5) {
+                        // One root serves both: 1 - x is arg.
+                        const double root = std::sqrt(arg);
+                        value = 1 / root;
+                        charge = 2 * x / (1 + root);
+                    } else if (x < 1 && grading != 0 && grading != 1) {
+                        // One power (1 - x)^(1 - grading) serves the charge and, over
+                        // 1 - x, the capacitance (1 - x)^-grading.
+                        const double power_m1 = std::expm1((1 - grading) * std::log1p(-x));
+                        value = (1 + power_m1) / arg;
+                        charge = -power_m1 / (1 - grading);
+                    } else {
+                        value = grading == 0.5 ? 1 / std::sqrt(std::fabs(arg)) : std::exp(-grading * std::log(arg));
+                        charge = DepletionChargeFactor(x, grading);
+                    }
+                };
+                memo.before = memo.last;
+                JunctionMemo::Entry& n = memo.last;
+                n.x = x;
+                terms(mj, n.value, n.charge);
+                if (mj == mjsw) n.value_sw = n.value, n.charge_sw = n.charge;
+                else terms(mjsw, n.value_sw, n.charge_sw);
+            }
+        }
+        const JunctionMemo::Entry& n = memo.last;
+        q = pb * (cj * n.charge + cjsw * n.charge_sw);
+        cap = cj * n.value + cjsw * n.value_sw;
     }
     q += tt * i;
     cap += tt * g;

@@ -19,11 +19,12 @@ namespace {
 constexpr double kNarrowWidth = 8.136278394671435e-11;  // pi/4 * permittivity of silicon
 
 struct Level2Terms {
-    MosDual vbin, eta, gamasd, phibs, sarg;  // the bulk charge at the source
+    MosDual vbin, gamasd, phibs, sarg;  // the bulk charge at the source
+    double eta;                         // a constant of the geometry
 };
 
 // sqrt(phi - v) as SurfacePotential continues it, and its slope by v.
-void RootWithSlope(double phi, const MosDual& v, MosDual* root, MosDual* slope) {
+[[gnu::always_inline]] inline void RootWithSlope(double phi, const MosDual& v, MosDual* root, MosDual* slope) {
     MosDual square;
     SurfacePotential(phi, v, &square, root);
     if (v.v <= 0) *slope = -0.5 / *root;
@@ -32,13 +33,13 @@ void RootWithSlope(double phi, const MosDual& v, MosDual* root, MosDual* slope) 
 
 // Current of the charge model at drain voltage vdsx (below saturation), per beta, with
 // sbarg the depletion root at the drain end.
-MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const MosDual& sbarg) {
+[[gnu::always_inline]] inline MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const MosDual& sbarg) {
     return (vgsx - t.vbin - t.eta * vdsx / 2) * vdsx -
            2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg * t.sarg * t.sarg);
 }
 
 // Pinch-off: the drain voltage at which the inversion charge at the drain vanishes.
-MosDual PinchOffVoltage(const Level2Terms& t, const MosDual& vgsx) {
+[[gnu::always_inline]] inline MosDual PinchOffVoltage(const Level2Terms& t, const MosDual& vgsx) {
     const MosDual vgst = (vgsx - t.vbin) / t.eta;
     if (t.gamasd.v <= 0) return vgst;
     const MosDual gammad = t.gamasd / t.eta;
@@ -53,7 +54,7 @@ MosDual PinchOffVoltage(const Level2Terms& t, const MosDual& vgsx) {
 // rises monotonically from 0 to the pinch-off voltage, so a bracketed Newton search finds
 // its one root there; its moves with the terminal voltages follow from the implicit
 // function rule.
-MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, const MosDual& pinch, double leff,
+[[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, const MosDual& pinch, double leff,
                                   const MosDual& ueff, double vmax, double last_root) {
     const MosDual xv = vmax * leff / ueff;
     const auto residual = [&](double v) {
@@ -64,44 +65,72 @@ MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, con
     // The search reads the residual's value alone: the value part of the form above, in
     // plain numbers, the same operations in the same order; the moves of the root are
     // taken once, at the root.
-    const double gs = vgsx.v, bin = t.vbin.v, eta = t.eta.v, gamasd = t.gamasd.v, phibs = t.phibs.v;
+    const double gs = vgsx.v, bin = t.vbin.v, eta = t.eta, gamasd = t.gamasd.v, phibs = t.phibs.v;
     const double sarg = t.sarg.v, xvv = xv.v;
-    const auto residual_value = [&](double v) {
-        const double sbarg = std::sqrt(phibs + v);
+    const auto residual_value = [&](double v, double sbarg) {
         const double charge = gs - bin - eta * v - gamasd * sbarg;
         const double current =
             (gs - bin - eta * v / 2) * v - 2.0 / 3.0 * gamasd * (sbarg * sbarg * sbarg - sarg * sarg * sarg);
         return current - xvv * charge;
     };
     // Its slope by v: the inversion charge at the drain, plus the velocity term's share
-    // of the charge's fall.
-    const auto slope_at = [&](double v) {
-        const double sbarg = std::sqrt(phibs + v);
+    // of the charge's fall. Both at v read sbarg = sqrt(phibs + v).
+    const auto slope_at = [&](double v, double sbarg) {
         return gs - bin - eta * v - gamasd * sbarg + xvv * (eta + gamasd / (2 * sbarg));
     };
-    // From the device's last root where it lies in the bracket: a few Newton steps.
+    // From the device's last root where it lies in the bracket: a few Newton steps. A
+    // Newton step within the tolerance ends the search at v, even where rounding puts it
+    // on or past the bracket's end that v has just become: bisecting from there would only
+    // walk back to the same root.
     double low = 0, high = pinch.v, v = last_root > 0 && last_root < pinch.v ? last_root : pinch.v;
+    double slope = 0;
+    bool slope_at_v = false;
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
-        const double g = residual_value(v);
+        const double sbarg = std::sqrt(phibs + v);
+        const double g = residual_value(v, sbarg);
         if (g > 0) high = v;
         else low = v;
-        const double slope = slope_at(v);
+        slope = slope_at(v, sbarg);
+        slope_at_v = true;
+        const double tolerance = 1e-14 * std::max(1.0, std::fabs(v));
         double next = slope > 0 ? v - g / slope : 0.5 * (low + high);
-        if (!(next > low && next < high)) next = 0.5 * (low + high);
-        if (std::fabs(next - v) <= 1e-14 * std::max(1.0, std::fabs(v))) break;
+        if (std::fabs(next - v) <= tolerance) break;
+        if (!(next > low && next < high)) {
+            next = 0.5 * (low + high);
+            if (std::fabs(next - v) <= tolerance) break;
+        }
         v = next;
+        slope_at_v = false;
     }
     const MosDual at_root = residual(v);
-    const double slope = slope_at(v);
+    if (!slope_at_v) slope = slope_at(v, std::sqrt(phibs + v));
     MosDual root(v);
     if (slope != 0)
         for (int i = 0; i < 3; ++i) root.d[i] = -at_root.d[i] / slope;
     return root;
 }
 
+// The threshold voltage in plain numbers: the value parts of the dual forms of
+// EvaluateMos2Current, the same operations in the same order. Without weak inversion a
+// channel that it shows off needs none of the partials.
+[[gnu::always_inline]] inline double ThresholdValue(const double* x, double phi, double vbs, double vds, double p,
+                                                    double factor, double gamma, double xj, double xd, double leff) {
+    const auto root = [phi](double v) { return v <= 0 ? std::sqrt(phi - v) : std::sqrt(phi) / (1 + v / (2 * phi)); };
+    const double sarg = root(vbs), barg = root(vbs - vds);
+    double phibs = phi - vbs;
+    if (phibs < 1e-6) phibs = 1e-6;
+    const double vbin = factor * phibs + p * x[kMosThresholdOffset];
+    double gamasd = gamma;
+    if (xj > 0 && xd > 0) {
+        const double args = std::sqrt(2 * xd * sarg / xj + 1), argd = std::sqrt(2 * xd * barg / xj + 1);
+        gamasd = gamma * (1 - 0.5 * xj / leff * (args - 1) - 0.5 * xj / leff * (argd - 1));
+    }
+    return vbin + gamasd * sarg;
+}
+
 // The effective channel length over the drawn one: 1 less the shortening at the drain,
 // kept above the depletion width of the bulk junction where the drain punches through.
-MosDual LengthFactor(const double* x, const Level2Terms& t, const MosDual& vgsx, const MosDual& vds,
+[[gnu::always_inline]] inline MosDual LengthFactor(const double* x, const Level2Terms& t, const MosDual& vgsx, const MosDual& vds,
                      const MosDual& vdsat, const MosDual& ueff, double leff) {
     const double lambda = x[kMosLambda], xd = x[kMosDepletionFactor], vmax = x[kMosVmax];
     MosDual shortening = 0;  // the length the channel loses
@@ -129,7 +158,7 @@ MosDual LengthFactor(const double* x, const Level2Terms& t, const MosDual& vgsx,
 
 }  // namespace
 
-double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
+OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
     const auto [vgs, vds, vbs] = KernelBias(m, volts);
@@ -141,6 +170,16 @@ double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
     const double ucrit = x[kMosUcrit], uexp = x[kMosUexp], vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
 
+    // Narrow channel: a fringe of depletion charge along the width.
+    const double factor = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
+    if (nfs == 0) {
+        const double vth = ThresholdValue(x, phi, vbs.v, vds.v, p, factor, gamma, xj, xd, leff);
+        if (vgs.v <= vth) {
+            m.von = p * vth;
+            return ChannelOff(m);
+        }
+    }
+
     Level2Terms t;
     MosDual dsarg, barg, dbarg;  // slopes by vbs at fixed vds
     RootWithSlope(phi, vbs, &t.sarg, &dsarg);
@@ -149,8 +188,6 @@ double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     // depletion root is continued; kept above zero where the bulk is driven past phi.
     t.phibs = phi - vbs;
     if (t.phibs.v < 1e-6) t.phibs = 1e-6;
-    // Narrow channel: a fringe of depletion charge along the width.
-    const double factor = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
     t.eta = 1 + factor;
     t.vbin = p * x[kMosThresholdOffset] + factor * t.phibs;
 
@@ -180,7 +217,12 @@ double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     MosDual ufact = 1;
     if (uexp != 0 && cox != 0) {
         const MosDual drive = vgsx - von;
-        if (drive.v > ucrit) ufact = pow(ucrit / drive, uexp);
+        if (drive.v > ucrit) {
+            // (ucrit / drive)^uexp through one logarithm and one exponential, cheaper than
+            // the general power; its slope uexp ufact / drive by each partial of drive.
+            const double r = std::exp(uexp * std::log(ucrit / drive.v));
+            ufact = ChainRule(drive, r, -(uexp * r / drive.v));
+        }
     }
     const MosDual ueff = x[kMosUo] * ufact;
 

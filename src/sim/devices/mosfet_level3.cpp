@@ -14,9 +14,35 @@ namespace ob7 {
 namespace {
 // Junction-depth correction of the depletion charge shared with source and drain.
 constexpr double kDepth0 = 0.0631353, kDepth1 = 0.8013292, kDepth2 = -0.01110777;
+
+// The threshold voltage in plain numbers: the value parts of the dual forms of
+// EvaluateMos3Current, the same operations in the same order. Without weak inversion a
+// channel that it shows off needs none of the partials.
+[[gnu::always_inline]] inline double ThresholdValue(double phi, double vbs, double vds, double p, double tvbi,
+                                                    double gamma, double xj, double ld, double xd, double leff,
+                                                    double fnarrow, double sigma) {
+    double phibs, sqphbs;
+    if (vbs <= 0) {
+        phibs = phi - vbs;
+        sqphbs = std::sqrt(phibs);
+    } else {
+        sqphbs = std::sqrt(phi) / (1 + vbs / (2 * phi));
+        phibs = sqphbs * sqphbs;
+    }
+    double fshort = 1;
+    if (xj > 0 && xd > 0) {
+        const double wponxj = xd * sqphbs / xj;
+        const double wconxj = kDepth0 + kDepth1 * wponxj + kDepth2 * wponxj * wponxj;
+        const double djonxj = ld / xj;
+        const double argc = wponxj / (1 + wponxj);
+        fshort = 1 - xj / leff * ((wconxj + djonxj) * std::sqrt(1 - argc * argc) - djonxj);
+    }
+    const double qbonco = gamma * fshort * sqphbs + fnarrow * phibs;
+    return p * tvbi - sigma * vds + qbonco;
+}
 }  // namespace
 
-double EvaluateMos3Current(MosfetInstance& m, const MosVoltages& volts) {
+OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
     const auto [vgs, vds, vbs] = KernelBias(m, volts);
@@ -30,6 +56,17 @@ double EvaluateMos3Current(MosfetInstance& m, const MosVoltages& volts) {
     const double vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
     const double us0 = x[kMosUo];
 
+    const double fnarrow = weff > 0 ? delta / weff : 0.0;
+    // Static feedback: the drain lowers the threshold of a short channel.
+    const double sigma = eta / (leff * leff * leff);
+    if (nfs == 0) {
+        const double vth = ThresholdValue(phi, vbs.v, vds.v, p, e.tVbi, gamma, xj, ld, xd, leff, fnarrow, sigma);
+        if (vgs.v <= vth) {
+            m.von = p * vth;
+            return ChannelOff(m);
+        }
+    }
+
     MosDual phibs, sqphbs;
     SurfacePotential(phi, vbs, &phibs, &sqphbs);
 
@@ -42,12 +79,9 @@ double EvaluateMos3Current(MosfetInstance& m, const MosVoltages& volts) {
         const MosDual argc = wponxj / (1 + wponxj);
         fshort = 1 - xj / leff * ((wconxj + djonxj) * sqrt(1 - argc * argc) - djonxj);
     }
-    const double fnarrow = weff > 0 ? delta / weff : 0.0;
     const MosDual gammas = gamma * fshort;
     const MosDual fbody = gammas / (4 * sqphbs) + fnarrow;
     const MosDual qbonco = gammas * sqphbs + fnarrow * phibs;
-    // Static feedback: the drain lowers the threshold of a short channel.
-    const double sigma = eta / (leff * leff * leff);
     const MosDual vth = p * e.tVbi - sigma * vds + qbonco;
 
     MosDual von = vth, xn = 1;
