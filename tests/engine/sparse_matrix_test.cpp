@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/string_table.h"
+#include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
 namespace ob7 {
@@ -892,6 +893,9 @@ TEST(SparseMatrixRefactor, RealColumnsLoadedAlikeKeepTheirFactors) {
             // As the engine's check after each load leaves them: factors whose arithmetic
             // raised a fault are not kept.
             std::feclearexcept(FE_ALL_EXCEPT);
+            // The refactorisation itself: a matrix whose every value stands keeps its
+            // factorisation whole before any column is looked at.
+            m.matrix->factoredValuesKept = false;
             const std::vector<Complex> x = FactorAndSolve(m, later, false, &error);
             const int keptError = error;
             PackedFactors& f = m.matrix->lu;
@@ -900,6 +904,7 @@ TEST(SparseMatrixRefactor, RealColumnsLoadedAlikeKeepTheirFactors) {
             if (f.realKept)
                 keptColumns += static_cast<int>(std::count(f.realComputed.begin() + 1, f.realComputed.end(), 0));
             f.realKept = false;  // every column computed
+            m.matrix->factoredValuesKept = false;
             const std::vector<Complex> all = FactorAndSolve(m, later, false, &error);
             EXPECT_EQ(error, keptError) << "system " << c << " load " << load;
             if (error) break;
@@ -912,10 +917,10 @@ TEST(SparseMatrixRefactor, RealColumnsLoadedAlikeKeepTheirFactors) {
     EXPECT_GT(keptColumns, 1000);
 }
 
-// A larger matrix refactored through the general path keeps every factor when every loaded
-// value is the same bits as the last refactorisation read (a linear circuit step after
-// step), and computes them all when one differs: the factors and the solution are those of
-// the refactorisation that computes them, bit for bit. A ladder (no fill-in) and a grid.
+// A matrix whose every loaded value is the same bits as the last factorisation read keeps
+// its factors (a linear circuit step after step), and computes them when one differs: the
+// factors and the solution are those of a factorisation that computes them, bit for bit.
+// A ladder (no fill-in) and a grid.
 TEST(SparseMatrixRefactor, RealMatrixLoadedAlikeKeepsItsFactors) {
     MnaSystem ladder, grid;
     ladder.size = 400;
@@ -948,14 +953,13 @@ TEST(SparseMatrixRefactor, RealMatrixLoadedAlikeKeepsItsFactors) {
             if (load >= 4) later.stamps[11].value *= 0.5;
             m.Load(later, 1.0);
             std::feclearexcept(FE_ALL_EXCEPT);  // as the engine's check after each load leaves them
-            const bool keptBefore = f.realAllKept;
+            RunAccounting = {.enabled = true};
             const std::vector<Complex> x = FactorAndSolve(m, later, false, &error);
+            keptLoads += static_cast<int>(RunAccounting.factors_kept);
+            RunAccounting.enabled = false;
             ASSERT_EQ(error, 0);
-            ASSERT_TRUE(f.listed.empty());
-            keptLoads += keptBefore && f.realAllKept && f.realAllUncompared == 0;
             const std::vector<double> keptFactors(f.real.begin(), f.real.end());
-            f.realAllKept = false;  // every column computed, and the values noted again
-            f.realAllUncompared = 0;
+            m.matrix->factoredValuesKept = false;  // the factorisation made, the values kept again
             const std::vector<Complex> all = FactorAndSolve(m, later, false, &error);
             ASSERT_EQ(error, 0);
             EXPECT_EQ(0, std::memcmp(keptFactors.data(), f.real.data(), 8 * keptFactors.size())) << "load " << load;

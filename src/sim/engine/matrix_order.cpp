@@ -2041,9 +2041,6 @@ bool PlanListedUpdates(SparseMatrix* m) {
     f.realKept = false;
     f.realCompared = true;
     f.realUncompared = 0;
-    f.realStored.clear();
-    f.realAllKept = false;
-    f.realAllUncompared = 0;
     const int count = f.colStart[n + 1];
     int64_t updates = 0;
     for (int k = 1; k <= n; ++k)
@@ -2337,40 +2334,6 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     return 0;
 }
 
-// Whether every stored value is the same bits as the last real refactorisation read, its
-// factors kept (see PackedFactors::realAllKept). Notes the values while comparing pays;
-// `noted` tells whether it did.
-bool StoredValuesAlike(PackedFactors& f, bool* noted) {
-    constexpr int kUncomparedRun = 128;
-    bool kept = f.realAllKept;
-    f.realAllKept = false;
-    *noted = false;
-    if (f.realAllUncompared > 0) {
-        --f.realAllUncompared;
-        return false;
-    }
-    const int stored = f.storedStart[f.size + 1];
-    if (f.realStored.size() != size_t(stored)) {
-        f.realStored.assign(size_t(stored), 0.0);
-        kept = false;
-    }
-    MatrixElement* const* __restrict storedElement = f.storedElement.data();
-    double* __restrict before = f.realStored.data();
-    uint64_t differ = 0;
-    for (int i = 0; i < stored; ++i) {
-        const double value = storedElement[i]->real;
-        uint64_t now, was;
-        std::memcpy(&now, &value, sizeof now);
-        std::memcpy(&was, before + i, sizeof was);
-        differ |= now ^ was;
-        before[i] = value;
-    }
-    *noted = true;
-    if (!kept) return false;
-    if (differ) f.realAllUncompared = kUncomparedRun;
-    return !differ;
-}
-
 int RefactorReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     // A layout packed in complex arithmetic has no real factors yet.
@@ -2388,26 +2351,12 @@ int RefactorReal(SparseMatrix* m) {
     if (!f.listed.empty()) {
         singular = RefactorListedReal(m);
     } else {
-        bool noted = false;
-        try {
-            if (StoredValuesAlike(f, &noted)) {
-                f.realAllKept = true;
-                return 0;
-            }
-        } catch (const std::bad_alloc&) {
-            m->error = kMatrixNoMemory;
-            return m->error;
-        }
         double* __restrict x = m->intermediate.data();
         const int* __restrict diagPos = f.diagPos.data();
         for (int k = 1; k <= m->size && !singular; ++k) {
             UpdateUnlistedColumnReal(m, k, x);
             if (!FinishColumnReal(f, k, diagPos[k], f.colStart[k + 1])) singular = k;
         }
-        // Values noted and factors computed from them without a fault: the next
-        // refactorisation may keep them.
-        f.realAllKept = noted && !singular &&
-                        !std::fetestexcept(FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INVALID);
     }
     if (singular) {
         // A zero pivot, or one that overflowed or came from a NaN, ends the factorisation.
@@ -2757,7 +2706,7 @@ int Refactor(SparseMatrix* m) {
     m->singularRow = m->singularCol = 0;
     m->factored = false;
     if (!AllocateWorkVector(m)) return m->error;
-    if (m->complex) m->lu.realKept = m->lu.realAllKept = false;
+    if (m->complex) m->lu.realKept = false;
     int result = m->complex ? RefactorComplex(m) : RefactorReal(m);
     if (result == 0) m->factored = true;
     return result;

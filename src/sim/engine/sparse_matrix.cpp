@@ -2,6 +2,7 @@
 // preorder and the solution. Ordering and factorisation are in matrix_order.cpp.
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "expression/math_error.h"
 #include "foundation/avx2_clones.h"
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
@@ -585,7 +587,10 @@ int FactorRealLU(SparseMatrix* m, double gmin) {
     }
     const unsigned layout = m->lu.layouts;
     const int result = FactorMatrix(m);
-    if (result != 0 || m->needsOrdering) {
+    // Factors whose arithmetic raised a fault are computed again, so that it raises it
+    // again for the engine's check (the loads leave the flags clear; an underflow is no
+    // fault there).
+    if (result != 0 || m->needsOrdering || (RaisedDoubleFaults() & (FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID))) {
         m->factoredValuesKept = false;
     } else if ((!compared || m->lu.layouts != layout) && m->comparisonsSkipped == 0) {
         // A fresh layout, or the first factorisation after a pause: its values are the kept.

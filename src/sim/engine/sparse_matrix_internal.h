@@ -101,14 +101,6 @@ struct PackedFactors {
     bool realKept = false;
     bool realCompared = true;
     int realUncompared = 0;
-    // Without the list: the stored values the last real refactorisation read, by stored
-    // element. While `realAllKept` (it succeeded and raised no floating-point fault), one
-    // that finds every value the same bits keeps every factor: a linear circuit loads the
-    // same matrix step after step. One that finds a change leaves the comparisons off for
-    // the next `realAllUncompared` refactorisations.
-    LargeVector<double> realStored;
-    bool realAllKept = false;
-    int realAllUncompared = 0;
     // A complex refactorisation's updates, in the order it makes them: the updates of the
     // entry at position p land at the places listed next, one per lower factor of column
     // rowOf[p], each place as an index into `complex` (twice the position). Made at the
