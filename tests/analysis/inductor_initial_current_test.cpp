@@ -30,7 +30,9 @@ TEST_F(InductorInitialCurrent, RlStepFollowsItsClosedForm) {
         const int n = plot.RunPointCount(0, 0);
         ASSERT_GT(n, 20);
         // The operating point's row at 0 s (a run from the initial conditions has none).
-        if (!uic) EXPECT_EQ(plot.RunPointValue(0, 0, 0, kAxisX), 0.0);
+        if (!uic) {
+            EXPECT_EQ(plot.RunPointValue(0, 0, 0, kAxisX), 0.0);
+        }
         EXPECT_NEAR(plot.RunPointValue(0, 0, 0, kAxisY), uic ? 0.2e-3 : 1e-3, uic ? 1e-6 : 1e-12);
         for (int i = 0; i < n; ++i) {
             const double t = plot.RunPointValue(0, 0, i, kAxisX);

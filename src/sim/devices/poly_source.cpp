@@ -107,36 +107,6 @@ double PolyTermSum(int j, const PolySource& s) {
     return HoldMagnitude(sum);
 }
 
-namespace {
-[[gnu::always_inline]] inline double ControlValue(int a, int b, double initial_condition, bool* limited) {
-    const double x = Solution[a] - Solution[b];
-    double value = x;
-    switch (InitMode) {
-    case kInitJunction: *limited = true; return initial_condition;
-    case kInitSmallSignal: *limited = true; return x;
-    case kInitTransient:
-        *limited = true;
-        value = LastAcceptedSolution[a] - LastAcceptedSolution[b];
-        break;
-    case kInitPredict:
-        value = (1 + PredictorRatio) * (LastAcceptedSolution[a] - LastAcceptedSolution[b]) -
-                PredictorRatio * (EarlierAcceptedSolution[a] - EarlierAcceptedSolution[b]);
-        break;
-    default: break;
-    }
-    // A large jump of a large control is taken in steps.
-    if (std::fabs(value) > 1 && std::fabs(value - x) > 0.1) {
-        const double step = std::min(std::fabs(value - x), std::max(0.1 * std::fabs(x), 0.1));
-        *limited = true;
-        return x + std::copysign(step, value - x);
-    }
-    return value;
-}
-}  // namespace
-
-double PolyControlValue(int a, int b, double initial_condition, bool* limited) {
-    return ControlValue(a, b, initial_condition, limited);
-}
 
 int PolyCurrentNotConverged(double a, double b) {
     if (std::fabs(a) < Options.vntol && std::fabs(b) < Options.vntol) return 0;
@@ -216,7 +186,7 @@ double AffineDerivative(size_t j, const PolySource& s) {
 [[gnu::always_inline]] inline void LoadLinearSource(PolySource& s) {
     PolyControl& c = s.controls[0];
     bool limited = false;
-    const double x = c.value = ControlValue(c.a, c.b, c.initial_condition, &limited);
+    const double x = c.value = PolyControlValue(c.a, c.b, c.initial_condition, &limited);
     const size_t terms = s.coefficients.size();
     const double* coefficient = s.coefficients.data();
     double sum = terms ? coefficient[0] : 0.0;
@@ -254,7 +224,7 @@ int LoadPolySources() {
             continue;
         }
         bool limited = false;
-        for (PolyControl& c : s->controls) c.value = ControlValue(c.a, c.b, c.initial_condition, &limited);
+        for (PolyControl& c : s->controls) c.value = PolyControlValue(c.a, c.b, c.initial_condition, &limited);
         const bool affine = IsAffine(*s);
         const double ynew = affine ? AffineValue(*s) : PolyTermSum(0, *s);
 

@@ -10,10 +10,13 @@
 // exponent tuples in decreasing order of the exponent of x1, then of x2, ... For n = 2:
 // 1, x1, x2, x1^2, x1*x2, x2^2, x1^3, x1^2*x2, ...
 
+#include <algorithm>
+#include <cmath>
 #include <complex>
 #include <vector>
 
 #include "sim/engine/device_lists.h"
+#include "sim/engine/solver_state.h"
 
 namespace ob7 {
 
@@ -59,7 +62,32 @@ double PolyPower(int e, double x);
 // [1e-30, 1e30] (0 stays 0).
 double PolyTermSum(int j, const PolySource& source);
 // The value of a control for this load; sets *limited when it is not the solution's.
-double PolyControlValue(int a, int b, double initial_condition, bool* limited);
+// Inline: every load takes it for every control.
+inline double PolyControlValue(int a, int b, double initial_condition, bool* limited) {
+    const double x = Solution[a] - Solution[b];
+    double value = x;
+    switch (InitMode) {
+    case kInitJunction: *limited = true; return initial_condition;
+    case kInitSmallSignal: *limited = true; return x;
+    case kInitTransient:
+        *limited = true;
+        value = LastAcceptedSolution[a] - LastAcceptedSolution[b];
+        break;
+    case kInitPredict:
+        value = (1 + PredictorRatio) * (LastAcceptedSolution[a] - LastAcceptedSolution[b]) -
+                PredictorRatio * (EarlierAcceptedSolution[a] - EarlierAcceptedSolution[b]);
+        break;
+    default: break;
+    }
+    // A large jump of a large control is taken in steps.
+    if (std::fabs(value) > 1 && std::fabs(value - x) > 0.1) {
+        const double step = std::min(std::fabs(value - x), std::max(0.1 * std::fabs(x), 0.1));
+        *limited = true;
+        return x + std::copysign(step, value - x);
+    }
+    return value;
+}
+
 // Whether the polynomial is affine (no term above degree 1): its stamp is then exact.
 bool IsAffine(const PolySource& source);
 // Convergence of the output current of G and F forms (raises NonConvergedCount).

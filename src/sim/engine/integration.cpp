@@ -301,14 +301,15 @@ template <int Order>
 // nearly all the others at once.
 int LimitingState = -1;
 
-// Starts a pass with the state that set the last pass's bound.
-template <int Order>
-[[gnu::always_inline]] inline PassBound StartPass(const TruncationRule& rule, const double* q, const double* i,
-                                                  const std::vector<int>& states, double start) {
+// Starts a pass with the state that set the last pass's bound, taken alone.
+PassBound StartPass(const std::vector<int>& states, double start) {
     PassBound pass{start, start * (1 + 1e-9)};
     const int k = LimitingState;
     if (k >= 0 && k < static_cast<int>(states.size())) {
-        TightenBound<Order>(rule, q + states[k], i + states[k], pass, k);
+        const double bound = ChargeTruncationStep(states[k], start);
+        if (bound < start) pass.limiting = k;
+        pass.bound = bound;
+        pass.threshold = bound * (1 + 1e-9);
         pass.first = k;  // its own proposal is in the bound: the pass steps over it
     }
     return pass;
@@ -375,7 +376,7 @@ template <int Order>
     const double* q = StateValues.data();
     const double* i = StateDerivatives.data();
     const int count = static_cast<int>(states.size());
-    PassBound pass = StartPass<Order>(rule, q, i, states, start);
+    PassBound pass = StartPass(states, start);
     int k = 0;
     for (; k + 2 <= count; k += 2) {
         const int a = states[k], b = states[k + 1];
@@ -471,7 +472,7 @@ template <int Order>
     const double* q = StateValues.data();
     const double* i = StateDerivatives.data();
     const int count = static_cast<int>(states.size());
-    PassBound pass = StartPass<Order>(rule, q, i, states, start);
+    PassBound pass = StartPass(states, start);
     int k = 0;
     if (count >= 4) {
         const QuadScreen constants = MakeQuadScreen<Order>(rule);
