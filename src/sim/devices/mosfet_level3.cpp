@@ -15,6 +15,19 @@ namespace {
 // Junction-depth correction of the depletion charge shared with source and drain.
 constexpr double kDepth0 = 0.0631353, kDepth1 = 0.8013292, kDepth2 = -0.01110777;
 
+// Share of the depletion charge left to the gate by source and drain junctions, in plain
+// numbers or in duals (the same operations either way).
+template <class T>
+[[gnu::always_inline]] inline T ShortChannelShare(const T& sqphbs, double xj, double ld, double xd, double leff) {
+    using std::sqrt;
+    if (!(xj > 0 && xd > 0)) return T(1);
+    const T wponxj = xd * sqphbs / xj;
+    const T wconxj = kDepth0 + kDepth1 * wponxj + kDepth2 * wponxj * wponxj;
+    const double djonxj = ld / xj;
+    const T argc = wponxj / (1 + wponxj);
+    return 1 - xj / leff * ((wconxj + djonxj) * sqrt(1 - argc * argc) - djonxj);
+}
+
 // The threshold voltage in plain numbers: the value parts of the dual forms of
 // EvaluateMos3Current, the same operations in the same order. Without weak inversion a
 // channel that it shows off needs none of the partials.
@@ -29,15 +42,7 @@ constexpr double kDepth0 = 0.0631353, kDepth1 = 0.8013292, kDepth2 = -0.01110777
         sqphbs = std::sqrt(phi) / (1 + vbs / (2 * phi));
         phibs = sqphbs * sqphbs;
     }
-    double fshort = 1;
-    if (xj > 0 && xd > 0) {
-        const double wponxj = xd * sqphbs / xj;
-        const double wconxj = kDepth0 + kDepth1 * wponxj + kDepth2 * wponxj * wponxj;
-        const double djonxj = ld / xj;
-        const double argc = wponxj / (1 + wponxj);
-        fshort = 1 - xj / leff * ((wconxj + djonxj) * std::sqrt(1 - argc * argc) - djonxj);
-    }
-    const double qbonco = gamma * fshort * sqphbs + fnarrow * phibs;
+    const double qbonco = gamma * ShortChannelShare(sqphbs, xj, ld, xd, leff) * sqphbs + fnarrow * phibs;
     return p * tvbi - sigma * vds + qbonco;
 }
 }  // namespace
@@ -70,15 +75,7 @@ OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages&
     MosDual phibs, sqphbs;
     SurfacePotential(phi, vbs, &phibs, &sqphbs);
 
-    // Share of the depletion charge left to the gate by source and drain junctions.
-    MosDual fshort = 1;
-    if (xj > 0 && xd > 0) {
-        const MosDual wponxj = xd * sqphbs / xj;
-        const MosDual wconxj = kDepth0 + kDepth1 * wponxj + kDepth2 * wponxj * wponxj;
-        const double djonxj = ld / xj;
-        const MosDual argc = wponxj / (1 + wponxj);
-        fshort = 1 - xj / leff * ((wconxj + djonxj) * sqrt(1 - argc * argc) - djonxj);
-    }
+    const MosDual fshort = ShortChannelShare(sqphbs, xj, ld, xd, leff);
     const MosDual gammas = gamma * fshort;
     const MosDual fbody = gammas / (4 * sqphbs) + fnarrow;
     const MosDual qbonco = gammas * sqphbs + fnarrow * phibs;
