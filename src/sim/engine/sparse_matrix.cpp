@@ -586,14 +586,18 @@ int FactorRealLU(SparseMatrix* m, double gmin) {
         --m->comparisonsSkipped;
     }
     const unsigned layout = m->lu.layouts;
+    const bool ordering = m->needsOrdering;
     const int result = FactorMatrix(m);
     // Factors whose arithmetic raised a fault are computed again, so that it raises it
     // again for the engine's check (the loads leave the flags clear; an underflow is no
-    // fault there).
-    if (result != 0 || m->needsOrdering || (RaisedDoubleFaults() & (FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID))) {
+    // fault there). A factorisation that chose its pivots keeps nothing: the
+    // refactorisation after it keeps its values, and the first one stays as short as it can.
+    if (result != 0 || ordering || m->needsOrdering || m->lu.layouts != layout ||
+        (RaisedDoubleFaults() & (FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID))) {
         m->factoredValuesKept = false;
-    } else if ((!compared || m->lu.layouts != layout) && m->comparisonsSkipped == 0) {
-        // A fresh layout, or the first factorisation after a pause: its values are the kept.
+    } else if (!compared && m->comparisonsSkipped == 0) {
+        // The first refactorisation of a layout, or the first after a pause: its values are
+        // the kept.
         KeepFactoredValues(m);
     }
     return result;
