@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/decimal_digits.h"
+
 namespace ob7 {
 
 namespace {
@@ -31,26 +33,7 @@ constexpr std::uint64_t kIntegerPowers[] = {1ULL,
                                             1000000000000000ULL,
                                             10000000000000000ULL};
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// The `count` lowest decimal digits of v, zero-padded, ending at `end`, two at a time;
-// returns v without them. Most texts fit 32 bits, whose arithmetic is the cheaper.
-template <class Unsigned>
-Unsigned WriteLowDigits(char* end, Unsigned v, int count) {
-    for (; count >= 2; count -= 2) {
-        end -= 2;
-        std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
-        v /= 100;
-    }
-    if (count) {
-        *--end = static_cast<char>('0' + v % 10);
-        v /= 10;
-    }
-    return v;
-}
+using decimal_digits::WriteLowDigits;
 
 // `rounded` with the point before its last `digits` digits, ending at `end`; the whole
 // part has `integerDigits` digits.

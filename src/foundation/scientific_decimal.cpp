@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/decimal_digits.h"
+
 namespace ob7 {
 
 namespace {
@@ -23,22 +25,7 @@ constexpr auto kPowersOfTen = [] {
     return t;
 }();
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// The `count` decimal digits of v, zero-padded, ending at `end`, two at a time. Most
-// texts fit 32 bits, whose arithmetic is the cheaper.
-template <class Unsigned>
-void WriteDigits(char* end, Unsigned v, int count) {
-    for (; count >= 2; count -= 2) {
-        end -= 2;
-        std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
-        v /= 100;
-    }
-    if (count) *--end = static_cast<char>('0' + v);
-}
+using decimal_digits::WriteLowDigits;
 
 // What a whole part leaves behind: nothing, less than a half, a half, more.
 enum Rest { kNoRest, kBelowHalf, kHalf, kAboveHalf };
@@ -130,9 +117,9 @@ char* WriteScientificDecimal(char* first, char* last, double value, int digits) 
     if (digits > 0) {
         // All digits one place on, then the leading one moves before the point.
         if (whole <= UINT32_MAX)
-            WriteDigits(p + 2 + digits, static_cast<std::uint32_t>(whole), digits + 1);
+            WriteLowDigits(p + 2 + digits, static_cast<std::uint32_t>(whole), digits + 1);
         else
-            WriteDigits(p + 2 + digits, whole, digits + 1);
+            WriteLowDigits(p + 2 + digits, whole, digits + 1);
         p[0] = p[1];
         p[1] = '.';
         p += digits + 2;
@@ -141,7 +128,7 @@ char* WriteScientificDecimal(char* first, char* last, double value, int digits) 
     }
     *p++ = 'E';
     *p++ = exponent < 0 ? '-' : '+';
-    WriteDigits(p + exponentDigits, magnitude, exponentDigits);
+    WriteLowDigits(p + exponentDigits, magnitude, exponentDigits);
     return p + exponentDigits;
 }
 
