@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "sim/engine/large_blocks.h"
 #include "sim/engine/sparse_matrix.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
@@ -86,6 +87,53 @@ TEST(ReorderMemory, ANewOrderingAddsLessThanTheFirst) {
     // ordering adds: kept beside the new ordering, they made it add as much again.
     for (int again = 2; again <= 3; ++again) EXPECT_LE(OrderingPeak(m), first * 8 / 10) << "ordering " << again;
     DestroyCircuitMatrix(m);
+}
+
+
+// A square grid of resistors as above, stamped and preordered.
+SparseMatrix* StampedGrid(int side) {
+    SparseMatrix* m = nullptr;
+    EXPECT_EQ(CreateCircuitMatrix(&m, 1e-3, 1e-13), 0);
+    auto conductance = [&](int a, int b, double g) {
+        GetMatrixElement(m, a, a)->real += g;
+        if (b == 0) return;
+        GetMatrixElement(m, b, b)->real += g;
+        GetMatrixElement(m, a, b)->real -= g;
+        GetMatrixElement(m, b, a)->real -= g;
+    };
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const int node = r * side + c + 1;
+            conductance(node, 0, 1e-3 * node);
+            if (c + 1 < side) conductance(node, node + 1, 1.0 + 0.01 * c);
+            if (r + 1 < side) conductance(node, node + side, 2.0 + 0.01 * r);
+        }
+    EXPECT_EQ(PreorderCircuitMatrix(m), 0);
+    return m;
+}
+
+// The blocks of an ordering's largest arrays stay kept for the next ordering, which asks
+// for them again in their sizes; one that takes each pivot by its magnitude (a solve's
+// fall-back) starts without them: its arrays' sizes follow the values, and kept through it
+// the last ordering's lay idle (an operating point's fall-backs held up to 0.9 MiB so).
+TEST(ReorderMemory, ALargestOfColumnOrderingStartsWithoutTheLargestLeftovers) {
+    ReleaseLargeBlocks();
+    SparseMatrix* big = StampedGrid(60);
+    SparseMatrix* small = StampedGrid(4);
+    ASSERT_EQ(OrderAndFactorMatrix(big, 0.0, 0.0), 0);
+    const std::size_t left = KeptLargeBlockBytes();
+    ASSERT_GT(left, std::size_t(1) << 20);
+    ASSERT_EQ(OrderAndFactorMatrix(small, 0.0, 0.0), 0);
+    EXPECT_GE(KeptLargeBlockBytes(), left);
+    // The big matrix ordered again, by magnitude, then the small one.
+    ASSERT_EQ(OrderAndFactorMatrix(big, 1.0, 0.0), 0);
+    const std::size_t leftByMagnitude = KeptLargeBlockBytes();
+    ASSERT_GT(leftByMagnitude, std::size_t(1) << 20);
+    ASSERT_EQ(OrderAndFactorMatrix(small, 1.0, 0.0), 0);
+    EXPECT_LT(KeptLargeBlockBytes(), leftByMagnitude / 4);
+    DestroyCircuitMatrix(small);
+    DestroyCircuitMatrix(big);
+    ReleaseLargeBlocks();
 }
 
 }  // namespace

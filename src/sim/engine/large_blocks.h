@@ -63,6 +63,12 @@ void ReleaseLargeBlocks();
 // point's fall-backs order a matrix again and again at other pivots, each ordering with
 // arrays of other sizes, and kept on they piled up into megabytes.
 void StartLargeBlockEpoch();
+// Gives back the kept blocks too large to be found by their size (over 256 KiB), whatever
+// their epoch. An ordering that takes each pivot by its magnitude does so first: its fill-ins,
+// and with them the sizes of its largest arrays, follow the values, so that one such
+// ordering's leftovers foretell nothing of the next one's (an operating point's fall-backs
+// ranged from 1 300 to 14 000 fill-ins), and kept on they lay idle beside its arrays.
+void GiveBackLargestKeptBlocks();
 // The bytes of the blocks kept for reuse.
 std::size_t KeptLargeBlockBytes();
 
