@@ -11,7 +11,8 @@
 // under way left serves any size (StartLargeBlockEpoch), so that no kept block lies idle
 // beside a fresh one.
 // Orderings give back only the blocks that lay idle through the whole last ordering (see
-// StartLargeBlockEpoch); the run gives back all, once it has its first point, and the
+// StartLargeBlockEpoch), and one with pivots by magnitude those over 256 KiB as well (see
+// GiveBackLargestKeptBlocks); the run gives back all, once it has its first point, and the
 // engine when an analysis ends.
 // Smaller blocks come from the ordinary heap, aligned to cache lines.
 
