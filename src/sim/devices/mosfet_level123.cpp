@@ -387,9 +387,11 @@ template <bool Simple>
         cap = f2 + f3 * v;
     } else {
         const double x = v / pb;
-        if (mj != memo.grading || mjsw != memo.grading_sw) {
+        const bool bottom = cj != 0, sidewall = cjsw != 0;
+        if (mj != memo.grading || mjsw != memo.grading_sw || bottom != memo.bottom || sidewall != memo.sidewall) {
             memo.last.x = memo.before.x = std::numeric_limits<double>::quiet_NaN();
             memo.grading = mj, memo.grading_sw = mjsw;
+            memo.bottom = bottom, memo.sidewall = sidewall;
         }
         if (x != memo.last.x) {
             if (x == memo.before.x) {
@@ -416,9 +418,12 @@ template <bool Simple>
                 memo.before = memo.last;
                 JunctionMemo::Entry& n = memo.last;
                 n.x = x;
-                terms(mj, n.value, n.charge);
-                if (mj == mjsw) n.value_sw = n.value, n.charge_sw = n.charge;
-                else terms(mjsw, n.value_sw, n.charge_sw);
+                // A side without capacitance takes no power: its factors stay zeros, as
+                // its zero capacitance would have made of any.
+                n.value = n.charge = n.value_sw = n.charge_sw = 0;
+                if (bottom) terms(mj, n.value, n.charge);
+                if (sidewall && bottom && mj == mjsw) n.value_sw = n.value, n.charge_sw = n.charge;
+                else if (sidewall) terms(mjsw, n.value_sw, n.charge_sw);
             }
         }
         const JunctionMemo::Entry& n = memo.last;
