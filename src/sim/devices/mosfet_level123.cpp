@@ -254,7 +254,7 @@ struct MosPass {
     bool doubled_halves;        // gate capacitances from the present halves alone
     bool integrate_junctions;   // the junction charges are integrated
     bool gate_companions;       // the gate charges are integrated
-    bool first_solve;           // the voltages are a time point's first solve
+    bool first_solve;           // the voltages are a time point's or a sweep point's first solve
     double r, bypass_tol, reltol, abstol, vntol, gmin;
     const double* solution;
     double* rhs;
@@ -278,7 +278,8 @@ struct MosPass {
     pass.doubled_halves = (AnalysisMode == kModeDc && AnalysisSubMode == kSubModeTransient) || InitMode == kInitSmallSignal;
     pass.integrate_junctions = pass.transient || (InitMode == kInitTransient && !UseInitialConditions);
     pass.gate_companions = InitMode != kInitTransient && pass.transient;
-    pass.first_solve = pass.transient && InitMode == kInitFloat && IterationCount == 1;
+    pass.first_solve =
+        (pass.transient || AnalysisSubMode == kSubModeDcSweep) && InitMode == kInitFloat && IterationCount == 1;
     pass.r = PredictorRatio;
     pass.bypass_tol = BypassTolerance;
     pass.reltol = Options.reltol, pass.abstol = Options.abstol, pass.vntol = Options.vntol;
@@ -813,7 +814,7 @@ template <int Kind, bool Predict, bool Simple>
                        reltol * std::max(std::fabs(cbhat), std::fabs(cb)) + abstol + rounding_bd + rounding_bs) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&m, kNcMosfetIb, cbhat);
-            } else if (pass.first_solve && (Simple || e.OxideCap > 0) &&
+            } else if (pass.first_solve && (Simple || e.OxideCap > 0 || !pass.transient) &&
                        !(VoltageConverged(vgs, m.vgs) && VoltageConverged(vds, m.vds) &&
                          VoltageConverged(vbs, m.vbs))) {
                 // The step's first solve came from the predictor's companions, and the
@@ -821,7 +822,10 @@ template <int Kind, bool Predict, bool Simple>
                 // gate charges: their Meyer halves move with the voltages, which the
                 // companions leave out. Where the solve moved the voltages off the
                 // predicted ones, one more solve takes them in (its node test then
-                // judges the point); a gate charge has no code of its own.
+                // judges the point); a gate charge has no code of its own. A DC sweep
+                // point's first solve is accepted without a node test too: where the
+                // extrapolation missed a knee of the curve, the current tests alone let
+                // the output stand millivolts off the point's solution.
                 ++NonConvergedCount;
             }
         }
