@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/avx2_clones.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/junction_limits.h"
@@ -107,11 +108,11 @@ int SetupDiodes() {
 
 namespace {
 
-double AwayFromZero(double g) { return g > 0 ? std::max(g, 1e-50) : -std::max(std::fabs(g), 1e-50); }
+[[gnu::always_inline]] inline double AwayFromZero(double g) { return g > 0 ? std::max(g, 1e-50) : -std::max(std::fabs(g), 1e-50); }
 
 // Newton step limiting of the junction voltage against the kept one; `limited` stays 1
 // only when every limiting call limited.
-void LimitDiodeVoltage(const Diode& d, const double* x, int level, double& vd, int& limited) {
+[[gnu::always_inline]] inline void LimitDiodeVoltage(const Diode& d, const double* x, int level, double& vd, int& limited) {
     const double vt = x[kDVt], nvt = x[kDN] * vt, bv = x[kDBv];
     if (bv == 0 || vd >= std::min(10 * nvt - bv, 0.0)) {
         LimitJunctionVoltageInPlace(vd, limited, d.vd, nvt, x[kDVcrit]);
@@ -139,7 +140,7 @@ void LimitDiodeVoltage(const Diode& d, const double* x, int level, double& vd, i
 }
 
 // DC current and conductance of the junction, GMIN included.
-void DiodeCurrent(const double* x, int level, double area, double vd, double& cd, double& gd) {
+[[gnu::always_inline]] inline void DiodeCurrent(const double* x, int level, double area, double vd, double& cd, double& gd) {
     const double vt = x[kDVt], nvt = x[kDN] * vt, bv = x[kDBv], gmin = Options.gmin;
     const double csat = x[kDIs] * area, ibv = x[kDIbv] * area;
     if (level != 2) {
@@ -196,7 +197,7 @@ void DiodeCurrent(const double* x, int level, double area, double vd, double& cd
     gd += gmin;
 }
 
-void StampDiode(const Diode& d, double vd, double cd, double gd, double gspr) {
+[[gnu::always_inline]] inline void StampDiode(const Diode& d, double vd, double cd, double gd, double gspr) {
     const double ceq = AwayFromZero(cd - gd * vd);
     RightHandSide[d.cathode] += ceq;
     RightHandSide[d.internal_anode] -= ceq;
@@ -205,7 +206,7 @@ void StampDiode(const Diode& d, double vd, double cd, double gd, double gspr) {
 }
 
 // A bypassed load keeps the powers of the load that evaluated the junction.
-void AddDiodePower(Diode& d, int s, double bv, double gspr, bool evaluated) {
+[[gnu::always_inline]] inline void AddDiodePower(Diode& d, int s, double bv, double gspr, bool evaluated) {
     if (!d.flag_byte1) return;
     if (evaluated) {
         d.power_dissipated = d.vd * (d.cd - StateDerivatives[s]);
@@ -237,7 +238,7 @@ DiodePass PresentDiodePass() {
             PresentChargeFormula()};
 }
 
-void LoadDiode(Diode& d, const double* x, int s, const DiodePass& pass) {
+[[gnu::always_inline]] inline void LoadDiode(Diode& d, const double* x, int s, const DiodePass& pass) {
     // A level that truncates to neither 1 nor 2 is taken as 2.
     const int level = static_cast<int>(x[kDLevel]) == 1 ? 1 : 2;
     const double gspr = x[kDRs] != 0 ? d.area / x[kDRs] : 0.0;
@@ -326,7 +327,8 @@ void LoadDiode(Diode& d, const double* x, int s, const DiodePass& pass) {
 
 }  // namespace
 
-int LoadDiodes() {
+// The load, its helpers inlined, in a plain and an AVX2 build (the same roundings).
+OB7_AVX2_CLONES int LoadDiodes() {
     static DeviceArray<Diode> diodes(kDiodeList);
     const std::vector<Diode*>& records = diodes.Records();
     const std::size_t count = records.size();

@@ -45,6 +45,7 @@ struct JunctionMemo {
     };
     Entry last, before;
     double grading = 0, grading_sw = 0;  // the exponents of both entries
+    bool bottom = false, sidewall = false;  // the sides with capacitance of both entries
 };
 
 // A bulk junction's terms at the last two forward voltages v, with x = v / NVt clamped:

@@ -254,7 +254,7 @@ struct MosPass {
     bool doubled_halves;        // gate capacitances from the present halves alone
     bool integrate_junctions;   // the junction charges are integrated
     bool gate_companions;       // the gate charges are integrated
-    bool first_solve;           // the voltages are a time point's first solve
+    bool first_solve;           // the voltages are a time point's or a sweep point's first solve
     double r, bypass_tol, reltol, abstol, vntol, gmin;
     const double* solution;
     double* rhs;
@@ -278,7 +278,8 @@ struct MosPass {
     pass.doubled_halves = (AnalysisMode == kModeDc && AnalysisSubMode == kSubModeTransient) || InitMode == kInitSmallSignal;
     pass.integrate_junctions = pass.transient || (InitMode == kInitTransient && !UseInitialConditions);
     pass.gate_companions = InitMode != kInitTransient && pass.transient;
-    pass.first_solve = pass.transient && InitMode == kInitFloat && IterationCount == 1;
+    pass.first_solve =
+        (pass.transient || AnalysisSubMode == kSubModeDcSweep) && InitMode == kInitFloat && IterationCount == 1;
     pass.r = PredictorRatio;
     pass.bypass_tol = BypassTolerance;
     pass.reltol = Options.reltol, pass.abstol = Options.abstol, pass.vntol = Options.vntol;
@@ -387,9 +388,11 @@ template <bool Simple>
         cap = f2 + f3 * v;
     } else {
         const double x = v / pb;
-        if (mj != memo.grading || mjsw != memo.grading_sw) {
+        const bool bottom = cj != 0, sidewall = cjsw != 0;
+        if (mj != memo.grading || mjsw != memo.grading_sw || bottom != memo.bottom || sidewall != memo.sidewall) {
             memo.last.x = memo.before.x = std::numeric_limits<double>::quiet_NaN();
             memo.grading = mj, memo.grading_sw = mjsw;
+            memo.bottom = bottom, memo.sidewall = sidewall;
         }
         if (x != memo.last.x) {
             if (x == memo.before.x) {
@@ -416,9 +419,12 @@ template <bool Simple>
                 memo.before = memo.last;
                 JunctionMemo::Entry& n = memo.last;
                 n.x = x;
-                terms(mj, n.value, n.charge);
-                if (mj == mjsw) n.value_sw = n.value, n.charge_sw = n.charge;
-                else terms(mjsw, n.value_sw, n.charge_sw);
+                // A side without capacitance takes no power: its factors stay zeros, as
+                // its zero capacitance would have made of any.
+                n.value = n.charge = n.value_sw = n.charge_sw = 0;
+                if (bottom) terms(mj, n.value, n.charge);
+                if (sidewall && bottom && mj == mjsw) n.value_sw = n.value, n.charge_sw = n.charge;
+                else if (sidewall) terms(mjsw, n.value_sw, n.charge_sw);
             }
         }
         const JunctionMemo::Entry& n = memo.last;
@@ -808,7 +814,7 @@ template <int Kind, bool Predict, bool Simple>
                        reltol * std::max(std::fabs(cbhat), std::fabs(cb)) + abstol + rounding_bd + rounding_bs) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&m, kNcMosfetIb, cbhat);
-            } else if (pass.first_solve && (Simple || e.OxideCap > 0) &&
+            } else if (pass.first_solve && (Simple || e.OxideCap > 0 || !pass.transient) &&
                        !(VoltageConverged(vgs, m.vgs) && VoltageConverged(vds, m.vds) &&
                          VoltageConverged(vbs, m.vbs))) {
                 // The step's first solve came from the predictor's companions, and the
@@ -816,7 +822,10 @@ template <int Kind, bool Predict, bool Simple>
                 // gate charges: their Meyer halves move with the voltages, which the
                 // companions leave out. Where the solve moved the voltages off the
                 // predicted ones, one more solve takes them in (its node test then
-                // judges the point); a gate charge has no code of its own.
+                // judges the point); a gate charge has no code of its own. A DC sweep
+                // point's first solve is accepted without a node test too: where the
+                // extrapolation missed a knee of the curve, the current tests alone let
+                // the output stand millivolts off the point's solution.
                 ++NonConvergedCount;
             }
         }
