@@ -427,7 +427,7 @@ struct BjtLinearisation {
     double geqcb = 0, gcsc = 0, geqbx = 0;
     double capbe = 0, capbc = 0, capcs = 0, capbx = 0;
     bool small_signal_stamps = false;
-    double rounding_be = 0, rounding_bc = 0, rounding_cs = 0;  // of the integrated charges' currents
+    bool integrated = false;  // the charges' currents carry their rounding (ChargeRoundingCurrent)
     if (CapacitancesNeeded()) {
         const double czbe = q.czbe, czbc = q.czbc, czbx = q.czbx, czcs = q.czcs, itf = q.itf;
         const double tf = x[kQTf], vtf_factor = x[kQVtf];
@@ -494,23 +494,23 @@ struct BjtLinearisation {
             if (InitMode == kInitTransient)
                 for (int k : {0, 4, 8, 12}) StateDerivatives[s + k + 1] = StateDerivatives[s + k];
             csub += StateDerivatives[s + 8];
-            rounding_be = ChargeRoundingCurrent(StateValues[s]);
-            rounding_bc = ChargeRoundingCurrent(StateValues[s + 4]);
-            rounding_cs = ChargeRoundingCurrent(StateValues[s + 8]);
+            integrated = true;
         }
     }
     const double gcs = gcsc + gsub;
 
     if (!small_signal_stamps) {
+        // Taken only where a test reads it.
+        const auto rounding = [&](int k) { return integrated ? ChargeRoundingCurrent(StateValues[s + k]) : 0.0; };
         if (!off_fixed) {
             if (limited) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&q, kNcBjtPn, 0);
-            } else if (CurrentNotConverged(cc, cchat, rounding_bc)) {
+            } else if (CurrentNotConverged(cc, cchat, rounding(4))) {
                 RecordNonConvergentDevice(&q, kNcBjtCollector, cchat);
-            } else if (NonConvergedCount == 0 && CurrentNotConverged(cb, cbhat, rounding_be + rounding_bc)) {
+            } else if (NonConvergedCount == 0 && CurrentNotConverged(cb, cbhat, rounding(0) + rounding(4))) {
                 RecordNonConvergentDevice(&q, kNcBjtBase, cbhat);
-            } else if (NonConvergedCount == 0 && CurrentNotConverged(csub, cshat, rounding_cs)) {
+            } else if (NonConvergedCount == 0 && CurrentNotConverged(csub, cshat, rounding(8))) {
                 RecordNonConvergentDevice(&q, kNcBjtSubstrate, cshat);
             }
         }
