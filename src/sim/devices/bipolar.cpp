@@ -133,6 +133,7 @@ void UpdateBjtInstance(Bjt& q) {
     q.inv_br = 1 / x[kQBr];
     q.rbpr = std::min(x[kQRbm], x[kQRb]) / a;
     q.rbpi = x[kQRb] / a - q.rbpr;
+    q.fixed_gx = q.rbpi == 0 && q.irb == 0 && q.rbpr != 0 ? 1 / q.rbpr : 0.0;
     q.czbe = x[kQCje] * a;
     q.czbc = x[kQCjc] * a * x[kQXcjc];
     q.czbx = x[kQCjc] * a - q.czbc;
@@ -415,14 +416,17 @@ struct BjtLinearisation {
 
     // Base resistance, modulated by the base charge or by IRB.
     const double rbpr = q.rbpr, rbpi = q.rbpi;
-    double gx = rbpr + rbpi * inv_qb;
-    if (q.irb != 0) {
-        const double z0 = std::max(cb / q.irb, 1e-9);
-        const double z = (std::sqrt(1 + 14.59025 * z0) - 1) * 0.41123493852037668 / std::sqrt(z0);
-        const double tz = std::tan(z);
-        gx = rbpr + 3 * rbpi * (tz - z) / (z * tz * tz);
+    double gx = q.fixed_gx;
+    if (rbpi != 0 || q.irb != 0) {
+        gx = rbpr + rbpi * inv_qb;
+        if (q.irb != 0) {
+            const double z0 = std::max(cb / q.irb, 1e-9);
+            const double z = (std::sqrt(1 + 14.59025 * z0) - 1) * 0.41123493852037668 / std::sqrt(z0);
+            const double tz = std::tan(z);
+            gx = rbpr + 3 * rbpi * (tz - z) / (z * tz * tz);
+        }
+        if (gx != 0) gx = 1 / gx;
     }
-    if (gx != 0) gx = 1 / gx;
 
     double geqcb = 0, gcsc = 0, geqbx = 0;
     double capbe = 0, capbc = 0, capcs = 0, capbx = 0;
@@ -449,12 +453,15 @@ struct BjtLinearisation {
         if (czcs > 0) {
             const double vjs = x[kQVjs], mjs = x[kQMjs];
             double charge;
-            if (vsub >= 0 || mjs == 0) {  // an ungraded junction's charge is linear on both sides
+            if (mjs == 0) {  // an ungraded junction's charge is linear on both sides
+                charge = vsub * czcs;
+                capcs = czcs;
+            } else if (vsub >= 0) {
                 charge = vsub * czcs * (1 + mjs * vsub / (2 * vjs));
                 capcs = czcs * (1 + mjs * vsub / vjs);
             } else {
                 const double a = 1 - vsub / vjs;
-                const double sarg = mjs == 0 ? 1.0 : (mjs == 0.5 ? 1 / std::sqrt(a) : std::pow(a, -mjs));
+                const double sarg = mjs == 0.5 ? 1 / std::sqrt(a) : std::pow(a, -mjs);
                 charge = vjs * czcs * DepletionChargeFactor(vsub / vjs, mjs);
                 capcs = czcs * sarg;
             }
