@@ -436,7 +436,12 @@ struct BjtLinearisation {
         const double czbe = q.czbe, czbc = q.czbc, czbx = q.czbx, czcs = q.czcs, itf = q.itf;
         const double tf = x[kQTf], vtf_factor = x[kQVtf];
         double cbe_q = cbe, gbe_q = gbe;
-        if (tf != 0 && vbe > 0) {
+        if (tf != 0 && vbe > 0 && x[kQXtf] == 0) {
+            // A transit time without bias dependence: the factors below are one and zero.
+            cbe_q = cbe * inv_qb;
+            gbe_q = (gbe - cbe_q * dqbdve) * inv_qb;
+            geqcb = tf * (0.0 - cbe_q * dqbdvc) * inv_qb;
+        } else if (tf != 0 && vbe > 0) {
             double ftf = x[kQXtf];
             if (vtf_factor != 0) ftf *= LimitedExp(vbc * vtf_factor);
             double ftf2 = ftf;
