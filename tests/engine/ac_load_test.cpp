@@ -8,6 +8,7 @@
 #include <complex>
 #include <functional>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "foundation/message_codes.h"
@@ -234,6 +235,47 @@ TEST_F(AcLoadTest, SplitLoadKeepsTheFactorsThatDoNotVary) {
     const std::complex<double> out(whole[1][2 * x(kSections)], whole[1][2 * x(kSections) + 1]);
     EXPECT_NEAR(std::abs(out), 1.0, 1e-3);
     EXPECT_NEAR(std::remainder(std::arg(out) - phase, 2 * std::numbers::pi), 0.0, 1e-2);
+}
+
+// A transistor without a substrate junction stamps its capacitances of zero too: those
+// stamps add nothing at any frequency, so the elements only they write stay constant and
+// the factors depending on them alone are kept, as without the stamps; the solutions are
+// still those of whole loads to the bit.
+TEST_F(AcLoadTest, ZeroCapacitancesLeaveTheirElementsConstant) {
+    const std::vector<double> frequencies{10.0, 1e4, 1e7};
+    std::vector<long> kept;
+    for (const bool zero_stamps : {false, true}) {
+        SCOPED_TRACE(zero_stamps);
+        ScriptedSplitLoad = [zero_stamps] {
+            int e = 0;
+            // An RC section driven by the source (branch 5), and apart from it a resistive
+            // pair (nodes 3 and 4) driven by a current, where the transistor sits.
+            if (AcStampsPart(false)) e = AcStampVoltageSource(5, 1, 0, 1.0, 0.0);
+            if (!e && AcStampsPart(false)) e = AcStampConductance(1, 2, 1e-3);
+            if (!e && AcStampsPart(true)) e = AcStampCapacitance(2, 0, 1e-9);
+            for (auto [a, b] : {std::pair{3, 4}, {3, 0}, {4, 0}})
+                if (!e && AcStampsPart(false)) e = AcStampConductance(a, b, 1e-3);
+            if (AcStampsPart(false)) AcAddExcitation(3, 1e-3, 0.0);
+            if (zero_stamps)
+                for (auto [row, col] : {std::pair{3, 3}, {3, 4}, {4, 3}, {4, 4}})
+                    if (!e && AcStampsPart(true)) e = AcAddCapacitive(row, col, 0.0);
+            return e;
+        };
+        const auto whole = Sweep(5, frequencies, false);
+        Build(5);
+        ASSERT_EQ(PrepareAcLoadParts(), 0);
+        for (size_t i = 0; i < frequencies.size(); ++i) {
+            LoadAndSolve(frequencies[i]);
+            for (size_t k = 2; k < AcSolution.size(); ++k) EXPECT_EQ(AcSolution[k], whole[i][k]) << i << " " << k;
+            // 1 mA into 1 mS beside 1 mS in series with 1 mS: 2/3 V.
+            EXPECT_NEAR(AcSolution[2 * 3], 2.0 / 3, 1e-12);
+        }
+        const PackedFactors& f = AcMatrix->lu;
+        ASSERT_TRUE(f.varyingFactorsKept);
+        kept.push_back(std::count(f.complexVaries.begin() + 1, f.complexVaries.end(), 0));
+    }
+    EXPECT_GT(kept[0], 0);
+    EXPECT_EQ(kept[1], kept[0]);
 }
 
 // Between loads of the parts only the elements the varying part stamps are put back: an

@@ -133,6 +133,7 @@ void UpdateBjtInstance(Bjt& q) {
     q.inv_br = 1 / x[kQBr];
     q.rbpr = std::min(x[kQRbm], x[kQRb]) / a;
     q.rbpi = x[kQRb] / a - q.rbpr;
+    q.fixed_gx = q.rbpi == 0 && q.irb == 0 && q.rbpr != 0 ? 1 / q.rbpr : 0.0;
     q.czbe = x[kQCje] * a;
     q.czbc = x[kQCjc] * a * x[kQXcjc];
     q.czbx = x[kQCjc] * a - q.czbc;
@@ -415,24 +416,32 @@ struct BjtLinearisation {
 
     // Base resistance, modulated by the base charge or by IRB.
     const double rbpr = q.rbpr, rbpi = q.rbpi;
-    double gx = rbpr + rbpi * inv_qb;
-    if (q.irb != 0) {
-        const double z0 = std::max(cb / q.irb, 1e-9);
-        const double z = (std::sqrt(1 + 14.59025 * z0) - 1) * 0.41123493852037668 / std::sqrt(z0);
-        const double tz = std::tan(z);
-        gx = rbpr + 3 * rbpi * (tz - z) / (z * tz * tz);
+    double gx = q.fixed_gx;
+    if (rbpi != 0 || q.irb != 0) {
+        gx = rbpr + rbpi * inv_qb;
+        if (q.irb != 0) {
+            const double z0 = std::max(cb / q.irb, 1e-9);
+            const double z = (std::sqrt(1 + 14.59025 * z0) - 1) * 0.41123493852037668 / std::sqrt(z0);
+            const double tz = std::tan(z);
+            gx = rbpr + 3 * rbpi * (tz - z) / (z * tz * tz);
+        }
+        if (gx != 0) gx = 1 / gx;
     }
-    if (gx != 0) gx = 1 / gx;
 
     double geqcb = 0, gcsc = 0, geqbx = 0;
     double capbe = 0, capbc = 0, capcs = 0, capbx = 0;
     bool small_signal_stamps = false;
-    double rounding_be = 0, rounding_bc = 0, rounding_cs = 0;  // of the integrated charges' currents
+    bool integrated = false;  // the charges' currents carry their rounding (ChargeRoundingCurrent)
     if (CapacitancesNeeded()) {
         const double czbe = q.czbe, czbc = q.czbc, czbx = q.czbx, czcs = q.czcs, itf = q.itf;
         const double tf = x[kQTf], vtf_factor = x[kQVtf];
         double cbe_q = cbe, gbe_q = gbe;
-        if (tf != 0 && vbe > 0) {
+        if (tf != 0 && vbe > 0 && x[kQXtf] == 0) {
+            // A transit time without bias dependence: the factors below are one and zero.
+            cbe_q = cbe * inv_qb;
+            gbe_q = (gbe - cbe_q * dqbdve) * inv_qb;
+            geqcb = tf * (0.0 - cbe_q * dqbdvc) * inv_qb;
+        } else if (tf != 0 && vbe > 0) {
             double ftf = x[kQXtf];
             if (vtf_factor != 0) ftf *= LimitedExp(vbc * vtf_factor);
             double ftf2 = ftf;
@@ -449,12 +458,15 @@ struct BjtLinearisation {
         if (czcs > 0) {
             const double vjs = x[kQVjs], mjs = x[kQMjs];
             double charge;
-            if (vsub >= 0 || mjs == 0) {  // an ungraded junction's charge is linear on both sides
+            if (mjs == 0) {  // an ungraded junction's charge is linear on both sides
+                charge = vsub * czcs;
+                capcs = czcs;
+            } else if (vsub >= 0) {
                 charge = vsub * czcs * (1 + mjs * vsub / (2 * vjs));
                 capcs = czcs * (1 + mjs * vsub / vjs);
             } else {
                 const double a = 1 - vsub / vjs;
-                const double sarg = mjs == 0 ? 1.0 : (mjs == 0.5 ? 1 / std::sqrt(a) : std::pow(a, -mjs));
+                const double sarg = mjs == 0.5 ? 1 / std::sqrt(a) : std::pow(a, -mjs);
                 charge = vjs * czcs * DepletionChargeFactor(vsub / vjs, mjs);
                 capcs = czcs * sarg;
             }
@@ -494,23 +506,23 @@ struct BjtLinearisation {
             if (InitMode == kInitTransient)
                 for (int k : {0, 4, 8, 12}) StateDerivatives[s + k + 1] = StateDerivatives[s + k];
             csub += StateDerivatives[s + 8];
-            rounding_be = ChargeRoundingCurrent(StateValues[s]);
-            rounding_bc = ChargeRoundingCurrent(StateValues[s + 4]);
-            rounding_cs = ChargeRoundingCurrent(StateValues[s + 8]);
+            integrated = true;
         }
     }
     const double gcs = gcsc + gsub;
 
     if (!small_signal_stamps) {
+        // Taken only where a test reads it.
+        const auto rounding = [&](int k) { return integrated ? ChargeRoundingCurrent(StateValues[s + k]) : 0.0; };
         if (!off_fixed) {
             if (limited) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&q, kNcBjtPn, 0);
-            } else if (CurrentNotConverged(cc, cchat, rounding_bc)) {
+            } else if (CurrentNotConverged(cc, cchat, rounding(4))) {
                 RecordNonConvergentDevice(&q, kNcBjtCollector, cchat);
-            } else if (NonConvergedCount == 0 && CurrentNotConverged(cb, cbhat, rounding_be + rounding_bc)) {
+            } else if (NonConvergedCount == 0 && CurrentNotConverged(cb, cbhat, rounding(0) + rounding(4))) {
                 RecordNonConvergentDevice(&q, kNcBjtBase, cbhat);
-            } else if (NonConvergedCount == 0 && CurrentNotConverged(csub, cshat, rounding_cs)) {
+            } else if (NonConvergedCount == 0 && CurrentNotConverged(csub, cshat, rounding(8))) {
                 RecordNonConvergentDevice(&q, kNcBjtSubstrate, cshat);
             }
         }

@@ -50,6 +50,7 @@ struct Bjt : DeviceInstance {
     // Reciprocals of the above and further values of the model and area the load reads.
     double inv_nf_vt = 0, inv_nr_vt = 0, inv_ne_vt = 0, inv_nc_vt = 0, inv_ns_vt = 0, inv_bf = 0, inv_br = 0;
     double rbpr = 0, rbpi = 0;  // the base resistance's fixed and charge-modulated parts
+    double fixed_gx = 0;        // 1 / rbpr when the base resistance does not vary with the bias
     double czbe = 0, czbc = 0, czbx = 0, czcs = 0, itf = 0;
     double vsub = 0, csub = 0, gsub = 0;
     int32_t ordinal = 0;

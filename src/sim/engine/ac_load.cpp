@@ -350,8 +350,10 @@ bool IsGroundSink(const MatrixElement* e) {
 AcLoadPartsState::Replay CapacitanceReplay(MatrixElement* const* elements, const std::vector<double>& capacitances) {
     AcLoadPartsState::Replay replay;
     replay.replayed = true;
+    // A capacitance of zero (a transistor's absent junction) adds nothing at any frequency:
+    // an element it alone would stamp stays constant.
     for (size_t i = 0; i < capacitances.size(); ++i)
-        if (!IsGroundSink(elements[i])) replay.stamps.push_back({elements[i], capacitances[i]});
+        if (!IsGroundSink(elements[i]) && capacitances[i] != 0) replay.stamps.push_back({elements[i], capacitances[i]});
     replay.stamps.shrink_to_fit();
     return replay;
 }
