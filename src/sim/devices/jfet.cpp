@@ -95,8 +95,7 @@ int SetupJfets() {
 namespace {
 
 // A gate diode's current and conductance, GMIN included.
-[[gnu::always_inline]] inline void GateDiode(double v, double csat, double vt, double& c, double& g) {
-    const double gmin = Options.gmin;
+[[gnu::always_inline]] inline void GateDiode(double v, double csat, double vt, double gmin, double& c, double& g) {
     if (v > -5 * vt) {
         const double e = LimitedExp(v / vt);
         g = csat * e / vt + gmin;
@@ -150,17 +149,67 @@ struct Channel {
     return ch;
 }
 
-[[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s, const ChargeFormula& f) {
+// What a load pass reads of the analysis state, taken once a pass: the modes, the charge
+// formula and the options, which every store of the loads could otherwise change for
+// the compiler.
+struct JfetPass {
+    ChargeFormula f;
+    int mode = 0;
+    bool ic = false;              // the transient's operating point with initial conditions
+    bool limit = false;           // a pass that tests for bypass and limits the steps
+    bool charge_modes = false;    // the charges are evaluated
+    bool keep_caps = false;       // the capacitances are kept for the AC stamp
+    bool integrate = false;       // the charges are evaluated and integrated
+    bool currents = false;        // the terminal currents are shown
+    double gmin = 0, abstol = 0, reltol = 0, vntol = 0;
+};
+
+JfetPass PresentJfetPass() {
+    JfetPass p;
+    p.f = PresentChargeFormula();
+    p.mode = InitMode;
+    p.ic = TranOpWithIc();
+    p.limit = InitMode == kInitFloat || InitMode == kInitPredict || InitMode == kInitFix;
+    p.charge_modes = !InDcAnalysis() || p.ic || InitMode == kInitSmallSignal;
+    p.keep_caps = !p.ic || InitMode == kInitSmallSignal;
+    p.integrate = !InDcAnalysis() && !p.ic && InitMode != kInitSmallSignal;
+    p.currents = DeviceListTable[kJfetList].flag_byte0;
+    p.gmin = Options.gmin, p.abstol = Options.abstol, p.reltol = Options.reltol, p.vntol = Options.vntol;
+    return p;
+}
+
+// The convergence tests of newton.h on the pass's tolerances (the same arithmetic).
+[[gnu::always_inline]] inline bool Within(double a, double b, double tol, double reltol) {
+    return std::fabs(a - b) < tol + reltol * std::max(std::fabs(a), std::fabs(b));
+}
+[[gnu::always_inline]] inline int NotWithin(double a, double b, double abstol, double reltol) {
+    if (std::fabs(a - b) > abstol + reltol * std::max(std::fabs(a), std::fabs(b))) {
+        ++NonConvergedCount;
+        return 1;
+    }
+    return 0;
+}
+
+// kMode: a transient's Newton iteration (kInitFloat) or its first one at a new time point
+// (kInitPredict), which integrate the charges with a usable formula and show no terminal
+// currents, each in a build of its own that knows those modes; -1 any pass.
+template <int kMode>
+[[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s, const JfetPass& pass) {
+    JfetPass ps = pass;
+    if (kMode >= 0) {
+        ps.mode = kMode, ps.ic = false, ps.limit = ps.charge_modes = ps.keep_caps = ps.integrate = true;
+        ps.currents = false;
+    }
     const double* x = ModelReals(*j.model);
     const double p = j.polarity;
     const double beta = x[kJBeta] * j.area, csat = x[kJIs] * j.area;
     const double gdpr = x[kJRd] * j.area, gspr = x[kJRs] * j.area, vt = x[kJVt];
-    const bool off_fixed = InitMode == kInitFix && j.off;
+    const bool off_fixed = ps.mode == kInitFix && j.off;
 
     double vgs, vgd;
-    switch (InitMode) {
+    switch (ps.mode) {
     case kInitJunction:
-        if (TranOpWithIc()) {
+        if (ps.ic) {
             vgs = p * j.ic_vgs;
             vgd = vgs - p * j.ic_vds;
         } else {
@@ -196,12 +245,13 @@ struct Channel {
     bool bypassed = false;
     double cgs, cgd, ggs, ggd, cg, cd;
     Channel ch;
-    if ((InitMode == kInitFloat || InitMode == kInitPredict || InitMode == kInitFix) && !off_fixed) {
+    if (ps.limit && !off_fixed) {
         const double delvgs = vgs - j.vgs, delvgd = vgd - j.vgd, delvds = delvgs - delvgd;
         cghat = j.cg + j.ggd * delvgd + j.ggs * delvgs;
         cdhat = j.cd + j.gm * delvgs + j.gds * delvds - j.ggd * delvgd;
-        if (InitMode != kInitPredict && VoltageConverged(vgs, j.vgs) && VoltageConverged(vgd, j.vgd) &&
-            CurrentConverged(cghat, j.cg) && CurrentConverged(cdhat, j.cd)) {
+        if (ps.mode != kInitPredict && Within(vgs, j.vgs, ps.vntol, ps.reltol) &&
+            Within(vgd, j.vgd, ps.vntol, ps.reltol) && Within(cghat, j.cg, ps.abstol, ps.reltol) &&
+            Within(cdhat, j.cd, ps.abstol, ps.reltol)) {
             bypassed = true;
         } else {
             int second = 1;
@@ -222,41 +272,39 @@ struct Channel {
         ch.cdrain = j.cd + j.cgd;
         // The kept conductances include the charges' companions, so their currents come
         // along: the charge derivatives of the last evaluation are still in the states.
-        const bool charged = !InDcAnalysis() && !TranOpWithIc() && InitMode != kInitSmallSignal;
-        cgst = j.cgs + (charged ? StateDerivatives[s] : 0.0);
-        cgdt = j.cgd + (charged ? StateDerivatives[s + kHistorySlots] : 0.0);
+        cgst = j.cgs + (ps.integrate ? StateDerivatives[s] : 0.0);
+        cgdt = j.cgd + (ps.integrate ? StateDerivatives[s + kHistorySlots] : 0.0);
     } else {
-        GateDiode(vgs, csat, vt, cgs, ggs);
-        GateDiode(vgd, csat, vt, cgd, ggd);
+        GateDiode(vgs, csat, vt, ps.gmin, cgs, ggs);
+        GateDiode(vgd, csat, vt, ps.gmin, cgd, ggd);
         cg = cgs + cgd;
         ch = ChannelCurrent(vgs, vgd, x[kJVto], beta, x[kJLambda]);
         j.region = ch.region;
         cd = ch.cdrain - cgd;
 
-        const bool charge_modes = !InDcAnalysis() || TranOpWithIc() || InitMode == kInitSmallSignal;
-        if (charge_modes) {
+        if (ps.charge_modes) {
             double capgs = 0, capgd = 0;
             JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s, vgs, x[kJPb], x[kJM], 0, 0, x[kJCgs] * j.area, 0,
                                          &capgs, 0);
             JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s + kHistorySlots, vgd, x[kJPb], x[kJM], 0, 0,
                                          x[kJCgd] * j.area, 0, &capgd, 0);
-            if (!TranOpWithIc() || InitMode == kInitSmallSignal) j.capgs = capgs, j.capgd = capgd;
+            if (ps.keep_caps) j.capgs = capgs, j.capgd = capgd;
             // The small-signal pass only keeps the capacitances: a charge companion there
             // would add a conductance of the last time step to the AC stamp.
-            if (!TranOpWithIc() && InitMode != kInitSmallSignal) {
-                if (InitMode == kInitTransient) {
+            if (ps.integrate) {
+                if (ps.mode == kInitTransient) {
                     StateValues[s + 1] = StateValues[s];
                     StateValues[s + kHistorySlots + 1] = StateValues[s + kHistorySlots];
                 }
                 double geq = 0;
-                IntegrateJunctionCharge(f, geq, capgs, s);
+                IntegrateJunctionCharge<(kMode >= 0)>(ps.f, geq, capgs, s);
                 ggs += geq;
                 cg += StateDerivatives[s];
-                IntegrateJunctionCharge(f, geq, capgd, s + kHistorySlots);
+                IntegrateJunctionCharge<(kMode >= 0)>(ps.f, geq, capgd, s + kHistorySlots);
                 ggd += geq;
                 cg += StateDerivatives[s + kHistorySlots];
                 cd -= StateDerivatives[s + kHistorySlots];
-                if (InitMode == kInitTransient) {
+                if (ps.mode == kInitTransient) {
                     StateDerivatives[s + 1] = StateDerivatives[s];
                     StateDerivatives[s + kHistorySlots + 1] = StateDerivatives[s + kHistorySlots];
                 }
@@ -267,18 +315,17 @@ struct Channel {
             if (pn) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&j, kNcJfetPn, 0);
-            } else if (CurrentNotConverged(cghat, cg)) {
+            } else if (NotWithin(cghat, cg, ps.abstol, ps.reltol)) {
                 RecordNonConvergentDevice(&j, kNcJfetGate, cghat);
             }
-            if (NonConvergedCount == 0 && CurrentNotConverged(cdhat, cd))
+            if (NonConvergedCount == 0 && NotWithin(cdhat, cd, ps.abstol, ps.reltol))
                 RecordNonConvergentDevice(&j, kNcJfetDrain, cdhat);
         }
         j.vgs = vgs, j.vgd = vgd, j.cg = cg, j.cd = cd, j.cgs = cgs, j.cgd = cgd;
         j.gm = ch.gm, j.gds = ch.gds, j.ggs = ggs, j.ggd = ggd;
-        const bool charged = charge_modes && !TranOpWithIc() && InitMode != kInitSmallSignal;
-        cgst = cgs + (charged ? StateDerivatives[s] : 0.0);
-        cgdt = cgd + (charged ? StateDerivatives[s + kHistorySlots] : 0.0);
-        if (DeviceListTable[kJfetList].flag_byte0) {
+        cgst = cgs + (ps.integrate ? StateDerivatives[s] : 0.0);
+        cgdt = cgd + (ps.integrate ? StateDerivatives[s + kHistorySlots] : 0.0);
+        if (ps.currents) {
             j.gate_current = p * (cgdt + cgst);
             j.drain_current = j.drain_current2 = p * (ch.cdrain - cgdt);
             j.source_current = p * (-ch.cdrain - cgst);
@@ -307,8 +354,8 @@ struct Channel {
 
     if (j.flag_byte1) {
         if (!bypassed) {
-            const bool charged = !InDcAnalysis() && !TranOpWithIc() && InitMode != kInitSmallSignal;
-            const double qs = charged ? StateDerivatives[s] : 0.0, qd = charged ? StateDerivatives[s + kHistorySlots] : 0.0;
+            const double qs = ps.integrate ? StateDerivatives[s] : 0.0;
+            const double qd = ps.integrate ? StateDerivatives[s + kHistorySlots] : 0.0;
             j.power_dissipated = std::fabs((cgst - qs) * vgs) + std::fabs((cgdt - qd) * vgd) + std::fabs(ch.cdrain * vds);
             if (gdpr != 0) j.power_dissipated += j.drain_current * j.drain_current / gdpr;
             if (gspr != 0) j.power_dissipated += j.source_current * j.source_current / gspr;
@@ -320,17 +367,26 @@ struct Channel {
     }
 }
 
+template <int kMode>
+[[gnu::always_inline]] inline int LoadJfetList(int s, const JfetPass& ps) {
+    for (Jfet* j : DevicesOf<Jfet>(kJfetList)) {
+        LoadJfet<kMode>(*j, s, ps);
+        s += 2 * kHistorySlots;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // The load, its helpers inlined, in a plain and an AVX2 build (the same roundings).
 OB7_AVX2_CLONES int LoadJfets() {
     int s = FirstStateIndex(kJfetStates);
-    const ChargeFormula f = PresentChargeFormula();
-    for (Jfet* j : DevicesOf<Jfet>(kJfetList)) {
-        LoadJfet(*j, s, f);
-        s += 2 * kHistorySlots;
+    const JfetPass ps = PresentJfetPass();
+    if (ps.integrate && ps.f.Usable() && !ps.currents) {
+        if (ps.mode == kInitFloat) return LoadJfetList<kInitFloat>(s, ps);
+        if (ps.mode == kInitPredict) return LoadJfetList<kInitPredict>(s, ps);
     }
-    return 0;
+    return LoadJfetList<-1>(s, ps);
 }
 
 // --- Small signal -------------------------------------------------------------------------

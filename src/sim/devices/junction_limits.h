@@ -156,8 +156,10 @@ inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_inde
 
 // The current of a junction's charge from its history and its conductance (unwritten when
 // the formula does not serve): IntegrateChargeGeqOnly with the formula read once a pass.
+// kUsable: the caller knows the formula usable.
+template <bool kUsable = false>
 inline void IntegrateJunctionCharge(const ChargeFormula& f, double& geq, double capacitance, int state) {
-    if (!f.Usable()) return;
+    if (!kUsable && !f.Usable()) return;
     double* dq = StateDerivatives.data();
     dq[state] = f.Derivative(StateValues.data() + state, dq + state);
     geq = f.ag[0] * capacitance;
