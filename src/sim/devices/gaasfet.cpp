@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/avx2_clones.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/diode.h"
@@ -200,7 +201,7 @@ int SetupGaasfets() {
 
 namespace {
 
-void GateDiode(double v, double csat, double nvt, double& c, double& g) {
+[[gnu::always_inline]] inline void GateDiode(double v, double csat, double nvt, double& c, double& g) {
     const double gmin = Options.gmin;
     if (v > -5 * nvt) {
         const double e = LimitedExp(v / nvt);
@@ -214,7 +215,7 @@ void GateDiode(double v, double csat, double nvt, double& c, double& g) {
 
 bool ChargesIntegrated() { return !InDcAnalysis() && !TranOpWithIc() && InitMode != kInitSmallSignal; }
 
-void LoadGaasfet(Gaasfet& f, int s) {
+[[gnu::always_inline]] inline void LoadGaasfet(Gaasfet& f, int s, const ChargeFormula& cf) {
     const double* x = ModelReals(*f.model);
     const double p = f.polarity;
     const double beta = x[kGBeta] * f.area, csat = x[kGIs] * f.area;
@@ -323,16 +324,16 @@ void LoadGaasfet(Gaasfet& f, int s) {
                 if (InitMode == kInitTransient)
                     for (int k : {s, sd, sds}) StateValues[k + 1] = StateValues[k];
                 double geq = 0;
-                IntegrateChargeGeqOnly(geq, capgs, s);
+                IntegrateJunctionCharge(cf, geq, capgs, s);
                 ggs += geq;
                 cg += StateDerivatives[s];
                 cgs += StateDerivatives[s];
-                IntegrateChargeGeqOnly(geq, capgd, sd);
+                IntegrateJunctionCharge(cf, geq, capgd, sd);
                 ggd += geq;
                 cg += StateDerivatives[sd];
                 cd -= StateDerivatives[sd];
                 cgd += StateDerivatives[sd];
-                IntegrateChargeGeqOnly(geq, cdsz, sds);
+                IntegrateJunctionCharge(cf, geq, cdsz, sds);
                 gds += geq;
                 cd += StateDerivatives[sds];
                 if (InitMode == kInitTransient)
@@ -400,10 +401,13 @@ void LoadGaasfet(Gaasfet& f, int s) {
 
 }  // namespace
 
-int LoadGaasfets() {
+// The load in a plain and an AVX2 build (the same roundings), the channel and charge
+// kernels flattened into it.
+OB7_AVX2_CLONES [[gnu::flatten]] int LoadGaasfets() {
     int s = FirstStateIndex(kGaasfetStates);
+    const ChargeFormula cf = PresentChargeFormula();
     for (Gaasfet* f : DevicesOf<Gaasfet>(kGaasfetList)) {
-        LoadGaasfet(*f, s);
+        LoadGaasfet(*f, s, cf);
         s += 3 * kHistorySlots;
     }
     return 0;
