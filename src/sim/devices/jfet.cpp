@@ -149,11 +149,8 @@ struct Channel {
     return ch;
 }
 
-// What a load pass reads of the analysis state, taken once a pass: the modes, the charge
-// formula and the options, which every store of the loads could otherwise change for
-// the compiler.
-struct JfetPass {
-    ChargeFormula f;
+// The modes of a load pass.
+struct JfetModes {
     int mode = 0;
     bool ic = false;              // the transient's operating point with initial conditions
     bool limit = false;           // a pass that tests for bypass and limits the steps
@@ -161,20 +158,33 @@ struct JfetPass {
     bool keep_caps = false;       // the capacitances are kept for the AC stamp
     bool integrate = false;       // the charges are evaluated and integrated
     bool currents = false;        // the terminal currents are shown
+};
+
+// What a load pass reads of the analysis state, taken once a pass: the modes, the charge
+// formula, the options and the vectors' arrays, which every store of the loads could
+// otherwise change for the compiler.
+struct JfetPass {
+    JfetModes m;
+    ChargeFormula f;
     double gmin = 0, abstol = 0, reltol = 0, vntol = 0;
+    const double* solution = nullptr;
+    double* rhs = nullptr;
 };
 
 JfetPass PresentJfetPass() {
     JfetPass p;
     p.f = PresentChargeFormula();
-    p.mode = InitMode;
-    p.ic = TranOpWithIc();
-    p.limit = InitMode == kInitFloat || InitMode == kInitPredict || InitMode == kInitFix;
-    p.charge_modes = !InDcAnalysis() || p.ic || InitMode == kInitSmallSignal;
-    p.keep_caps = !p.ic || InitMode == kInitSmallSignal;
-    p.integrate = !InDcAnalysis() && !p.ic && InitMode != kInitSmallSignal;
-    p.currents = DeviceListTable[kJfetList].flag_byte0;
+    JfetModes& m = p.m;
+    m.mode = InitMode;
+    m.ic = TranOpWithIc();
+    m.limit = InitMode == kInitFloat || InitMode == kInitPredict || InitMode == kInitFix;
+    m.charge_modes = !InDcAnalysis() || m.ic || InitMode == kInitSmallSignal;
+    m.keep_caps = !m.ic || InitMode == kInitSmallSignal;
+    m.integrate = !InDcAnalysis() && !m.ic && InitMode != kInitSmallSignal;
+    m.currents = DeviceListTable[kJfetList].flag_byte0;
     p.gmin = Options.gmin, p.abstol = Options.abstol, p.reltol = Options.reltol, p.vntol = Options.vntol;
+    p.solution = Solution.data();
+    p.rhs = RightHandSide.data();
     return p;
 }
 
@@ -194,22 +204,22 @@ JfetPass PresentJfetPass() {
 // (kInitPredict), which integrate the charges with a usable formula and show no terminal
 // currents, each in a build of its own that knows those modes; -1 any pass.
 template <int kMode>
-[[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s, const JfetPass& pass) {
-    JfetPass ps = pass;
+[[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s, const JfetPass& ps) {
+    JfetModes md = ps.m;
     if (kMode >= 0) {
-        ps.mode = kMode, ps.ic = false, ps.limit = ps.charge_modes = ps.keep_caps = ps.integrate = true;
-        ps.currents = false;
+        md.mode = kMode, md.ic = false, md.limit = md.charge_modes = md.keep_caps = md.integrate = true;
+        md.currents = false;
     }
     const double* x = ModelReals(*j.model);
     const double p = j.polarity;
     const double beta = x[kJBeta] * j.area, csat = x[kJIs] * j.area;
     const double gdpr = x[kJRd] * j.area, gspr = x[kJRs] * j.area, vt = x[kJVt];
-    const bool off_fixed = ps.mode == kInitFix && j.off;
+    const bool off_fixed = md.mode == kInitFix && j.off;
 
     double vgs, vgd;
-    switch (ps.mode) {
+    switch (md.mode) {
     case kInitJunction:
-        if (ps.ic) {
+        if (md.ic) {
             vgs = p * j.ic_vgs;
             vgd = vgs - p * j.ic_vds;
         } else {
@@ -234,8 +244,8 @@ template <int kMode>
         if (off_fixed) {
             vgs = vgd = 0;
         } else {
-            vgs = p * (Solution[j.gate] - Solution[j.source_i]);
-            vgd = p * (Solution[j.gate] - Solution[j.drain_i]);
+            vgs = p * (ps.solution[j.gate] - ps.solution[j.source_i]);
+            vgd = p * (ps.solution[j.gate] - ps.solution[j.drain_i]);
         }
         break;
     }
@@ -245,11 +255,11 @@ template <int kMode>
     bool bypassed = false;
     double cgs, cgd, ggs, ggd, cg, cd;
     Channel ch;
-    if (ps.limit && !off_fixed) {
+    if (md.limit && !off_fixed) {
         const double delvgs = vgs - j.vgs, delvgd = vgd - j.vgd, delvds = delvgs - delvgd;
         cghat = j.cg + j.ggd * delvgd + j.ggs * delvgs;
         cdhat = j.cd + j.gm * delvgs + j.gds * delvds - j.ggd * delvgd;
-        if (ps.mode != kInitPredict && Within(vgs, j.vgs, ps.vntol, ps.reltol) &&
+        if (md.mode != kInitPredict && Within(vgs, j.vgs, ps.vntol, ps.reltol) &&
             Within(vgd, j.vgd, ps.vntol, ps.reltol) && Within(cghat, j.cg, ps.abstol, ps.reltol) &&
             Within(cdhat, j.cd, ps.abstol, ps.reltol)) {
             bypassed = true;
@@ -272,8 +282,8 @@ template <int kMode>
         ch.cdrain = j.cd + j.cgd;
         // The kept conductances include the charges' companions, so their currents come
         // along: the charge derivatives of the last evaluation are still in the states.
-        cgst = j.cgs + (ps.integrate ? StateDerivatives[s] : 0.0);
-        cgdt = j.cgd + (ps.integrate ? StateDerivatives[s + kHistorySlots] : 0.0);
+        cgst = j.cgs + (md.integrate ? StateDerivatives[s] : 0.0);
+        cgdt = j.cgd + (md.integrate ? StateDerivatives[s + kHistorySlots] : 0.0);
     } else {
         GateDiode(vgs, csat, vt, ps.gmin, cgs, ggs);
         GateDiode(vgd, csat, vt, ps.gmin, cgd, ggd);
@@ -282,17 +292,17 @@ template <int kMode>
         j.region = ch.region;
         cd = ch.cdrain - cgd;
 
-        if (ps.charge_modes) {
+        if (md.charge_modes) {
             double capgs = 0, capgd = 0;
             JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s, vgs, x[kJPb], x[kJM], 0, 0, x[kJCgs] * j.area, 0,
                                          &capgs, 0);
             JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s + kHistorySlots, vgd, x[kJPb], x[kJM], 0, 0,
                                          x[kJCgd] * j.area, 0, &capgd, 0);
-            if (ps.keep_caps) j.capgs = capgs, j.capgd = capgd;
+            if (md.keep_caps) j.capgs = capgs, j.capgd = capgd;
             // The small-signal pass only keeps the capacitances: a charge companion there
             // would add a conductance of the last time step to the AC stamp.
-            if (ps.integrate) {
-                if (ps.mode == kInitTransient) {
+            if (md.integrate) {
+                if (md.mode == kInitTransient) {
                     StateValues[s + 1] = StateValues[s];
                     StateValues[s + kHistorySlots + 1] = StateValues[s + kHistorySlots];
                 }
@@ -304,7 +314,7 @@ template <int kMode>
                 ggd += geq;
                 cg += StateDerivatives[s + kHistorySlots];
                 cd -= StateDerivatives[s + kHistorySlots];
-                if (ps.mode == kInitTransient) {
+                if (md.mode == kInitTransient) {
                     StateDerivatives[s + 1] = StateDerivatives[s];
                     StateDerivatives[s + kHistorySlots + 1] = StateDerivatives[s + kHistorySlots];
                 }
@@ -323,9 +333,9 @@ template <int kMode>
         }
         j.vgs = vgs, j.vgd = vgd, j.cg = cg, j.cd = cd, j.cgs = cgs, j.cgd = cgd;
         j.gm = ch.gm, j.gds = ch.gds, j.ggs = ggs, j.ggd = ggd;
-        cgst = cgs + (ps.integrate ? StateDerivatives[s] : 0.0);
-        cgdt = cgd + (ps.integrate ? StateDerivatives[s + kHistorySlots] : 0.0);
-        if (ps.currents) {
+        cgst = cgs + (md.integrate ? StateDerivatives[s] : 0.0);
+        cgdt = cgd + (md.integrate ? StateDerivatives[s + kHistorySlots] : 0.0);
+        if (md.currents) {
             j.gate_current = p * (cgdt + cgst);
             j.drain_current = j.drain_current2 = p * (ch.cdrain - cgdt);
             j.source_current = p * (-ch.cdrain - cgst);
@@ -336,9 +346,9 @@ template <int kMode>
     const double gm = ch.gm, gds = ch.gds;
     const double ceqgs = p * (cgst - ggs * vgs), ceqgd = p * (cgdt - ggd * vgd);
     const double cdreq = p * (cgdt + cd - gds * vds - gm * vgs);
-    RightHandSide[j.gate] -= ceqgd + ceqgs;
-    RightHandSide[j.drain_i] += ceqgd - cdreq;
-    RightHandSide[j.source_i] += cdreq + ceqgs;
+    ps.rhs[j.gate] -= ceqgd + ceqgs;
+    ps.rhs[j.drain_i] += ceqgd - cdreq;
+    ps.rhs[j.source_i] += cdreq + ceqgs;
 
     if (gdpr > 0) StampNext(-gdpr), StampNext(-gdpr), StampNext(gdpr);
     if (gspr > 0) StampNext(-gspr), StampNext(-gspr), StampNext(gspr);
@@ -354,8 +364,8 @@ template <int kMode>
 
     if (j.flag_byte1) {
         if (!bypassed) {
-            const double qs = ps.integrate ? StateDerivatives[s] : 0.0;
-            const double qd = ps.integrate ? StateDerivatives[s + kHistorySlots] : 0.0;
+            const double qs = md.integrate ? StateDerivatives[s] : 0.0;
+            const double qd = md.integrate ? StateDerivatives[s + kHistorySlots] : 0.0;
             j.power_dissipated = std::fabs((cgst - qs) * vgs) + std::fabs((cgdt - qd) * vgd) + std::fabs(ch.cdrain * vds);
             if (gdpr != 0) j.power_dissipated += j.drain_current * j.drain_current / gdpr;
             if (gspr != 0) j.power_dissipated += j.source_current * j.source_current / gspr;
@@ -382,9 +392,9 @@ template <int kMode>
 OB7_AVX2_CLONES int LoadJfets() {
     int s = FirstStateIndex(kJfetStates);
     const JfetPass ps = PresentJfetPass();
-    if (ps.integrate && ps.f.Usable() && !ps.currents) {
-        if (ps.mode == kInitFloat) return LoadJfetList<kInitFloat>(s, ps);
-        if (ps.mode == kInitPredict) return LoadJfetList<kInitPredict>(s, ps);
+    if (ps.m.integrate && ps.f.Usable() && !ps.m.currents) {
+        if (ps.m.mode == kInitFloat) return LoadJfetList<kInitFloat>(s, ps);
+        if (ps.m.mode == kInitPredict) return LoadJfetList<kInitPredict>(s, ps);
     }
     return LoadJfetList<-1>(s, ps);
 }
