@@ -8,6 +8,7 @@
 #include "sim/devices/device_contract.h"
 #include "sim/devices/diode.h"
 #include "sim/devices/fet_ac_stamp.h"
+#include "sim/devices/fet_load_pass.h"
 #include "sim/devices/junction_limits.h"
 #include "sim/devices/junction_temperature.h"
 #include "sim/devices/temperature_update.h"
@@ -149,67 +150,10 @@ struct Channel {
     return ch;
 }
 
-// The modes of a load pass.
-struct JfetModes {
-    int mode = 0;
-    bool ic = false;              // the transient's operating point with initial conditions
-    bool limit = false;           // a pass that tests for bypass and limits the steps
-    bool charge_modes = false;    // the charges are evaluated
-    bool keep_caps = false;       // the capacitances are kept for the AC stamp
-    bool integrate = false;       // the charges are evaluated and integrated
-    bool currents = false;        // the terminal currents are shown
-};
-
-// What a load pass reads of the analysis state, taken once a pass: the modes, the charge
-// formula, the options and the vectors' arrays, which every store of the loads could
-// otherwise change for the compiler.
-struct JfetPass {
-    JfetModes m;
-    ChargeFormula f;
-    double gmin = 0, abstol = 0, reltol = 0, vntol = 0;
-    const double* solution = nullptr;
-    double* rhs = nullptr;
-};
-
-JfetPass PresentJfetPass() {
-    JfetPass p;
-    p.f = PresentChargeFormula();
-    JfetModes& m = p.m;
-    m.mode = InitMode;
-    m.ic = TranOpWithIc();
-    m.limit = InitMode == kInitFloat || InitMode == kInitPredict || InitMode == kInitFix;
-    m.charge_modes = !InDcAnalysis() || m.ic || InitMode == kInitSmallSignal;
-    m.keep_caps = !m.ic || InitMode == kInitSmallSignal;
-    m.integrate = !InDcAnalysis() && !m.ic && InitMode != kInitSmallSignal;
-    m.currents = DeviceListTable[kJfetList].flag_byte0;
-    p.gmin = Options.gmin, p.abstol = Options.abstol, p.reltol = Options.reltol, p.vntol = Options.vntol;
-    p.solution = Solution.data();
-    p.rhs = RightHandSide.data();
-    return p;
-}
-
-// The convergence tests of newton.h on the pass's tolerances (the same arithmetic).
-[[gnu::always_inline]] inline bool Within(double a, double b, double tol, double reltol) {
-    return std::fabs(a - b) < tol + reltol * std::max(std::fabs(a), std::fabs(b));
-}
-[[gnu::always_inline]] inline int NotWithin(double a, double b, double abstol, double reltol) {
-    if (std::fabs(a - b) > abstol + reltol * std::max(std::fabs(a), std::fabs(b))) {
-        ++NonConvergedCount;
-        return 1;
-    }
-    return 0;
-}
-
-// kMode: a transient's Newton iteration (kInitFloat) or its first one at a new time point
-// (kInitPredict), which integrate the charges with a usable formula and show no terminal
-// currents, each in a build of its own that knows those modes; -1 any pass.
+// kMode: the pass's own build (FetLoadPass::OwnBuild), -1 any pass.
 template <int kMode>
-[[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s, const JfetPass& ps) {
-    JfetModes md = ps.m;
-    if (kMode >= 0) {
-        md.mode = kMode, md.ic = false, md.limit = md.charge_modes = md.keep_caps = md.integrate = true;
-        md.currents = false;
-    }
+[[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s, const FetLoadPass& ps) {
+    const FetModes md = FetModesOf<kMode>(ps);
     const double* x = ModelReals(*j.model);
     const double p = j.polarity;
     const double beta = x[kJBeta] * j.area, csat = x[kJIs] * j.area;
@@ -378,7 +322,7 @@ template <int kMode>
 }
 
 template <int kMode>
-[[gnu::always_inline]] inline int LoadJfetList(int s, const JfetPass& ps) {
+[[gnu::always_inline]] inline int LoadJfetList(int s, const FetLoadPass& ps) {
     for (Jfet* j : DevicesOf<Jfet>(kJfetList)) {
         LoadJfet<kMode>(*j, s, ps);
         s += 2 * kHistorySlots;
@@ -391,12 +335,12 @@ template <int kMode>
 // The load, its helpers inlined, in a plain and an AVX2 build (the same roundings).
 OB7_AVX2_CLONES int LoadJfets() {
     int s = FirstStateIndex(kJfetStates);
-    const JfetPass ps = PresentJfetPass();
-    if (ps.m.integrate && ps.f.Usable() && !ps.m.currents) {
-        if (ps.m.mode == kInitFloat) return LoadJfetList<kInitFloat>(s, ps);
-        if (ps.m.mode == kInitPredict) return LoadJfetList<kInitPredict>(s, ps);
+    const FetLoadPass ps = PresentFetLoadPass(kJfetList);
+    switch (ps.OwnBuild()) {
+    case kInitFloat: return LoadJfetList<kInitFloat>(s, ps);
+    case kInitPredict: return LoadJfetList<kInitPredict>(s, ps);
+    default: return LoadJfetList<-1>(s, ps);
     }
-    return LoadJfetList<-1>(s, ps);
 }
 
 // --- Small signal -------------------------------------------------------------------------
