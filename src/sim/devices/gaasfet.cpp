@@ -302,8 +302,10 @@ template <int kMode>
             const double cgsz = x[kGCgs] * f.area, cgdz = x[kGCgd] * f.area, cdsz = x[kGCds] * f.area;
             double capgs = 0, capgd = 0;
             if (level == 1) {
-                JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, s, vgs, x[kGVbi], x[kGM], 0, 0, cgsz, 0, &capgs, 0);
-                JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, sd, vgd, x[kGVbi], x[kGM], 0, 0, cgdz, 0, &capgd, 0);
+                JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, s, vgs, x[kGVbi], x[kGM], 0, 0, cgsz, 0, &capgs, 0,
+                                             &f.gs_power);
+                JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, sd, vgd, x[kGVbi], x[kGM], 0, 0, cgdz, 0, &capgd, 0,
+                                             &f.gd_power);
             } else {
                 // The charge moves along a path through the last accepted gate voltages,
                 // split between the two junctions.

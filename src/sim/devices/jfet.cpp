@@ -239,9 +239,9 @@ template <int kMode>
         if (md.charge_modes) {
             double capgs = 0, capgd = 0;
             JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s, vgs, x[kJPb], x[kJM], 0, 0, x[kJCgs] * j.area, 0,
-                                         &capgs, 0);
+                                         &capgs, 0, &j.gs_power);
             JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s + kHistorySlots, vgd, x[kJPb], x[kJM], 0, 0,
-                                         x[kJCgd] * j.area, 0, &capgd, 0);
+                                         x[kJCgd] * j.area, 0, &capgd, 0, &j.gd_power);
             if (md.keep_caps) j.capgs = capgs, j.capgd = capgd;
             // The small-signal pass only keeps the capacitances: a charge companion there
             // would add a conductance of the last time step to the AC stamp.
