@@ -1,10 +1,11 @@
 #pragma once
 // What a JFET or GaAs FET load pass reads of the analysis state, taken once a pass: the
 // modes, the charge formula, the options and the vectors' arrays, which every store of
-// the loads could otherwise change for the compiler. A transient's Newton passes (a new
-// time point's first, kInitPredict, and the later ones, kInitFloat) integrate the charges
-// with a usable formula; where no terminal currents are shown, the loads build each of
-// them on its own, knowing its modes (FetModesOf).
+// the loads could otherwise change for the compiler. Where no terminal currents are shown,
+// the loads build the commonest passes each on its own, knowing its modes (FetModesOf):
+// a transient's Newton passes (a new time point's first, kInitPredict, and the later
+// ones, kInitFloat), which integrate the charges with a usable formula, and a DC
+// analysis's Newton passes, which take no charges.
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,10 @@
 #include "sim/engine/simulation_options.h"
 
 namespace ob7 {
+
+// The passes a load builds on its own; kAnyPass reads the modes.
+enum FetBuild : int { kAnyPass = -1, kTranFloatPass, kTranPredictPass, kDcFloatPass };
+constexpr bool FetBuildIntegrates(int build) { return build == kTranFloatPass || build == kTranPredictPass; }
 
 struct FetModes {
     int mode = 0;
@@ -33,11 +38,15 @@ struct FetLoadPass {
     const double* solution = nullptr;
     double* rhs = nullptr;
 
-    // kInitFloat or kInitPredict when the pass is one of a transient's Newton passes that
-    // a build of its own serves, else -1.
-    int OwnBuild() const {
-        if (!m.integrate || !f.Usable() || m.currents) return -1;
-        return m.mode == kInitFloat || m.mode == kInitPredict ? m.mode : -1;
+    // The build that serves the pass.
+    FetBuild OwnBuild() const {
+        if (m.currents) return kAnyPass;
+        if (m.integrate && f.Usable()) {
+            if (m.mode == kInitFloat) return kTranFloatPass;
+            if (m.mode == kInitPredict) return kTranPredictPass;
+        }
+        if (m.mode == kInitFloat && !m.charge_modes && !m.ic) return kDcFloatPass;
+        return kAnyPass;
     }
 };
 
@@ -59,13 +68,15 @@ inline FetLoadPass PresentFetLoadPass(int list) {
     return p;
 }
 
-// The modes a build for kMode (OwnBuild's, or -1 for any pass) knows.
-template <int kMode>
+// The modes the build kBuild knows.
+template <FetBuild kBuild>
 [[gnu::always_inline]] inline FetModes FetModesOf(const FetLoadPass& ps) {
     FetModes md = ps.m;
-    if (kMode >= 0) {
-        md.mode = kMode, md.ic = false, md.limit = md.charge_modes = md.keep_caps = md.integrate = true;
-        md.currents = false;
+    if (kBuild != kAnyPass) {
+        md.mode = kBuild == kTranPredictPass ? kInitPredict : kInitFloat;
+        md.ic = md.currents = false;
+        md.limit = md.keep_caps = true;
+        md.charge_modes = md.integrate = FetBuildIntegrates(kBuild);
     }
     return md;
 }

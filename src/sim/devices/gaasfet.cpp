@@ -213,10 +213,10 @@ namespace {
     }
 }
 
-// kMode: the pass's own build (FetLoadPass::OwnBuild), -1 any pass.
-template <int kMode>
+// kBuild: the build that serves the pass (FetLoadPass::OwnBuild).
+template <FetBuild kBuild>
 [[gnu::always_inline]] inline void LoadGaasfet(Gaasfet& f, int s, const FetLoadPass& ps) {
-    const FetModes md = FetModesOf<kMode>(ps);
+    const FetModes md = FetModesOf<kBuild>(ps);
     const double* x = ModelReals(*f.model);
     const double p = f.polarity;
     const double beta = x[kGBeta] * f.area, csat = x[kGIs] * f.area;
@@ -328,16 +328,16 @@ template <int kMode>
                 if (md.mode == kInitTransient)
                     for (int k : {s, sd, sds}) StateValues[k + 1] = StateValues[k];
                 double geq = 0;
-                IntegrateJunctionCharge<(kMode >= 0)>(ps.f, geq, capgs, s);
+                IntegrateJunctionCharge<FetBuildIntegrates(kBuild)>(ps.f, geq, capgs, s);
                 ggs += geq;
                 cg += StateDerivatives[s];
                 cgs += StateDerivatives[s];
-                IntegrateJunctionCharge<(kMode >= 0)>(ps.f, geq, capgd, sd);
+                IntegrateJunctionCharge<FetBuildIntegrates(kBuild)>(ps.f, geq, capgd, sd);
                 ggd += geq;
                 cg += StateDerivatives[sd];
                 cd -= StateDerivatives[sd];
                 cgd += StateDerivatives[sd];
-                IntegrateJunctionCharge<(kMode >= 0)>(ps.f, geq, cdsz, sds);
+                IntegrateJunctionCharge<FetBuildIntegrates(kBuild)>(ps.f, geq, cdsz, sds);
                 gds += geq;
                 cd += StateDerivatives[sds];
                 if (md.mode == kInitTransient)
@@ -403,10 +403,10 @@ template <int kMode>
     }
 }
 
-template <int kMode>
+template <FetBuild kBuild>
 [[gnu::always_inline]] inline int LoadGaasfetList(int s, const FetLoadPass& ps) {
     for (Gaasfet* f : DevicesOf<Gaasfet>(kGaasfetList)) {
-        LoadGaasfet<kMode>(*f, s, ps);
+        LoadGaasfet<kBuild>(*f, s, ps);
         s += 3 * kHistorySlots;
     }
     return 0;
@@ -420,9 +420,10 @@ OB7_AVX2_CLONES [[gnu::flatten]] int LoadGaasfets() {
     const int s = FirstStateIndex(kGaasfetStates);
     const FetLoadPass ps = PresentFetLoadPass(kGaasfetList);
     switch (ps.OwnBuild()) {
-    case kInitFloat: return LoadGaasfetList<kInitFloat>(s, ps);
-    case kInitPredict: return LoadGaasfetList<kInitPredict>(s, ps);
-    default: return LoadGaasfetList<-1>(s, ps);
+    case kTranFloatPass: return LoadGaasfetList<kTranFloatPass>(s, ps);
+    case kTranPredictPass: return LoadGaasfetList<kTranPredictPass>(s, ps);
+    case kDcFloatPass: return LoadGaasfetList<kDcFloatPass>(s, ps);
+    default: return LoadGaasfetList<kAnyPass>(s, ps);
     }
 }
 

@@ -150,10 +150,10 @@ struct Channel {
     return ch;
 }
 
-// kMode: the pass's own build (FetLoadPass::OwnBuild), -1 any pass.
-template <int kMode>
+// kBuild: the build that serves the pass (FetLoadPass::OwnBuild).
+template <FetBuild kBuild>
 [[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s, const FetLoadPass& ps) {
-    const FetModes md = FetModesOf<kMode>(ps);
+    const FetModes md = FetModesOf<kBuild>(ps);
     const double* x = ModelReals(*j.model);
     const double p = j.polarity;
     const double beta = x[kJBeta] * j.area, csat = x[kJIs] * j.area;
@@ -251,10 +251,10 @@ template <int kMode>
                     StateValues[s + kHistorySlots + 1] = StateValues[s + kHistorySlots];
                 }
                 double geq = 0;
-                IntegrateJunctionCharge<(kMode >= 0)>(ps.f, geq, capgs, s);
+                IntegrateJunctionCharge<FetBuildIntegrates(kBuild)>(ps.f, geq, capgs, s);
                 ggs += geq;
                 cg += StateDerivatives[s];
-                IntegrateJunctionCharge<(kMode >= 0)>(ps.f, geq, capgd, s + kHistorySlots);
+                IntegrateJunctionCharge<FetBuildIntegrates(kBuild)>(ps.f, geq, capgd, s + kHistorySlots);
                 ggd += geq;
                 cg += StateDerivatives[s + kHistorySlots];
                 cd -= StateDerivatives[s + kHistorySlots];
@@ -321,10 +321,10 @@ template <int kMode>
     }
 }
 
-template <int kMode>
+template <FetBuild kBuild>
 [[gnu::always_inline]] inline int LoadJfetList(int s, const FetLoadPass& ps) {
     for (Jfet* j : DevicesOf<Jfet>(kJfetList)) {
-        LoadJfet<kMode>(*j, s, ps);
+        LoadJfet<kBuild>(*j, s, ps);
         s += 2 * kHistorySlots;
     }
     return 0;
@@ -337,9 +337,10 @@ OB7_AVX2_CLONES int LoadJfets() {
     int s = FirstStateIndex(kJfetStates);
     const FetLoadPass ps = PresentFetLoadPass(kJfetList);
     switch (ps.OwnBuild()) {
-    case kInitFloat: return LoadJfetList<kInitFloat>(s, ps);
-    case kInitPredict: return LoadJfetList<kInitPredict>(s, ps);
-    default: return LoadJfetList<-1>(s, ps);
+    case kTranFloatPass: return LoadJfetList<kTranFloatPass>(s, ps);
+    case kTranPredictPass: return LoadJfetList<kTranPredictPass>(s, ps);
+    case kDcFloatPass: return LoadJfetList<kDcFloatPass>(s, ps);
+    default: return LoadJfetList<kAnyPass>(s, ps);
     }
 }
 
