@@ -150,6 +150,30 @@ struct Channel {
     return ch;
 }
 
+// Two lanes of doubles: each lane takes the operations of the plain numbers, with their
+// roundings.
+typedef double DoublePair __attribute__((vector_size(16)));
+
+// Both gate junctions' depletion charges (into level 0 of states s and s + kHistorySlots)
+// and capacitances at a grading of one half, both below FC: JunctionChargeAndCapacitance's
+// operations side by side, so that the two junctions' divisions go together. False,
+// having written nothing, when a junction is outside that case.
+[[gnu::always_inline]] inline bool HalfGradedGateCharges(const double* x, int s, double vgs, double vgd, double cgs0,
+                                                          double cgd0, double& capgs, double& capgd) {
+    const double pb = x[kJPb], fc = x[kJFc];
+    if (x[kJM] != 0.5 || !(cgs0 > 0) || !(cgd0 > 0) || !(vgs < fc) || !(vgd < fc)) return false;
+    const DoublePair v = {vgs, vgd}, cj0 = {cgs0, cgd0};
+    const DoublePair ratio = v / pb;
+    const DoublePair arg = 1 - ratio;
+    if (!(arg[0] > 0) || !(arg[1] > 0)) return false;
+    const DoublePair root = {std::sqrt(arg[0]), std::sqrt(arg[1])};
+    const DoublePair q = 0.0 + cj0 * pb * (2 * ratio / (1 + root));
+    const DoublePair c = 0.0 + cj0 * (1 / root);
+    StateValues[s] = q[0], StateValues[s + kHistorySlots] = q[1];
+    capgs = c[0], capgd = c[1];
+    return true;
+}
+
 // kBuild: the build that serves the pass (FetLoadPass::OwnBuild).
 template <FetBuild kBuild>
 [[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s, const FetLoadPass& ps) {
@@ -238,10 +262,13 @@ template <FetBuild kBuild>
 
         if (md.charge_modes) {
             double capgs = 0, capgd = 0;
-            JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s, vgs, x[kJPb], x[kJM], 0, 0, x[kJCgs] * j.area, 0,
-                                         &capgs, 0, &j.gs_power);
-            JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s + kHistorySlots, vgd, x[kJPb], x[kJM], 0, 0,
-                                         x[kJCgd] * j.area, 0, &capgd, 0, &j.gd_power);
+            const double cgs0 = x[kJCgs] * j.area, cgd0 = x[kJCgd] * j.area;
+            if (!HalfGradedGateCharges(x, s, vgs, vgd, cgs0, cgd0, capgs, capgd)) {
+                JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s, vgs, x[kJPb], x[kJM], 0, 0, cgs0, 0, &capgs, 0,
+                                             &j.gs_power);
+                JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s + kHistorySlots, vgd, x[kJPb], x[kJM], 0, 0,
+                                             cgd0, 0, &capgd, 0, &j.gd_power);
+            }
             if (md.keep_caps) j.capgs = capgs, j.capgd = capgd;
             // The small-signal pass only keeps the capacitances: a charge companion there
             // would add a conductance of the last time step to the AC stamp.
