@@ -9,6 +9,7 @@
 #include "sim/devices/diode.h"
 #include "sim/devices/fet_ac_stamp.h"
 #include "sim/devices/fet_load_pass.h"
+#include "sim/devices/gate_junction_pairs.h"
 #include "sim/devices/junction_limits.h"
 #include "sim/devices/junction_temperature.h"
 #include "sim/devices/temperature_update.h"
@@ -202,17 +203,6 @@ int SetupGaasfets() {
 
 namespace {
 
-[[gnu::always_inline]] inline void GateDiode(double v, double csat, double nvt, double gmin, double& c, double& g) {
-    if (v > -5 * nvt) {
-        const double e = LimitedExp(v / nvt);
-        g = csat * e / nvt + gmin;
-        c = csat * (e - 1) + gmin * v;
-    } else {
-        g = gmin - csat / v;
-        c = v * g;
-    }
-}
-
 // kBuild: the build that serves the pass (FetLoadPass::OwnBuild).
 template <FetBuild kBuild>
 [[gnu::always_inline]] inline void LoadGaasfet(Gaasfet& f, int s, const FetLoadPass& ps) {
@@ -286,8 +276,7 @@ template <FetBuild kBuild>
         ggs = f.ggs, ggd = f.ggd, gm = f.gm, gds = f.gds;
         cdrain = 0;
     } else {
-        GateDiode(vgs, csat, nvt, ps.gmin, cgs, ggs);
-        GateDiode(vgd, csat, nvt, ps.gmin, cgd, ggd);
+        GateDiodes(vgs, vgd, csat, nvt, ps.gmin, cgs, ggs, cgd, ggd);
         cg = cgs + cgd;
         const int level = static_cast<int>(x[kGLevel]);
         const GaasChannel ch = level == 1   ? GaasCurticeCurrent(x, beta, vgs, vgd)
@@ -302,10 +291,12 @@ template <FetBuild kBuild>
             const double cgsz = x[kGCgs] * f.area, cgdz = x[kGCgd] * f.area, cdsz = x[kGCds] * f.area;
             double capgs = 0, capgd = 0;
             if (level == 1) {
-                JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, s, vgs, x[kGVbi], x[kGM], 0, 0, cgsz, 0, &capgs, 0,
-                                             &f.gs_power);
-                JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, sd, vgd, x[kGVbi], x[kGM], 0, 0, cgdz, 0, &capgd, 0,
-                                             &f.gd_power);
+                if (!HalfGradedGateCharges(s, vgs, vgd, x[kGVbi], x[kGM], x[kGFc], cgsz, cgdz, capgs, capgd)) {
+                    JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, s, vgs, x[kGVbi], x[kGM], 0, 0, cgsz, 0, &capgs,
+                                                 0, &f.gs_power);
+                    JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, sd, vgd, x[kGVbi], x[kGM], 0, 0, cgdz, 0, &capgd,
+                                                 0, &f.gd_power);
+                }
             } else {
                 // The charge moves along a path through the last accepted gate voltages,
                 // split between the two junctions.

@@ -9,6 +9,7 @@
 #include "sim/devices/diode.h"
 #include "sim/devices/fet_ac_stamp.h"
 #include "sim/devices/fet_load_pass.h"
+#include "sim/devices/gate_junction_pairs.h"
 #include "sim/devices/junction_limits.h"
 #include "sim/devices/junction_temperature.h"
 #include "sim/devices/temperature_update.h"
@@ -95,18 +96,6 @@ int SetupJfets() {
 
 namespace {
 
-// A gate diode's current and conductance, GMIN included.
-[[gnu::always_inline]] inline void GateDiode(double v, double csat, double vt, double gmin, double& c, double& g) {
-    if (v > -5 * vt) {
-        const double e = LimitedExp(v / vt);
-        g = csat * e / vt + gmin;
-        c = csat * (e - 1) + gmin * v;
-    } else {
-        g = gmin - csat / v;
-        c = v * g;
-    }
-}
-
 struct Channel {
     double cdrain = 0, gm = 0, gds = 0;
     int region = kRegionOff;
@@ -148,30 +137,6 @@ struct Channel {
         }
     }
     return ch;
-}
-
-// Two lanes of doubles: each lane takes the operations of the plain numbers, with their
-// roundings.
-typedef double DoublePair __attribute__((vector_size(16)));
-
-// Both gate junctions' depletion charges (into level 0 of states s and s + kHistorySlots)
-// and capacitances at a grading of one half, both below FC: JunctionChargeAndCapacitance's
-// operations side by side, so that the two junctions' divisions go together. False,
-// having written nothing, when a junction is outside that case.
-[[gnu::always_inline]] inline bool HalfGradedGateCharges(const double* x, int s, double vgs, double vgd, double cgs0,
-                                                          double cgd0, double& capgs, double& capgd) {
-    const double pb = x[kJPb], fc = x[kJFc];
-    if (x[kJM] != 0.5 || !(cgs0 > 0) || !(cgd0 > 0) || !(vgs < fc) || !(vgd < fc)) return false;
-    const DoublePair v = {vgs, vgd}, cj0 = {cgs0, cgd0};
-    const DoublePair ratio = v / pb;
-    const DoublePair arg = 1 - ratio;
-    if (!(arg[0] > 0) || !(arg[1] > 0)) return false;
-    const DoublePair root = {std::sqrt(arg[0]), std::sqrt(arg[1])};
-    const DoublePair q = 0.0 + cj0 * pb * (2 * ratio / (1 + root));
-    const DoublePair c = 0.0 + cj0 * (1 / root);
-    StateValues[s] = q[0], StateValues[s + kHistorySlots] = q[1];
-    capgs = c[0], capgd = c[1];
-    return true;
 }
 
 // kBuild: the build that serves the pass (FetLoadPass::OwnBuild).
@@ -253,8 +218,7 @@ template <FetBuild kBuild>
         cgst = j.cgs + (md.integrate ? StateDerivatives[s] : 0.0);
         cgdt = j.cgd + (md.integrate ? StateDerivatives[s + kHistorySlots] : 0.0);
     } else {
-        GateDiode(vgs, csat, vt, ps.gmin, cgs, ggs);
-        GateDiode(vgd, csat, vt, ps.gmin, cgd, ggd);
+        GateDiodes(vgs, vgd, csat, vt, ps.gmin, cgs, ggs, cgd, ggd);
         cg = cgs + cgd;
         ch = ChannelCurrent(vgs, vgd, x[kJVto], beta, x[kJLambda]);
         j.region = ch.region;
@@ -263,7 +227,7 @@ template <FetBuild kBuild>
         if (md.charge_modes) {
             double capgs = 0, capgd = 0;
             const double cgs0 = x[kJCgs] * j.area, cgd0 = x[kJCgd] * j.area;
-            if (!HalfGradedGateCharges(x, s, vgs, vgd, cgs0, cgd0, capgs, capgd)) {
+            if (!HalfGradedGateCharges(s, vgs, vgd, x[kJPb], x[kJM], x[kJFc], cgs0, cgd0, capgs, capgd)) {
                 JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s, vgs, x[kJPb], x[kJM], 0, 0, cgs0, 0, &capgs, 0,
                                              &j.gs_power);
                 JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s + kHistorySlots, vgd, x[kJPb], x[kJM], 0, 0,
