@@ -6,12 +6,25 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "sim/devices/device_contract.h"
 #include "sim/engine/integration.h"
 
 namespace ob7 {
 
 typedef double DoublePair __attribute__((vector_size(16)));
+
+// Both lanes' square roots (correctly rounded, as the plain root), of positive numbers.
+[[gnu::always_inline]] inline DoublePair SquareRoots(DoublePair a) {
+#if defined(__SSE2__)
+    return reinterpret_cast<DoublePair>(_mm_sqrt_pd(reinterpret_cast<__m128d>(a)));
+#else
+    return DoublePair{std::sqrt(a[0]), std::sqrt(a[1])};
+#endif
+}
 
 // A gate diode's current and conductance, GMIN included.
 [[gnu::always_inline]] inline void GateDiode(double v, double csat, double vt, double gmin, double& c, double& g) {
@@ -49,7 +62,7 @@ typedef double DoublePair __attribute__((vector_size(16)));
     const DoublePair ratio = v / pb;
     const DoublePair arg = 1 - ratio;
     if (!(arg[0] > 0) || !(arg[1] > 0)) return false;
-    const DoublePair root = {std::sqrt(arg[0]), std::sqrt(arg[1])};
+    const DoublePair root = SquareRoots(arg);
     const DoublePair q = 0.0 + cj0 * pb * (2 * ratio / (1 + root));
     const DoublePair c = 0.0 + cj0 * (1 / root);
     StateValues[s] = q[0], StateValues[s + kHistorySlots] = q[1];
