@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/avx2_clones.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/diode.h"
 #include "sim/devices/fet_ac_stamp.h"
+#include "sim/devices/fet_load_pass.h"
+#include "sim/devices/gate_junction_pairs.h"
 #include "sim/devices/junction_limits.h"
 #include "sim/devices/junction_temperature.h"
 #include "sim/devices/temperature_update.h"
@@ -200,34 +203,23 @@ int SetupGaasfets() {
 
 namespace {
 
-void GateDiode(double v, double csat, double nvt, double& c, double& g) {
-    const double gmin = Options.gmin;
-    if (v > -5 * nvt) {
-        const double e = LimitedExp(v / nvt);
-        g = csat * e / nvt + gmin;
-        c = csat * (e - 1) + gmin * v;
-    } else {
-        g = gmin - csat / v;
-        c = v * g;
-    }
-}
-
-bool ChargesIntegrated() { return !InDcAnalysis() && !TranOpWithIc() && InitMode != kInitSmallSignal; }
-
-void LoadGaasfet(Gaasfet& f, int s) {
+// kBuild: the build that serves the pass (FetLoadPass::OwnBuild).
+template <FetBuild kBuild>
+[[gnu::always_inline]] inline void LoadGaasfet(Gaasfet& f, int s, const FetLoadPass& ps) {
+    const FetModes md = FetModesOf<kBuild>(ps);
     const double* x = ModelReals(*f.model);
     const double p = f.polarity;
     const double beta = x[kGBeta] * f.area, csat = x[kGIs] * f.area;
     const double gg = x[kGRg], gdpr = x[kGRd] * f.area, gspr = x[kGRs] * f.area;
     const double nvt = x[kGN] * x[kGVt];
     const int sd = s + kHistorySlots, sds = s + 2 * kHistorySlots;
-    const bool off_fixed = InitMode == kInitFix && f.off;
+    const bool off_fixed = md.mode == kInitFix && f.off;
     const auto diff = [&](const std::vector<double>& v, int a, int b) { return p * (v[a] - v[b]); };
 
     double vgs, vgd;
-    switch (InitMode) {
+    switch (md.mode) {
     case kInitJunction:
-        if (TranOpWithIc()) {
+        if (md.ic) {
             vgs = p * f.ic_vgs;
             vgd = vgs - p * f.ic_vds;
         } else {
@@ -249,8 +241,8 @@ void LoadGaasfet(Gaasfet& f, int s) {
         if (off_fixed) {
             vgs = vgd = 0;
         } else {
-            vgs = diff(Solution, f.gate_i, f.source_i);
-            vgd = diff(Solution, f.gate_i, f.drain_i);
+            vgs = p * (ps.solution[f.gate_i] - ps.solution[f.source_i]);
+            vgd = p * (ps.solution[f.gate_i] - ps.solution[f.drain_i]);
         }
         break;
     }
@@ -258,12 +250,13 @@ void LoadGaasfet(Gaasfet& f, int s) {
     int pn = 0;
     double cghat = 0, cdhat = 0;
     bool bypassed = false;
-    if ((InitMode == kInitFloat || InitMode == kInitPredict || InitMode == kInitFix) && !off_fixed) {
+    if (md.limit && !off_fixed) {
         const double delvgs = vgs - f.vgs, delvgd = vgd - f.vgd, delvds = delvgs - delvgd;
         cghat = f.cg + f.ggd * delvgd + f.ggs * delvgs;
         cdhat = f.cd + f.gm * delvgs + f.gds * delvds - f.ggd * delvgd;
-        if (InitMode != kInitPredict && VoltageConverged(vgs, f.vgs) && VoltageConverged(vgd, f.vgd) &&
-            CurrentConverged(cghat, f.cg) && CurrentConverged(cdhat, f.cd)) {
+        if (md.mode != kInitPredict && Within(vgs, f.vgs, ps.vntol, ps.reltol) &&
+            Within(vgd, f.vgd, ps.vntol, ps.reltol) && Within(cghat, f.cg, ps.abstol, ps.reltol) &&
+            Within(cdhat, f.cd, ps.abstol, ps.reltol)) {
             bypassed = true;
         } else {
             int second = 1;
@@ -283,8 +276,7 @@ void LoadGaasfet(Gaasfet& f, int s) {
         ggs = f.ggs, ggd = f.ggd, gm = f.gm, gds = f.gds;
         cdrain = 0;
     } else {
-        GateDiode(vgs, csat, nvt, cgs, ggs);
-        GateDiode(vgd, csat, nvt, cgd, ggd);
+        GateDiodes(vgs, vgd, csat, nvt, ps.gmin, cgs, ggs, cgd, ggd);
         cg = cgs + cgd;
         const int level = static_cast<int>(x[kGLevel]);
         const GaasChannel ch = level == 1   ? GaasCurticeCurrent(x, beta, vgs, vgd)
@@ -295,12 +287,16 @@ void LoadGaasfet(Gaasfet& f, int s) {
         cd = cdrain - cgd;
         const double vds = vgs - vgd;
 
-        if (!InDcAnalysis() || TranOpWithIc() || InitMode == kInitSmallSignal) {
+        if (md.charge_modes) {
             const double cgsz = x[kGCgs] * f.area, cgdz = x[kGCgd] * f.area, cdsz = x[kGCds] * f.area;
             double capgs = 0, capgd = 0;
             if (level == 1) {
-                JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, s, vgs, x[kGVbi], x[kGM], 0, 0, cgsz, 0, &capgs, 0);
-                JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, sd, vgd, x[kGVbi], x[kGM], 0, 0, cgdz, 0, &capgd, 0);
+                if (!HalfGradedGateCharges(s, vgs, vgd, x[kGVbi], x[kGM], x[kGFc], cgsz, cgdz, capgs, capgd)) {
+                    JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, s, vgs, x[kGVbi], x[kGM], 0, 0, cgsz, 0, &capgs,
+                                                 0, &f.gs_power);
+                    JunctionChargeAndCapacitance(x, kGFc, kGDepletion0, sd, vgd, x[kGVbi], x[kGM], 0, 0, cgdz, 0, &capgd,
+                                                 0, &f.gd_power);
+                }
             } else {
                 // The charge moves along a path through the last accepted gate voltages,
                 // split between the two junctions.
@@ -311,31 +307,31 @@ void LoadGaasfet(Gaasfet& f, int s) {
                 const double q1 = GaasGateCharge(x, vgs1, vgd, cgsz, cgdz, &c1, &c2);
                 const double q2 = GaasGateCharge(x, vgs, vgd1, cgsz, cgdz, &c1, &c2);
                 const double q3 = GaasGateCharge(x, vgs1, vgd1, cgsz, cgdz, &c1, &c2);
-                if (InitMode == kInitTransient) StateValues[s + 1] = StateValues[sd + 1] = q0;
+                if (md.mode == kInitTransient) StateValues[s + 1] = StateValues[sd + 1] = q0;
                 StateValues[s] = StateValues[s + 1] + (q0 - q1 + q2 - q3) / 2;
                 StateValues[sd] = StateValues[sd + 1] + (q0 - q2 + q1 - q3) / 2;
             }
             StateValues[sds] = cdsz * vds;
-            if (!TranOpWithIc() || InitMode == kInitSmallSignal) f.capgs = capgs, f.capgd = capgd, f.capds = cdsz;
+            if (md.keep_caps) f.capgs = capgs, f.capgd = capgd, f.capds = cdsz;
             // The small-signal pass only keeps the capacitances (no charge companion in
             // the AC stamp).
-            if (ChargesIntegrated()) {
-                if (InitMode == kInitTransient)
+            if (md.integrate) {
+                if (md.mode == kInitTransient)
                     for (int k : {s, sd, sds}) StateValues[k + 1] = StateValues[k];
                 double geq = 0;
-                IntegrateChargeGeqOnly(geq, capgs, s);
+                IntegrateJunctionCharge<FetBuildIntegrates(kBuild)>(ps.f, geq, capgs, s);
                 ggs += geq;
                 cg += StateDerivatives[s];
                 cgs += StateDerivatives[s];
-                IntegrateChargeGeqOnly(geq, capgd, sd);
+                IntegrateJunctionCharge<FetBuildIntegrates(kBuild)>(ps.f, geq, capgd, sd);
                 ggd += geq;
                 cg += StateDerivatives[sd];
                 cd -= StateDerivatives[sd];
                 cgd += StateDerivatives[sd];
-                IntegrateChargeGeqOnly(geq, cdsz, sds);
+                IntegrateJunctionCharge<FetBuildIntegrates(kBuild)>(ps.f, geq, cdsz, sds);
                 gds += geq;
                 cd += StateDerivatives[sds];
-                if (InitMode == kInitTransient)
+                if (md.mode == kInitTransient)
                     for (int k : {s, sd, sds}) StateDerivatives[k + 1] = StateDerivatives[k];
             }
         }
@@ -344,18 +340,18 @@ void LoadGaasfet(Gaasfet& f, int s) {
             if (pn) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&f, kNcGaasfetPn, 0);
-            } else if (CurrentNotConverged(cg, cghat)) {
+            } else if (NotWithin(cg, cghat, ps.abstol, ps.reltol)) {
                 RecordNonConvergentDevice(&f, kNcGaasfetGate, cghat);
             }
-            if (NonConvergedCount == 0 && CurrentNotConverged(cd, cdhat))
+            if (NonConvergedCount == 0 && NotWithin(cd, cdhat, ps.abstol, ps.reltol))
                 RecordNonConvergentDevice(&f, kNcGaasfetDrain, cdhat);
         }
         f.vgs = vgs, f.vgd = vgd, f.cg = cg, f.cd = cd, f.cgs = cgs, f.cgd = cgd;
         f.ggs = ggs, f.ggd = ggd, f.gds = gds, f.gm = gm;
-        if (DeviceListTable[kGaasfetList].flag_byte0) {
+        if (md.currents) {
             f.gate_current = cg;
             f.drain_current = f.drain_current2 = p * cd;
-            f.source_current = p * (-cdrain - cgs - (ChargesIntegrated() ? StateDerivatives[sds] : 0.0));
+            f.source_current = p * (-cdrain - cgs - (md.integrate ? StateDerivatives[sds] : 0.0));
         }
     }
 
@@ -364,9 +360,9 @@ void LoadGaasfet(Gaasfet& f, int s) {
     // reused linearisation keeps them.
     const double ceqgs = p * (cg - cgd - ggs * vgs), ceqgd = p * (cgd - ggd * vgd);
     const double cdreq = p * (cgd + cd - gds * vds - gm * vgs);
-    RightHandSide[f.gate_i] -= ceqgd + ceqgs;
-    RightHandSide[f.drain_i] += ceqgd - cdreq;
-    RightHandSide[f.source_i] += cdreq + ceqgs;
+    ps.rhs[f.gate_i] -= ceqgd + ceqgs;
+    ps.rhs[f.drain_i] += ceqgd - cdreq;
+    ps.rhs[f.source_i] += cdreq + ceqgs;
 
     if (gg != 0) StampNext(-gg), StampNext(-gg), StampNext(gg);
     if (gdpr != 0) StampNext(-gdpr), StampNext(-gdpr), StampNext(gdpr);
@@ -383,7 +379,7 @@ void LoadGaasfet(Gaasfet& f, int s) {
 
     if (f.flag_byte1) {
         if (!bypassed) {
-            const bool charged = ChargesIntegrated();
+            const bool charged = md.integrate;
             const double qs = charged ? StateDerivatives[s] : 0.0, qd = charged ? StateDerivatives[sd] : 0.0;
             const double qds = charged ? StateDerivatives[sds] : 0.0;
             f.power_dissipated = std::fabs((cgs - qs) * vgs) + std::fabs((cgd - qd) * vgd) + std::fabs(cdrain * vds);
@@ -398,15 +394,28 @@ void LoadGaasfet(Gaasfet& f, int s) {
     }
 }
 
-}  // namespace
-
-int LoadGaasfets() {
-    int s = FirstStateIndex(kGaasfetStates);
+template <FetBuild kBuild>
+[[gnu::always_inline]] inline int LoadGaasfetList(int s, const FetLoadPass& ps) {
     for (Gaasfet* f : DevicesOf<Gaasfet>(kGaasfetList)) {
-        LoadGaasfet(*f, s);
+        LoadGaasfet<kBuild>(*f, s, ps);
         s += 3 * kHistorySlots;
     }
     return 0;
+}
+
+}  // namespace
+
+// The load in a plain and an AVX2 build (the same roundings), the channel and charge
+// kernels flattened into it.
+OB7_AVX2_CLONES [[gnu::flatten]] int LoadGaasfets() {
+    const int s = FirstStateIndex(kGaasfetStates);
+    const FetLoadPass ps = PresentFetLoadPass(kGaasfetList);
+    switch (ps.OwnBuild()) {
+    case kTranFloatPass: return LoadGaasfetList<kTranFloatPass>(s, ps);
+    case kTranPredictPass: return LoadGaasfetList<kTranPredictPass>(s, ps);
+    case kDcFloatPass: return LoadGaasfetList<kDcFloatPass>(s, ps);
+    default: return LoadGaasfetList<kAnyPass>(s, ps);
+    }
 }
 
 // --- Small signal -------------------------------------------------------------------------

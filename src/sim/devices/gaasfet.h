@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstdint>
 
+#include "sim/devices/junction_power_memo.h"
 #include "sim/engine/device_lists.h"
 
 namespace ob7 {
@@ -37,6 +38,7 @@ struct Gaasfet : DeviceInstance {
     double drain_current = 0, gate_current = 0, source_current = 0, drain_current2 = 0;
     double ggd = 0, ggs = 0, gds = 0, gm = 0;
     double capgs = 0, capgd = 0, capds = 0;
+    JunctionPowerMemo gs_power, gd_power;  // the level-1 gate junctions' last powers
     int32_t region = 0;
     double power_dissipated = 0, power_stored = 0;
     std::complex<double> ac_drain, ac_gate, ac_source;

@@ -8,6 +8,8 @@
 #include "sim/devices/device_contract.h"
 #include "sim/devices/diode.h"
 #include "sim/devices/fet_ac_stamp.h"
+#include "sim/devices/fet_load_pass.h"
+#include "sim/devices/gate_junction_pairs.h"
 #include "sim/devices/junction_limits.h"
 #include "sim/devices/junction_temperature.h"
 #include "sim/devices/temperature_update.h"
@@ -94,19 +96,6 @@ int SetupJfets() {
 
 namespace {
 
-// A gate diode's current and conductance, GMIN included.
-[[gnu::always_inline]] inline void GateDiode(double v, double csat, double vt, double& c, double& g) {
-    const double gmin = Options.gmin;
-    if (v > -5 * vt) {
-        const double e = LimitedExp(v / vt);
-        g = csat * e / vt + gmin;
-        c = csat * (e - 1) + gmin * v;
-    } else {
-        g = gmin - csat / v;
-        c = v * g;
-    }
-}
-
 struct Channel {
     double cdrain = 0, gm = 0, gds = 0;
     int region = kRegionOff;
@@ -150,17 +139,20 @@ struct Channel {
     return ch;
 }
 
-[[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s, const ChargeFormula& f) {
+// kBuild: the build that serves the pass (FetLoadPass::OwnBuild).
+template <FetBuild kBuild>
+[[gnu::always_inline]] inline void LoadJfet(Jfet& j, int s, const FetLoadPass& ps) {
+    const FetModes md = FetModesOf<kBuild>(ps);
     const double* x = ModelReals(*j.model);
     const double p = j.polarity;
     const double beta = x[kJBeta] * j.area, csat = x[kJIs] * j.area;
     const double gdpr = x[kJRd] * j.area, gspr = x[kJRs] * j.area, vt = x[kJVt];
-    const bool off_fixed = InitMode == kInitFix && j.off;
+    const bool off_fixed = md.mode == kInitFix && j.off;
 
     double vgs, vgd;
-    switch (InitMode) {
+    switch (md.mode) {
     case kInitJunction:
-        if (TranOpWithIc()) {
+        if (md.ic) {
             vgs = p * j.ic_vgs;
             vgd = vgs - p * j.ic_vds;
         } else {
@@ -185,8 +177,8 @@ struct Channel {
         if (off_fixed) {
             vgs = vgd = 0;
         } else {
-            vgs = p * (Solution[j.gate] - Solution[j.source_i]);
-            vgd = p * (Solution[j.gate] - Solution[j.drain_i]);
+            vgs = p * (ps.solution[j.gate] - ps.solution[j.source_i]);
+            vgd = p * (ps.solution[j.gate] - ps.solution[j.drain_i]);
         }
         break;
     }
@@ -196,12 +188,13 @@ struct Channel {
     bool bypassed = false;
     double cgs, cgd, ggs, ggd, cg, cd;
     Channel ch;
-    if ((InitMode == kInitFloat || InitMode == kInitPredict || InitMode == kInitFix) && !off_fixed) {
+    if (md.limit && !off_fixed) {
         const double delvgs = vgs - j.vgs, delvgd = vgd - j.vgd, delvds = delvgs - delvgd;
         cghat = j.cg + j.ggd * delvgd + j.ggs * delvgs;
         cdhat = j.cd + j.gm * delvgs + j.gds * delvds - j.ggd * delvgd;
-        if (InitMode != kInitPredict && VoltageConverged(vgs, j.vgs) && VoltageConverged(vgd, j.vgd) &&
-            CurrentConverged(cghat, j.cg) && CurrentConverged(cdhat, j.cd)) {
+        if (md.mode != kInitPredict && Within(vgs, j.vgs, ps.vntol, ps.reltol) &&
+            Within(vgd, j.vgd, ps.vntol, ps.reltol) && Within(cghat, j.cg, ps.abstol, ps.reltol) &&
+            Within(cdhat, j.cd, ps.abstol, ps.reltol)) {
             bypassed = true;
         } else {
             int second = 1;
@@ -222,41 +215,41 @@ struct Channel {
         ch.cdrain = j.cd + j.cgd;
         // The kept conductances include the charges' companions, so their currents come
         // along: the charge derivatives of the last evaluation are still in the states.
-        const bool charged = !InDcAnalysis() && !TranOpWithIc() && InitMode != kInitSmallSignal;
-        cgst = j.cgs + (charged ? StateDerivatives[s] : 0.0);
-        cgdt = j.cgd + (charged ? StateDerivatives[s + kHistorySlots] : 0.0);
+        cgst = j.cgs + (md.integrate ? StateDerivatives[s] : 0.0);
+        cgdt = j.cgd + (md.integrate ? StateDerivatives[s + kHistorySlots] : 0.0);
     } else {
-        GateDiode(vgs, csat, vt, cgs, ggs);
-        GateDiode(vgd, csat, vt, cgd, ggd);
+        GateDiodes(vgs, vgd, csat, vt, ps.gmin, cgs, ggs, cgd, ggd);
         cg = cgs + cgd;
         ch = ChannelCurrent(vgs, vgd, x[kJVto], beta, x[kJLambda]);
         j.region = ch.region;
         cd = ch.cdrain - cgd;
 
-        const bool charge_modes = !InDcAnalysis() || TranOpWithIc() || InitMode == kInitSmallSignal;
-        if (charge_modes) {
+        if (md.charge_modes) {
             double capgs = 0, capgd = 0;
-            JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s, vgs, x[kJPb], x[kJM], 0, 0, x[kJCgs] * j.area, 0,
-                                         &capgs, 0);
-            JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s + kHistorySlots, vgd, x[kJPb], x[kJM], 0, 0,
-                                         x[kJCgd] * j.area, 0, &capgd, 0);
-            if (!TranOpWithIc() || InitMode == kInitSmallSignal) j.capgs = capgs, j.capgd = capgd;
+            const double cgs0 = x[kJCgs] * j.area, cgd0 = x[kJCgd] * j.area;
+            if (!HalfGradedGateCharges(s, vgs, vgd, x[kJPb], x[kJM], x[kJFc], cgs0, cgd0, capgs, capgd)) {
+                JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s, vgs, x[kJPb], x[kJM], 0, 0, cgs0, 0, &capgs, 0,
+                                             &j.gs_power);
+                JunctionChargeAndCapacitance(x, kJFc, kJDepletion0, s + kHistorySlots, vgd, x[kJPb], x[kJM], 0, 0,
+                                             cgd0, 0, &capgd, 0, &j.gd_power);
+            }
+            if (md.keep_caps) j.capgs = capgs, j.capgd = capgd;
             // The small-signal pass only keeps the capacitances: a charge companion there
             // would add a conductance of the last time step to the AC stamp.
-            if (!TranOpWithIc() && InitMode != kInitSmallSignal) {
-                if (InitMode == kInitTransient) {
+            if (md.integrate) {
+                if (md.mode == kInitTransient) {
                     StateValues[s + 1] = StateValues[s];
                     StateValues[s + kHistorySlots + 1] = StateValues[s + kHistorySlots];
                 }
                 double geq = 0;
-                IntegrateJunctionCharge(f, geq, capgs, s);
+                IntegrateJunctionCharge<FetBuildIntegrates(kBuild)>(ps.f, geq, capgs, s);
                 ggs += geq;
                 cg += StateDerivatives[s];
-                IntegrateJunctionCharge(f, geq, capgd, s + kHistorySlots);
+                IntegrateJunctionCharge<FetBuildIntegrates(kBuild)>(ps.f, geq, capgd, s + kHistorySlots);
                 ggd += geq;
                 cg += StateDerivatives[s + kHistorySlots];
                 cd -= StateDerivatives[s + kHistorySlots];
-                if (InitMode == kInitTransient) {
+                if (md.mode == kInitTransient) {
                     StateDerivatives[s + 1] = StateDerivatives[s];
                     StateDerivatives[s + kHistorySlots + 1] = StateDerivatives[s + kHistorySlots];
                 }
@@ -267,18 +260,17 @@ struct Channel {
             if (pn) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&j, kNcJfetPn, 0);
-            } else if (CurrentNotConverged(cghat, cg)) {
+            } else if (NotWithin(cghat, cg, ps.abstol, ps.reltol)) {
                 RecordNonConvergentDevice(&j, kNcJfetGate, cghat);
             }
-            if (NonConvergedCount == 0 && CurrentNotConverged(cdhat, cd))
+            if (NonConvergedCount == 0 && NotWithin(cdhat, cd, ps.abstol, ps.reltol))
                 RecordNonConvergentDevice(&j, kNcJfetDrain, cdhat);
         }
         j.vgs = vgs, j.vgd = vgd, j.cg = cg, j.cd = cd, j.cgs = cgs, j.cgd = cgd;
         j.gm = ch.gm, j.gds = ch.gds, j.ggs = ggs, j.ggd = ggd;
-        const bool charged = charge_modes && !TranOpWithIc() && InitMode != kInitSmallSignal;
-        cgst = cgs + (charged ? StateDerivatives[s] : 0.0);
-        cgdt = cgd + (charged ? StateDerivatives[s + kHistorySlots] : 0.0);
-        if (DeviceListTable[kJfetList].flag_byte0) {
+        cgst = cgs + (md.integrate ? StateDerivatives[s] : 0.0);
+        cgdt = cgd + (md.integrate ? StateDerivatives[s + kHistorySlots] : 0.0);
+        if (md.currents) {
             j.gate_current = p * (cgdt + cgst);
             j.drain_current = j.drain_current2 = p * (ch.cdrain - cgdt);
             j.source_current = p * (-ch.cdrain - cgst);
@@ -289,9 +281,9 @@ struct Channel {
     const double gm = ch.gm, gds = ch.gds;
     const double ceqgs = p * (cgst - ggs * vgs), ceqgd = p * (cgdt - ggd * vgd);
     const double cdreq = p * (cgdt + cd - gds * vds - gm * vgs);
-    RightHandSide[j.gate] -= ceqgd + ceqgs;
-    RightHandSide[j.drain_i] += ceqgd - cdreq;
-    RightHandSide[j.source_i] += cdreq + ceqgs;
+    ps.rhs[j.gate] -= ceqgd + ceqgs;
+    ps.rhs[j.drain_i] += ceqgd - cdreq;
+    ps.rhs[j.source_i] += cdreq + ceqgs;
 
     if (gdpr > 0) StampNext(-gdpr), StampNext(-gdpr), StampNext(gdpr);
     if (gspr > 0) StampNext(-gspr), StampNext(-gspr), StampNext(gspr);
@@ -307,8 +299,8 @@ struct Channel {
 
     if (j.flag_byte1) {
         if (!bypassed) {
-            const bool charged = !InDcAnalysis() && !TranOpWithIc() && InitMode != kInitSmallSignal;
-            const double qs = charged ? StateDerivatives[s] : 0.0, qd = charged ? StateDerivatives[s + kHistorySlots] : 0.0;
+            const double qs = md.integrate ? StateDerivatives[s] : 0.0;
+            const double qd = md.integrate ? StateDerivatives[s + kHistorySlots] : 0.0;
             j.power_dissipated = std::fabs((cgst - qs) * vgs) + std::fabs((cgdt - qd) * vgd) + std::fabs(ch.cdrain * vds);
             if (gdpr != 0) j.power_dissipated += j.drain_current * j.drain_current / gdpr;
             if (gspr != 0) j.power_dissipated += j.source_current * j.source_current / gspr;
@@ -320,17 +312,27 @@ struct Channel {
     }
 }
 
+template <FetBuild kBuild>
+[[gnu::always_inline]] inline int LoadJfetList(int s, const FetLoadPass& ps) {
+    for (Jfet* j : DevicesOf<Jfet>(kJfetList)) {
+        LoadJfet<kBuild>(*j, s, ps);
+        s += 2 * kHistorySlots;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // The load, its helpers inlined, in a plain and an AVX2 build (the same roundings).
 OB7_AVX2_CLONES int LoadJfets() {
     int s = FirstStateIndex(kJfetStates);
-    const ChargeFormula f = PresentChargeFormula();
-    for (Jfet* j : DevicesOf<Jfet>(kJfetList)) {
-        LoadJfet(*j, s, f);
-        s += 2 * kHistorySlots;
+    const FetLoadPass ps = PresentFetLoadPass(kJfetList);
+    switch (ps.OwnBuild()) {
+    case kTranFloatPass: return LoadJfetList<kTranFloatPass>(s, ps);
+    case kTranPredictPass: return LoadJfetList<kTranPredictPass>(s, ps);
+    case kDcFloatPass: return LoadJfetList<kDcFloatPass>(s, ps);
+    default: return LoadJfetList<kAnyPass>(s, ps);
     }
-    return 0;
 }
 
 // --- Small signal -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 
+#include "sim/devices/junction_power_memo.h"
 #include "sim/engine/device_lists.h"
 
 namespace ob7 {
@@ -37,6 +38,7 @@ struct Jfet : DeviceInstance {
     int32_t region = 0;
     double power_dissipated = 0, power_stored = 0;
     double capgs = 0, capgd = 0;
+    JunctionPowerMemo gs_power, gd_power;  // the gate junctions' last powers
     std::complex<double> ac_drain, ac_gate, ac_source;  // AC terminal currents
 };
 

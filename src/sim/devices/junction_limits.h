@@ -3,8 +3,11 @@
 // of a pn junction. Shared by every junction and FET load (and by model fitting).
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
+#include "sim/devices/junction_power_memo.h"
 #include "sim/engine/integration.h"
 
 namespace ob7 {
@@ -101,12 +104,14 @@ double DepletionChargeFactor(double x, double m, double log1p_minus_x);
 // (both added to when `accumulate`). coefficients[fc_index] is the depletion threshold
 // voltage, coefficients[forward_index .. +2] the three coefficients of the forward
 // extension (DepletionCapacitanceCoefficients). tt the transit time, current and
-// conductance those of the junction, cj0 the zero-bias capacitance. (Inline: the junction
+// conductance those of the junction, cj0 the zero-bias capacitance; memo, when given, keeps
+// the junction's last power of a grading other than 0, 1/2 and 1. (Inline: the junction
 // loads call it for each of their charges at every iteration, mostly with constant tt and
 // accumulate.)
 inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int forward_index, int state,
                                          double v, double pb, double mj, double tt, double current, double cj0,
-                                         double conductance, double* capacitance, int accumulate) {
+                                         double conductance, double* capacitance, int accumulate,
+                                         JunctionPowerMemo* memo = nullptr) {
     double q = 0, c = 0;
     if (tt > 0) {
         q = tt * current;
@@ -127,7 +132,14 @@ inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_inde
                 if (x < 1 && mj != 0 && mj != 0.5 && mj != 1) {
                     // One power (1 - x)^(1 - mj) serves the charge and, over 1 - x, the
                     // capacitance (1 - x)^-mj.
-                    const double power_m1 = std::expm1((1 - mj) * std::log1p(-x));
+                    double power_m1;
+                    const uint64_t x_bits = std::bit_cast<uint64_t>(x), m_bits = std::bit_cast<uint64_t>(mj);
+                    if (memo && memo->x_bits == x_bits && memo->m_bits == m_bits) {
+                        power_m1 = memo->power_m1;
+                    } else {
+                        power_m1 = std::expm1((1 - mj) * std::log1p(-x));
+                        if (memo) *memo = {x_bits, m_bits, power_m1};
+                    }
                     s = (1 + power_m1) / arg;
                     q += cj0 * pb * (-power_m1 / (1 - mj));
                 } else {
@@ -156,8 +168,10 @@ inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_inde
 
 // The current of a junction's charge from its history and its conductance (unwritten when
 // the formula does not serve): IntegrateChargeGeqOnly with the formula read once a pass.
+// kUsable: the caller knows the formula usable.
+template <bool kUsable = false>
 inline void IntegrateJunctionCharge(const ChargeFormula& f, double& geq, double capacitance, int state) {
-    if (!f.Usable()) return;
+    if (!kUsable && !f.Usable()) return;
     double* dq = StateDerivatives.data();
     dq[state] = f.Derivative(StateValues.data() + state, dq + state);
     geq = f.ag[0] * capacitance;

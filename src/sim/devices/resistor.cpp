@@ -71,38 +71,39 @@ int ScaledResistance(Resistor* r, double rmin, double* resistance) {
 bool SameBits(double x, double y) { return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y); }
 }  // namespace
 
-int LoadResistors() {
-    static DeviceArray<Resistor> resistors(kResistorList);
-    const double rmin = Options.rmin;
-    // What the plain resistors kept was clamped to this RMIN: another one (a new run's
-    // options) makes every resistor compute its value again.
-    static double rmin_of_kept = std::numeric_limits<double>::quiet_NaN();
-    const bool kept_usable = SameBits(rmin, rmin_of_kept);
-    rmin_of_kept = rmin;
-    // Stamped through a local cursor: the global one would be stored and read back for
-    // every resistor.
+namespace {
+// The resistance and conductance of a resistor whose kept ones do not stand.
+int RefreshResistance(Resistor* r, double rmin) {
+    if (HasTokens(r->value_expression) || r->model || r->temperature_factor <= 0) {
+        double R = 0;
+        if (int error = ScaledResistance(r, rmin, &R)) return error;
+        r->effective_resistance = R;
+        r->conductance = 1 / R;
+        // What a plain load kept no longer stands (a factor of 0 or below comes here).
+        r->loaded_value = std::numeric_limits<double>::quiet_NaN();
+    } else {
+        ClampToRmin(r->working_value, rmin);
+        double R = r->temperature_factor * r->working_value;
+        ClampToRmin(R, rmin);
+        r->effective_resistance = R;
+        r->conductance = 1 / R;
+        r->loaded_value = r->working_value;
+        r->loaded_factor = r->temperature_factor;
+    }
+    return 0;
+}
+
+// The resistors stamped through a local cursor (the global one would be stored and read
+// back for every resistor); kKeptUsable: what the plain ones kept may stand.
+template <bool kKeptUsable>
+int LoadResistorList(const std::vector<Resistor*>& records, double rmin) {
     MatrixElement** cursor = TrailCursor;
-    for (Resistor* r : resistors.Records()) {
-        if (kept_usable && SameBits(r->working_value, r->loaded_value) &&
-            SameBits(r->temperature_factor, r->loaded_factor)) {
-            // A plain resistor whose value and temperature have not changed: its
-            // resistance and conductance stand.
-        } else if (HasTokens(r->value_expression) || r->model || r->temperature_factor <= 0) {
-            double R = 0;
-            if (int error = ScaledResistance(r, rmin, &R)) return error;
-            r->effective_resistance = R;
-            r->conductance = 1 / R;
-            // What a plain load kept no longer stands (a factor of 0 or below comes here).
-            r->loaded_value = std::numeric_limits<double>::quiet_NaN();
-        } else {
-            ClampToRmin(r->working_value, rmin);
-            double R = r->temperature_factor * r->working_value;
-            ClampToRmin(R, rmin);
-            r->effective_resistance = R;
-            r->conductance = 1 / R;
-            r->loaded_value = r->working_value;
-            r->loaded_factor = r->temperature_factor;
-        }
+    for (Resistor* r : records) {
+        // A plain resistor whose value and temperature have not changed keeps its
+        // resistance and conductance.
+        if (!kKeptUsable || !SameBits(r->working_value, r->loaded_value) ||
+            !SameBits(r->temperature_factor, r->loaded_factor))
+            if (int error = RefreshResistance(r, rmin)) return error;
         cursor = StampConductanceAt(cursor, r->conductance);
         if (r->flag_byte0 || r->flag_byte1) {
             const double R = r->effective_resistance;
@@ -114,6 +115,19 @@ int LoadResistors() {
     }
     TrailCursor = cursor;
     return 0;
+}
+}  // namespace
+
+int LoadResistors() {
+    static DeviceArray<Resistor> resistors(kResistorList);
+    const double rmin = Options.rmin;
+    // What the plain resistors kept was clamped to this RMIN: another one (a new run's
+    // options) makes every resistor compute its value again.
+    static double rmin_of_kept = std::numeric_limits<double>::quiet_NaN();
+    const bool kept_usable = SameBits(rmin, rmin_of_kept);
+    rmin_of_kept = rmin;
+    return kept_usable ? LoadResistorList<true>(resistors.Records(), rmin)
+                       : LoadResistorList<false>(resistors.Records(), rmin);
 }
 
 int UpdateResistorTemperatures(double t) {
