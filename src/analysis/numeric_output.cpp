@@ -848,16 +848,16 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                 rowCount = count0;
             } else if (acLog && step > 1) {
                 const double last = high * (1 + 1e-9);
-                rowCount = 0;
-                while (rowCount < n && low * std::pow(step, rowCount) <= last) ++rowCount;
+                for (rowCount = 0; rowCount < n; ++rowCount) {
+                    const double x = low * std::pow(step, rowCount);
+                    if (!(x <= last)) break;
+                    rowX.push_back(x);
+                }
             }
             if (acLog && rows) {
-                rowX.resize(size_t(rowCount));
-                rowLog.resize(size_t(rowCount));
-                for (int k = 0; k < rowCount; ++k) {
-                    rowX[size_t(k)] = low * std::pow(step, k);
-                    rowLog[size_t(k)] = LogOfMagnitude(rowX[size_t(k)]);
-                }
+                for (int k = int(rowX.size()); k < rowCount; ++k) rowX.push_back(low * std::pow(step, k));
+                rowLog.resize(rowX.size());
+                for (size_t k = 0; k < rowX.size(); ++k) rowLog[k] = LogOfMagnitude(rowX[k]);
             }
             if (rows && !WriteTable(ordinary, rowCount, sampled)) return;
         }
