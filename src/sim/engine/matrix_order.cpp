@@ -2491,6 +2491,10 @@ bool PlanVaryingColumns(SparseMatrix* m) {
         f.varyingStoredAt.clear();
         f.varyingStoredElement.clear();
         f.varyingFillIn.clear();
+        // The places that some update writes: a lower factor that none writes keeps the
+        // value gathered last, which an element that does not vary still holds.
+        std::vector<uint8_t> updated(size_t(f.colStart[n + 1]), 0);
+        for (const int z : f.complexTarget) updated[size_t(z / 2)] = 1;
         size_t fill = 0;
         for (int k = 1; k <= n; ++k) {
             bool varies = false;
@@ -2502,6 +2506,10 @@ bool PlanVaryingColumns(SparseMatrix* m) {
                 if (varies) f.varyingFillIn.push_back(f.complexFillIn[fill]);
             if (!varies) continue;
             for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
+                const int p = f.storedPos[i];
+                if (p > f.diagPos[k] && !updated[size_t(p)] &&
+                    !std::binary_search(m->varying.begin(), m->varying.end(), f.storedElement[i]))
+                    continue;
                 f.varyingStoredAt.push_back(f.complexStoredAt[i]);
                 f.varyingStoredElement.push_back(f.storedElement[i]);
             }
