@@ -673,6 +673,14 @@ inline bool BothZero(double re, double im) {
     return ((r | i) << 1) == 0;
 }
 
+// BothZero of a stored pair, read as bits.
+inline bool PairIsZero(const double* x) {
+    uint64_t r, i;
+    std::memcpy(&r, x, sizeof r);
+    std::memcpy(&i, x + 1, sizeof i);
+    return ((r | i) << 1) == 0;
+}
+
 // As SolveReal: the entry of the next step (forward) or of the step before (back), where
 // a column updates it, is handed on in registers rather than read back from memory. Going
 // forward, the step handed on is finished at once: its entry b (final but for this update)
@@ -692,7 +700,11 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
     for (int i = n; i >= 1; --i) std::memcpy(b + 2 * i, rhs + 2 * rowExt[i], 2 * sizeof(double));
     bool handedOn = false;
     double nextR = 0.0, nextI = 0.0;
-    for (int k = 1; k <= n; ++k) {
+    // The steps before the first nonzero entry (a single source's excitation may lie late in
+    // the pivot order) leave every entry as it is.
+    int first = 1;
+    while (first <= n && PairIsZero(b + 2 * first)) ++first;
+    for (int k = first; k <= n; ++k) {
         const int d = diagPos[k], e = colStart[k + 1];
         double yr, yi;
         if (handedOn) {
