@@ -124,6 +124,7 @@ struct PackedFactors {
     LargeVector<int> varyingStoredAt;
     LargeVector<MatrixElement*> varyingStoredElement;
     LargeVector<int> varyingFillIn;
+    LargeVector<int> varyingColumns;  // the columns that vary, in order
     bool varyingPlanned = false;
     bool varyingFactorsKept = false;
     bool built = false;  // the layout matches the kept pivot order
