@@ -2538,8 +2538,16 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
         MatrixElement* const* __restrict storedElement =
             varyingOnly ? f.varyingStoredElement.data() : f.storedElement.data();
         const int stored = varyingOnly ? int(f.varyingStoredAt.size()) : f.storedStart[n + 1];
-        // real and imag lie side by side
-        for (int i = 0; i < stored; ++i) std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double));
+        // real and imag lie side by side; four a turn, as the loop's own steps weigh
+        auto gather = [&](int i) { std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); };
+        int i = 0;
+        for (; i + 4 <= stored; i += 4) {
+            gather(i);
+            gather(i + 1);
+            gather(i + 2);
+            gather(i + 3);
+        }
+        for (; i < stored; ++i) gather(i);
     }
     f.varyingFactorsKept = false;
     const int* __restrict rowOf = f.rowOf.data();
