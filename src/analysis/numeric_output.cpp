@@ -200,6 +200,13 @@ private:
 };
 
 // One printed column of a curve table.
+// The logarithms a log sampling took of its last interval's ends (interval < 0: none):
+// the rows move forward through the points, each interval's start the last one's end.
+struct SampledLogs {
+    int interval = -1;
+    double start = 0, end = 0;
+};
+
 struct TableColumn {
     int curve = 0;
     int axis = kAxisX;
@@ -213,6 +220,7 @@ struct TableColumn {
     int available = 0;  // rows from the first on that have a value; the others show "N/A"
     AnalysisPlot::RunPoints xPoints, yPoints;  // of the run being written
     StoredPointMemo xs, ys;                    // their values read last (ordinary tables)
+    SampledLogs logs;                          // a log sampling's last interval
 };
 
 namespace {
@@ -247,8 +255,14 @@ int FormatStateCell(const AnalysisCurve& c, double value, char* out) {
 }
 
 // The sampling over any two accessors of stored values (arrays, or the point store).
+// The logarithm a log sampling takes of a value.
+double LogOfMagnitude(double v) { return v == 0 ? 0.0 : std::log10(std::fabs(v)); }
+
+// With `logs`, the logarithms of the interval's ends are taken once for the rows that fall
+// in it or the next, and `logX` is that of x.
 template <class XAt, class YAt>
-int FindValueAt(double x, XAt xAt, YAt yAt, int count, int start, int flags, double* value) {
+int FindValueAt(double x, XAt xAt, YAt yAt, int count, int start, int flags, double* value,
+                SampledLogs* logs = nullptr, double logX = 0) {
     if (count <= 0) {
         *value = 0;
         return 0;
@@ -284,10 +298,20 @@ int FindValueAt(double x, XAt xAt, YAt yAt, int count, int start, int flags, dou
         *value = std::fabs(x1 - x) <= 1e-12 * std::max(std::fabs(x), std::fabs(x1)) ? y1 : y0;
         return i + 1;
     }
-    auto lg = [](double v) { return v == 0 ? 0.0 : std::log10(std::fabs(v)); };
-    const bool logX = flags & kSampleLogX, logY = flags & kSampleLogY;
-    const double y = InterpolateLinear(logX ? lg(x) : x, logX ? lg(x0) : x0, logX ? lg(x1) : x1,
-                                       logY ? lg(y0) : y0, logY ? lg(y1) : y1);
+    auto lg = LogOfMagnitude;
+    const bool logY = flags & kSampleLogY;
+    double u = x, u0 = x0, u1 = x1;
+    if (flags & kSampleLogX) {
+        if (!logs) {
+            u = lg(x), u0 = lg(x0), u1 = lg(x1);
+        } else {
+            u = logX;
+            u0 = logs->interval == i ? logs->start : logs->interval == i - 1 ? logs->end : lg(x0);
+            u1 = logs->interval == i ? logs->end : lg(x1);
+            *logs = {i, u0, u1};
+        }
+    }
+    const double y = InterpolateLinear(u, u0, u1, logY ? lg(y0) : y0, logY ? lg(y1) : y1);
     *value = logY ? std::pow(10.0, y) : y;
     return i + 1;
 }
@@ -789,10 +813,14 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                 col.available = col.points > 0 ? (ownPoints ? count0 : n) : 0;
                 col.xPoints = plot_.RunPointsOf(col.curve, run, -1);
                 col.yPoints = plot_.RunPointsOf(col.curve, run, col.axis);
+                col.logs = {};
             }
+            // A log sweep's row frequencies and their logarithms, taken once for every
+            // column and both passes.
+            std::vector<double> rowX, rowLog;
             auto sampled = [&](TableColumn& col, int k) {
                 const double x = ownPoints ? plot_.RunPointValue(firstCurve, run, k, -1)
-                                 : acLog   ? low * std::pow(step, k)
+                                 : acLog   ? rowX[k]
                                            : from + k * step;
                 // A time column is the row's own time: sampled, the start row of a run
                 // without an operating point would be extrapolated from the first two
@@ -807,7 +835,8 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                 const int found = FindValueAt(
                     x, [&](int i) { return col.xs.Get(i, [&](int j) { return col.xPoints[j]; }); },
                     [&](int i) { return col.ys.Get(i, [&](int j) { return col.yPoints[j]; }); }, col.points,
-                    col.position, flagsLog | (col.digital ? kSampleDigital : 0), &value);
+                    col.position, flagsLog | (col.digital ? kSampleDigital : 0), &value, acLog ? &col.logs : nullptr,
+                    acLog ? rowLog[k] : 0.0);
                 col.position = std::max(0, found - 1);
                 return value;
             };
@@ -819,8 +848,16 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                 rowCount = count0;
             } else if (acLog && step > 1) {
                 const double last = high * (1 + 1e-9);
-                rowCount = 0;
-                while (rowCount < n && low * std::pow(step, rowCount) <= last) ++rowCount;
+                for (rowCount = 0; rowCount < n; ++rowCount) {
+                    const double x = low * std::pow(step, rowCount);
+                    if (!(x <= last)) break;
+                    rowX.push_back(x);
+                }
+            }
+            if (acLog && rows) {
+                for (int k = int(rowX.size()); k < rowCount; ++k) rowX.push_back(low * std::pow(step, k));
+                rowLog.resize(rowX.size());
+                for (size_t k = 0; k < rowX.size(); ++k) rowLog[k] = LogOfMagnitude(rowX[k]);
             }
             if (rows && !WriteTable(ordinary, rowCount, sampled)) return;
         }

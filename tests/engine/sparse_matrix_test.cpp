@@ -862,6 +862,37 @@ TEST(SparseMatrixRefactor, ColumnsThatDoNotVaryKeepTheirFactors) {
     EXPECT_GT(kept, 300);
 }
 
+// A complex right-hand side that is +0 outside a stretch of equations (a frequency sweep's
+// single source) is solved through the forward steps those equations reach: the solution
+// is SolveMatrix's bit for bit, for stretches that change from one solve to the next and
+// for one that is empty.
+TEST(SparseMatrixSolve, ComplexExcitationStretchGivesTheWholeSolvesBits) {
+    std::mt19937 rng(2718);
+    int listed = 0;
+    for (int trial = 0; trial < 120; ++trial) {
+        MnaSystem s = RandomMna(rng, true);
+        StampedMatrix m(s);
+        ASSERT_EQ(FactorComplexLU(m.matrix), 0) << "trial " << trial;
+        for (int round = 0; round < 3; ++round) {
+            const int low = std::uniform_int_distribution<int>(1, s.size)(rng);
+            const int high = round == 2 ? low - 1 : std::min(s.size, low + round);
+            std::vector<double> rhs(2 * (s.size + 1), 0.0);
+            for (int i = low; i <= high; ++i) {
+                rhs[2 * i] = s.rhs[i].real() + 1.0;
+                rhs[2 * i + 1] = s.rhs[i].imag();
+            }
+            std::vector<double> whole(rhs.size()), excited(rhs.size());
+            SolveMatrix(m.matrix, rhs.data(), whole.data());
+            SolveMatrixExcited(m.matrix, rhs.data(), excited.data(), low, high);
+            for (int i = 1; i <= s.size; ++i)
+                EXPECT_EQ(0, std::memcmp(&whole[2 * i], &excited[2 * i], 2 * sizeof(double)))
+                    << "trial " << trial << " x" << i << " excited " << low << ".." << high;
+            listed += high >= low && 2 * m.matrix->excitedSteps.size() <= size_t(s.size);
+        }
+    }
+    EXPECT_GT(listed, 150);  // of 240 stretches
+}
+
 // A real refactorisation keeps the factors of the columns whose loaded values are the same
 // bits and which no computed column updates: a circuit's linear part loaded again between
 // the iterations of its nonlinear part. The factors and the solution are those of the

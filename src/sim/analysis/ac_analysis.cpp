@@ -169,7 +169,7 @@ int SolveAcPoint() {
         }
         {
             AccountedScope timed(&RunAccountingRecord::solve_seconds);
-            SolveMatrix(AcMatrix, AcRightHandSide.data(), AcSolution.data());
+            SolveMatrixExcited(AcMatrix, AcRightHandSide.data(), AcSolution.data(), AcExcitationLow, AcExcitationHigh);
         }
         AcSolution[0] = AcSolution[1] = 0;
         ForgetOutputNoise();

@@ -360,9 +360,31 @@ AcLoadPartsState::Replay CapacitanceReplay(MatrixElement* const* elements, const
 
 // omega C through each kept element, in stamp order: the sums of a whole load to the bit.
 // An element's first stamp comes before its others, so the firsts may all go first.
+// Four a turn, in order, as the loops' own steps weigh.
 void ReplayCapacitances(const AcLoadPartsState::Replay& replay) {
-    for (const auto& first : replay.firsts) first.element->imag = first.constant_imag + AcOmega * first.capacitance;
-    for (const auto& stamp : replay.stamps) stamp.element->imag += AcOmega * stamp.capacitance;
+    const double omega = AcOmega;
+    const AcLoadPartsState::FirstSusceptance* first = replay.firsts.data();
+    const size_t firsts = replay.firsts.size();
+    auto set = [&](size_t i) { first[i].element->imag = first[i].constant_imag + omega * first[i].capacitance; };
+    size_t i = 0;
+    for (; i + 4 <= firsts; i += 4) {
+        set(i);
+        set(i + 1);
+        set(i + 2);
+        set(i + 3);
+    }
+    for (; i < firsts; ++i) set(i);
+    const AcLoadPartsState::Susceptance* stamp = replay.stamps.data();
+    const size_t stamps = replay.stamps.size();
+    auto add = [&](size_t k) { stamp[k].element->imag += omega * stamp[k].capacitance; };
+    size_t k = 0;
+    for (; k + 4 <= stamps; k += 4) {
+        add(k);
+        add(k + 1);
+        add(k + 2);
+        add(k + 3);
+    }
+    for (; k < stamps; ++k) add(k);
 }
 
 // Runs the kinds' loads for one part, recording into *AcTrail on a first load, else

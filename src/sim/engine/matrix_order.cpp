@@ -2491,6 +2491,11 @@ bool PlanVaryingColumns(SparseMatrix* m) {
         f.varyingStoredAt.clear();
         f.varyingStoredElement.clear();
         f.varyingFillIn.clear();
+        f.varyingColumns.clear();
+        // The places that some update writes: a lower factor that none writes keeps the
+        // value gathered last, which an element that does not vary still holds.
+        std::vector<uint8_t> updated(size_t(f.colStart[n + 1]), 0);
+        for (const int z : f.complexTarget) updated[size_t(z / 2)] = 1;
         size_t fill = 0;
         for (int k = 1; k <= n; ++k) {
             bool varies = false;
@@ -2501,7 +2506,12 @@ bool PlanVaryingColumns(SparseMatrix* m) {
             for (; fill < f.complexFillIn.size() && f.complexFillIn[fill] < 2 * f.colStart[k + 1]; ++fill)
                 if (varies) f.varyingFillIn.push_back(f.complexFillIn[fill]);
             if (!varies) continue;
+            f.varyingColumns.push_back(k);
             for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
+                const int p = f.storedPos[i];
+                if (p > f.diagPos[k] && !updated[size_t(p)] &&
+                    !std::binary_search(m->varying.begin(), m->varying.end(), f.storedElement[i]))
+                    continue;
                 f.varyingStoredAt.push_back(f.complexStoredAt[i]);
                 f.varyingStoredElement.push_back(f.storedElement[i]);
             }
@@ -2528,31 +2538,42 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
         MatrixElement* const* __restrict storedElement =
             varyingOnly ? f.varyingStoredElement.data() : f.storedElement.data();
         const int stored = varyingOnly ? int(f.varyingStoredAt.size()) : f.storedStart[n + 1];
-        // real and imag lie side by side
-        for (int i = 0; i < stored; ++i) std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double));
+        // real and imag lie side by side; four a turn, as the loop's own steps weigh
+        auto gather = [&](int i) { std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); };
+        int i = 0;
+        for (; i + 4 <= stored; i += 4) {
+            gather(i);
+            gather(i + 1);
+            gather(i + 2);
+            gather(i + 3);
+        }
+        for (; i < stored; ++i) gather(i);
     }
     f.varyingFactorsKept = false;
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict link = f.complexLink.data();
-    const uint8_t* __restrict varies = f.complexVaries.data();
-    const int* __restrict target = f.complexTarget.data();
+    const int* __restrict targetStart = f.complexTargetStart.data();
+    const int* __restrict columns = f.varyingColumns.data();
+    const int count = varyingOnly ? int(f.varyingColumns.size()) : n;
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1, as in RefactorComplex
-    for (int k = 1; k <= n; ++k) {
-        if (varyingOnly) {
-            if (!varies[k]) continue;
-            target = f.complexTarget.data() + f.complexTargetStart[k];
-            if (k > 1 && !varies[k - 1]) {
-                lastR = v[2 * diagPos[k - 1]];
-                lastI = v[2 * diagPos[k - 1] + 1];
-            }
+    int before = 0;  // the column computed last
+    for (int c = 0; c < count; ++c) {
+        const int k = varyingOnly ? columns[c] : c + 1;
+        const int* __restrict target = f.complexTarget.data() + targetStart[k];
+        if (k != before + 1) {
+            // Step k - 1 kept its factors: its reciprocal is the one stored.
+            lastR = v[2 * diagPos[k - 1]];
+            lastI = v[2 * diagPos[k - 1] + 1];
         }
+        before = k;
         const int s = colStart[k], d = diagPos[k];
         const int last = link[k] ? d - 1 : d;
         for (int p = s; p < last; ++p) {
+            // Step k - 1's reciprocal too is read back: it was stored as its column ended.
             const int j = rowOf[p], dj = diagPos[j], qe = colStart[j + 1];
-            const double jr = j == k - 1 ? lastR : v[2 * dj], ji = j == k - 1 ? lastI : v[2 * dj + 1];
+            const double jr = v[2 * dj], ji = v[2 * dj + 1];
             const double xr = v[2 * p], xi = v[2 * p + 1];
             const double ur = xr * jr - xi * ji, ui = xr * ji + xi * jr;
             v[2 * p] = ur;

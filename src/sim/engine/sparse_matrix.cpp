@@ -673,6 +673,14 @@ inline bool BothZero(double re, double im) {
     return ((r | i) << 1) == 0;
 }
 
+// BothZero of a stored pair, read as bits.
+inline bool PairIsZero(const double* x) {
+    uint64_t r, i;
+    std::memcpy(&r, x, sizeof r);
+    std::memcpy(&i, x + 1, sizeof i);
+    return ((r | i) << 1) == 0;
+}
+
 // As SolveReal: the entry of the next step (forward) or of the step before (back), where
 // a column updates it, is handed on in registers rather than read back from memory. Going
 // forward, the step handed on is finished at once: its entry b (final but for this update)
@@ -680,7 +688,10 @@ inline bool BothZero(double re, double im) {
 // (b - y l) r is formed as b r - y (l r) and the chain from step to step waits on one
 // product instead of two (unless a scaled term overflows). That rounds otherwise than the
 // other rows of a column, so a structure with that entry rounds otherwise than one without.
-OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* solution) {
+// Listed: `steps` lists in order the `count` steps whose entries may be other than zero
+// going forward; every other step's entry stays zero and is passed over.
+template <bool Listed>
+OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* solution, const int* steps, int count) {
     const PackedFactors& f = m->lu;
     const int n = m->size;
     double* __restrict b = m->intermediate.data();
@@ -692,7 +703,13 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
     for (int i = n; i >= 1; --i) std::memcpy(b + 2 * i, rhs + 2 * rowExt[i], 2 * sizeof(double));
     bool handedOn = false;
     double nextR = 0.0, nextI = 0.0;
-    for (int k = 1; k <= n; ++k) {
+    // The steps before the first nonzero entry (a single source's excitation may lie late in
+    // the pivot order) leave every entry as it is.
+    const int end = Listed ? count : n + 1;
+    int first = Listed ? 0 : 1;
+    while (first < end && PairIsZero(b + 2 * (Listed ? steps[first] : first))) ++first;
+    for (int c = first; c < end; ++c) {
+        const int k = Listed ? steps[c] : c;
         const int d = diagPos[k], e = colStart[k + 1];
         double yr, yi;
         if (handedOn) {
@@ -786,10 +803,59 @@ void SolveMatrix(SparseMatrix* m, const double* rhs, double* solution) {
     if (!m || !m->factored || m->size == 0) return;
     if (m->complex) {
         SubnormalsFlushed flushed;
-        SolveComplex(m, rhs, solution);
+        SolveComplex<false>(m, rhs, solution, nullptr, 0);
     } else {
         SolveReal(m, rhs, solution);
     }
+}
+
+namespace {
+// The steps whose entries equations [low, high] reach through the lower factors, in order:
+// those equations' own steps, and every step below a reached step's diagonal. Kept with
+// the layout they were found on.
+bool FindExcitedSteps(SparseMatrix* m, int low, int high) {
+    PackedFactors& f = m->lu;
+    if (m->excitedFound && m->excitedLayout == f.layouts && m->excitedLow == low && m->excitedHigh == high)
+        return true;
+    m->excitedFound = false;
+    const int n = m->size;
+    try {
+        std::vector<uint8_t> reached(size_t(n) + 2, 0);
+        const int top = std::min(high, int(m->extToIntRow.size()) - 1);
+        for (int r = std::max(low, 1); r <= top; ++r) {
+            const int k = m->extToIntRow[r];
+            if (k >= 1 && k <= n) reached[k] = 1;
+        }
+        m->excitedSteps.clear();
+        for (int k = 1; k <= n; ++k) {
+            if (!reached[k]) continue;
+            m->excitedSteps.push_back(k);
+            for (int p = f.diagPos[k] + 1; p < f.colStart[k + 1]; ++p) reached[f.rowOf[p]] = 1;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m->excitedLayout = f.layouts;
+    m->excitedLow = low;
+    m->excitedHigh = high;
+    m->excitedFound = true;
+    return true;
+}
+}  // namespace
+
+void SolveMatrixExcited(SparseMatrix* m, const double* rhs, double* solution, int low, int high) {
+    if (!m || !m->factored || m->size == 0) return;
+    if (!m->complex || !FindExcitedSteps(m, low, high)) {
+        SolveMatrix(m, rhs, solution);
+        return;
+    }
+    SubnormalsFlushed flushed;
+    // A step through the list costs more than passing over an untouched one: the plain walk
+    // unless the list leaves out at least half the steps.
+    if (2 * m->excitedSteps.size() > size_t(m->size))
+        SolveComplex<false>(m, rhs, solution, nullptr, 0);
+    else
+        SolveComplex<true>(m, rhs, solution, m->excitedSteps.data(), int(m->excitedSteps.size()));
 }
 
 int MatrixError(const SparseMatrix* m) { return m ? m->error : kMatrixNoMemory; }

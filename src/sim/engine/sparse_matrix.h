@@ -109,6 +109,10 @@ int OrderAndFactorMatrix(SparseMatrix* matrix, double relThreshold, double absTh
 // (real, imaginary) pairs, pair i at [2i], [2i+1]. `rhs` and `solution` may be the same
 // array; index 0 of `solution` is not written. Without valid factors nothing is written.
 void SolveMatrix(SparseMatrix* matrix, const double* rhs, double* solution);
+// SolveMatrix for a complex right-hand side that is +0 outside equations [low, high]
+// (ground's too; none when low > high): the forward steps visit only those that
+// equations reach, a sweep's single source mostly a few.
+void SolveMatrixExcited(SparseMatrix* matrix, const double* rhs, double* solution, int low, int high);
 
 // The error of the last operation, or 15002 for a null matrix.
 int MatrixError(const SparseMatrix* matrix);

@@ -124,6 +124,7 @@ struct PackedFactors {
     LargeVector<int> varyingStoredAt;
     LargeVector<MatrixElement*> varyingStoredElement;
     LargeVector<int> varyingFillIn;
+    LargeVector<int> varyingColumns;  // the columns that vary, in order
     bool varyingPlanned = false;
     bool varyingFactorsKept = false;
     bool built = false;  // the layout matches the kept pivot order
@@ -184,6 +185,12 @@ struct SparseMatrix {
     LargeVector<double> factoredValues;
     bool factoredValuesKept = false;
     unsigned factoredLayout = 0;  // lu.layouts when the values were kept
+    // The forward steps that excited equations [excitedLow, excitedHigh] reach, on layout
+    // excitedLayout, while excitedFound (see SolveMatrixExcited).
+    LargeVector<int> excitedSteps;
+    int excitedLow = 0, excitedHigh = -1;
+    unsigned excitedLayout = 0;
+    bool excitedFound = false;
     size_t lastDifference = 0;  // where the last comparison found a value changed
     int changedInARow = 0;      // comparisons that found a change, one after another
     int comparisonsSkipped = 0;  // factorisations left to go without a comparison
