@@ -2036,6 +2036,7 @@ bool PlanListedUpdates(SparseMatrix* m) {
     f.listed.clear();
     f.updateFirst.clear();
     f.updateTarget.clear();
+    f.fillInPos.clear();
     f.realLoaded.clear();
     f.realComputed.clear();
     f.realKept = false;
@@ -2077,6 +2078,11 @@ bool PlanListedUpdates(SparseMatrix* m) {
         }
         f.realLoaded.assign(size_t(count), 0.0);
         ResizeWritten(f.realComputed, size_t(n) + 1);
+        std::vector<uint8_t> stored(size_t(count), 0);
+        for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.storedPos[i]] = 1;
+        f.fillInPos.reserve(size_t(count - f.storedStart[n + 1]));
+        for (int p = 0; p < count; ++p)
+            if (!stored[p]) f.fillInPos.push_back(p);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -2255,6 +2261,23 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     }
 }
 
+// The loaded values of every column at their places, zero at the listed fill-ins: where
+// the fill-ins are few, zeroing every place before the loaded ones wrote most twice.
+[[gnu::noinline]] void GatherListedReal(PackedFactors& f) {
+    double* __restrict v = f.real.data();
+    const int* __restrict fillIn = f.fillInPos.data();
+    for (size_t i = 0, end = f.fillInPos.size(); i < end; ++i) v[fillIn[i]] = 0.0;
+    MatrixElement* const* __restrict el = f.storedElement.data();
+    const int* __restrict at = f.storedPos.data();
+    const int count = f.storedStart[f.size + 1];
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const double a = el[i]->real, b = el[i + 1]->real, c = el[i + 2]->real, d = el[i + 3]->real;
+        v[at[i]] = a, v[at[i + 1]] = b, v[at[i + 2]] = c, v[at[i + 3]] = d;
+    }
+    for (; i < count; ++i) v[at[i]] = el[i]->real;
+}
+
 // The refactorisation of a small matrix with every column computed: the columns take their
 // values in one pass.
 [[gnu::noinline]] int RefactorListedRealAll(SparseMatrix* m) {
@@ -2264,7 +2287,7 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict listed = f.listed.data();
     const int n = m->size;
-    GatherColumns<1>(f, 1, n + 1, f.real.data());
+    GatherListedReal(f);
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)

@@ -88,6 +88,7 @@ struct PackedFactors {
     LargeVector<uint8_t> listed;
     LargeVector<int> updateFirst;
     LargeVector<int> updateTarget;
+    LargeVector<int> fillInPos;  // with the list: the fill-ins' places, which start at 0
     // With the list, for the real refactorisation: the loaded values it last read, at their
     // places (0 at the fill-ins), and by column whether it computed the column. While
     // `realKept` (the last one succeeded and raised no floating-point fault), a column whose
