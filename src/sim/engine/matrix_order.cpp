@@ -2120,7 +2120,7 @@ inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
 // A listed direct column: its updates and their tests of magnitude those of
 // UpdateColumnReal<true>, in its order, each at its listed place; its blocks update the
 // shared rows through the accumulator as there. Out of line, as the dense vector's column.
-[[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactors& f, int k, int s, int d) {
+OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactors& f, int k, int s, int d) {
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
@@ -2280,7 +2280,7 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
 
 // The refactorisation of a small matrix with every column computed: the columns take their
 // values in one pass.
-[[gnu::noinline]] int RefactorListedRealAll(SparseMatrix* m) {
+OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedRealAll(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     double* __restrict x = m->intermediate.data();
     const int* __restrict colStart = f.colStart.data();
