@@ -2117,6 +2117,32 @@ inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
     }
 }
 
+// A block of two nested columns j and j + 1 updating a listed direct column at its
+// positions p (row j) and p + 1 (row j + 1), as UpdateFromBlock<kListed> does it: `lower0`
+// and `lower1` are the columns' lower factors (row j + 1, then the `shared` rows, for
+// column j; the shared rows for column j + 1), `sharedAt` the shared rows' places. Each
+// shared row's sum is formed in a register in the accumulator's order. Returns p + 2.
+[[gnu::always_inline]] inline int UpdateFromPair(double* __restrict v, int p,
+                                                 const double* __restrict lower0,
+                                                 const double* __restrict lower1, double recip0,
+                                                 double recip1, const int* __restrict sharedAt,
+                                                 int shared) {
+    const double u0 = Multiplier<true>(v[p], recip0);
+    v[p] = u0;
+    if (u0 != 0.0) v[p + 1] -= u0 * lower0[0];
+    const double u1 = Multiplier<true>(v[p + 1], recip1);
+    v[p + 1] = u1;
+    const double* __restrict shared0 = lower0 + 1;
+    if (u0 != 0.0 && u1 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= (0.0 + u0 * shared0[i]) + u1 * lower1[i];
+    } else if (u0 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u0 * shared0[i];
+    } else if (u1 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u1 * lower1[i];
+    }
+    return p + 2;
+}
+
 // A listed direct column: its updates and their tests of magnitude those of
 // UpdateColumnReal<true>, in its order, each at its listed place; its blocks update the
 // shared rows through the accumulator as there. Out of line, as the dense vector's column.
@@ -2137,8 +2163,13 @@ OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactor
         const int j = rowOf[p];
         const int last = std::min(superEnd[j], k - 1);
         if (last != j) {
-            p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr,
-                                                     target + first[p + last - j]);
+            if (last == j + 1)
+                p = UpdateFromPair(v, p, v + diagPos[j] + 1, v + diagPos[last] + 1, pivotRecip[j],
+                                   pivotRecip[last], target + first[p + 1],
+                                   colStart[last + 1] - diagPos[last] - 1);
+            else
+                p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr,
+                                                         target + first[p + last - j]);
             continue;
         }
         const double u = (p == handedAt ? handed : v[p]) * pivotRecip[j];
