@@ -2037,6 +2037,7 @@ bool PlanListedUpdates(SparseMatrix* m) {
     f.updateFirst.clear();
     f.updateTarget.clear();
     f.fillInPos.clear();
+    f.lowerOf.clear();
     f.realLoaded.clear();
     f.realComputed.clear();
     f.realKept = false;
@@ -2083,6 +2084,8 @@ bool PlanListedUpdates(SparseMatrix* m) {
         f.fillInPos.reserve(size_t(count - f.storedStart[n + 1]));
         for (int p = 0; p < count; ++p)
             if (!stored[p]) f.fillInPos.push_back(p);
+        f.lowerOf.assign(size_t(n) + 1, {0, 0});
+        for (int k = 1; k <= n; ++k) f.lowerOf[k] = {f.diagPos[k] + 1, f.colStart[k + 1] - f.diagPos[k] - 1};
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -2092,28 +2095,28 @@ bool PlanListedUpdates(SparseMatrix* m) {
 
 // A listed column: its updates in the order UpdateColumnReal<false> makes them, each at its
 // listed place.
+// The rows' updates are listed one after another, so the places are read in turn.
 inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
-    const int* __restrict colStart = f.colStart.data();
-    const int* __restrict diagPos = f.diagPos.data();
-    const int* __restrict first = f.updateFirst.data();
-    const int* __restrict target = f.updateTarget.data();
+    const PackedFactors::Lower* __restrict lowerOf = f.lowerOf.data();
+    const int* __restrict to = f.updateTarget.data() + f.updateFirst[s];
     const double* __restrict pivotRecip = f.recip.data();
     for (int p = s; p < d; ++p) {
         const int j = rowOf[p];
+        const PackedFactors::Lower lower = lowerOf[j];
         // A reciprocal pivot is finite, and 0 where its magnitude was at most 1e-100.
         const double value = v[p], recip = pivotRecip[j];
         const double u = value * recip;
         if (recip == 0.0 || !(std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
             v[p] = 0.0;
+            to += lower.count;
             continue;
         }
         v[p] = u;
-        const double* from = v + diagPos[j] + 1;
-        const int* to = target + first[p];
-        const int count = colStart[j + 1] - diagPos[j] - 1;
-        for (int i = 0; i < count; ++i) v[to[i]] -= u * from[i];
+        const double* from = v + lower.start;
+        for (int i = 0; i < lower.count; ++i) v[to[i]] -= u * from[i];
+        to += lower.count;
     }
 }
 
@@ -2149,12 +2152,13 @@ inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
 OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactors& f, int k, int s, int d) {
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
-    const int* __restrict colStart = f.colStart.data();
-    const int* __restrict diagPos = f.diagPos.data();
     const int* __restrict superEnd = f.superEnd.data();
+    const PackedFactors::Lower* __restrict lowerOf = f.lowerOf.data();
     const int* __restrict first = f.updateFirst.data();
     const int* __restrict target = f.updateTarget.data();
     const double* __restrict pivotRecip = f.recip.data();
+    // The rows' updates are listed one after another: the places are read in turn.
+    const int* __restrict to = target + first[s];
     // As through the dense vector, an update of the next entry that comes first hands the
     // new value on in a register (the entries form a chain, each waiting for the last).
     int handedAt = -1;
@@ -2162,33 +2166,37 @@ OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactor
     for (int p = s; p < d;) {
         const int j = rowOf[p];
         const int last = std::min(superEnd[j], k - 1);
+        const PackedFactors::Lower lower = lowerOf[j];
         if (last != j) {
-            if (last == j + 1)
-                p = UpdateFromPair(v, p, v + diagPos[j] + 1, v + diagPos[last] + 1, pivotRecip[j],
-                                   pivotRecip[last], target + first[p + 1],
-                                   colStart[last + 1] - diagPos[last] - 1);
-            else
+            if (last == j + 1) {
+                const PackedFactors::Lower next = lowerOf[last];
+                p = UpdateFromPair(v, p, v + lower.start, v + next.start, pivotRecip[j],
+                                   pivotRecip[last], to + lower.count, next.count);
+                to += lower.count + next.count;
+            } else {
                 p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr,
                                                          target + first[p + last - j]);
+                to = target + first[p];
+            }
             continue;
         }
         const double u = (p == handedAt ? handed : v[p]) * pivotRecip[j];
         if (std::fabs(u) <= kNegligible) {
             v[p++] = 0.0;
+            to += lower.count;
             continue;
         }
         v[p] = u;
-        const double* from = v + diagPos[j] + 1;
-        const int* to = target + first[p];
-        const int count = colStart[j + 1] - diagPos[j] - 1;
+        const double* from = v + lower.start;
         int i = 0;
-        if (count > 0 && to[0] == p + 1) {
+        if (lower.count > 0 && to[0] == p + 1) {
             handed = v[p + 1] - u * from[0];
             v[p + 1] = handed;
             handedAt = p + 1;
             i = 1;
         }
-        for (; i < count; ++i) v[to[i]] -= u * from[i];
+        for (; i < lower.count; ++i) v[to[i]] -= u * from[i];
+        to += lower.count;
         ++p;
     }
 }

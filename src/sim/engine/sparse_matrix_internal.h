@@ -89,6 +89,12 @@ struct PackedFactors {
     LargeVector<int> updateFirst;
     LargeVector<int> updateTarget;
     LargeVector<int> fillInPos;  // with the list: the fill-ins' places, which start at 0
+    // With the list, by column: the place of its first lower factor and their count.
+    struct Lower {
+        int start;
+        int count;
+    };
+    LargeVector<Lower> lowerOf;
     // With the list, for the real refactorisation: the loaded values it last read, at their
     // places (0 at the fill-ins), and by column whether it computed the column. While
     // `realKept` (the last one succeeded and raised no floating-point fault), a column whose
