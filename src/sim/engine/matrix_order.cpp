@@ -2305,7 +2305,10 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
 [[gnu::noinline]] void GatherListedReal(PackedFactors& f) {
     double* __restrict v = f.real.data();
     const int* __restrict fillIn = f.fillInPos.data();
-    for (size_t i = 0, end = f.fillInPos.size(); i < end; ++i) v[fillIn[i]] = 0.0;
+    const size_t fillIns = f.fillInPos.size();
+    size_t z = 0;
+    for (; z + 4 <= fillIns; z += 4) v[fillIn[z]] = v[fillIn[z + 1]] = v[fillIn[z + 2]] = v[fillIn[z + 3]] = 0.0;
+    for (; z < fillIns; ++z) v[fillIn[z]] = 0.0;
     MatrixElement* const* __restrict el = f.storedElement.data();
     const int* __restrict at = f.storedPos.data();
     const int count = f.storedStart[f.size + 1];
