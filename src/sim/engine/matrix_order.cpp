@@ -27,6 +27,12 @@
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
+#if defined(__GNUC__) && !defined(__clang__)
+#define OB7_UNVECTORIZED __attribute__((optimize("no-tree-vectorize")))
+#else
+#define OB7_UNVECTORIZED
+#endif
+
 namespace ob7 {
 
 namespace {
@@ -2321,8 +2327,9 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
 }
 
 // The refactorisation of a small matrix with every column computed: the columns take their
-// values in one pass.
-OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedRealAll(SparseMatrix* m) {
+// values in one pass. Built without the vectorizer: a circuit's columns are short, and the
+// vector loops' set-up and ends cost more than they spared.
+OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     double* __restrict x = m->intermediate.data();
     const int* __restrict colStart = f.colStart.data();
