@@ -625,7 +625,7 @@ namespace {
 // the steps before it updated; where a column's update of the next step's entry comes
 // first going forward (last going back), that value is handed on in a register rather
 // than read back from memory. The operations and their order are unchanged.
-OB7_AVX2_CLONES void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
+void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
     const PackedFactors& f = m->lu;
     const int n = m->size;
     double* __restrict b = m->intermediate.data();
