@@ -114,8 +114,8 @@ inline void ChainComplexReciprocal(double re, double im, double* outRe, double* 
 bool RealPivotReciprocal(double pivot, double* recip) {
     *recip = 0.0;
     if (!std::isfinite(pivot) || !(std::fabs(pivot) >= std::numeric_limits<double>::min())) return false;
-    *recip = 1.0 / pivot;
-    return std::isfinite(*recip);
+    *recip = 1.0 / pivot;  // finite: the pivot's magnitude is at least the smallest normal
+    return true;
 }
 
 // The flags a refactorisation raises only through a pivot that then counts as singular
