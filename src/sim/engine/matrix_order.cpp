@@ -1839,8 +1839,9 @@ inline double Multiplier(double value, double recip) {
 // How a column is addressed while it is refactored: through the dense vector, through its
 // positions found by row in the scatter vector, or through its positions with each update's
 // place listed. The dense vector and the listed places of a direct column test the
-// multipliers as the dense vector does (see Multiplier).
-enum class Addressing { kDense, kScattered, kListed };
+// multipliers as the dense vector does (see Multiplier); the listed places of a column
+// tested as through positions (kListedScattered) as the scattered positions do.
+enum class Addressing { kDense, kScattered, kListed, kListedScattered };
 
 // The updates of column k from the block of nested columns j..last, whose rows lie at
 // positions p.. of the column (the fill-ins make them all present). Rows t + 1..last of the
@@ -1862,7 +1863,8 @@ template <Addressing A>
     const int shared = colStart[last + 1] - diagPos[last] - 1;
     for (int t = j; t <= last; ++t, ++p) {
         const double u =
-            Multiplier<A != Addressing::kScattered>(Dense ? x[t] : v[p], pivotRecip[t]);
+            Multiplier<A == Addressing::kDense || A == Addressing::kListed>(Dense ? x[t] : v[p],
+                                                                           pivotRecip[t]);
         v[p] = u;
         if (u == 0.0) continue;
         double* __restrict own = Dense ? x + t + 1 : v + p + 1;
@@ -1888,7 +1890,7 @@ template <Addressing A>
     for (int i = 0; i < shared; ++i) {
         if constexpr (Dense)
             x[rows[i]] -= block[i];
-        else if constexpr (A == Addressing::kListed)
+        else if constexpr (A == Addressing::kListed || A == Addressing::kListedScattered)
             v[sharedAt[i]] -= block[i];
         else
             v[at[rows[i]]] -= block[i];
@@ -2067,12 +2069,12 @@ bool PlanListedUpdates(SparseMatrix* m) {
             const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
             const size_t start = f.updateTarget.size();
             const bool direct = m->directReal[k];
-            bool listed = true;
+            bool listed = true, blocks = false;
             for (int p = s; p < e; ++p) at[f.rowOf[p]] = p;
             for (int p = s; p < d && listed; ++p) {
                 const int j = f.rowOf[p];
                 f.updateFirst[p] = int(f.updateTarget.size());
-                listed = direct || std::min(f.superEnd[j], k - 1) == j;
+                blocks = blocks || std::min(f.superEnd[j], k - 1) != j;
                 for (int q = f.diagPos[j] + 1; q < f.colStart[j + 1] && listed; ++q) {
                     const int target = at[f.rowOf[q]];
                     listed = target >= s && target < e;
@@ -2081,7 +2083,10 @@ bool PlanListedUpdates(SparseMatrix* m) {
             }
             if (!listed) f.updateTarget.resize(start);
             for (int p = listed ? d : s; p <= e; ++p) f.updateFirst[p] = int(f.updateTarget.size());
-            f.listed[k] = !listed ? kNotListed : direct ? kListedDirect : kListedByPositions;
+            f.listed[k] = !listed ? kNotListed
+                          : direct  ? kListedDirect
+                          : blocks  ? kListedWithBlocks
+                                    : kListedByPositions;
         }
         f.realLoaded.assign(size_t(count), 0.0);
         ResizeWritten(f.realComputed, size_t(n) + 1);
@@ -2123,6 +2128,40 @@ inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
         const double* from = v + lower.start;
         for (int i = 0; i < lower.count; ++i) v[to[i]] -= u * from[i];
         to += lower.count;
+    }
+}
+
+// A listed column tested as through positions whose rows start blocks: its updates and
+// their tests those of UpdateColumnReal<false>, in its order, each at its listed place, its
+// blocks through UpdateFromBlock as there. Out of line: few columns are of this kind.
+[[gnu::noinline]] void UpdateListedBlocksColumnReal(PackedFactors& f, int k, int s, int d) {
+    double* __restrict v = f.real.data();
+    const int* __restrict rowOf = f.rowOf.data();
+    const int* __restrict superEnd = f.superEnd.data();
+    const PackedFactors::Lower* __restrict lowerOf = f.lowerOf.data();
+    const int* __restrict first = f.updateFirst.data();
+    const int* __restrict target = f.updateTarget.data();
+    const double* __restrict pivotRecip = f.recip.data();
+    for (int p = s; p < d;) {
+        const int j = rowOf[p];
+        const int last = std::min(superEnd[j], k - 1);
+        if (last != j) {
+            p = UpdateFromBlock<Addressing::kListedScattered>(f, p, j, last, nullptr,
+                                                              target + first[p + last - j]);
+            continue;
+        }
+        const PackedFactors::Lower lower = lowerOf[j];
+        const double value = v[p], recip = pivotRecip[j];
+        const double u = value * recip;
+        if (recip == 0.0 || !(std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
+            v[p++] = 0.0;
+            continue;
+        }
+        v[p] = u;
+        const double* from = v + lower.start;
+        const int* to = target + first[p];
+        for (int i = 0; i < lower.count; ++i) v[to[i]] -= u * from[i];
+        ++p;
     }
 }
 
@@ -2343,6 +2382,8 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
             UpdateListedColumnReal(f, colStart[k], d);
         else if (listed[k] == kListedDirect)
             UpdateListedDirectColumnReal(f, k, colStart[k], d);
+        else if (listed[k] == kListedWithBlocks)
+            UpdateListedBlocksColumnReal(f, k, colStart[k], d);
         else
             UpdateRareColumnReal(m, k, x);
         if (!FinishColumnReal(f, k, d, colStart[k + 1])) return k;
@@ -2391,6 +2432,9 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
         } else if (listed[k] == kListedDirect) {
             std::copy(loaded + s, loaded + colStart[k + 1], v + s);
             UpdateListedDirectColumnReal(f, k, s, d);
+        } else if (listed[k] == kListedWithBlocks) {
+            std::copy(loaded + s, loaded + colStart[k + 1], v + s);
+            UpdateListedBlocksColumnReal(f, k, s, d);
         } else {
             UpdateRareColumnReal(m, k, x);
         }
