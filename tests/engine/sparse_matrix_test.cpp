@@ -665,7 +665,8 @@ TEST(SparseMatrixRefactor, ZeroMultipliersInsideNestedBlocks) {
 // A small matrix (or a larger one with fill-ins and few updates a place) refactors its
 // columns in place, each update's position worked out once,
 // the columns a larger one would scatter into the dense vector too (with that vector's test
-// of the multipliers and its blocks); a larger one finds the positions as it goes or
+// of the multipliers and its blocks), and those whose rows start blocks (with the positions'
+// test); a larger one finds the positions as it goes or
 // scatters a column into the dense vector.
 // Both must give the same bits: the factors of circuits with nested blocks, dense closing
 // columns, multipliers that vanish and entries at the 1e-100 flush, refactored on values
@@ -701,12 +702,12 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
     cases.push_back({RingOfStages(300, 1e-4, 1e-3), RingOfStages(300, 3e-3, 2e-6)});
     cases.push_back({RingOfStages(300, 1e-4, 1e-3), tinyPart(RingOfStages(300, 3e-3, 2e-6))});
     std::mt19937 rng(2718);
-    for (int trial = 0; trial < 60; ++trial) {
+    for (int trial = 0; trial < 200; ++trial) {
         MnaSystem s = RandomMna(rng, false), later = s;
         for (Stamp& st : later.stamps) st.value *= 0.5 + (&st - later.stamps.data()) % 7;
         cases.push_back({s, trial % 3 ? later : tinyPart(later)});
     }
-    int listedColumns = 0, listedDirectColumns = 0;
+    int listedColumns = 0, listedDirectColumns = 0, listedBlockColumns = 0;
     for (size_t c = 0; c < cases.size(); ++c) {
         const MnaSystem first = real(cases[c].first), later = real(cases[c].second);
         StampedMatrix m(first);
@@ -721,6 +722,7 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
         const auto& kinds = m.matrix->lu.listed;
         listedColumns += static_cast<int>(std::count(kinds.begin(), kinds.end(), kListedByPositions));
         listedDirectColumns += static_cast<int>(std::count(kinds.begin(), kinds.end(), kListedDirect));
+        listedBlockColumns += static_cast<int>(std::count(kinds.begin(), kinds.end(), kListedWithBlocks));
         m.matrix->lu.listed.clear();  // as a larger matrix has it
         m.Load(later, 1.0);
         const std::vector<Complex> general = FactorAndSolve(m, later, false, &error);
@@ -734,6 +736,7 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
     }
     EXPECT_GT(listedColumns, 1000);
     EXPECT_GT(listedDirectColumns, 100);
+    EXPECT_GT(listedBlockColumns, 0) << "no column tested through positions started a block";
 }
 
 // A complex matrix with fill-ins is refactored through its listed update places; the same

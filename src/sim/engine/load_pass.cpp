@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <new>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "expression/math_error.h"
 #include "foundation/message_codes.h"
@@ -212,11 +215,37 @@ int AllocConductanceEntries(int a, int b) {
     return error;
 }
 
+namespace {
+
+// Zeroes n values a vector at a time. A circuit's right-hand side is mostly a few
+// kilobytes, for which the library's fill takes a string store, whose start costs about as
+// much as these stores; a longer one pays for it.
+void ZeroValues(double* values, size_t n) {
+    if (n > 8192) {
+        std::fill_n(values, n, 0.0);
+        return;
+    }
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_pd(values + i, zero);
+        _mm_storeu_pd(values + i + 2, zero);
+        _mm_storeu_pd(values + i + 4, zero);
+        _mm_storeu_pd(values + i + 6, zero);
+    }
+    for (; i + 2 <= n; i += 2) _mm_storeu_pd(values + i, zero);
+#endif
+    for (; i < n; ++i) values[i] = 0.0;
+}
+
+}  // namespace
+
 void ClearCircuitMatrix(bool keep_matrix) {
     if (!CurrentMatrix) return;
     // The live equations only: the vector may be longer after a compile of fewer ones.
     const size_t live = std::min(RightHandSide.size(), static_cast<size_t>(EquationCount) + 1);
-    std::fill_n(RightHandSide.begin(), live, 0.0);
+    ZeroValues(RightHandSide.data(), live);
     TrailCursor = CurrentTrail->elements.data();
     if (!keep_matrix) {
         ClearMatrix(CurrentMatrix);

@@ -27,6 +27,12 @@
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
+#if defined(__GNUC__) && !defined(__clang__)
+#define OB7_UNVECTORIZED __attribute__((optimize("no-tree-vectorize")))
+#else
+#define OB7_UNVECTORIZED
+#endif
+
 namespace ob7 {
 
 namespace {
@@ -108,8 +114,8 @@ inline void ChainComplexReciprocal(double re, double im, double* outRe, double* 
 bool RealPivotReciprocal(double pivot, double* recip) {
     *recip = 0.0;
     if (!std::isfinite(pivot) || !(std::fabs(pivot) >= std::numeric_limits<double>::min())) return false;
-    *recip = 1.0 / pivot;
-    return std::isfinite(*recip);
+    *recip = 1.0 / pivot;  // finite: the pivot's magnitude is at least the smallest normal
+    return true;
 }
 
 // The flags a refactorisation raises only through a pivot that then counts as singular
@@ -1833,8 +1839,9 @@ inline double Multiplier(double value, double recip) {
 // How a column is addressed while it is refactored: through the dense vector, through its
 // positions found by row in the scatter vector, or through its positions with each update's
 // place listed. The dense vector and the listed places of a direct column test the
-// multipliers as the dense vector does (see Multiplier).
-enum class Addressing { kDense, kScattered, kListed };
+// multipliers as the dense vector does (see Multiplier); the listed places of a column
+// tested as through positions (kListedScattered) as the scattered positions do.
+enum class Addressing { kDense, kScattered, kListed, kListedScattered };
 
 // The updates of column k from the block of nested columns j..last, whose rows lie at
 // positions p.. of the column (the fill-ins make them all present). Rows t + 1..last of the
@@ -1856,7 +1863,8 @@ template <Addressing A>
     const int shared = colStart[last + 1] - diagPos[last] - 1;
     for (int t = j; t <= last; ++t, ++p) {
         const double u =
-            Multiplier<A != Addressing::kScattered>(Dense ? x[t] : v[p], pivotRecip[t]);
+            Multiplier<A == Addressing::kDense || A == Addressing::kListed>(Dense ? x[t] : v[p],
+                                                                           pivotRecip[t]);
         v[p] = u;
         if (u == 0.0) continue;
         double* __restrict own = Dense ? x + t + 1 : v + p + 1;
@@ -1882,7 +1890,7 @@ template <Addressing A>
     for (int i = 0; i < shared; ++i) {
         if constexpr (Dense)
             x[rows[i]] -= block[i];
-        else if constexpr (A == Addressing::kListed)
+        else if constexpr (A == Addressing::kListed || A == Addressing::kListedScattered)
             v[sharedAt[i]] -= block[i];
         else
             v[at[rows[i]]] -= block[i];
@@ -2036,6 +2044,8 @@ bool PlanListedUpdates(SparseMatrix* m) {
     f.listed.clear();
     f.updateFirst.clear();
     f.updateTarget.clear();
+    f.fillInPos.clear();
+    f.lowerOf.clear();
     f.realLoaded.clear();
     f.realComputed.clear();
     f.realKept = false;
@@ -2059,12 +2069,12 @@ bool PlanListedUpdates(SparseMatrix* m) {
             const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
             const size_t start = f.updateTarget.size();
             const bool direct = m->directReal[k];
-            bool listed = true;
+            bool listed = true, blocks = false;
             for (int p = s; p < e; ++p) at[f.rowOf[p]] = p;
             for (int p = s; p < d && listed; ++p) {
                 const int j = f.rowOf[p];
                 f.updateFirst[p] = int(f.updateTarget.size());
-                listed = direct || std::min(f.superEnd[j], k - 1) == j;
+                blocks = blocks || std::min(f.superEnd[j], k - 1) != j;
                 for (int q = f.diagPos[j] + 1; q < f.colStart[j + 1] && listed; ++q) {
                     const int target = at[f.rowOf[q]];
                     listed = target >= s && target < e;
@@ -2073,10 +2083,20 @@ bool PlanListedUpdates(SparseMatrix* m) {
             }
             if (!listed) f.updateTarget.resize(start);
             for (int p = listed ? d : s; p <= e; ++p) f.updateFirst[p] = int(f.updateTarget.size());
-            f.listed[k] = !listed ? kNotListed : direct ? kListedDirect : kListedByPositions;
+            f.listed[k] = !listed ? kNotListed
+                          : direct  ? kListedDirect
+                          : blocks  ? kListedWithBlocks
+                                    : kListedByPositions;
         }
         f.realLoaded.assign(size_t(count), 0.0);
         ResizeWritten(f.realComputed, size_t(n) + 1);
+        std::vector<uint8_t> stored(size_t(count), 0);
+        for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.storedPos[i]] = 1;
+        f.fillInPos.reserve(size_t(count - f.storedStart[n + 1]));
+        for (int p = 0; p < count; ++p)
+            if (!stored[p]) f.fillInPos.push_back(p);
+        f.lowerOf.assign(size_t(n) + 1, {0, 0});
+        for (int k = 1; k <= n; ++k) f.lowerOf[k] = {f.diagPos[k] + 1, f.colStart[k + 1] - f.diagPos[k] - 1};
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -2086,43 +2106,104 @@ bool PlanListedUpdates(SparseMatrix* m) {
 
 // A listed column: its updates in the order UpdateColumnReal<false> makes them, each at its
 // listed place.
+// The rows' updates are listed one after another, so the places are read in turn.
 inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
-    const int* __restrict colStart = f.colStart.data();
-    const int* __restrict diagPos = f.diagPos.data();
-    const int* __restrict first = f.updateFirst.data();
-    const int* __restrict target = f.updateTarget.data();
+    const PackedFactors::Lower* __restrict lowerOf = f.lowerOf.data();
+    const int* __restrict to = f.updateTarget.data() + f.updateFirst[s];
     const double* __restrict pivotRecip = f.recip.data();
     for (int p = s; p < d; ++p) {
         const int j = rowOf[p];
+        const PackedFactors::Lower lower = lowerOf[j];
         // A reciprocal pivot is finite, and 0 where its magnitude was at most 1e-100.
         const double value = v[p], recip = pivotRecip[j];
         const double u = value * recip;
         if (recip == 0.0 || !(std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
             v[p] = 0.0;
+            to += lower.count;
             continue;
         }
         v[p] = u;
-        const double* from = v + diagPos[j] + 1;
-        const int* to = target + first[p];
-        const int count = colStart[j + 1] - diagPos[j] - 1;
-        for (int i = 0; i < count; ++i) v[to[i]] -= u * from[i];
+        const double* from = v + lower.start;
+        for (int i = 0; i < lower.count; ++i) v[to[i]] -= u * from[i];
+        to += lower.count;
     }
+}
+
+// A listed column tested as through positions whose rows start blocks: its updates and
+// their tests those of UpdateColumnReal<false>, in its order, each at its listed place, its
+// blocks through UpdateFromBlock as there. Out of line: few columns are of this kind.
+[[gnu::noinline]] void UpdateListedBlocksColumnReal(PackedFactors& f, int k, int s, int d) {
+    double* __restrict v = f.real.data();
+    const int* __restrict rowOf = f.rowOf.data();
+    const int* __restrict superEnd = f.superEnd.data();
+    const PackedFactors::Lower* __restrict lowerOf = f.lowerOf.data();
+    const int* __restrict first = f.updateFirst.data();
+    const int* __restrict target = f.updateTarget.data();
+    const double* __restrict pivotRecip = f.recip.data();
+    for (int p = s; p < d;) {
+        const int j = rowOf[p];
+        const int last = std::min(superEnd[j], k - 1);
+        if (last != j) {
+            p = UpdateFromBlock<Addressing::kListedScattered>(f, p, j, last, nullptr,
+                                                              target + first[p + last - j]);
+            continue;
+        }
+        const PackedFactors::Lower lower = lowerOf[j];
+        const double value = v[p], recip = pivotRecip[j];
+        const double u = value * recip;
+        if (recip == 0.0 || !(std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
+            v[p++] = 0.0;
+            continue;
+        }
+        v[p] = u;
+        const double* from = v + lower.start;
+        const int* to = target + first[p];
+        for (int i = 0; i < lower.count; ++i) v[to[i]] -= u * from[i];
+        ++p;
+    }
+}
+
+// A block of two nested columns j and j + 1 updating a listed direct column at its
+// positions p (row j) and p + 1 (row j + 1), as UpdateFromBlock<kListed> does it: `lower0`
+// and `lower1` are the columns' lower factors (row j + 1, then the `shared` rows, for
+// column j; the shared rows for column j + 1), `sharedAt` the shared rows' places. Each
+// shared row's sum is formed in a register in the accumulator's order. Returns p + 2.
+[[gnu::always_inline]] inline int UpdateFromPair(double* __restrict v, int p,
+                                                 const double* __restrict lower0,
+                                                 const double* __restrict lower1, double recip0,
+                                                 double recip1, const int* __restrict sharedAt,
+                                                 int shared) {
+    const double u0 = Multiplier<true>(v[p], recip0);
+    v[p] = u0;
+    if (u0 != 0.0) v[p + 1] -= u0 * lower0[0];
+    const double u1 = Multiplier<true>(v[p + 1], recip1);
+    v[p + 1] = u1;
+    const double* __restrict shared0 = lower0 + 1;
+    if (u0 != 0.0 && u1 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= (0.0 + u0 * shared0[i]) + u1 * lower1[i];
+    } else if (u0 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u0 * shared0[i];
+    } else if (u1 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u1 * lower1[i];
+    }
+    return p + 2;
 }
 
 // A listed direct column: its updates and their tests of magnitude those of
 // UpdateColumnReal<true>, in its order, each at its listed place; its blocks update the
 // shared rows through the accumulator as there. Out of line, as the dense vector's column.
-[[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactors& f, int k, int s, int d) {
+OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactors& f, int k, int s, int d) {
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
-    const int* __restrict colStart = f.colStart.data();
-    const int* __restrict diagPos = f.diagPos.data();
     const int* __restrict superEnd = f.superEnd.data();
+    const PackedFactors::Lower* __restrict lowerOf = f.lowerOf.data();
     const int* __restrict first = f.updateFirst.data();
     const int* __restrict target = f.updateTarget.data();
     const double* __restrict pivotRecip = f.recip.data();
+    // The rows' updates are listed one after another: the places are read in turn.
+    const int* __restrict to = target + first[s];
     // As through the dense vector, an update of the next entry that comes first hands the
     // new value on in a register (the entries form a chain, each waiting for the last).
     int handedAt = -1;
@@ -2130,28 +2211,37 @@ inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
     for (int p = s; p < d;) {
         const int j = rowOf[p];
         const int last = std::min(superEnd[j], k - 1);
+        const PackedFactors::Lower lower = lowerOf[j];
         if (last != j) {
-            p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr,
-                                                     target + first[p + last - j]);
+            if (last == j + 1) {
+                const PackedFactors::Lower next = lowerOf[last];
+                p = UpdateFromPair(v, p, v + lower.start, v + next.start, pivotRecip[j],
+                                   pivotRecip[last], to + lower.count, next.count);
+                to += lower.count + next.count;
+            } else {
+                p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr,
+                                                         target + first[p + last - j]);
+                to = target + first[p];
+            }
             continue;
         }
         const double u = (p == handedAt ? handed : v[p]) * pivotRecip[j];
         if (std::fabs(u) <= kNegligible) {
             v[p++] = 0.0;
+            to += lower.count;
             continue;
         }
         v[p] = u;
-        const double* from = v + diagPos[j] + 1;
-        const int* to = target + first[p];
-        const int count = colStart[j + 1] - diagPos[j] - 1;
+        const double* from = v + lower.start;
         int i = 0;
-        if (count > 0 && to[0] == p + 1) {
+        if (lower.count > 0 && to[0] == p + 1) {
             handed = v[p + 1] - u * from[0];
             v[p + 1] = handed;
             handedAt = p + 1;
             i = 1;
         }
-        for (; i < count; ++i) v[to[i]] -= u * from[i];
+        for (; i < lower.count; ++i) v[to[i]] -= u * from[i];
+        to += lower.count;
         ++p;
     }
 }
@@ -2255,22 +2345,45 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
     }
 }
 
+// The loaded values of every column at their places, zero at the listed fill-ins: where
+// the fill-ins are few, zeroing every place before the loaded ones wrote most twice.
+[[gnu::noinline]] void GatherListedReal(PackedFactors& f) {
+    double* __restrict v = f.real.data();
+    const int* __restrict fillIn = f.fillInPos.data();
+    const size_t fillIns = f.fillInPos.size();
+    size_t z = 0;
+    for (; z + 4 <= fillIns; z += 4) v[fillIn[z]] = v[fillIn[z + 1]] = v[fillIn[z + 2]] = v[fillIn[z + 3]] = 0.0;
+    for (; z < fillIns; ++z) v[fillIn[z]] = 0.0;
+    MatrixElement* const* __restrict el = f.storedElement.data();
+    const int* __restrict at = f.storedPos.data();
+    const int count = f.storedStart[f.size + 1];
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const double a = el[i]->real, b = el[i + 1]->real, c = el[i + 2]->real, d = el[i + 3]->real;
+        v[at[i]] = a, v[at[i + 1]] = b, v[at[i + 2]] = c, v[at[i + 3]] = d;
+    }
+    for (; i < count; ++i) v[at[i]] = el[i]->real;
+}
+
 // The refactorisation of a small matrix with every column computed: the columns take their
-// values in one pass.
-[[gnu::noinline]] int RefactorListedRealAll(SparseMatrix* m) {
+// values in one pass. Built without the vectorizer: a circuit's columns are short, and the
+// vector loops' set-up and ends cost more than they spared.
+OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     double* __restrict x = m->intermediate.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict listed = f.listed.data();
     const int n = m->size;
-    GatherColumns<1>(f, 1, n + 1, f.real.data());
+    GatherListedReal(f);
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)
             UpdateListedColumnReal(f, colStart[k], d);
         else if (listed[k] == kListedDirect)
             UpdateListedDirectColumnReal(f, k, colStart[k], d);
+        else if (listed[k] == kListedWithBlocks)
+            UpdateListedBlocksColumnReal(f, k, colStart[k], d);
         else
             UpdateRareColumnReal(m, k, x);
         if (!FinishColumnReal(f, k, d, colStart[k + 1])) return k;
@@ -2319,6 +2432,9 @@ inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
         } else if (listed[k] == kListedDirect) {
             std::copy(loaded + s, loaded + colStart[k + 1], v + s);
             UpdateListedDirectColumnReal(f, k, s, d);
+        } else if (listed[k] == kListedWithBlocks) {
+            std::copy(loaded + s, loaded + colStart[k + 1], v + s);
+            UpdateListedBlocksColumnReal(f, k, s, d);
         } else {
             UpdateRareColumnReal(m, k, x);
         }

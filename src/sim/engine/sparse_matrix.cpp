@@ -350,12 +350,20 @@ void ClearMatrixState(SparseMatrix* m) {
 
 // Zeroes the real parts (and the imaginary ones when `both`) of every element handed out
 // from a pool. A clear comes before every load, so on a small matrix the loop's own
-// overhead weighs: four elements a turn.
+// overhead weighs: eight elements a turn.
 template <bool Both>
 void ZeroPool(ElementPool& pool) {
     for (size_t b = 0; b < pool.blocks.size(); ++b) {
         MatrixElement* e = pool.blocks[b].get();
         MatrixElement* const end = e + pool.blockUsed[b];
+        for (; end - e >= 8; e += 8) {
+            e[0].real = e[1].real = e[2].real = e[3].real = 0.0;
+            e[4].real = e[5].real = e[6].real = e[7].real = 0.0;
+            if constexpr (Both) {
+                e[0].imag = e[1].imag = e[2].imag = e[3].imag = 0.0;
+                e[4].imag = e[5].imag = e[6].imag = e[7].imag = 0.0;
+            }
+        }
         for (; end - e >= 4; e += 4) {
             e[0].real = e[1].real = e[2].real = e[3].real = 0.0;
             if constexpr (Both) e[0].imag = e[1].imag = e[2].imag = e[3].imag = 0.0;

@@ -51,8 +51,9 @@ constexpr bool PackedFactorsFit(int64_t size, uint64_t upper, uint64_t lower) {
 }
 
 // How a small matrix's column is refactored: as a larger matrix's (not listed), or at
-// listed places, tested as through positions or as through the dense vector.
-enum ListedColumn : uint8_t { kNotListed, kListedByPositions, kListedDirect };
+// listed places, tested as through positions (with no row that starts a block, or with
+// such rows) or as through the dense vector.
+enum ListedColumn : uint8_t { kNotListed, kListedByPositions, kListedDirect, kListedWithBlocks };
 
 // The factors in the kept pivot order, packed by column: for column k, the entries of
 // rows above the diagonal (the upper factor, scaled by the pivots), then the diagonal
@@ -88,6 +89,13 @@ struct PackedFactors {
     LargeVector<uint8_t> listed;
     LargeVector<int> updateFirst;
     LargeVector<int> updateTarget;
+    LargeVector<int> fillInPos;  // with the list: the fill-ins' places, which start at 0
+    // With the list, by column: the place of its first lower factor and their count.
+    struct Lower {
+        int start;
+        int count;
+    };
+    LargeVector<Lower> lowerOf;
     // With the list, for the real refactorisation: the loaded values it last read, at their
     // places (0 at the fill-ins), and by column whether it computed the column. While
     // `realKept` (the last one succeeded and raised no floating-point fault), a column whose
