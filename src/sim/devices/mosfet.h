@@ -82,6 +82,11 @@ struct Mos123Values {
     double source_g0 = 0, drain_g0 = 0;      // Is / NVt of each bulk junction
     BulkJunctionMemo source_exp, drain_exp;  // the bulk junction currents
     BodyEffectMemo body;
+    // Constants of the model and the geometry that the level 2 and 3 kernels read, kept
+    // by KeepMos2Constants and KeepMos3Constants: the narrow-width factor; level 2's
+    // channel length left at punch-through and depletion width beyond velocity saturation;
+    // level 3's static feedback ETA / Leff^3.
+    double narrow = 0, punch_width = 0, saturation_width = 0, feedback = 0;
 };
 
 // Values of levels 1 to 3 that only a device with junction capacitances reads.
@@ -264,6 +269,9 @@ struct MosVoltages {
 };
 double EvaluateMos2Current(MosfetInstance& device, const MosVoltages& v);
 double EvaluateMos3Current(MosfetInstance& device, const MosVoltages& v);
+// The kernels' constants of a device's model and geometry, after each temperature update.
+void KeepMos2Constants(MosfetInstance& device);
+void KeepMos3Constants(MosfetInstance& device);
 
 extern const DeviceKindHandler kMosfetKind;
 extern const AcKindHandler kMosfetAcKind;

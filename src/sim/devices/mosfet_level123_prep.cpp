@@ -317,6 +317,8 @@ int UpdateMos123InstanceTemperatures(double t) {
         e.OxideCap = m->Leff * x[kMosTox] * m->Weff;
         e.Beta = x[kMosKp] * m->Weff / m->Leff;
         KeepMeyerConstants(e);
+        if (m->level == 2) KeepMos2Constants(*m);
+        else if (m->level == 3) KeepMos3Constants(*m);
         m->no_body_effect = std::bit_cast<uint64_t>(m->gamma) == 0 && e.tPhi > 0;
         m->simple = m->level == 1 && m->no_body_effect && !m->junction_charges && m->stamps != MosStamps::kAll &&
                     e.OxideCap > 0;

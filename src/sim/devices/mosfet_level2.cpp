@@ -34,7 +34,8 @@ struct Level2Terms {
 // Current of the charge model at drain voltage vdsx (below saturation), per beta, with
 // sbarg the depletion root at the drain end.
 [[gnu::always_inline]] inline MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const MosDual& sbarg) {
-    return (vgsx - t.vbin - t.eta * vdsx / 2) * vdsx -
+    // Halved by a product: the same results as the quotient by 2, in fewer operations.
+    return (vgsx - t.vbin - t.eta * vdsx * 0.5) * vdsx -
            2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg * t.sarg * t.sarg);
 }
 
@@ -45,7 +46,7 @@ struct Level2Terms {
     const MosDual gammad = t.gamasd / t.eta;
     const MosDual arg = 1 + 4 * (vgst + t.phibs) / (gammad * gammad);
     if (arg.v <= 0) return 0;
-    return vgst + gammad * gammad / 2 * (1 - sqrt(arg));
+    return vgst + gammad * gammad * 0.5 * (1 - sqrt(arg));
 }
 
 // With a limited carrier velocity: the drain voltage at which the charge-model current
@@ -130,7 +131,7 @@ struct Level2Terms {
 
 // The effective channel length over the drawn one: 1 less the shortening at the drain,
 // kept above the depletion width of the bulk junction where the drain punches through.
-[[gnu::always_inline]] inline MosDual LengthFactor(const double* x, const Level2Terms& t, const MosDual& vgsx, const MosDual& vds,
+[[gnu::always_inline]] inline MosDual LengthFactor(const double* x, const Mos123Values& e, const MosDual& vds,
                      const MosDual& vdsat, const MosDual& ueff, double leff) {
     const double lambda = x[kMosLambda], xd = x[kMosDepletionFactor], vmax = x[kMosVmax];
     MosDual shortening = 0;  // the length the channel loses
@@ -140,23 +141,35 @@ struct Level2Terms {
         if (vmax > 0) {
             // Beyond velocity saturation the charges of the depleted zone (NEFF of them
             // per dopant) carry the field at the drain.
-            const double xdv = xd / std::sqrt(x[kMosNeff]);
+            const double xdv = e.saturation_width;
             const MosDual xlv = vmax * xdv / (2 * ueff);
             MosDual argv = vds - vdsat;
             if (argv.v < 0) argv = 0;
             shortening = xdv * (sqrt(xlv * xlv + argv) - xlv);
         } else {
-            const MosDual argv = (vds - vdsat) / 4;
+            const MosDual argv = (vds - vdsat) * 0.25;
             shortening = xd * sqrt(argv + sqrt(1 + argv * argv));
         }
     }
-    const double xwb = x[kMosNsub] > 0 ? xd * std::sqrt(x[kMosPb]) : 0.25e-6;
+    const double xwb = e.punch_width;
     MosDual xleff = leff - shortening;
     if (xleff.v < xwb) xleff = xwb / (1 + (shortening - (leff - xwb)) / xwb);
     return xleff / leff;
 }
 
 }  // namespace
+
+void KeepMos2Constants(MosfetInstance& m) {
+    const double* x = ModelReals(*m.model);
+    Mos123Values& e = Level123(m).m123;
+    const double cox = x[kMosTox], weff = m.Weff, xd = x[kMosDepletionFactor];
+    // Narrow channel: a fringe of depletion charge along the width.
+    e.narrow = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
+    e.punch_width = x[kMosNsub] > 0 ? xd * std::sqrt(x[kMosPb]) : 0.25e-6;
+    // The depletion width that carries the field at the drain beyond velocity saturation.
+    const bool saturation_shortening = !(x[kMosLambda] > 0) && x[kMosNsub] > 0 && xd > 0 && x[kMosVmax] > 0;
+    e.saturation_width = saturation_shortening ? xd / std::sqrt(x[kMosNeff]) : 0.0;
+}
 
 OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
@@ -166,12 +179,11 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     // A surface potential driven to zero or below by the temperature keeps the square
     // roots real (its warning was recorded by the preparation).
     const double p = x[kMosPolarity], phi = std::max(e.tPhi, 1e-6), gamma = x[kMosGamma];
-    const double cox = x[kMosTox], leff = m.Leff, weff = m.Weff;
+    const double cox = x[kMosTox], leff = m.Leff;
     const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
     const double ucrit = x[kMosUcrit], uexp = x[kMosUexp], vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
 
-    // Narrow channel: a fringe of depletion charge along the width.
-    const double factor = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
+    const double factor = e.narrow;  // narrow channel
     if (nfs == 0) {
         const double vth = ThresholdValue(x, phi, vbs.v, vds.v, p, factor, gamma, xj, xd, leff);
         if (vgs.v <= vth) {
@@ -231,7 +243,7 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     if (vdsat.v < 0) vdsat = 0;
     m.vdsat = p * vdsat.v;
 
-    const MosDual beta = e.Beta * ufact / LengthFactor(x, t, vgsx, vds, vdsat, ueff, leff);
+    const MosDual beta = e.Beta * ufact / LengthFactor(x, e, vds, vdsat, ueff, leff);
     const bool saturated = vds.v > vdsat.v;
     // The drain end's root is continued like the source's where the bulk is forward
     // biased against that end, so that the current vanishes with vds.

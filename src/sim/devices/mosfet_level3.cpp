@@ -47,6 +47,15 @@ template <class T>
 }
 }  // namespace
 
+void KeepMos3Constants(MosfetInstance& m) {
+    const double* x = ModelReals(*m.model);
+    Mos123Values& e = Level123(m).m123;
+    const double leff = m.Leff, weff = m.Weff;
+    e.narrow = weff > 0 ? x[kMosDelta] / weff : 0.0;
+    // Static feedback: the drain lowers the threshold of a short channel.
+    e.feedback = x[kMosUexp] / (leff * leff * leff);
+}
+
 OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
@@ -55,15 +64,14 @@ OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages&
     // A surface potential driven to zero or below by the temperature keeps the square
     // roots real (its warning was recorded by the preparation).
     const double p = x[kMosPolarity], phi = std::max(e.tPhi, 1e-6), gamma = x[kMosGamma];
-    const double cox = x[kMosTox], leff = m.Leff, weff = m.Weff;
+    const double cox = x[kMosTox], leff = m.Leff;
     const double xj = x[kMosXj], ld = x[kMosLd], xd = x[kMosDepletionFactor];
-    const double eta = x[kMosUexp], theta = x[kMosUcrit], kappa = x[kMosUtra], delta = x[kMosDelta];
+    const double theta = x[kMosUcrit], kappa = x[kMosUtra];
     const double vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
     const double us0 = x[kMosUo];
 
-    const double fnarrow = weff > 0 ? delta / weff : 0.0;
-    // Static feedback: the drain lowers the threshold of a short channel.
-    const double sigma = eta / (leff * leff * leff);
+    const double fnarrow = e.narrow;
+    const double sigma = e.feedback;
     if (nfs == 0) {
         const double vth = ThresholdValue(phi, vbs.v, vds.v, p, e.tVbi, gamma, xj, ld, xd, leff, fnarrow, sigma);
         if (vgs.v <= vth) {
