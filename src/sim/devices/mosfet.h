@@ -36,7 +36,7 @@ enum Mos123Slot : int {
 // ratios x = v / PB: a junction often sits at the same voltage iteration after iteration,
 // as one whose bulk is tied to its source does at the range guard's 1e-10 V, away from it
 // only in a time point's extrapolated first iteration. The keys start as NaN, equal to
-// nothing.
+// nothing; each temperature update, which fixes the gradings, clears them.
 struct JunctionMemo {
     struct Entry {
         double x = std::numeric_limits<double>::quiet_NaN();
@@ -44,8 +44,15 @@ struct JunctionMemo {
         double charge = 0, charge_sw = 0;  // the depletion charge factors
     };
     Entry last, before;
-    double grading = 0, grading_sw = 0;  // the exponents of both entries
 };
+
+// How a junction grading's powers are taken below the knee: one square root for one half;
+// one power for the others but 0 and 1, which take the general forms.
+enum class GradingForm : uint8_t { kRoot, kPower, kOther };
+inline GradingForm FormOfGrading(double grading) {
+    if (grading == 0.5) return GradingForm::kRoot;
+    return grading != 0 && grading != 1 ? GradingForm::kPower : GradingForm::kOther;
+}
 
 // A bulk junction's terms at the last two forward voltages v, with x = v / NVt clamped:
 // Is * e^x / NVt and Is * (e^x - 1). Two, because a bulk tied to its source sits at the
@@ -95,6 +102,9 @@ struct Mos123JunctionCharges {
     double f2s = 0, f3s = 0, f4s = 0;  // source junction
     double tDepCap = 0;
     JunctionMemo source_power, drain_power;  // the junction charges below tDepCap
+    GradingForm bottom = GradingForm::kOther, sidewall = GradingForm::kOther;  // MJ's and MJSW's
+    bool one_grading = false;                         // MJ equals MJSW
+    bool drain_charged = false, source_charged = false;  // a capacitance on the side
 };
 
 // Which of the 32 stamps of levels 1 to 3 can be nonzero: all; the intrinsic device's
