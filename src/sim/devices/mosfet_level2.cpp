@@ -23,27 +23,36 @@ struct Level2Terms {
     double eta;                         // a constant of the geometry
 };
 
-// sqrt(phi - v) as SurfacePotential continues it, and its slope by v.
-[[gnu::always_inline]] inline void RootWithSlope(double phi, const MosDual& v, MosDual* root, MosDual* slope) {
-    MosDual square;
-    SurfacePotential(phi, v, &square, root);
-    if (v.v <= 0) *slope = -0.5 / *root;
-    else *slope = -0.5 * *root * *root / (phi * std::sqrt(phi));
+// sqrt(phi - v) as SurfacePotential continues it.
+[[gnu::always_inline]] inline MosDual DepletionRoot(double phi, const MosDual& v) {
+    MosDual square, root;
+    SurfacePotential(phi, v, &square, &root);
+    return root;
 }
+// Its slope by v, from the root; only weak inversion reads it.
+[[gnu::always_inline]] inline MosDual DepletionRootSlope(double phi, const MosDual& v, const MosDual& root) {
+    if (v.v <= 0) return -0.5 / root;
+    return -0.5 * root * root / (phi * std::sqrt(phi));
+}
+
+// A product and a quotient by eta, which is exactly 1 without a narrow-width term: then
+// left out, with the same results.
+[[gnu::always_inline]] inline MosDual TimesEta(const Level2Terms& t, const MosDual& a) { return t.eta == 1 ? a : t.eta * a; }
+[[gnu::always_inline]] inline MosDual OverEta(const Level2Terms& t, const MosDual& a) { return t.eta == 1 ? a : a / t.eta; }
 
 // Current of the charge model at drain voltage vdsx (below saturation), per beta, with
 // sbarg the depletion root at the drain end.
 [[gnu::always_inline]] inline MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const MosDual& sbarg) {
     // Halved by a product: the same results as the quotient by 2, in fewer operations.
-    return (vgsx - t.vbin - t.eta * vdsx * 0.5) * vdsx -
+    return (vgsx - t.vbin - TimesEta(t, vdsx) * 0.5) * vdsx -
            2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg * t.sarg * t.sarg);
 }
 
 // Pinch-off: the drain voltage at which the inversion charge at the drain vanishes.
 [[gnu::always_inline]] inline MosDual PinchOffVoltage(const Level2Terms& t, const MosDual& vgsx) {
-    const MosDual vgst = (vgsx - t.vbin) / t.eta;
+    const MosDual vgst = OverEta(t, vgsx - t.vbin);
     if (t.gamasd.v <= 0) return vgst;
-    const MosDual gammad = t.gamasd / t.eta;
+    const MosDual gammad = OverEta(t, t.gamasd);
     const MosDual arg = 1 + 4 * (vgst + t.phibs) / (gammad * gammad);
     if (arg.v <= 0) return 0;
     return vgst + gammad * gammad * 0.5 * (1 - sqrt(arg));
@@ -193,9 +202,9 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     }
 
     Level2Terms t;
-    MosDual dsarg, barg, dbarg;  // slopes by vbs at fixed vds
-    RootWithSlope(phi, vbs, &t.sarg, &dsarg);
-    RootWithSlope(phi, vbs - vds, &barg, &dbarg);
+    const MosDual vbd = vbs - vds;
+    t.sarg = DepletionRoot(phi, vbs);
+    const MosDual barg = DepletionRoot(phi, vbd);
     // The charge terms take phi - vbs itself, also under forward bias, where only the
     // depletion root is continued; kept above zero where the bulk is driven past phi.
     t.phibs = phi - vbs;
@@ -205,16 +214,20 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
 
     // Short channel: source and drain junctions take part of the depletion charge.
     t.gamasd = gamma;
-    MosDual dgamasd = 0;
-    if (xj > 0 && xd > 0) {
-        const MosDual args = sqrt(1 + 2 * xd * t.sarg / xj), argd = sqrt(1 + 2 * xd * barg / xj);
+    const bool short_channel = xj > 0 && xd > 0;
+    MosDual args, argd;
+    if (short_channel) {
+        args = sqrt(1 + 2 * xd * t.sarg / xj), argd = sqrt(1 + 2 * xd * barg / xj);
         t.gamasd = gamma * (1 - 0.5 * xj / leff * (args - 1) - 0.5 * xj / leff * (argd - 1));
-        dgamasd = -gamma * 0.5 * xd / leff * (dsarg / args + dbarg / argd);
     }
     const MosDual vth = t.vbin + t.gamasd * t.sarg;
 
     MosDual von = vth, xn = 1;
     if (nfs != 0 && cox != 0) {
+        // The slopes by vbs at fixed vds of the depletion roots and of gamasd.
+        const MosDual dsarg = DepletionRootSlope(phi, vbs, t.sarg), dbarg = DepletionRootSlope(phi, vbd, barg);
+        MosDual dgamasd = 0;
+        if (short_channel) dgamasd = -gamma * 0.5 * xd / leff * (dsarg / args + dbarg / argd);
         // The subthreshold slope: fast surface states, then the depletion capacitance,
         // the threshold's fall with the bulk bias.
         xn = 1 + kElectronCharge * nfs / cox - (t.gamasd * dsarg + dgamasd * t.sarg) + factor;
@@ -247,8 +260,7 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     const bool saturated = vds.v > vdsat.v;
     // The drain end's root is continued like the source's where the bulk is forward
     // biased against that end, so that the current vanishes with vds.
-    MosDual bsarg = barg, dbsarg;
-    if (saturated) RootWithSlope(phi, vbs - vdsat, &bsarg, &dbsarg);
+    const MosDual bsarg = saturated ? DepletionRoot(phi, vbs - vdsat) : barg;
     MosDual current = beta * ChargeModelCurrent(t, vgsx, saturated ? vdsat : vds, bsarg);
     if (weak) current = current * exp((vgs - von) / (vt * xn));
     m.region = saturated ? kRegionSat : kRegionLin;
