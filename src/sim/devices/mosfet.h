@@ -91,9 +91,9 @@ struct Mos123Values {
     BodyEffectMemo body;
     // Constants of the model and the geometry that the level 2 and 3 kernels read, kept
     // by KeepMos2Constants and KeepMos3Constants: the narrow-width factor; level 2's
-    // channel length left at punch-through and depletion width beyond velocity saturation;
-    // level 3's static feedback ETA / Leff^3.
-    double narrow = 0, punch_width = 0, saturation_width = 0, feedback = 0;
+    // channel length left at punch-through, depletion width beyond velocity saturation and
+    // XJ / 2 Leff; level 3's static feedback ETA / Leff^3.
+    double narrow = 0, punch_width = 0, saturation_width = 0, half_depth = 0, feedback = 0;
 };
 
 // Values of levels 1 to 3 that only a device with junction capacitances reads.

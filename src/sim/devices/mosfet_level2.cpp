@@ -124,7 +124,7 @@ struct Level2Terms {
 // EvaluateMos2Current, the same operations in the same order. Without weak inversion a
 // channel that it shows off needs none of the partials.
 [[gnu::always_inline]] inline double ThresholdValue(const double* x, double phi, double vbs, double vds, double p,
-                                                    double factor, double gamma, double xj, double xd, double leff) {
+                                                    double factor, double gamma, double xj, double xd, double depth) {
     const auto root = [phi](double v) { return v <= 0 ? std::sqrt(phi - v) : std::sqrt(phi) / (1 + v / (2 * phi)); };
     const double sarg = root(vbs), barg = root(vbs - vds);
     double phibs = phi - vbs;
@@ -133,7 +133,7 @@ struct Level2Terms {
     double gamasd = gamma;
     if (xj > 0 && xd > 0) {
         const double args = std::sqrt(2 * xd * sarg / xj + 1), argd = std::sqrt(2 * xd * barg / xj + 1);
-        gamasd = gamma * (1 - 0.5 * xj / leff * (args - 1) - 0.5 * xj / leff * (argd - 1));
+        gamasd = gamma * (1 - depth * (args - 1) - depth * (argd - 1));
     }
     return vbin + gamasd * sarg;
 }
@@ -175,6 +175,7 @@ void KeepMos2Constants(MosfetInstance& m) {
     // Narrow channel: a fringe of depletion charge along the width.
     e.narrow = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
     e.punch_width = x[kMosNsub] > 0 ? xd * std::sqrt(x[kMosPb]) : 0.25e-6;
+    e.half_depth = 0.5 * x[kMosXj] / m.Leff;
     // The depletion width that carries the field at the drain beyond velocity saturation.
     const bool saturation_shortening = !(x[kMosLambda] > 0) && x[kMosNsub] > 0 && xd > 0 && x[kMosVmax] > 0;
     e.saturation_width = saturation_shortening ? xd / std::sqrt(x[kMosNeff]) : 0.0;
@@ -194,7 +195,7 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
 
     const double factor = e.narrow;  // narrow channel
     if (nfs == 0) {
-        const double vth = ThresholdValue(x, phi, vbs.v, vds.v, p, factor, gamma, xj, xd, leff);
+        const double vth = ThresholdValue(x, phi, vbs.v, vds.v, p, factor, gamma, xj, xd, e.half_depth);
         if (vgs.v <= vth) {
             m.von = p * vth;
             return ChannelOff(m);
@@ -218,7 +219,7 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     MosDual args, argd;
     if (short_channel) {
         args = sqrt(1 + 2 * xd * t.sarg / xj), argd = sqrt(1 + 2 * xd * barg / xj);
-        t.gamasd = gamma * (1 - 0.5 * xj / leff * (args - 1) - 0.5 * xj / leff * (argd - 1));
+        t.gamasd = gamma * (1 - e.half_depth * (args - 1) - e.half_depth * (argd - 1));
     }
     const MosDual vth = t.vbin + t.gamasd * t.sarg;
 
