@@ -402,10 +402,20 @@ template <bool Simple>
                         charge = 2 * x / (1 + root);
                     } else if (form == GradingForm::kPower && x < 1) {
                         // One power (1 - x)^(1 - grading) serves the charge and, over
-                        // 1 - x, the capacitance (1 - x)^-grading.
-                        const double power_m1 = std::expm1((1 - grading) * std::log1p(-x));
-                        value = (1 + power_m1) / arg;
-                        charge = -power_m1 / (1 - grading);
+                        // 1 - x, the capacitance (1 - x)^-grading. The charge takes its
+                        // difference from 1: where the power lies near 1, from expm1;
+                        // elsewhere the difference keeps the rounding of exp, far cheaper,
+                        // within a unit or two of its last place.
+                        const double exponent = (1 - grading) * std::log1p(-x);
+                        if (std::fabs(exponent) < 0.5) {
+                            const double power_m1 = std::expm1(exponent);
+                            value = (1 + power_m1) / arg;
+                            charge = -power_m1 / (1 - grading);
+                        } else {
+                            const double power = std::exp(exponent);
+                            value = power / arg;
+                            charge = (1 - power) / (1 - grading);
+                        }
                     } else {
                         value = grading == 0.5 ? 1 / std::sqrt(std::fabs(arg)) : std::exp(-grading * std::log(arg));
                         charge = DepletionChargeFactor(x, grading);
