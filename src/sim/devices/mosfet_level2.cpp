@@ -120,22 +120,41 @@ struct Level2Terms {
     return root;
 }
 
-// The threshold voltage in plain numbers: the value parts of the dual forms of
-// EvaluateMos2Current, the same operations in the same order. Without weak inversion a
-// channel that it shows off needs none of the partials.
-[[gnu::always_inline]] inline double ThresholdValue(const double* x, double phi, double vbs, double vds, double p,
-                                                    double factor, double gamma, double xj, double xd, double depth) {
+// The square roots of the threshold in plain numbers: the depletion roots at source and
+// drain and, for a short channel, the roots of its share of the depletion charge. They
+// are the value parts of the dual forms of EvaluateMos2Current (the same operations in
+// the same order), which take them from here rather than again.
+struct ThresholdRoots {
+    double sarg, barg, args = 0, argd = 0;
+};
+[[gnu::always_inline]] inline ThresholdRoots PlainThresholdRoots(double phi, double vbs, double vds, double xj,
+                                                                 double xd) {
     const auto root = [phi](double v) { return v <= 0 ? std::sqrt(phi - v) : std::sqrt(phi) / (1 + v / (2 * phi)); };
-    const double sarg = root(vbs), barg = root(vbs - vds);
+    ThresholdRoots r{root(vbs), root(vbs - vds)};
+    if (xj > 0 && xd > 0) r.args = std::sqrt(2 * xd * r.sarg / xj + 1), r.argd = std::sqrt(2 * xd * r.barg / xj + 1);
+    return r;
+}
+
+// The threshold voltage in plain numbers, likewise the value part of its dual form.
+// Without weak inversion a channel that it shows off needs none of the partials.
+[[gnu::always_inline]] inline double ThresholdValue(const ThresholdRoots& r, const double* x, double phi, double vbs,
+                                                    double p, double factor, double gamma, double xj, double xd,
+                                                    double depth) {
     double phibs = phi - vbs;
     if (phibs < 1e-6) phibs = 1e-6;
     const double vbin = factor * phibs + p * x[kMosThresholdOffset];
     double gamasd = gamma;
-    if (xj > 0 && xd > 0) {
-        const double args = std::sqrt(2 * xd * sarg / xj + 1), argd = std::sqrt(2 * xd * barg / xj + 1);
-        gamasd = gamma * (1 - depth * (args - 1) - depth * (argd - 1));
-    }
-    return vbin + gamasd * sarg;
+    if (xj > 0 && xd > 0) gamasd = gamma * (1 - depth * (r.args - 1) - depth * (r.argd - 1));
+    return vbin + gamasd * r.sarg;
+}
+
+// The dual square root of x, whose value root PlainThresholdRoots has taken.
+[[gnu::always_inline]] inline MosDual SqrtOfKnown(const MosDual& x, double root) {
+    return ChainRule(x, root, root > 0 ? 0.5 / root : 0.0);
+}
+// sqrt(phi - v) as SurfacePotential continues it, of the known value root.
+[[gnu::always_inline]] inline MosDual DepletionRootOfKnown(double phi, const MosDual& v, double root) {
+    return v.v <= 0 ? SqrtOfKnown(phi - v, root) : DepletionRoot(phi, v);
 }
 
 // The effective channel length over the drawn one: 1 less the shortening at the drain,
@@ -194,8 +213,9 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     const double ucrit = x[kMosUcrit], uexp = x[kMosUexp], vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
 
     const double factor = e.narrow;  // narrow channel
+    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs.v, vds.v, xj, xd);
     if (nfs == 0) {
-        const double vth = ThresholdValue(x, phi, vbs.v, vds.v, p, factor, gamma, xj, xd, e.half_depth);
+        const double vth = ThresholdValue(roots, x, phi, vbs.v, p, factor, gamma, xj, xd, e.half_depth);
         if (vgs.v <= vth) {
             m.von = p * vth;
             return ChannelOff(m);
@@ -204,8 +224,8 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
 
     Level2Terms t;
     const MosDual vbd = vbs - vds;
-    t.sarg = DepletionRoot(phi, vbs);
-    const MosDual barg = DepletionRoot(phi, vbd);
+    t.sarg = DepletionRootOfKnown(phi, vbs, roots.sarg);
+    const MosDual barg = DepletionRootOfKnown(phi, vbd, roots.barg);
     // The charge terms take phi - vbs itself, also under forward bias, where only the
     // depletion root is continued; kept above zero where the bulk is driven past phi.
     t.phibs = phi - vbs;
@@ -218,7 +238,7 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     const bool short_channel = xj > 0 && xd > 0;
     MosDual args, argd;
     if (short_channel) {
-        args = sqrt(1 + 2 * xd * t.sarg / xj), argd = sqrt(1 + 2 * xd * barg / xj);
+        args = SqrtOfKnown(1 + 2 * xd * t.sarg / xj, roots.args), argd = SqrtOfKnown(1 + 2 * xd * barg / xj, roots.argd);
         t.gamasd = gamma * (1 - e.half_depth * (args - 1) - e.half_depth * (argd - 1));
     }
     const MosDual vth = t.vbin + t.gamasd * t.sarg;
