@@ -23,6 +23,12 @@ struct Level2Terms {
     double eta;                         // a constant of the geometry
 };
 
+// The dual square root of x whose value, root, the same operations in plain numbers have
+// just taken: its slope need not wait for the root again.
+[[gnu::always_inline]] inline MosDual SqrtOfKnown(const MosDual& x, double root) {
+    return ChainRule(x, root, root > 0 ? 0.5 / root : 0.0);
+}
+
 // sqrt(phi - v) as SurfacePotential continues it.
 [[gnu::always_inline]] inline MosDual DepletionRoot(double phi, const MosDual& v) {
     MosDual square, root;
@@ -67,8 +73,9 @@ struct Level2Terms {
 [[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, const MosDual& pinch, double leff,
                                   const MosDual& ueff, double vmax, double last_root) {
     const MosDual xv = vmax * leff / ueff;
-    const auto residual = [&](double v) {
-        const MosDual sbarg = sqrt(t.phibs + v);
+    // (At v, whose root sqrt(phibs + v) the search has taken.)
+    const auto residual = [&](double v, double root) {
+        const MosDual sbarg = SqrtOfKnown(t.phibs + v, root);
         const MosDual charge = vgsx - t.vbin - t.eta * v - t.gamasd * sbarg;
         return ChargeModelCurrent(t, vgsx, MosDual(v), sbarg) - xv * charge;
     };
@@ -93,10 +100,10 @@ struct Level2Terms {
     // on or past the bracket's end that v has just become: bisecting from there would only
     // walk back to the same root.
     double low = 0, high = pinch.v, v = last_root > 0 && last_root < pinch.v ? last_root : pinch.v;
-    double slope = 0;
+    double slope = 0, sbarg_at_v = 0;
     bool slope_at_v = false;
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
-        const double sbarg = std::sqrt(phibs + v);
+        const double sbarg = sbarg_at_v = std::sqrt(phibs + v);
         const double g = residual_value(v, sbarg);
         if (g > 0) high = v;
         else low = v;
@@ -112,8 +119,11 @@ struct Level2Terms {
         v = next;
         slope_at_v = false;
     }
-    const MosDual at_root = residual(v);
-    if (!slope_at_v) slope = slope_at(v, std::sqrt(phibs + v));
+    if (!slope_at_v) {
+        sbarg_at_v = std::sqrt(phibs + v);
+        slope = slope_at(v, sbarg_at_v);
+    }
+    const MosDual at_root = residual(v, sbarg_at_v);
     MosDual root(v);
     if (slope != 0)
         for (int i = 0; i < 3; ++i) root.d[i] = -at_root.d[i] / slope;
@@ -148,10 +158,6 @@ struct ThresholdRoots {
     return vbin + gamasd * r.sarg;
 }
 
-// The dual square root of x, whose value root PlainThresholdRoots has taken.
-[[gnu::always_inline]] inline MosDual SqrtOfKnown(const MosDual& x, double root) {
-    return ChainRule(x, root, root > 0 ? 0.5 / root : 0.0);
-}
 // sqrt(phi - v) as SurfacePotential continues it, of the known value root.
 [[gnu::always_inline]] inline MosDual DepletionRootOfKnown(double phi, const MosDual& v, double root) {
     return v.v <= 0 ? SqrtOfKnown(phi - v, root) : DepletionRoot(phi, v);
