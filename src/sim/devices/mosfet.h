@@ -92,8 +92,9 @@ struct Mos123Values {
     // Constants of the model and the geometry that the level 2 and 3 kernels read, kept
     // by KeepMos2Constants and KeepMos3Constants: the narrow-width factor; level 2's
     // channel length left at punch-through, depletion width beyond velocity saturation and
-    // XJ / 2 Leff; level 3's static feedback ETA / Leff^3.
+    // XJ / 2 Leff; level 3's static feedback ETA / Leff^3, LD / XJ and XJ / Leff.
     double narrow = 0, punch_width = 0, saturation_width = 0, half_depth = 0, feedback = 0;
+    double lateral_over_depth = 0, depth_over_length = 0;
 };
 
 // Values of levels 1 to 3 that only a device with junction capacitances reads.
