@@ -86,7 +86,9 @@ inline int FetLimitingMoved(double vgs, double vgs_in, double vds, double vds_in
     const auto moved = [](double a, double b) {
         return std::fabs(a - b) > 1e-12 + 1e-9 * std::max(std::fabs(a), std::fabs(b));
     };
-    // Both tested, without a jump between: whether rounding moved them is chance.
+    // Mostly the limiting left both as they were, which one test finds; otherwise both
+    // are tested, without a jump between: whether rounding moved them is chance.
+    if (vgs == vgs_in && vds == vds_in) return 0;
     return moved(vgs, vgs_in) | moved(vds, vds_in) ? 1 : 0;
 }
 

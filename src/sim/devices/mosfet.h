@@ -36,7 +36,7 @@ enum Mos123Slot : int {
 // ratios x = v / PB: a junction often sits at the same voltage iteration after iteration,
 // as one whose bulk is tied to its source does at the range guard's 1e-10 V, away from it
 // only in a time point's extrapolated first iteration. The keys start as NaN, equal to
-// nothing.
+// nothing; each temperature update, which fixes the gradings, clears them.
 struct JunctionMemo {
     struct Entry {
         double x = std::numeric_limits<double>::quiet_NaN();
@@ -44,9 +44,15 @@ struct JunctionMemo {
         double charge = 0, charge_sw = 0;  // the depletion charge factors
     };
     Entry last, before;
-    double grading = 0, grading_sw = 0;  // the exponents of both entries
-    bool bottom = false, sidewall = false;  // the sides with capacitance of both entries
 };
+
+// How a junction grading's powers are taken below the knee: one square root for one half;
+// one power for the others but 0 and 1, which take the general forms.
+enum class GradingForm : uint8_t { kRoot, kPower, kOther };
+inline GradingForm FormOfGrading(double grading) {
+    if (grading == 0.5) return GradingForm::kRoot;
+    return grading != 0 && grading != 1 ? GradingForm::kPower : GradingForm::kOther;
+}
 
 // A bulk junction's terms at the last two forward voltages v, with x = v / NVt clamped:
 // Is * e^x / NVt and Is * (e^x - 1). Two, because a bulk tied to its source sits at the
@@ -83,6 +89,12 @@ struct Mos123Values {
     double source_g0 = 0, drain_g0 = 0;      // Is / NVt of each bulk junction
     BulkJunctionMemo source_exp, drain_exp;  // the bulk junction currents
     BodyEffectMemo body;
+    // Constants of the model and the geometry that the level 2 and 3 kernels read, kept
+    // by KeepMos2Constants and KeepMos3Constants: the narrow-width factor; level 2's
+    // channel length left at punch-through, depletion width beyond velocity saturation and
+    // XJ / 2 Leff; level 3's static feedback ETA / Leff^3, LD / XJ and XJ / Leff.
+    double narrow = 0, punch_width = 0, saturation_width = 0, half_depth = 0, feedback = 0;
+    double lateral_over_depth = 0, depth_over_length = 0;
 };
 
 // Values of levels 1 to 3 that only a device with junction capacitances reads.
@@ -91,6 +103,9 @@ struct Mos123JunctionCharges {
     double f2s = 0, f3s = 0, f4s = 0;  // source junction
     double tDepCap = 0;
     JunctionMemo source_power, drain_power;  // the junction charges below tDepCap
+    GradingForm bottom = GradingForm::kOther, sidewall = GradingForm::kOther;  // MJ's and MJSW's
+    bool one_grading = false;                         // MJ equals MJSW
+    bool drain_charged = false, source_charged = false;  // a capacitance on the side
 };
 
 // Which of the 32 stamps of levels 1 to 3 can be nonzero: all; the intrinsic device's
@@ -265,6 +280,9 @@ struct MosVoltages {
 };
 double EvaluateMos2Current(MosfetInstance& device, const MosVoltages& v);
 double EvaluateMos3Current(MosfetInstance& device, const MosVoltages& v);
+// The kernels' constants of a device's model and geometry, after each temperature update.
+void KeepMos2Constants(MosfetInstance& device);
+void KeepMos3Constants(MosfetInstance& device);
 
 extern const DeviceKindHandler kMosfetKind;
 extern const AcKindHandler kMosfetAcKind;

@@ -52,8 +52,12 @@ OB7_DUAL_INLINE MosDual Join(DualPair low, DualPair high) {
 OB7_DUAL_INLINE DualPair Splat(double x) { return DualPair{x, x}; }
 
 // Built a pair at a time: a pair loaded back from two separate stores waits for both.
+// (The value beside a +0 is masked out of a broadcast: built as {value, +0} the pair may
+// take a register-to-register VMOVQ form that valgrind 3.19 cannot decode.)
 OB7_DUAL_INLINE MosDual MosDual::Variable(double value, int which) {
-    return Join(DualPair{value, which == 0 ? 1.0 : 0.0}, DualPair{which == 1 ? 1.0 : 0.0, which == 2 ? 1.0 : 0.0});
+    using Bits = long long __attribute__((vector_size(16)));
+    const DualPair low = which == 0 ? DualPair{value, 1.0} : DualPair(Bits(Splat(value)) & Bits{-1, 0});
+    return Join(low, DualPair{which == 1 ? 1.0 : 0.0, which == 2 ? 1.0 : 0.0});
 }
 
 // The derivative of f at x.v is f'(x.v) times each partial of x.

@@ -376,41 +376,47 @@ template <bool Simple>
 
 // Charge and capacitance of one bulk junction (bottom and sidewall). The powers and
 // charge factors of the last two arguments below dep_cap are kept.
-[[gnu::always_inline]] inline void JunctionSideCharge(double v, double cj, double cjsw, double f2, double f3, double f4, double dep_cap, double pb,
-                        double mj, double mjsw, double tt, double i, double g, JunctionMemo& memo, double& q,
-                        double& cap) {
-    if (cj == 0 && cjsw == 0) {
+[[gnu::always_inline]] inline void JunctionSideCharge(double v, double cj, double cjsw, bool charged, double f2, double f3,
+                                                      double f4, const Mos123JunctionCharges& j, double pb, double mj,
+                                                      double mjsw, double tt, double i, double g, JunctionMemo& memo,
+                                                      double& q, double& cap) {
+    if (!charged) {
         q = cap = 0;
         return;
     }
-    if (v >= dep_cap) {
+    if (v >= j.tDepCap) {
         q = f4 + v * (f2 + v * f3 / 2);
         cap = f2 + f3 * v;
     } else {
         const double x = v / pb;
-        const bool bottom = cj != 0, sidewall = cjsw != 0;
-        if (mj != memo.grading || mjsw != memo.grading_sw || bottom != memo.bottom || sidewall != memo.sidewall) {
-            memo.last.x = memo.before.x = std::numeric_limits<double>::quiet_NaN();
-            memo.grading = mj, memo.grading_sw = mjsw;
-            memo.bottom = bottom, memo.sidewall = sidewall;
-        }
         if (x != memo.last.x) {
             if (x == memo.before.x) {
                 std::swap(memo.last, memo.before);
             } else {
                 const double arg = 1 - x;
-                const auto terms = [&](double grading, double& value, double& charge) __attribute__((always_inline)) {
-                    if (x < 1 && grading == 0.5) {
+                const auto terms = [&](GradingForm form, double grading, double& value, double& charge)
+                                       __attribute__((always_inline)) {
+                    if (form == GradingForm::kRoot && x < 1) {
                         // One root serves both: 1 - x is arg.
                         const double root = std::sqrt(arg);
                         value = 1 / root;
                         charge = 2 * x / (1 + root);
-                    } else if (x < 1 && grading != 0 && grading != 1) {
+                    } else if (form == GradingForm::kPower && x < 1) {
                         // One power (1 - x)^(1 - grading) serves the charge and, over
-                        // 1 - x, the capacitance (1 - x)^-grading.
-                        const double power_m1 = std::expm1((1 - grading) * std::log1p(-x));
-                        value = (1 + power_m1) / arg;
-                        charge = -power_m1 / (1 - grading);
+                        // 1 - x, the capacitance (1 - x)^-grading. The charge takes its
+                        // difference from 1: where the power lies near 1, from expm1;
+                        // elsewhere the difference keeps the rounding of exp, far cheaper,
+                        // within a unit or two of its last place.
+                        const double exponent = (1 - grading) * std::log1p(-x);
+                        if (std::fabs(exponent) < 0.5) {
+                            const double power_m1 = std::expm1(exponent);
+                            value = (1 + power_m1) / arg;
+                            charge = -power_m1 / (1 - grading);
+                        } else {
+                            const double power = std::exp(exponent);
+                            value = power / arg;
+                            charge = (1 - power) / (1 - grading);
+                        }
                     } else {
                         value = grading == 0.5 ? 1 / std::sqrt(std::fabs(arg)) : std::exp(-grading * std::log(arg));
                         charge = DepletionChargeFactor(x, grading);
@@ -422,9 +428,11 @@ template <bool Simple>
                 // A side without capacitance takes no power: its factors stay zeros, as
                 // its zero capacitance would have made of any.
                 n.value = n.charge = n.value_sw = n.charge_sw = 0;
-                if (bottom) terms(mj, n.value, n.charge);
-                if (sidewall && bottom && mj == mjsw) n.value_sw = n.value, n.charge_sw = n.charge;
-                else if (sidewall) terms(mjsw, n.value_sw, n.charge_sw);
+                if (cj != 0) terms(j.bottom, mj, n.value, n.charge);
+                if (cjsw != 0) {
+                    if (cj != 0 && j.one_grading) n.value_sw = n.value, n.charge_sw = n.charge;
+                    else terms(j.sidewall, mjsw, n.value_sw, n.charge_sw);
+                }
             }
         }
         const JunctionMemo::Entry& n = memo.last;
@@ -666,10 +674,10 @@ template <int Kind, bool Predict, bool Simple>
                 const double* x = ModelReals(*m.model);
                 const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
                 Mos123JunctionCharges& j = *Level123(m).j123;
-                JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, j.f2d, j.f3d, j.f4d, j.tDepCap, pb, mj, mjsw, tt, m.cbd,
-                                   m.gbd, j.drain_power, sv[s + 12], m.capbd);
-                JunctionSideCharge(vbs, m.Cbs, m.Cbssw, j.f2s, j.f3s, j.f4s, j.tDepCap, pb, mj, mjsw, tt, m.cbs,
-                                   m.gbs, j.source_power, sv[s + 16], m.capbs);
+                JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, j.drain_charged, j.f2d, j.f3d, j.f4d, j, pb, mj, mjsw, tt,
+                                   m.cbd, m.gbd, j.drain_power, sv[s + 12], m.capbd);
+                JunctionSideCharge(vbs, m.Cbs, m.Cbssw, j.source_charged, j.f2s, j.f3s, j.f4s, j, pb, mj, mjsw, tt,
+                                   m.cbs, m.gbs, j.source_power, sv[s + 16], m.capbs);
             } else if (!kFixed || !m.junction_states_zero) {
                 // Without junction capacitances these stay zeros until the next
                 // temperature update: a transient step writes them once.

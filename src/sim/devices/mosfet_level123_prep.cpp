@@ -287,6 +287,9 @@ int UpdateMos123InstanceTemperatures(double t) {
             const double pb = x[kMosPb], fc = x[kMosFc], mj = x[kMosMj], mjsw = x[kMosMjsw];
             ForwardCoefficients(m->Cbd, m->Cbdsw, pb, fc, mj, mjsw, j.tDepCap, j.f2d, j.f3d, j.f4d);
             ForwardCoefficients(m->Cbs, m->Cbssw, pb, fc, mj, mjsw, j.tDepCap, j.f2s, j.f3s, j.f4s);
+            j.bottom = FormOfGrading(mj), j.sidewall = FormOfGrading(mjsw), j.one_grading = mj == mjsw;
+            j.drain_charged = m->Cbd != 0 || m->Cbdsw != 0, j.source_charged = m->Cbs != 0 || m->Cbssw != 0;
+            j.source_power = j.drain_power = JunctionMemo{};
         } else {
             Level123(*m).j123.reset();
         }
@@ -317,6 +320,8 @@ int UpdateMos123InstanceTemperatures(double t) {
         e.OxideCap = m->Leff * x[kMosTox] * m->Weff;
         e.Beta = x[kMosKp] * m->Weff / m->Leff;
         KeepMeyerConstants(e);
+        if (m->level == 2) KeepMos2Constants(*m);
+        else if (m->level == 3) KeepMos3Constants(*m);
         m->no_body_effect = std::bit_cast<uint64_t>(m->gamma) == 0 && e.tPhi > 0;
         m->simple = m->level == 1 && m->no_body_effect && !m->junction_charges && m->stamps != MosStamps::kAll &&
                     e.OxideCap > 0;

@@ -23,29 +23,45 @@ struct Level2Terms {
     double eta;                         // a constant of the geometry
 };
 
-// sqrt(phi - v) as SurfacePotential continues it, and its slope by v.
-[[gnu::always_inline]] inline void RootWithSlope(double phi, const MosDual& v, MosDual* root, MosDual* slope) {
-    MosDual square;
-    SurfacePotential(phi, v, &square, root);
-    if (v.v <= 0) *slope = -0.5 / *root;
-    else *slope = -0.5 * *root * *root / (phi * std::sqrt(phi));
+// The dual square root of x whose value, root, the same operations in plain numbers have
+// just taken: its slope need not wait for the root again.
+[[gnu::always_inline]] inline MosDual SqrtOfKnown(const MosDual& x, double root) {
+    return ChainRule(x, root, root > 0 ? 0.5 / root : 0.0);
 }
+
+// sqrt(phi - v) as SurfacePotential continues it.
+[[gnu::always_inline]] inline MosDual DepletionRoot(double phi, const MosDual& v) {
+    MosDual square, root;
+    SurfacePotential(phi, v, &square, &root);
+    return root;
+}
+// Its slope by v, from the root; only weak inversion reads it.
+[[gnu::always_inline]] inline MosDual DepletionRootSlope(double phi, const MosDual& v, const MosDual& root) {
+    if (v.v <= 0) return -0.5 / root;
+    return -0.5 * root * root / (phi * std::sqrt(phi));
+}
+
+// A product and a quotient by eta, which is exactly 1 without a narrow-width term: then
+// left out, with the same results.
+[[gnu::always_inline]] inline MosDual TimesEta(const Level2Terms& t, const MosDual& a) { return t.eta == 1 ? a : t.eta * a; }
+[[gnu::always_inline]] inline MosDual OverEta(const Level2Terms& t, const MosDual& a) { return t.eta == 1 ? a : a / t.eta; }
 
 // Current of the charge model at drain voltage vdsx (below saturation), per beta, with
 // sbarg the depletion root at the drain end.
 [[gnu::always_inline]] inline MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const MosDual& sbarg) {
-    return (vgsx - t.vbin - t.eta * vdsx / 2) * vdsx -
+    // Halved by a product: the same results as the quotient by 2, in fewer operations.
+    return (vgsx - t.vbin - TimesEta(t, vdsx) * 0.5) * vdsx -
            2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg * t.sarg * t.sarg);
 }
 
 // Pinch-off: the drain voltage at which the inversion charge at the drain vanishes.
 [[gnu::always_inline]] inline MosDual PinchOffVoltage(const Level2Terms& t, const MosDual& vgsx) {
-    const MosDual vgst = (vgsx - t.vbin) / t.eta;
+    const MosDual vgst = OverEta(t, vgsx - t.vbin);
     if (t.gamasd.v <= 0) return vgst;
-    const MosDual gammad = t.gamasd / t.eta;
+    const MosDual gammad = OverEta(t, t.gamasd);
     const MosDual arg = 1 + 4 * (vgst + t.phibs) / (gammad * gammad);
     if (arg.v <= 0) return 0;
-    return vgst + gammad * gammad / 2 * (1 - sqrt(arg));
+    return vgst + gammad * gammad * 0.5 * (1 - sqrt(arg));
 }
 
 // With a limited carrier velocity: the drain voltage at which the charge-model current
@@ -57,8 +73,9 @@ struct Level2Terms {
 [[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, const MosDual& pinch, double leff,
                                   const MosDual& ueff, double vmax, double last_root) {
     const MosDual xv = vmax * leff / ueff;
-    const auto residual = [&](double v) {
-        const MosDual sbarg = sqrt(t.phibs + v);
+    // (At v, whose root sqrt(phibs + v) the search has taken.)
+    const auto residual = [&](double v, double root) {
+        const MosDual sbarg = SqrtOfKnown(t.phibs + v, root);
         const MosDual charge = vgsx - t.vbin - t.eta * v - t.gamasd * sbarg;
         return ChargeModelCurrent(t, vgsx, MosDual(v), sbarg) - xv * charge;
     };
@@ -83,10 +100,10 @@ struct Level2Terms {
     // on or past the bracket's end that v has just become: bisecting from there would only
     // walk back to the same root.
     double low = 0, high = pinch.v, v = last_root > 0 && last_root < pinch.v ? last_root : pinch.v;
-    double slope = 0;
+    double slope = 0, sbarg_at_v = 0;
     bool slope_at_v = false;
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
-        const double sbarg = std::sqrt(phibs + v);
+        const double sbarg = sbarg_at_v = std::sqrt(phibs + v);
         const double g = residual_value(v, sbarg);
         if (g > 0) high = v;
         else low = v;
@@ -102,35 +119,53 @@ struct Level2Terms {
         v = next;
         slope_at_v = false;
     }
-    const MosDual at_root = residual(v);
-    if (!slope_at_v) slope = slope_at(v, std::sqrt(phibs + v));
+    if (!slope_at_v) {
+        sbarg_at_v = std::sqrt(phibs + v);
+        slope = slope_at(v, sbarg_at_v);
+    }
+    const MosDual at_root = residual(v, sbarg_at_v);
     MosDual root(v);
     if (slope != 0)
         for (int i = 0; i < 3; ++i) root.d[i] = -at_root.d[i] / slope;
     return root;
 }
 
-// The threshold voltage in plain numbers: the value parts of the dual forms of
-// EvaluateMos2Current, the same operations in the same order. Without weak inversion a
-// channel that it shows off needs none of the partials.
-[[gnu::always_inline]] inline double ThresholdValue(const double* x, double phi, double vbs, double vds, double p,
-                                                    double factor, double gamma, double xj, double xd, double leff) {
+// The square roots of the threshold in plain numbers: the depletion roots at source and
+// drain and, for a short channel, the roots of its share of the depletion charge. They
+// are the value parts of the dual forms of EvaluateMos2Current (the same operations in
+// the same order), which take them from here rather than again.
+struct ThresholdRoots {
+    double sarg, barg, args = 0, argd = 0;
+};
+[[gnu::always_inline]] inline ThresholdRoots PlainThresholdRoots(double phi, double vbs, double vds, double xj,
+                                                                 double xd) {
     const auto root = [phi](double v) { return v <= 0 ? std::sqrt(phi - v) : std::sqrt(phi) / (1 + v / (2 * phi)); };
-    const double sarg = root(vbs), barg = root(vbs - vds);
+    ThresholdRoots r{root(vbs), root(vbs - vds)};
+    if (xj > 0 && xd > 0) r.args = std::sqrt(2 * xd * r.sarg / xj + 1), r.argd = std::sqrt(2 * xd * r.barg / xj + 1);
+    return r;
+}
+
+// The threshold voltage in plain numbers, likewise the value part of its dual form.
+// Without weak inversion a channel that it shows off needs none of the partials.
+[[gnu::always_inline]] inline double ThresholdValue(const ThresholdRoots& r, const double* x, double phi, double vbs,
+                                                    double p, double factor, double gamma, double xj, double xd,
+                                                    double depth) {
     double phibs = phi - vbs;
     if (phibs < 1e-6) phibs = 1e-6;
     const double vbin = factor * phibs + p * x[kMosThresholdOffset];
     double gamasd = gamma;
-    if (xj > 0 && xd > 0) {
-        const double args = std::sqrt(2 * xd * sarg / xj + 1), argd = std::sqrt(2 * xd * barg / xj + 1);
-        gamasd = gamma * (1 - 0.5 * xj / leff * (args - 1) - 0.5 * xj / leff * (argd - 1));
-    }
-    return vbin + gamasd * sarg;
+    if (xj > 0 && xd > 0) gamasd = gamma * (1 - depth * (r.args - 1) - depth * (r.argd - 1));
+    return vbin + gamasd * r.sarg;
+}
+
+// sqrt(phi - v) as SurfacePotential continues it, of the known value root.
+[[gnu::always_inline]] inline MosDual DepletionRootOfKnown(double phi, const MosDual& v, double root) {
+    return v.v <= 0 ? SqrtOfKnown(phi - v, root) : DepletionRoot(phi, v);
 }
 
 // The effective channel length over the drawn one: 1 less the shortening at the drain,
 // kept above the depletion width of the bulk junction where the drain punches through.
-[[gnu::always_inline]] inline MosDual LengthFactor(const double* x, const Level2Terms& t, const MosDual& vgsx, const MosDual& vds,
+[[gnu::always_inline]] inline MosDual LengthFactor(const double* x, const Mos123Values& e, const MosDual& vds,
                      const MosDual& vdsat, const MosDual& ueff, double leff) {
     const double lambda = x[kMosLambda], xd = x[kMosDepletionFactor], vmax = x[kMosVmax];
     MosDual shortening = 0;  // the length the channel loses
@@ -140,23 +175,36 @@ struct Level2Terms {
         if (vmax > 0) {
             // Beyond velocity saturation the charges of the depleted zone (NEFF of them
             // per dopant) carry the field at the drain.
-            const double xdv = xd / std::sqrt(x[kMosNeff]);
+            const double xdv = e.saturation_width;
             const MosDual xlv = vmax * xdv / (2 * ueff);
             MosDual argv = vds - vdsat;
             if (argv.v < 0) argv = 0;
             shortening = xdv * (sqrt(xlv * xlv + argv) - xlv);
         } else {
-            const MosDual argv = (vds - vdsat) / 4;
+            const MosDual argv = (vds - vdsat) * 0.25;
             shortening = xd * sqrt(argv + sqrt(1 + argv * argv));
         }
     }
-    const double xwb = x[kMosNsub] > 0 ? xd * std::sqrt(x[kMosPb]) : 0.25e-6;
+    const double xwb = e.punch_width;
     MosDual xleff = leff - shortening;
     if (xleff.v < xwb) xleff = xwb / (1 + (shortening - (leff - xwb)) / xwb);
     return xleff / leff;
 }
 
 }  // namespace
+
+void KeepMos2Constants(MosfetInstance& m) {
+    const double* x = ModelReals(*m.model);
+    Mos123Values& e = Level123(m).m123;
+    const double cox = x[kMosTox], weff = m.Weff, xd = x[kMosDepletionFactor];
+    // Narrow channel: a fringe of depletion charge along the width.
+    e.narrow = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
+    e.punch_width = x[kMosNsub] > 0 ? xd * std::sqrt(x[kMosPb]) : 0.25e-6;
+    e.half_depth = 0.5 * x[kMosXj] / m.Leff;
+    // The depletion width that carries the field at the drain beyond velocity saturation.
+    const bool saturation_shortening = !(x[kMosLambda] > 0) && x[kMosNsub] > 0 && xd > 0 && x[kMosVmax] > 0;
+    e.saturation_width = saturation_shortening ? xd / std::sqrt(x[kMosNeff]) : 0.0;
+}
 
 OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
@@ -166,14 +214,14 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     // A surface potential driven to zero or below by the temperature keeps the square
     // roots real (its warning was recorded by the preparation).
     const double p = x[kMosPolarity], phi = std::max(e.tPhi, 1e-6), gamma = x[kMosGamma];
-    const double cox = x[kMosTox], leff = m.Leff, weff = m.Weff;
+    const double cox = x[kMosTox], leff = m.Leff;
     const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
     const double ucrit = x[kMosUcrit], uexp = x[kMosUexp], vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
 
-    // Narrow channel: a fringe of depletion charge along the width.
-    const double factor = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
+    const double factor = e.narrow;  // narrow channel
+    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs.v, vds.v, xj, xd);
     if (nfs == 0) {
-        const double vth = ThresholdValue(x, phi, vbs.v, vds.v, p, factor, gamma, xj, xd, leff);
+        const double vth = ThresholdValue(roots, x, phi, vbs.v, p, factor, gamma, xj, xd, e.half_depth);
         if (vgs.v <= vth) {
             m.von = p * vth;
             return ChannelOff(m);
@@ -181,9 +229,9 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     }
 
     Level2Terms t;
-    MosDual dsarg, barg, dbarg;  // slopes by vbs at fixed vds
-    RootWithSlope(phi, vbs, &t.sarg, &dsarg);
-    RootWithSlope(phi, vbs - vds, &barg, &dbarg);
+    const MosDual vbd = vbs - vds;
+    t.sarg = DepletionRootOfKnown(phi, vbs, roots.sarg);
+    const MosDual barg = DepletionRootOfKnown(phi, vbd, roots.barg);
     // The charge terms take phi - vbs itself, also under forward bias, where only the
     // depletion root is continued; kept above zero where the bulk is driven past phi.
     t.phibs = phi - vbs;
@@ -193,16 +241,20 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
 
     // Short channel: source and drain junctions take part of the depletion charge.
     t.gamasd = gamma;
-    MosDual dgamasd = 0;
-    if (xj > 0 && xd > 0) {
-        const MosDual args = sqrt(1 + 2 * xd * t.sarg / xj), argd = sqrt(1 + 2 * xd * barg / xj);
-        t.gamasd = gamma * (1 - 0.5 * xj / leff * (args - 1) - 0.5 * xj / leff * (argd - 1));
-        dgamasd = -gamma * 0.5 * xd / leff * (dsarg / args + dbarg / argd);
+    const bool short_channel = xj > 0 && xd > 0;
+    MosDual args, argd;
+    if (short_channel) {
+        args = SqrtOfKnown(1 + 2 * xd * t.sarg / xj, roots.args), argd = SqrtOfKnown(1 + 2 * xd * barg / xj, roots.argd);
+        t.gamasd = gamma * (1 - e.half_depth * (args - 1) - e.half_depth * (argd - 1));
     }
     const MosDual vth = t.vbin + t.gamasd * t.sarg;
 
     MosDual von = vth, xn = 1;
     if (nfs != 0 && cox != 0) {
+        // The slopes by vbs at fixed vds of the depletion roots and of gamasd.
+        const MosDual dsarg = DepletionRootSlope(phi, vbs, t.sarg), dbarg = DepletionRootSlope(phi, vbd, barg);
+        MosDual dgamasd = 0;
+        if (short_channel) dgamasd = -gamma * 0.5 * xd / leff * (dsarg / args + dbarg / argd);
         // The subthreshold slope: fast surface states, then the depletion capacitance,
         // the threshold's fall with the bulk bias.
         xn = 1 + kElectronCharge * nfs / cox - (t.gamasd * dsarg + dgamasd * t.sarg) + factor;
@@ -231,12 +283,11 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     if (vdsat.v < 0) vdsat = 0;
     m.vdsat = p * vdsat.v;
 
-    const MosDual beta = e.Beta * ufact / LengthFactor(x, t, vgsx, vds, vdsat, ueff, leff);
+    const MosDual beta = e.Beta * ufact / LengthFactor(x, e, vds, vdsat, ueff, leff);
     const bool saturated = vds.v > vdsat.v;
     // The drain end's root is continued like the source's where the bulk is forward
     // biased against that end, so that the current vanishes with vds.
-    MosDual bsarg = barg, dbsarg;
-    if (saturated) RootWithSlope(phi, vbs - vdsat, &bsarg, &dbsarg);
+    const MosDual bsarg = saturated ? DepletionRoot(phi, vbs - vdsat) : barg;
     MosDual current = beta * ChargeModelCurrent(t, vgsx, saturated ? vdsat : vds, bsarg);
     if (weak) current = current * exp((vgs - von) / (vt * xn));
     m.region = saturated ? kRegionSat : kRegionLin;

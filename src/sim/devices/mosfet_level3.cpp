@@ -17,23 +17,23 @@ constexpr double kDepth0 = 0.0631353, kDepth1 = 0.8013292, kDepth2 = -0.01110777
 
 // Share of the depletion charge left to the gate by source and drain junctions, in plain
 // numbers or in duals (the same operations either way).
+// (LD / XJ and XJ / Leff are constants of the device, kept by KeepMos3Constants.)
 template <class T>
-[[gnu::always_inline]] inline T ShortChannelShare(const T& sqphbs, double xj, double ld, double xd, double leff) {
+[[gnu::always_inline]] inline T ShortChannelShare(const T& sqphbs, const Mos123Values& e, double xj, double xd) {
     using std::sqrt;
     if (!(xj > 0 && xd > 0)) return T(1);
     const T wponxj = xd * sqphbs / xj;
     const T wconxj = kDepth0 + kDepth1 * wponxj + kDepth2 * wponxj * wponxj;
-    const double djonxj = ld / xj;
+    const double djonxj = e.lateral_over_depth;
     const T argc = wponxj / (1 + wponxj);
-    return 1 - xj / leff * ((wconxj + djonxj) * sqrt(1 - argc * argc) - djonxj);
+    return 1 - e.depth_over_length * ((wconxj + djonxj) * sqrt(1 - argc * argc) - djonxj);
 }
 
 // The threshold voltage in plain numbers: the value parts of the dual forms of
 // EvaluateMos3Current, the same operations in the same order. Without weak inversion a
 // channel that it shows off needs none of the partials.
-[[gnu::always_inline]] inline double ThresholdValue(double phi, double vbs, double vds, double p, double tvbi,
-                                                    double gamma, double xj, double ld, double xd, double leff,
-                                                    double fnarrow, double sigma) {
+[[gnu::always_inline]] inline double ThresholdValue(const Mos123Values& e, double phi, double vbs, double vds, double p,
+                                                    double gamma, double xj, double xd, double fnarrow, double sigma) {
     double phibs, sqphbs;
     if (vbs <= 0) {
         phibs = phi - vbs;
@@ -42,10 +42,21 @@ template <class T>
         sqphbs = std::sqrt(phi) / (1 + vbs / (2 * phi));
         phibs = sqphbs * sqphbs;
     }
-    const double qbonco = gamma * ShortChannelShare(sqphbs, xj, ld, xd, leff) * sqphbs + fnarrow * phibs;
-    return p * tvbi - sigma * vds + qbonco;
+    const double qbonco = gamma * ShortChannelShare(sqphbs, e, xj, xd) * sqphbs + fnarrow * phibs;
+    return p * e.tVbi - sigma * vds + qbonco;
 }
 }  // namespace
+
+void KeepMos3Constants(MosfetInstance& m) {
+    const double* x = ModelReals(*m.model);
+    Mos123Values& e = Level123(m).m123;
+    const double leff = m.Leff, weff = m.Weff;
+    e.narrow = weff > 0 ? x[kMosDelta] / weff : 0.0;
+    // Static feedback: the drain lowers the threshold of a short channel.
+    e.feedback = x[kMosUexp] / (leff * leff * leff);
+    e.lateral_over_depth = x[kMosXj] > 0 ? x[kMosLd] / x[kMosXj] : 0.0;
+    e.depth_over_length = x[kMosXj] / leff;
+}
 
 OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
@@ -55,17 +66,16 @@ OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages&
     // A surface potential driven to zero or below by the temperature keeps the square
     // roots real (its warning was recorded by the preparation).
     const double p = x[kMosPolarity], phi = std::max(e.tPhi, 1e-6), gamma = x[kMosGamma];
-    const double cox = x[kMosTox], leff = m.Leff, weff = m.Weff;
-    const double xj = x[kMosXj], ld = x[kMosLd], xd = x[kMosDepletionFactor];
-    const double eta = x[kMosUexp], theta = x[kMosUcrit], kappa = x[kMosUtra], delta = x[kMosDelta];
+    const double cox = x[kMosTox], leff = m.Leff;
+    const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
+    const double theta = x[kMosUcrit], kappa = x[kMosUtra];
     const double vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
     const double us0 = x[kMosUo];
 
-    const double fnarrow = weff > 0 ? delta / weff : 0.0;
-    // Static feedback: the drain lowers the threshold of a short channel.
-    const double sigma = eta / (leff * leff * leff);
+    const double fnarrow = e.narrow;
+    const double sigma = e.feedback;
     if (nfs == 0) {
-        const double vth = ThresholdValue(phi, vbs.v, vds.v, p, e.tVbi, gamma, xj, ld, xd, leff, fnarrow, sigma);
+        const double vth = ThresholdValue(e, phi, vbs.v, vds.v, p, gamma, xj, xd, fnarrow, sigma);
         if (vgs.v <= vth) {
             m.von = p * vth;
             return ChannelOff(m);
@@ -75,7 +85,7 @@ OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages&
     MosDual phibs, sqphbs;
     SurfacePotential(phi, vbs, &phibs, &sqphbs);
 
-    const MosDual fshort = ShortChannelShare(sqphbs, xj, ld, xd, leff);
+    const MosDual fshort = ShortChannelShare(sqphbs, e, xj, xd);
     const MosDual gammas = gamma * fshort;
     const MosDual fbody = gammas / (4 * sqphbs) + fnarrow;
     const MosDual qbonco = gammas * sqphbs + fnarrow * phibs;
