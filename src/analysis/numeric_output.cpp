@@ -306,8 +306,10 @@ int FindValueAt(double x, XAt xAt, YAt yAt, int count, int start, int flags, dou
             u = lg(x), u0 = lg(x0), u1 = lg(x1);
         } else {
             u = logX;
-            u0 = logs->interval == i ? logs->start : logs->interval == i - 1 ? logs->end : lg(x0);
-            u1 = logs->interval == i ? logs->end : lg(x1);
+            // A memo of no interval (-1) must not pass for the one before the first.
+            const bool same = logs->interval == i, previous = logs->interval >= 0 && logs->interval == i - 1;
+            u0 = same ? logs->start : previous ? logs->end : lg(x0);
+            u1 = same ? logs->end : lg(x1);
             *logs = {i, u0, u1};
         }
     }
