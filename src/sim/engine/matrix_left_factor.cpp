@@ -154,10 +154,14 @@ class LeftLookingFactor {
         // own sort stays within the column.
         constexpr size_t kLargestDealt = size_t(1) << 21;
         sortAtEnd_ = diagonal && estimate > 8 * size_t(n_) && estimate <= kLargestDealt;
+        // The pattern alone leaves the numbers to the refactorisation, which writes every
+        // place: they get their room once the places are counted.
         f_.rowOf.reserve(room);
-        f_.real.reserve(room);
         FillInPages(f_.rowOf.data(), room * sizeof(int));
-        FillInPages(f_.real.data(), room * sizeof(double));
+        if (!diagonal) {
+            f_.real.reserve(room);
+            FillInPages(f_.real.data(), room * sizeof(double));
+        }
         for (int k = 1; k <= n_; ++k) {
             colOfStep_[k] = order[k - 1] + 1;
             stepOfCol_[colOfStep_[k]] = k;
@@ -168,6 +172,7 @@ class LeftLookingFactor {
             SortPartsByStep();
         else
             FinishLowerRows(!diagonal);
+        if (diagonal) ResizeWritten(f_.real, f_.rowOf.size());
         return PlaceStoredElements();
     }
 
@@ -234,10 +239,9 @@ class LeftLookingFactor {
         rowOfStep_[k] = pivotRow;
         f_.colStart[k] = int(f_.rowOf.size());
         if constexpr (!Numeric) {
-            Prune(finished_, pivotRow);
+            Prune<false>(finished_, pivotRow);
             if (!sortAtEnd_) SortInts(finished_.data(), finished_.data() + finished_.size());
             f_.rowOf.insert(f_.rowOf.end(), finished_.begin(), finished_.end());
-            f_.real.resize(f_.rowOf.size());
         } else {
             std::sort(upper_.begin(), upper_.end(),
                       [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
@@ -245,21 +249,20 @@ class LeftLookingFactor {
                 f_.rowOf.push_back(j);
                 f_.real.push_back(u);
             }
-            Prune(finished_, pivotRow);
+            Prune<true>(finished_, pivotRow);
         }
         f_.diagPos[k] = int(f_.rowOf.size());
         f_.rowOf.push_back(k);
-        f_.real.push_back(std::fabs(recip) <= kNegligible ? 0.0 : recip);
+        if constexpr (Numeric) f_.real.push_back(std::fabs(recip) <= kNegligible ? 0.0 : recip);
         if constexpr (Numeric) x_[pivotRow] = 0.0;
         for (int r : candidates_) {
             if (r == pivotRow) continue;
-            double v = 0.0;
-            if constexpr (Numeric) {
-                v = x_[r];
-                x_[r] = 0.0;
-            }
             f_.rowOf.push_back(r);
-            f_.real.push_back(std::fabs(v) <= kNegligible ? 0.0 : v);
+            if constexpr (Numeric) {
+                const double v = x_[r];
+                x_[r] = 0.0;
+                f_.real.push_back(std::fabs(v) <= kNegligible ? 0.0 : v);
+            }
         }
         f_.colStart[k + 1] = int(f_.rowOf.size());
         walkEnd_[k] = f_.colStart[k + 1];
@@ -318,6 +321,8 @@ class LeftLookingFactor {
     // has k's pivot row, every row of column j without a step by now is one of column k's
     // too, so a walk through j reaches them through k and need not look at them in j. Each
     // such column j puts its rows with steps first and is walked up to them from now on.
+    // `Numeric`: the values move with their rows.
+    template <bool Numeric>
     void Prune(const std::vector<int>& upper, int pivotRow) {
         int* rowOf = f_.rowOf.data();
         double* value = f_.real.data();
@@ -331,7 +336,7 @@ class LeftLookingFactor {
             for (int p = b; p < e; ++p)
                 if (stepOfRow_[rowOf[p]]) {
                     std::swap(rowOf[p], rowOf[front]);
-                    std::swap(value[p], value[front]);
+                    if constexpr (Numeric) std::swap(value[p], value[front]);
                     ++front;
                 }
             walkEnd_[j] = front;
