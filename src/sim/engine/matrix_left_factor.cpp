@@ -468,11 +468,11 @@ class LeftLookingFactor {
         ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
         AssignWritten(f_.scatter, n + 1, 0);
         AssignWritten(pivotElement_, n + 1, static_cast<MatrixElement*>(nullptr));
-        // Each column's places by row in the scatter vector (left zero again), its stored
-        // elements put in order of their places: most columns hold a few, sorted as they
-        // come; a long one is sorted whole. A column without fill-in (a chain's, a tree's)
-        // has a stored element at every place, so their steps in order are its places.
-        int* at = f_.scatter.data();
+        // Each column's stored elements put in order of their steps: most columns hold a
+        // few, sorted as they come; a long one is sorted whole. A column's places hold its
+        // rows' steps in order, so the places of its stored elements follow in one pass
+        // along it; a column without fill-in (a chain's, a tree's) has a stored element at
+        // every place.
         int* pos = f_.storedPos.data();
         MatrixElement** element = f_.storedElement.data();
         std::vector<std::pair<int, MatrixElement*>> placed;
@@ -482,27 +482,21 @@ class LeftLookingFactor {
             const int* rowOf = f_.rowOf.data();
             const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
             const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
-            const bool full = count == colEnd - colBegin;
-            // Each element is put by its key: its step in a full column, else its place.
-            const int pivotKey = full ? k : f_.diagPos[k];
-            if (!full)
-                for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = p;
             placed.clear();
             for (int q = qBegin, last = first; q < qEnd; ++q, ++last) {
                 const int step = stepOfRow_[a_.row[q]];
-                const int key = full ? step : at[step];
                 MatrixElement* e = a_.element[q];
-                if (key == pivotKey) pivotElement_[k] = e;
+                if (step == k) pivotElement_[k] = e;
                 if (count > kSortedAsTheyCome) {
-                    placed.emplace_back(key, e);
+                    placed.emplace_back(step, e);
                     continue;
                 }
                 int i = last;
-                for (; i > first && pos[i - 1] > key; --i) {
+                for (; i > first && pos[i - 1] > step; --i) {
                     pos[i] = pos[i - 1];
                     element[i] = element[i - 1];
                 }
-                pos[i] = key;
+                pos[i] = step;
                 element[i] = e;
             }
             if (count > kSortedAsTheyCome) {
@@ -512,10 +506,14 @@ class LeftLookingFactor {
                           });
                 for (int i = 0; i < count; ++i) std::tie(pos[first + i], element[first + i]) = placed[i];
             }
-            if (full)
+            if (count == colEnd - colBegin) {
                 for (int i = 0; i < count; ++i) pos[first + i] = colBegin + i;
-            else
-                for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = 0;
+                continue;
+            }
+            for (int i = first, p = colBegin; i < first + count; ++i, ++p) {
+                while (rowOf[p] != pos[i]) ++p;
+                pos[i] = p;
+            }
         }
         int missing = 0;
         for (int k = 1; k <= n; ++k) missing += pivotElement_[k] == nullptr;
