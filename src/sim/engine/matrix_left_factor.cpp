@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <tuple>
@@ -168,11 +169,11 @@ class LeftLookingFactor {
         }
         for (int k = 1; k <= n_; ++k)
             if (!(diagonal ? Column<false>(k) : Column<true>(k))) return false;
+        if (diagonal) ResizeWritten(f_.real, f_.rowOf.size());
         if (sortAtEnd_)
             SortPartsByStep();
         else
             FinishLowerRows(!diagonal);
-        if (diagonal) ResizeWritten(f_.real, f_.rowOf.size());
         return PlaceStoredElements();
     }
 
@@ -394,7 +395,10 @@ class LeftLookingFactor {
     // rows made steps) by one pass over all of them: each step lists the columns that hold
     // it, and the steps in order are then dealt out to their columns, above the diagonal
     // while the column's upper part takes them. No comparisons, where sorting column by
-    // column cost a seventh of a grid's first factorisation.
+    // column cost a seventh of a grid's first factorisation. The steps' columns are listed in
+    // the room of the numbers, unset until the refactorisation writes them: an int for each
+    // place off the diagonal in a double for each place, where a block of their own took a
+    // grid's first factorisation a fifth more fresh pages.
     void SortPartsByStep() {
         const int n = n_;
         int* row = f_.rowOf.data();
@@ -406,17 +410,19 @@ class LeftLookingFactor {
             for (int p = diagPos[k] + 1; p < colStart[k + 1]; ++p) ++from[(row[p] = stepOfRow_[row[p]]) + 1];
         }
         for (int s = 1; s <= n + 1; ++s) from[s] += from[s - 1];
-        LargeVector<int> columnsOf;
-        ResizeWritten(columnsOf, size_t(from[n + 1]));
+        if (size_t(from[n + 1]) * sizeof(int) > f_.real.size() * sizeof(double)) throw std::bad_alloc();  // never
+        // Through bytes: the room holds doubles.
+        unsigned char* const columnsOf = reinterpret_cast<unsigned char*>(f_.real.data());
         for (int k = 1; k <= n; ++k)
             for (int p = colStart[k]; p < colStart[k + 1]; ++p)
-                if (p != diagPos[k]) columnsOf[from[row[p]]++] = k;
+                if (p != diagPos[k]) std::memcpy(columnsOf + sizeof(int) * size_t(from[row[p]]++), &k, sizeof(int));
         // Each column's next place, from its first (reached_, done with).
         int* next = reached_.data();
         for (int k = 1; k <= n; ++k) next[k] = colStart[k];
         for (int s = 1, t = 0; s <= n; ++s)
             for (; t < from[s]; ++t) {
-                const int k = columnsOf[t];
+                int k;
+                std::memcpy(&k, columnsOf + sizeof(int) * size_t(t), sizeof(int));
                 if (next[k] == diagPos[k]) ++next[k];
                 row[next[k]++] = s;
             }
