@@ -173,13 +173,15 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         memberStart[p] = first;
         memberCount[p] = int(members.size()) - first;
         const int count = memberCount[p];
+        // p's variables, which stay where they are for the rest of the step.
+        const int* const variablesOfP = members.data() + first;
         int newWeight = 0;
-        for (int t = 0; t < count; ++t) newWeight += weight[members[first + t]];
+        for (int t = 0; t < count; ++t) newWeight += weight[variablesOfP[t]];
         weight[p] = newWeight;  // an element's weight: its nodes
         *entries += size_t(w) * size_t(newWeight) + size_t(w) * size_t(w - 1) / 2;
         // Each other element's nodes outside p's.
         for (int t = 0; t < count; ++t) {
-            const int i = members[first + t];
+            const int i = variablesOfP[t];
             buckets.Remove(i);
             for (int q = at[i], end = at[i] + elements[i]; q < end; ++q) {
                 const int e = list[q];
@@ -195,7 +197,7 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         // absorbed too), its own neighbours outside p. Lists alike are found by their sums.
         byHash.clear();
         for (int t = 0; t < count; ++t) {
-            const int i = members[first + t];
+            const int i = variablesOfP[t];
             int keptCount = 0;
             unsigned hash = unsigned(p);
             const int elementsEnd = at[i] + elements[i], end = at[i] + size[i];
@@ -250,7 +252,7 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         // Each variable's degree bound: p's other nodes, what its other elements add, its
         // own neighbours outside p.
         for (int t = 0; t < count; ++t) {
-            const int i = members[first + t];
+            const int i = variablesOfP[t];
             if (state[i] != kVariable) continue;
             int degree = newWeight - weight[i];
             const int elementsEnd = at[i] + elements[i], end = at[i] + size[i];
