@@ -133,9 +133,14 @@ class LeftLookingFactor {
     bool Run(const LargeVector<int>& order, size_t estimate, bool diagonal) {
         // The arrays by step, and the maps the order fills, are written (step by step)
         // before they are read; only their unused first entries are set here.
-        for (auto* v : {&colOfStep_, &rowOfStep_, &stepOfCol_, &walkEnd_, &f_.diagPos}) {
+        for (auto* v : {&colOfStep_, &stepOfCol_, &walkEnd_, &f_.diagPos}) {
             ResizeWritten(*v, n_ + 1);
             (*v)[0] = 0;
+        }
+        // Pivots on the diagonal: each step's row is its column.
+        if (!diagonal) {
+            ResizeWritten(rowOfStep_, n_ + 1);
+            rowOfStep_[0] = 0;
         }
         ResizeWritten(f_.colStart, n_ + 2);
         f_.colStart[0] = 0;
@@ -237,7 +242,7 @@ class LeftLookingFactor {
             return false;
         }
         stepOfRow_[pivotRow] = k;
-        rowOfStep_[k] = pivotRow;
+        if constexpr (Numeric) rowOfStep_[k] = pivotRow;
         f_.colStart[k] = int(f_.rowOf.size());
         if constexpr (!Numeric) {
             Prune<false>(finished_, pivotRow);
@@ -528,7 +533,8 @@ class LeftLookingFactor {
             for (int k = 1; k <= n; ++k) {
                 if (pivotElement_[k]) continue;
                 MatrixElement* e = m_->fillIns.Take();
-                *e = MatrixElement{0.0, 0.0, rowOfStep_[k], colOfStep_[k], nullptr, nullptr};
+                const int row = rowOfStep_.empty() ? colOfStep_[k] : rowOfStep_[k];
+                *e = MatrixElement{0.0, 0.0, row, colOfStep_[k], nullptr, nullptr};
                 pivotElement_[k] = e;
             }
         }
@@ -547,7 +553,7 @@ class LeftLookingFactor {
     const int n_;
     const StoredColumns& a_;
     PackedFactors f_;
-    LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;
+    LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;  // rowOfStep_ empty: colOfStep_
     LargeVector<double> x_;        // the column being factored, by row identity
     LargeVector<int> walkEnd_;      // a walk through a step looks at its lower rows up to here
     LargeVector<uint8_t> pruned_;
