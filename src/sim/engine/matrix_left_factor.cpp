@@ -162,11 +162,13 @@ class LeftLookingFactor {
         sortAtEnd_ = diagonal && estimate > 8 * size_t(n_) && estimate <= kLargestDealt;
         // The pattern alone leaves the numbers to the refactorisation, which writes every
         // place: they get their room once the places are counted.
+        // Only the places foreseen are filled in at once: the room beyond is rarely used.
+        const size_t foreseen = std::min(room, estimate + n_);
         f_.rowOf.reserve(room);
-        FillInPages(f_.rowOf.data(), room * sizeof(int));
+        FillInPages(f_.rowOf.data(), foreseen * sizeof(int));
         if (!diagonal) {
             f_.real.reserve(room);
-            FillInPages(f_.real.data(), room * sizeof(double));
+            FillInPages(f_.real.data(), foreseen * sizeof(double));
         }
         for (int k = 1; k <= n_; ++k) {
             colOfStep_[k] = order[k - 1] + 1;
