@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/engine/large_blocks.h"
+#include "engine/residency.h"
 
 #include <sys/mman.h>
 
@@ -129,6 +130,24 @@ TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
         EXPECT_EQ(mincore(part, 4096, present), -1);
         EXPECT_EQ(errno, ENOMEM);
     }
+}
+
+// A kept block grown to the size asked for has its new pages filled in by one call, as a
+// fresh block has, for an array about to be written whole.
+TEST(LargeBlocks, AGrownBlocksNewPagesAreFilledIn) {
+    ReleaseLargeBlocks();
+    const std::size_t page = 4096, had = 24 * page, grown = 40 * page;
+    auto* block = static_cast<unsigned char*>(AllocateLargeBlock(had));
+    std::memset(block, 0xA5, had);
+    FreeLargeBlock(block, had);
+    auto* again = static_cast<unsigned char*>(AllocateLargeBlock(grown));
+    FillInPages(again, grown);
+    const std::vector<bool> resident = Residency(reinterpret_cast<std::uintptr_t>(again), grown);
+    if (resident.empty()) GTEST_SKIP() << "no pages made present ahead here";
+    for (std::size_t p = 0; p < resident.size(); ++p) EXPECT_TRUE(resident[p]) << p;
+    EXPECT_EQ(again[had - 1], 0xA5);  // its first pages kept
+    FreeLargeBlock(again, grown);
+    ReleaseLargeBlocks();
 }
 
 // Failing a block near the size, the block kept last is taken whatever its size when the

@@ -105,6 +105,8 @@ void AdviseRemapped(void* block, std::size_t had, std::size_t size) {
 #endif
 }
 
+void NoteFresh(void* block, std::size_t present);
+
 // A kept block for a block of `size`, or null. A block of that size is taken as it is.
 // Otherwise the smallest kept block that holds it is cut to size, else the largest smaller
 // one is grown, as long as it is half to twice the size: cutting a large block for a small
@@ -166,24 +168,35 @@ void* TakeKept(std::size_t size) {
         return nullptr;
     }
     AdviseRemapped(block, had, size);
+    // Its grown part is as fresh as a new mapping's pages.
+    if (size >= kFilledBelow) NoteFresh(block, had);
     return block;
 }
 
-// The blocks mapped afresh lately whose pages FillInPages has not filled in: it fills in
-// only those. A block is filled in soon after it is mapped, if at all; one pushed out by
-// later mappings first is faulted in as it is used.
+// The blocks mapped afresh lately, or grown into fresh pages, whose pages FillInPages has not
+// filled in: it fills in only those, from the bytes present on. A block is filled in soon
+// after it is mapped, if at all; one pushed out by later mappings first is faulted in as it
+// is used.
 struct FreshBlocks {
-    void* blocks[16] = {};
+    struct Entry {
+        void* block;
+        std::size_t present;  // its first bytes, present already
+    };
+    Entry blocks[16] = {};
     unsigned next = 0;
 };
 thread_local FreshBlocks fresh;
 
-void NoteFresh(void* block) { fresh.blocks[fresh.next++ % std::size(fresh.blocks)] = block; }
+void NoteFresh(void* block, std::size_t present) {
+    fresh.blocks[fresh.next++ % std::size(fresh.blocks)] = {block, present};
+}
 
-bool TakeFresh(void* block) {
-    for (void*& b : fresh.blocks)
-        if (b == block) {
-            b = nullptr;
+// Whether `block` is fresh, and then how many of its first bytes are present.
+bool TakeFresh(void* block, std::size_t* present) {
+    for (FreshBlocks::Entry& b : fresh.blocks)
+        if (b.block == block) {
+            *present = b.present;
+            b = {};
             return true;
         }
     return false;
@@ -238,7 +251,7 @@ void* AllocateLargeBlock(std::size_t bytes) {
         madvise(block, size, MADV_POPULATE_WRITE);
 #endif
     } else {
-        NoteFresh(block);
+        NoteFresh(block, 0);
     }
     return block;
 }
@@ -299,9 +312,10 @@ void MakePagesPresent(std::uintptr_t from, std::uintptr_t to) noexcept {
 void FillInPages(void* block, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
     // Smaller blocks are filled in when mapped, heap blocks by the heap.
-    if (bytes < kFilledBelow || !TakeFresh(block)) return;
+    std::size_t present = 0;
+    if (bytes < kFilledBelow || !TakeFresh(block, &present)) return;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
-    MakePagesPresent(start, start + bytes);
+    if (bytes > present) MakePagesPresent(start + present, start + bytes);
 #else
     (void)block, (void)bytes;
 #endif

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <tuple>
@@ -132,9 +133,14 @@ class LeftLookingFactor {
     bool Run(const LargeVector<int>& order, size_t estimate, bool diagonal) {
         // The arrays by step, and the maps the order fills, are written (step by step)
         // before they are read; only their unused first entries are set here.
-        for (auto* v : {&colOfStep_, &rowOfStep_, &stepOfCol_, &walkEnd_, &f_.diagPos}) {
+        for (auto* v : {&colOfStep_, &stepOfCol_, &walkEnd_, &f_.diagPos}) {
             ResizeWritten(*v, n_ + 1);
             (*v)[0] = 0;
+        }
+        // Pivots on the diagonal: each step's row is its column.
+        if (!diagonal) {
+            ResizeWritten(rowOfStep_, n_ + 1);
+            rowOfStep_[0] = 0;
         }
         ResizeWritten(f_.colStart, n_ + 2);
         f_.colStart[0] = 0;
@@ -154,16 +160,23 @@ class LeftLookingFactor {
         // own sort stays within the column.
         constexpr size_t kLargestDealt = size_t(1) << 21;
         sortAtEnd_ = diagonal && estimate > 8 * size_t(n_) && estimate <= kLargestDealt;
+        // The pattern alone leaves the numbers to the refactorisation, which writes every
+        // place: they get their room once the places are counted.
+        // Only the places foreseen are filled in at once: the room beyond is rarely used.
+        const size_t foreseen = std::min(room, estimate + n_);
         f_.rowOf.reserve(room);
-        f_.real.reserve(room);
-        FillInPages(f_.rowOf.data(), room * sizeof(int));
-        FillInPages(f_.real.data(), room * sizeof(double));
+        FillInPages(f_.rowOf.data(), foreseen * sizeof(int));
+        if (!diagonal) {
+            f_.real.reserve(room);
+            FillInPages(f_.real.data(), foreseen * sizeof(double));
+        }
         for (int k = 1; k <= n_; ++k) {
             colOfStep_[k] = order[k - 1] + 1;
             stepOfCol_[colOfStep_[k]] = k;
         }
         for (int k = 1; k <= n_; ++k)
             if (!(diagonal ? Column<false>(k) : Column<true>(k))) return false;
+        if (diagonal) ResizeWritten(f_.real, f_.rowOf.size());
         if (sortAtEnd_)
             SortPartsByStep();
         else
@@ -231,13 +244,12 @@ class LeftLookingFactor {
             return false;
         }
         stepOfRow_[pivotRow] = k;
-        rowOfStep_[k] = pivotRow;
+        if constexpr (Numeric) rowOfStep_[k] = pivotRow;
         f_.colStart[k] = int(f_.rowOf.size());
         if constexpr (!Numeric) {
-            Prune(finished_, pivotRow);
+            Prune<false>(finished_, pivotRow);
             if (!sortAtEnd_) SortInts(finished_.data(), finished_.data() + finished_.size());
             f_.rowOf.insert(f_.rowOf.end(), finished_.begin(), finished_.end());
-            f_.real.resize(f_.rowOf.size());
         } else {
             std::sort(upper_.begin(), upper_.end(),
                       [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
@@ -245,21 +257,20 @@ class LeftLookingFactor {
                 f_.rowOf.push_back(j);
                 f_.real.push_back(u);
             }
-            Prune(finished_, pivotRow);
+            Prune<true>(finished_, pivotRow);
         }
         f_.diagPos[k] = int(f_.rowOf.size());
         f_.rowOf.push_back(k);
-        f_.real.push_back(std::fabs(recip) <= kNegligible ? 0.0 : recip);
+        if constexpr (Numeric) f_.real.push_back(std::fabs(recip) <= kNegligible ? 0.0 : recip);
         if constexpr (Numeric) x_[pivotRow] = 0.0;
         for (int r : candidates_) {
             if (r == pivotRow) continue;
-            double v = 0.0;
-            if constexpr (Numeric) {
-                v = x_[r];
-                x_[r] = 0.0;
-            }
             f_.rowOf.push_back(r);
-            f_.real.push_back(std::fabs(v) <= kNegligible ? 0.0 : v);
+            if constexpr (Numeric) {
+                const double v = x_[r];
+                x_[r] = 0.0;
+                f_.real.push_back(std::fabs(v) <= kNegligible ? 0.0 : v);
+            }
         }
         f_.colStart[k + 1] = int(f_.rowOf.size());
         walkEnd_[k] = f_.colStart[k + 1];
@@ -318,6 +329,8 @@ class LeftLookingFactor {
     // has k's pivot row, every row of column j without a step by now is one of column k's
     // too, so a walk through j reaches them through k and need not look at them in j. Each
     // such column j puts its rows with steps first and is walked up to them from now on.
+    // `Numeric`: the values move with their rows.
+    template <bool Numeric>
     void Prune(const std::vector<int>& upper, int pivotRow) {
         int* rowOf = f_.rowOf.data();
         double* value = f_.real.data();
@@ -331,7 +344,7 @@ class LeftLookingFactor {
             for (int p = b; p < e; ++p)
                 if (stepOfRow_[rowOf[p]]) {
                     std::swap(rowOf[p], rowOf[front]);
-                    std::swap(value[p], value[front]);
+                    if constexpr (Numeric) std::swap(value[p], value[front]);
                     ++front;
                 }
             walkEnd_[j] = front;
@@ -389,7 +402,10 @@ class LeftLookingFactor {
     // rows made steps) by one pass over all of them: each step lists the columns that hold
     // it, and the steps in order are then dealt out to their columns, above the diagonal
     // while the column's upper part takes them. No comparisons, where sorting column by
-    // column cost a seventh of a grid's first factorisation.
+    // column cost a seventh of a grid's first factorisation. The steps' columns are listed in
+    // the room of the numbers, unset until the refactorisation writes them: an int for each
+    // place off the diagonal in a double for each place, where a block of their own took a
+    // grid's first factorisation a fifth more fresh pages.
     void SortPartsByStep() {
         const int n = n_;
         int* row = f_.rowOf.data();
@@ -401,17 +417,19 @@ class LeftLookingFactor {
             for (int p = diagPos[k] + 1; p < colStart[k + 1]; ++p) ++from[(row[p] = stepOfRow_[row[p]]) + 1];
         }
         for (int s = 1; s <= n + 1; ++s) from[s] += from[s - 1];
-        LargeVector<int> columnsOf;
-        ResizeWritten(columnsOf, size_t(from[n + 1]));
+        if (size_t(from[n + 1]) * sizeof(int) > f_.real.size() * sizeof(double)) throw std::bad_alloc();  // never
+        // Through bytes: the room holds doubles.
+        unsigned char* const columnsOf = reinterpret_cast<unsigned char*>(f_.real.data());
         for (int k = 1; k <= n; ++k)
             for (int p = colStart[k]; p < colStart[k + 1]; ++p)
-                if (p != diagPos[k]) columnsOf[from[row[p]]++] = k;
+                if (p != diagPos[k]) std::memcpy(columnsOf + sizeof(int) * size_t(from[row[p]]++), &k, sizeof(int));
         // Each column's next place, from its first (reached_, done with).
         int* next = reached_.data();
         for (int k = 1; k <= n; ++k) next[k] = colStart[k];
         for (int s = 1, t = 0; s <= n; ++s)
             for (; t < from[s]; ++t) {
-                const int k = columnsOf[t];
+                int k;
+                std::memcpy(&k, columnsOf + sizeof(int) * size_t(t), sizeof(int));
                 if (next[k] == diagPos[k]) ++next[k];
                 row[next[k]++] = s;
             }
@@ -463,11 +481,11 @@ class LeftLookingFactor {
         ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
         AssignWritten(f_.scatter, n + 1, 0);
         AssignWritten(pivotElement_, n + 1, static_cast<MatrixElement*>(nullptr));
-        // Each column's places by row in the scatter vector (left zero again), its stored
-        // elements put in order of their places: most columns hold a few, sorted as they
-        // come; a long one is sorted whole. A column without fill-in (a chain's, a tree's)
-        // has a stored element at every place, so their steps in order are its places.
-        int* at = f_.scatter.data();
+        // Each column's stored elements put in order of their steps: most columns hold a
+        // few, sorted as they come; a long one is sorted whole. A column's places hold its
+        // rows' steps in order, so the places of its stored elements follow in one pass
+        // along it; a column without fill-in (a chain's, a tree's) has a stored element at
+        // every place.
         int* pos = f_.storedPos.data();
         MatrixElement** element = f_.storedElement.data();
         std::vector<std::pair<int, MatrixElement*>> placed;
@@ -477,27 +495,21 @@ class LeftLookingFactor {
             const int* rowOf = f_.rowOf.data();
             const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
             const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
-            const bool full = count == colEnd - colBegin;
-            // Each element is put by its key: its step in a full column, else its place.
-            const int pivotKey = full ? k : f_.diagPos[k];
-            if (!full)
-                for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = p;
             placed.clear();
             for (int q = qBegin, last = first; q < qEnd; ++q, ++last) {
                 const int step = stepOfRow_[a_.row[q]];
-                const int key = full ? step : at[step];
                 MatrixElement* e = a_.element[q];
-                if (key == pivotKey) pivotElement_[k] = e;
+                if (step == k) pivotElement_[k] = e;
                 if (count > kSortedAsTheyCome) {
-                    placed.emplace_back(key, e);
+                    placed.emplace_back(step, e);
                     continue;
                 }
                 int i = last;
-                for (; i > first && pos[i - 1] > key; --i) {
+                for (; i > first && pos[i - 1] > step; --i) {
                     pos[i] = pos[i - 1];
                     element[i] = element[i - 1];
                 }
-                pos[i] = key;
+                pos[i] = step;
                 element[i] = e;
             }
             if (count > kSortedAsTheyCome) {
@@ -507,10 +519,14 @@ class LeftLookingFactor {
                           });
                 for (int i = 0; i < count; ++i) std::tie(pos[first + i], element[first + i]) = placed[i];
             }
-            if (full)
+            if (count == colEnd - colBegin) {
                 for (int i = 0; i < count; ++i) pos[first + i] = colBegin + i;
-            else
-                for (int p = colBegin; p < colEnd; ++p) at[rowOf[p]] = 0;
+                continue;
+            }
+            for (int i = first, p = colBegin; i < first + count; ++i, ++p) {
+                while (rowOf[p] != pos[i]) ++p;
+                pos[i] = p;
+            }
         }
         int missing = 0;
         for (int k = 1; k <= n; ++k) missing += pivotElement_[k] == nullptr;
@@ -519,7 +535,8 @@ class LeftLookingFactor {
             for (int k = 1; k <= n; ++k) {
                 if (pivotElement_[k]) continue;
                 MatrixElement* e = m_->fillIns.Take();
-                *e = MatrixElement{0.0, 0.0, rowOfStep_[k], colOfStep_[k], nullptr, nullptr};
+                const int row = rowOfStep_.empty() ? colOfStep_[k] : rowOfStep_[k];
+                *e = MatrixElement{0.0, 0.0, row, colOfStep_[k], nullptr, nullptr};
                 pivotElement_[k] = e;
             }
         }
@@ -538,7 +555,7 @@ class LeftLookingFactor {
     const int n_;
     const StoredColumns& a_;
     PackedFactors f_;
-    LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;
+    LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;  // rowOfStep_ empty: colOfStep_
     LargeVector<double> x_;        // the column being factored, by row identity
     LargeVector<int> walkEnd_;      // a walk through a step looks at its lower rows up to here
     LargeVector<uint8_t> pruned_;

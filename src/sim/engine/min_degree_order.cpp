@@ -133,7 +133,12 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
     LargeVector<int> listMarkArray = FilledWritten(n, 0);
     int* const listMark = listMarkArray.data();
     int listStamp = 0;
-    std::vector<int> kept;
+    // A variable's new list: p, and no more than its old list; lists never grow.
+    int longest = 0;
+    for (int i = 0; i < n; ++i) longest = std::max(longest, size[i]);
+    LargeVector<int> keptArray;
+    ResizeWritten(keptArray, size_t(longest) + 1);
+    int* const kept = keptArray.data();
     std::vector<std::pair<unsigned, int>> byHash;
     while (variables > 0) {
         const int p = buckets.TakeLeast();
@@ -143,7 +148,10 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         variables -= w;
         inNew[p] = p + 1;
         const int first = int(members.size());
-        for (int q = at[p]; q < at[p] + elements[p]; ++q) {
+        // The lists' bounds are read once: the writes in these loops (of states, marks and
+        // counts) might otherwise alias them, and each test would read them again.
+        const int pElementsEnd = at[p] + elements[p], pEnd = at[p] + size[p];
+        for (int q = at[p]; q < pElementsEnd; ++q) {
             const int e = list[q];
             if (state[e] != kElement) continue;
             for (int t = memberStart[e], end = t + memberCount[e]; t < end; ++t) {
@@ -155,7 +163,7 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
             }
             state[e] = kGone;  // absorbed into p
         }
-        for (int q = at[p] + elements[p]; q < at[p] + size[p]; ++q) {
+        for (int q = pElementsEnd; q < pEnd; ++q) {
             const int v = list[q];
             if (state[v] == kVariable && inNew[v] != p + 1) {
                 inNew[v] = p + 1;
@@ -165,15 +173,17 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         memberStart[p] = first;
         memberCount[p] = int(members.size()) - first;
         const int count = memberCount[p];
+        // p's variables, which stay where they are for the rest of the step.
+        const int* const variablesOfP = members.data() + first;
         int newWeight = 0;
-        for (int t = 0; t < count; ++t) newWeight += weight[members[first + t]];
+        for (int t = 0; t < count; ++t) newWeight += weight[variablesOfP[t]];
         weight[p] = newWeight;  // an element's weight: its nodes
         *entries += size_t(w) * size_t(newWeight) + size_t(w) * size_t(w - 1) / 2;
         // Each other element's nodes outside p's.
         for (int t = 0; t < count; ++t) {
-            const int i = members[first + t];
+            const int i = variablesOfP[t];
             buckets.Remove(i);
-            for (int q = at[i]; q < at[i] + elements[i]; ++q) {
+            for (int q = at[i], end = at[i] + elements[i]; q < end; ++q) {
                 const int e = list[q];
                 if (state[e] != kElement) continue;
                 if (outsideMark[e] != p) {
@@ -187,30 +197,31 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         // absorbed too), its own neighbours outside p. Lists alike are found by their sums.
         byHash.clear();
         for (int t = 0; t < count; ++t) {
-            const int i = members[first + t];
-            kept.clear();
+            const int i = variablesOfP[t];
+            int keptCount = 0;
             unsigned hash = unsigned(p);
-            for (int q = at[i]; q < at[i] + elements[i]; ++q) {
+            const int elementsEnd = at[i] + elements[i], end = at[i] + size[i];
+            for (int q = at[i]; q < elementsEnd; ++q) {
                 const int e = list[q];
                 if (state[e] != kElement) continue;
                 if (outside[e] == 0) {
                     state[e] = kGone;
                     continue;
                 }
-                kept.push_back(e);
+                kept[keptCount++] = e;
                 hash += unsigned(e);
             }
-            kept.push_back(p);
-            const int keptElements = int(kept.size());
-            for (int q = at[i] + elements[i]; q < at[i] + size[i]; ++q) {
+            kept[keptCount++] = p;
+            const int keptElements = keptCount;
+            for (int q = elementsEnd; q < end; ++q) {
                 const int v = list[q];
                 if (state[v] != kVariable || inNew[v] == p + 1) continue;
-                kept.push_back(v);
+                kept[keptCount++] = v;
                 hash += unsigned(v);
             }
-            std::copy(kept.begin(), kept.end(), list + at[i]);
+            std::copy(kept, kept + keptCount, list + at[i]);
             elements[i] = keptElements;
-            size[i] = int(kept.size());
+            size[i] = keptCount;
             byHash.emplace_back(hash, i);
         }
         // Variables with the same list become one: eliminating either would make the same
@@ -241,14 +252,15 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         // Each variable's degree bound: p's other nodes, what its other elements add, its
         // own neighbours outside p.
         for (int t = 0; t < count; ++t) {
-            const int i = members[first + t];
+            const int i = variablesOfP[t];
             if (state[i] != kVariable) continue;
             int degree = newWeight - weight[i];
-            for (int q = at[i]; q < at[i] + elements[i]; ++q) {
+            const int elementsEnd = at[i] + elements[i], end = at[i] + size[i];
+            for (int q = at[i]; q < elementsEnd; ++q) {
                 const int e = list[q];
                 if (e != p && state[e] == kElement) degree += outside[e];
             }
-            for (int q = at[i] + elements[i]; q < at[i] + size[i]; ++q) {
+            for (int q = elementsEnd; q < end; ++q) {
                 const int v = list[q];
                 if (state[v] == kVariable) degree += weight[v];
             }
