@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "expression/math_error.h"
+#include "foundation/four_a_turn.h"
 #include "foundation/message_codes.h"
 #include "sim/engine/noise_sources.h"
 #include "sim/engine/solver_state.h"
@@ -360,31 +361,15 @@ AcLoadPartsState::Replay CapacitanceReplay(MatrixElement* const* elements, const
 
 // omega C through each kept element, in stamp order: the sums of a whole load to the bit.
 // An element's first stamp comes before its others, so the firsts may all go first.
-// Four a turn, in order, as the loops' own steps weigh.
 void ReplayCapacitances(const AcLoadPartsState::Replay& replay) {
     const double omega = AcOmega;
     const AcLoadPartsState::FirstSusceptance* first = replay.firsts.data();
     const size_t firsts = replay.firsts.size();
-    auto set = [&](size_t i) { first[i].element->imag = first[i].constant_imag + omega * first[i].capacitance; };
-    size_t i = 0;
-    for (; i + 4 <= firsts; i += 4) {
-        set(i);
-        set(i + 1);
-        set(i + 2);
-        set(i + 3);
-    }
-    for (; i < firsts; ++i) set(i);
+    ForEachFourATurn(firsts, [&](size_t i) {
+        first[i].element->imag = first[i].constant_imag + omega * first[i].capacitance;
+    });
     const AcLoadPartsState::Susceptance* stamp = replay.stamps.data();
-    const size_t stamps = replay.stamps.size();
-    auto add = [&](size_t k) { stamp[k].element->imag += omega * stamp[k].capacitance; };
-    size_t k = 0;
-    for (; k + 4 <= stamps; k += 4) {
-        add(k);
-        add(k + 1);
-        add(k + 2);
-        add(k + 3);
-    }
-    for (; k < stamps; ++k) add(k);
+    ForEachFourATurn(replay.stamps.size(), [&](size_t k) { stamp[k].element->imag += omega * stamp[k].capacitance; });
 }
 
 // Runs the kinds' loads for one part, recording into *AcTrail on a first load, else

@@ -23,6 +23,7 @@
 #endif
 
 #include "foundation/avx2_clones.h"
+#include "foundation/four_a_turn.h"
 #include "sim/engine/list_store.h"
 #include "sim/engine/run_accounting.h"
 #include "sim/engine/sparse_matrix_internal.h"
@@ -2654,16 +2655,8 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
         MatrixElement* const* __restrict storedElement =
             varyingOnly ? f.varyingStoredElement.data() : f.storedElement.data();
         const int stored = varyingOnly ? int(f.varyingStoredAt.size()) : f.storedStart[n + 1];
-        // real and imag lie side by side; four a turn, as the loop's own steps weigh
-        auto gather = [&](int i) { std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); };
-        int i = 0;
-        for (; i + 4 <= stored; i += 4) {
-            gather(i);
-            gather(i + 1);
-            gather(i + 2);
-            gather(i + 3);
-        }
-        for (; i < stored; ++i) gather(i);
+        // real and imag lie side by side
+        ForEachFourATurn(stored, [&](int i) { std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); });
     }
     f.varyingFactorsKept = false;
     const int* __restrict rowOf = f.rowOf.data();
