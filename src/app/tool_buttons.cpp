@@ -128,9 +128,11 @@ int FindToolButtonRowByName(const std::string& name) {
     // The first row of each name, folded as strcasecmp folds it: every start looks up the
     // default lists' hundreds of names, and a search through the table for each took a
     // quarter of a millisecond. The names are the table's own constants.
+    // The table's names are ASCII, so ASCII folding finds what the C locale's would.
     auto folded = [](const char* text) {
         std::string s(text);
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return s;
     };
     static const std::unordered_map<std::string, int> rows = [&folded] {
@@ -255,8 +257,12 @@ void SetDefaultToolBarButtons(int mask) {
     for (int type : kToolBarWindowTypes) {
         MainToolBarList& list = MainToolBarTable()[type];
         list.entries.clear();
-        for (int command : DefaultToolBarCommands(type)) {
-            int row = command ? FindToolButtonRow(command) : -1;
+        const auto it = DefaultLists().find(type);
+        if (it == DefaultLists().end()) continue;
+        // A row's command is its own (no two rows share one): no search of the table back.
+        for (const char* name : it->second) {
+            const int row = name[0] == '|' ? -1 : FindToolButtonRowByName(name);
+            const int command = row < 0 ? 0 : ToolButtonTable[row].Command;
             ToolButtonEntry entry{command, 0, row < 0 ? -1 : ToolButtonTable[row].Group, row};
             entry.Visible = IsButtonShownByDefault(entry, type, 1, mask);
             list.entries.push_back(entry);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/main_frame.h"
@@ -121,6 +122,9 @@ TEST(ToolButtonTable, WindowTypeListsAndDefaults) {
             if (command) { EXPECT_GE(FindToolButtonRow(command), 0) << type; }
     }
     EXPECT_TRUE(DefaultToolBarCommands(9).empty());
+    // A default entry's row is the one row of its command.
+    std::set<int> seen;
+    for (const ToolButtonInfo& row : ToolButtonTable) EXPECT_TRUE(row.Command && seen.insert(row.Command).second);
     EXPECT_EQ(GetMainToolBarTable(9, nullptr, nullptr), nullptr);
     EXPECT_EQ(DefaultToolBarCommands(11)[9], 16070);  // "LIMITS" after "PROPERTY"
 
