@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -73,6 +74,14 @@ TEST(ToolButtonTable, RowsCountsAndFields) {
     EXPECT_EQ(FindToolButtonRow(0), -1);
     EXPECT_EQ(FindToolButtonRow(17210), 66);
     EXPECT_EQ(Row("filpx"), 66);
+    // Every row is found by its name in any case; other names by none.
+    for (int row = 0; row < kToolButtonCount; ++row) {
+        std::string lower = ToolButtonTable[row].Name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(Row(ToolButtonTable[row].Name), row);
+        EXPECT_EQ(Row(lower.c_str()), row);
+    }
+    for (const char* other : {"", "SELEC", "SELECTS", "SELECT ", "COMPMOVE_AND_MORE_TEXT", "|"}) EXPECT_EQ(Row(other), -1) << other;
 }
 
 TEST(ToolButtonTable, FrameButtonListHoldsTheFrameRowsInOrder) {
