@@ -369,7 +369,13 @@ int Profile::ReadWholeFile(const char* name) {
 int Profile::ReadLineMem(std::string& text) {
     text.clear();
     if (!buffer || readPosition >= bufferLength) return kMsgLoadError;
-    for (int c = ReadChar(); c >= 0 && c != '\n'; c = ReadChar()) text += static_cast<char>(c);
+    // The line in one piece up to its end, which ReadChar takes (CR LF as one end): the
+    // settings and package files of every start are read a line at a time.
+    long end = readPosition;
+    while (end < bufferLength && buffer[end] != '\n' && buffer[end] != '\r') ++end;
+    text.assign(buffer + readPosition, static_cast<size_t>(end - readPosition));
+    readPosition = end;
+    if (readPosition < bufferLength) ReadChar();
     text.erase(text.find_last_not_of(' ') + 1);
     return 0;
 }
