@@ -4,10 +4,12 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace ob7 {
 namespace {
@@ -168,15 +170,21 @@ std::string GetSubValue(const char* text, const char* name) {
 }
 
 void SplitKeyValue(const char* text, std::string& key, std::string& value) {
-    std::string t(text ? text : "");
-    auto eq = t.find('=');
-    if (eq == std::string::npos) {
-        key = Upper(Trim(t));
-        value.clear();
-        return;
-    }
-    key = Upper(Trim(t.substr(0, eq)));
-    value = Trim(t.substr(eq + 1));
+    // Each part trimmed where it lies and copied once: every start splits the lines of its
+    // settings and package files.
+    const char* const begin = text ? text : "";
+    const char* const end = begin + std::strlen(begin);
+    const char* const eq = std::find(begin, end, '=');
+    const auto trimmed = [](const char* a, const char* b) {
+        while (a < b && IsWhite(*a)) ++a;
+        while (b > a && IsWhite(b[-1])) --b;
+        return std::string(a, b);
+    };
+    std::string k = trimmed(begin, eq);
+    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string v = eq == end ? std::string() : trimmed(eq + 1, end);
+    key = std::move(k);
+    value = std::move(v);
 }
 
 char* FieldCursor::NextComma() {
