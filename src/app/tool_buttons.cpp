@@ -2,9 +2,12 @@
 
 #include <strings.h>
 
-#include <cctype>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <map>
-#include <unordered_map>
+#include <utility>
 
 #include "app/palette_bar.h"
 #include "libraries/component_def.h"
@@ -127,19 +130,38 @@ int FindToolButtonRow(int command) {
 int FindToolButtonRowByName(const std::string& name) {
     // The first row of each name, folded as strcasecmp folds it: every start looks up the
     // default lists' hundreds of names, and a search through the table for each took a
-    // quarter of a millisecond. The names are the table's own constants.
-    auto folded = [](const char* text) {
-        std::string s(text);
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
+    // quarter of a millisecond. The names are the table's own short ASCII constants, so
+    // ASCII folding finds what the C locale's would, and they sort as two-word keys.
+    using Key = std::pair<uint64_t, uint64_t>;
+    const auto fold = [](const char* text, Key& key) {  // false: too long for any row's name
+        char folded[16] = {};
+        for (size_t i = 0; text[i]; ++i) {
+            if (i + 1 == sizeof folded) return false;
+            const char c = text[i];
+            folded[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        std::memcpy(&key.first, folded, 8);
+        std::memcpy(&key.second, folded + 8, 8);
+        return true;
     };
-    static const std::unordered_map<std::string, int> rows = [&folded] {
-        std::unordered_map<std::string, int> m;
-        for (int row = 0; row < kToolButtonCount; ++row) m.emplace(folded(ToolButtonTable[row].Name), row);
-        return m;
+    struct Index {
+        std::array<Key, kToolButtonCount> keys;
+        std::array<int16_t, kToolButtonCount> order;  // rows by key, equal keys by row
+    };
+    static const Index index = [&fold] {
+        Index x{};
+        for (int row = 0; row < kToolButtonCount; ++row) {
+            fold(ToolButtonTable[row].Name, x.keys[row]);
+            x.order[row] = static_cast<int16_t>(row);
+        }
+        std::stable_sort(x.order.begin(), x.order.end(), [&x](int16_t a, int16_t b) { return x.keys[a] < x.keys[b]; });
+        return x;
     }();
-    const auto it = rows.find(folded(name.c_str()));
-    return it == rows.end() ? -1 : it->second;
+    Key key;
+    if (!fold(name.c_str(), key)) return -1;
+    const auto it = std::lower_bound(index.order.begin(), index.order.end(), key,
+                                     [](int16_t row, const Key& k) { return index.keys[row] < k; });
+    return it == index.order.end() || index.keys[*it] != key ? -1 : *it;
 }
 
 int DefaultButtonMask(int screenWidth) { return screenWidth >= 1024 ? 0x30 : 0x10; }
@@ -255,8 +277,12 @@ void SetDefaultToolBarButtons(int mask) {
     for (int type : kToolBarWindowTypes) {
         MainToolBarList& list = MainToolBarTable()[type];
         list.entries.clear();
-        for (int command : DefaultToolBarCommands(type)) {
-            int row = command ? FindToolButtonRow(command) : -1;
+        const auto it = DefaultLists().find(type);
+        if (it == DefaultLists().end()) continue;
+        // A row's command is its own (no two rows share one): no search of the table back.
+        for (const char* name : it->second) {
+            const int row = name[0] == '|' ? -1 : FindToolButtonRowByName(name);
+            const int command = row < 0 ? 0 : ToolButtonTable[row].Command;
             ToolButtonEntry entry{command, 0, row < 0 ? -1 : ToolButtonTable[row].Group, row};
             entry.Visible = IsButtonShownByDefault(entry, type, 1, mask);
             list.entries.push_back(entry);

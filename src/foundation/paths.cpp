@@ -138,7 +138,16 @@ std::string UserFolder() {
         base = std::string(home && *home ? home : ".") + "/.config";
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return Absolute(base + "/ob7");
+    // A start asks for the folder a score of times: an absolute base gives the same
+    // normalized path whatever the working folder, so its last answer is kept.
+    thread_local std::string lastBase, lastFolder;
+    if (!base.empty() && base[0] == '/' && base == lastBase) return lastFolder;
+    std::string folder = Absolute(base + "/ob7");
+    if (!base.empty() && base[0] == '/') {
+        lastBase = base;
+        lastFolder = folder;
+    }
+    return folder;
 }
 
 std::string UserFilePath(const std::string& name) {

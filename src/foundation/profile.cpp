@@ -4,10 +4,12 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace ob7 {
 namespace {
@@ -168,15 +170,21 @@ std::string GetSubValue(const char* text, const char* name) {
 }
 
 void SplitKeyValue(const char* text, std::string& key, std::string& value) {
-    std::string t(text ? text : "");
-    auto eq = t.find('=');
-    if (eq == std::string::npos) {
-        key = Upper(Trim(t));
-        value.clear();
-        return;
-    }
-    key = Upper(Trim(t.substr(0, eq)));
-    value = Trim(t.substr(eq + 1));
+    // Each part trimmed where it lies and copied once: every start splits the lines of its
+    // settings and package files.
+    const char* const begin = text ? text : "";
+    const char* const end = begin + std::strlen(begin);
+    const char* const eq = std::find(begin, end, '=');
+    const auto trimmed = [](const char* a, const char* b) {
+        while (a < b && IsWhite(*a)) ++a;
+        while (b > a && IsWhite(b[-1])) --b;
+        return std::string(a, b);
+    };
+    std::string k = trimmed(begin, eq);
+    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string v = eq == end ? std::string() : trimmed(eq + 1, end);
+    key = std::move(k);
+    value = std::move(v);
 }
 
 char* FieldCursor::NextComma() {
@@ -369,7 +377,13 @@ int Profile::ReadWholeFile(const char* name) {
 int Profile::ReadLineMem(std::string& text) {
     text.clear();
     if (!buffer || readPosition >= bufferLength) return kMsgLoadError;
-    for (int c = ReadChar(); c >= 0 && c != '\n'; c = ReadChar()) text += static_cast<char>(c);
+    // The line in one piece up to its end, which ReadChar takes (CR LF as one end): the
+    // settings and package files of every start are read a line at a time.
+    long end = readPosition;
+    while (end < bufferLength && buffer[end] != '\n' && buffer[end] != '\r') ++end;
+    text.assign(buffer + readPosition, static_cast<size_t>(end - readPosition));
+    readPosition = end;
+    if (readPosition < bufferLength) ReadChar();
     text.erase(text.find_last_not_of(' ') + 1);
     return 0;
 }

@@ -295,8 +295,10 @@ ComponentGroup* ComponentLibrary::MakeGroupPath(const std::string& path)
 
 std::vector<ComponentLibrary>& ComponentLibraryTable()
 {
-    static std::vector<ComponentLibrary> table;
-    return table;
+    // Never freed: the libraries live as long as the program, and freeing them one
+    // object at a time was a good part of a short run's exit.
+    static auto* table = new std::vector<ComponentLibrary>;
+    return *table;
 }
 
 int FindComponentLibraryByName(const std::string& path)

@@ -116,8 +116,10 @@ std::vector<std::string> ShapeLibrary::LinkRootObjects()
 
 std::vector<ShapeLibrary>& ShapeLibraryTable()
 {
-    static std::vector<ShapeLibrary> table;
-    return table;
+    // Never freed: the libraries live as long as the program, and freeing them one
+    // object at a time was a good part of a short run's exit.
+    static auto* table = new std::vector<ShapeLibrary>;
+    return *table;
 }
 
 int FindShapeLibraryByName(const std::string& path)

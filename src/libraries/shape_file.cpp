@@ -100,9 +100,13 @@ int ShapeLibrary::Read(const std::string& path, bool report)
 // Rewrites a shape's block object by object with the conversions of older versions.
 static void ConvertShape(Shape& shape, int version, const std::vector<Shape*>& slots)
 {
+    // Every shape of a library is rewritten at each start: the block is made in one piece
+    // and the objects' bodies pass through one buffer.
     std::vector<uint8_t> block;
+    block.reserve(shape.block.size());
+    std::vector<uint8_t> body;
     ForEachStoredObject(shape.block, [&](int code, int style, const uint8_t* bodyPtr, int length, int) {
-        std::vector<uint8_t> body(bodyPtr, bodyPtr + length);
+        body.assign(bodyPtr, bodyPtr + length);
         if (code == SO_TEXT && length >= kTextFaceOffset) {
             if (version < 10) {
                 std::vector<uint8_t> face(32, 0);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/main_frame.h"
@@ -72,6 +74,14 @@ TEST(ToolButtonTable, RowsCountsAndFields) {
     EXPECT_EQ(FindToolButtonRow(0), -1);
     EXPECT_EQ(FindToolButtonRow(17210), 66);
     EXPECT_EQ(Row("filpx"), 66);
+    // Every row is found by its name in any case; other names by none.
+    for (int row = 0; row < kToolButtonCount; ++row) {
+        std::string lower = ToolButtonTable[row].Name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(Row(ToolButtonTable[row].Name), row);
+        EXPECT_EQ(Row(lower.c_str()), row);
+    }
+    for (const char* other : {"", "SELEC", "SELECTS", "SELECT ", "COMPMOVE_AND_MORE_TEXT", "|"}) EXPECT_EQ(Row(other), -1) << other;
 }
 
 TEST(ToolButtonTable, FrameButtonListHoldsTheFrameRowsInOrder) {
@@ -121,6 +131,9 @@ TEST(ToolButtonTable, WindowTypeListsAndDefaults) {
             if (command) { EXPECT_GE(FindToolButtonRow(command), 0) << type; }
     }
     EXPECT_TRUE(DefaultToolBarCommands(9).empty());
+    // A default entry's row is the one row of its command.
+    std::set<int> seen;
+    for (const ToolButtonInfo& row : ToolButtonTable) EXPECT_TRUE(row.Command && seen.insert(row.Command).second);
     EXPECT_EQ(GetMainToolBarTable(9, nullptr, nullptr), nullptr);
     EXPECT_EQ(DefaultToolBarCommands(11)[9], 16070);  // "LIMITS" after "PROPERTY"
 

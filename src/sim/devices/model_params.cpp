@@ -1,5 +1,6 @@
 #include "sim/devices/model_params.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,9 +12,14 @@ ModelValueArray::ModelValueArray(int modelType, int count) : modelType_(modelTyp
 
 ModelValueArray::~ModelValueArray() { Reset(modelType_, 0); }
 
+// The type's row is looked up once for all the slots: records are copied and reset for
+// every device of a run that takes private models, and every subcircuit call's statement.
 void ModelValueArray::Reset(int modelType, int count) {
-    for (int i = 0; i < Size(); ++i)
-        if (IsText(i)) std::free(const_cast<char*>(slots_[i].text));
+    if (Size() > 0) {
+        const ModelTypeInfo& row = ModelTypeRow(modelType_);
+        for (int i = 0; i < Size(); ++i)
+            if (i < row.paramCount && row.params[i].kind == kParamText) std::free(const_cast<char*>(slots_[i].text));
+    }
     modelType_ = modelType;
     slots_.assign(count, ModelValueSlot{});
     for (auto& s : slots_) s.real = 0.0;
@@ -30,8 +36,11 @@ void ModelValueArray::SetText(int i, const char* text) {
 }
 
 void ModelValueArray::CopyFrom(const ModelValueArray& from, int count) {
-    for (int i = 0; i < count && i < Size() && i < from.Size(); ++i) {
-        if (IsText(i)) SetText(i, from.slots_[i].text);
+    const int n = std::min({count, Size(), from.Size()});
+    if (n <= 0) return;
+    const ModelTypeInfo& row = ModelTypeRow(modelType_);
+    for (int i = 0; i < n; ++i) {
+        if (i < row.paramCount && row.params[i].kind == kParamText) SetText(i, from.slots_[i].text);
         else slots_[i] = from.slots_[i];
     }
 }
