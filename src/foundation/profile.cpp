@@ -19,13 +19,14 @@ const char* const kAnalysisNames[] = {"Transient", "AC", "DC"};
 
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::string Trim(const std::string& text) {
-    std::size_t first = 0;
-    while (first < text.size() && IsWhite(text[first])) ++first;
-    std::size_t last = text.size();
-    while (last > first && IsWhite(text[last - 1])) --last;
-    return text.substr(first, last - first);
+// The text of [a, b) without its white ends.
+std::string Trim(const char* a, const char* b) {
+    while (a < b && IsWhite(*a)) ++a;
+    while (b > a && IsWhite(b[-1])) --b;
+    return std::string(a, b);
 }
+
+std::string Trim(const std::string& text) { return Trim(text.data(), text.data() + text.size()); }
 
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -175,14 +176,8 @@ void SplitKeyValue(const char* text, std::string& key, std::string& value) {
     const char* const begin = text ? text : "";
     const char* const end = begin + std::strlen(begin);
     const char* const eq = std::find(begin, end, '=');
-    const auto trimmed = [](const char* a, const char* b) {
-        while (a < b && IsWhite(*a)) ++a;
-        while (b > a && IsWhite(b[-1])) --b;
-        return std::string(a, b);
-    };
-    std::string k = trimmed(begin, eq);
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::string v = eq == end ? std::string() : trimmed(eq + 1, end);
+    std::string k = Upper(Trim(begin, eq));
+    std::string v = eq == end ? std::string() : Trim(eq + 1, end);
     key = std::move(k);
     value = std::move(v);
 }
