@@ -1,5 +1,6 @@
 #include "analysis/point_store.h"
 
+#include <sys/mman.h>
 #include <sys/sysinfo.h>
 
 #include <algorithm>
@@ -17,16 +18,39 @@ namespace ob7 {
 namespace {
 constexpr long kBlockBytes = kPageValues * sizeof(double);
 
+// Blocks from this size on are mappings of their own.
+constexpr std::size_t kMappedBlockBytes = 128 * 1024;
+
+std::size_t ColumnsBytes(int columns) { return std::size_t(columns) * kBlockBytes; }
+
+double* TryZeroedColumns(int columns) {
+    const std::size_t bytes = ColumnsBytes(columns);
+    if (bytes < kMappedBlockBytes)
+        return static_cast<double*>(std::calloc(columns, kBlockBytes));
+    void* values = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return values == MAP_FAILED ? nullptr : static_cast<double*>(values);
+}
+
 // One zeroed block of `columns` columns of a page, with the one retry after the memory
-// reserves go; null when memory runs out. A large one is mapped fresh, and its pages cost
-// memory only once they are used.
+// reserves go; null when memory runs out. A large one is mapped fresh, never carved from
+// the heap (whose free room an earlier run has touched, and which calloc would clear
+// whole): its pages cost memory only once they are used.
 double* ZeroedColumns(int columns) {
-    auto* values = static_cast<double*>(std::calloc(columns, kBlockBytes));
+    double* values = TryZeroedColumns(columns);
     if (!values) {
         FreeMemoryReserves();
-        values = static_cast<double*>(std::calloc(columns, kBlockBytes));
+        values = TryZeroedColumns(columns);
     }
     return values;
+}
+
+void FreeColumns(double* values, int columns) {
+    if (!values)
+        return;
+    if (ColumnsBytes(columns) < kMappedBlockBytes)
+        std::free(values);
+    else
+        munmap(values, ColumnsBytes(columns));
 }
 }  // namespace
 
@@ -50,7 +74,7 @@ std::string PointStore::SwapFilePath() const {
 void PointStore::FreeBlocks(double** blocks) {
     if (!blocks)
         return;
-    std::free(blocks[0]);  // the block of all its columns
+    FreeColumns(blocks[0], columnCount_);  // the block of all its columns
     std::free(blocks);
 }
 
@@ -233,7 +257,7 @@ void PointStore::Free() {
     pageTable_ = nullptr;
     pageCount_ = pageCapacity_ = 0;
     if (sharedPage_) {
-        std::free(sharedPage_[0]);  // the block of all its columns
+        FreeColumns(sharedPage_[0], columnCount_);  // the block of all its columns
         std::free(sharedPage_);
     }
     sharedPage_ = nullptr;

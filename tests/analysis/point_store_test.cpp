@@ -14,6 +14,7 @@
 
 #include "analysis/runs.h"
 #include "engine/residency.h"
+#include "foundation/memory.h"
 #include "foundation/report_capture.h"
 #include "foundation/temp_folder.h"
 
@@ -216,6 +217,9 @@ TEST_F(PointStoreTest, PlantedLinkAtTheSwapNameIsLeftAlone) {
 // memory page of each column, not all of its 8 KiB.
 TEST_F(PointStoreTest, ShortRunOfManyColumnsKeepsOnlyWhatItWrote) {
     constexpr int kColumns = 64, kPoints = 51;
+    // The batch's heap made present up front, as for a large deck: the block must still
+    // be fresh pages of its own, not carved from that room (calloc would clear it whole).
+    PrefaultHeap(std::size_t(4) << 20);
     PointStore store;
     store.SetAvailablePageFileProbe(PlentyOfPageFile);
     ASSERT_EQ(store.SetColumnCount(kColumns), 0);
