@@ -222,6 +222,15 @@ namespace {
 
 double Diff(const std::vector<double>& v, int a, int b) { return v[a] - v[b]; }
 
+// CurrentNotConverged with the charges' rounding as its floor, which is taken only when
+// the test fails without it: the floor only widens the tolerance, so a current within it
+// without the floor is within it with the floor too.
+template <class Floor>
+[[gnu::always_inline]] inline int CurrentMoves(double a, double b, Floor floor) {
+    if (std::fabs(a - b) <= Options.abstol + Options.reltol * std::max(std::fabs(a), std::fabs(b))) return 0;
+    return CurrentNotConverged(a, b, floor());
+}
+
 // The linearisation at one bias point: what the companion currents and stamps need.
 struct BjtLinearisation {
     double vbe, vbc, vsub, vbx;
@@ -334,17 +343,19 @@ struct BjtLinearisation {
     }
 
     int limited = 1;
-    double cshat = 0, cchat = 0, cbhat = 0;
+    // The steps from the kept voltages, before limiting: the predicted currents below are
+    // taken from them where a test reads them (the kept values stand until the store).
+    double dbe = 0, dbc = 0, dsub = 0;
+    const auto cshat = [&] { return q.csub + q.gcs * dsub; };
+    const auto cchat = [&] { return q.cc + (q.gm + q.go) * dbe - (q.go + q.gmu) * dbc; };
+    const auto cbhat = [&] { return q.cb + q.gpi * dbe + q.gmu * dbc; };
     if ((InitMode == kInitFloat || InitMode == kInitPredict || InitMode == kInitFix) && !off_fixed) {
         vsub = substrate_voltage(Solution);
         vbx = p * Diff(Solution, B, Cp);
-        const double dbe = vbe - q.vbe, dbc = vbc - q.vbc;
-        cshat = q.csub + q.gcs * (vsub - q.vsub);
-        cchat = q.cc + (q.gm + q.go) * dbe - (q.go + q.gmu) * dbc;
-        cbhat = q.cb + q.gpi * dbe + q.gmu * dbc;
+        dbe = vbe - q.vbe, dbc = vbc - q.vbc, dsub = vsub - q.vsub;
         if (BypassAllowed && VoltageConverged(vbe, q.vbe) && VoltageConverged(vbc, q.vbc) &&
-            VoltageConverged(vsub, q.vsub) && CurrentConverged(cshat, q.csub) && CurrentConverged(cchat, q.cc) &&
-            CurrentConverged(cbhat, q.cb)) {
+            VoltageConverged(vsub, q.vsub) && CurrentConverged(cshat(), q.csub) && CurrentConverged(cchat(), q.cc) &&
+            CurrentConverged(cbhat(), q.cb)) {
             // Nothing moved: the kept linearisation serves again.
             StampBjt(q, s, {q.vbe, q.vbc, q.vsub, vbx, q.cc, q.cb, q.csub, q.gpi, q.gmu, q.gm, q.go, q.gx, q.geqcb,
                             q.gcs, q.geqbx});
@@ -515,15 +526,17 @@ struct BjtLinearisation {
         // Taken only where a test reads it.
         const auto rounding = [&](int k) { return integrated ? ChargeRoundingCurrent(StateValues[s + k]) : 0.0; };
         if (!off_fixed) {
+            double hat;
             if (limited) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&q, kNcBjtPn, 0);
-            } else if (CurrentNotConverged(cc, cchat, rounding(4))) {
-                RecordNonConvergentDevice(&q, kNcBjtCollector, cchat);
-            } else if (NonConvergedCount == 0 && CurrentNotConverged(cb, cbhat, rounding(0) + rounding(4))) {
-                RecordNonConvergentDevice(&q, kNcBjtBase, cbhat);
-            } else if (NonConvergedCount == 0 && CurrentNotConverged(csub, cshat, rounding(8))) {
-                RecordNonConvergentDevice(&q, kNcBjtSubstrate, cshat);
+            } else if (CurrentMoves(cc, hat = cchat(), [&] { return rounding(4); })) {
+                RecordNonConvergentDevice(&q, kNcBjtCollector, hat);
+            } else if (NonConvergedCount == 0 &&
+                       CurrentMoves(cb, hat = cbhat(), [&] { return rounding(0) + rounding(4); })) {
+                RecordNonConvergentDevice(&q, kNcBjtBase, hat);
+            } else if (NonConvergedCount == 0 && CurrentMoves(csub, hat = cshat(), [&] { return rounding(8); })) {
+                RecordNonConvergentDevice(&q, kNcBjtSubstrate, hat);
             }
         }
         q.vbe = vbe, q.vbc = vbc, q.vsub = vsub;
