@@ -190,6 +190,11 @@ int SetupBjts() {
 
 namespace {
 
+// The passes the load builds on its own: a transient's Newton passes, a new time point's
+// first (InitPredict) and the later ones (InitFloat), which integrate the charges with a
+// usable formula and show no terminal currents or powers. kBjtAnyPass reads the modes.
+enum BjtBuild : int { kBjtAnyPass, kBjtTranFloatPass, kBjtTranPredictPass };
+
 // Current and conductance of a junction with its reverse approximation below `reverse`.
 [[gnu::always_inline]] inline void JunctionCurrent(double v, double is, double inv_nvt, double reverse, double& i,
                                                    double& g) {
@@ -221,6 +226,15 @@ namespace {
 }
 
 double Diff(const std::vector<double>& v, int a, int b) { return v[a] - v[b]; }
+
+// CurrentNotConverged with the charges' rounding as its floor, which is taken only when
+// the test fails without it: the floor only widens the tolerance, so a current within it
+// without the floor is within it with the floor too.
+template <class Floor>
+[[gnu::always_inline]] inline int CurrentMoves(double a, double b, Floor floor) {
+    if (std::fabs(a - b) <= Options.abstol + Options.reltol * std::max(std::fabs(a), std::fabs(b))) return 0;
+    return CurrentNotConverged(a, b, floor());
+}
 
 // The linearisation at one bias point: what the companion currents and stamps need.
 struct BjtLinearisation {
@@ -261,17 +275,20 @@ struct BjtLinearisation {
     StampNext(-gpi);
     StampNext(geqcb - go);
     StampNext(-(gm + gpi + geqcb));
-    StampNext(gcs);
-    StampNext(-gcs);
-    StampNext(-gcs);
-    StampNext(-geqbx);
-    StampNext(-geqbx);
+    // A substrate on ground has its three entries on the ground's sinks, never read; without
+    // a base-collector part on the external base (XCJC of one) geqbx is zero, whose stamps
+    // change nothing. The cursor passes over them.
+    if (S != 0) StampNext(gcs), StampNext(-gcs), StampNext(-gcs);
+    else TrailCursor += 3;
+    if (q.czbx > 0) StampNext(-geqbx), StampNext(-geqbx);
+    else TrailCursor += 2;
 }
 
 // The record's powers into the sums and its region; a bypassed load keeps the powers of
 // the load that evaluated the transistor.
+template <BjtBuild kBuild>
 [[gnu::always_inline]] inline void AddBjtPower(Bjt& q) {
-    if (!q.flag_byte1) return;
+    if (kBuild != kBjtAnyPass || !q.flag_byte1) return;
     Run.power_dissipated += q.power_dissipated;
     Run.power_stored += q.power_stored;
     if (q.power_dissipated > 0.1) q.region = kRegionHot;
@@ -279,7 +296,11 @@ struct BjtLinearisation {
     else q.region = kRegionOff;
 }
 
+template <BjtBuild kBuild>
 [[gnu::always_inline]] inline void LoadBjt(Bjt& q, int s, const ChargeFormula& f) {
+    constexpr bool kTran = kBuild != kBjtAnyPass;  // a transient pass that integrates
+    const int mode = kBuild == kBjtTranFloatPass ? kInitFloat : kBuild == kBjtTranPredictPass ? kInitPredict : InitMode;
+    const bool ic = !kTran && TranOpWithIc();
     const double* x = ModelReals(*q.model);
     const double p = q.polarity;
     const bool lateral = IsLateral(q);
@@ -290,10 +311,10 @@ struct BjtLinearisation {
     };
 
     double vbe, vbc, vsub, vbx;
-    const bool off_fixed = InitMode == kInitFix && q.off;
-    switch (InitMode) {
+    const bool off_fixed = mode == kInitFix && q.off;
+    switch (mode) {
     case kInitJunction:
-        if (TranOpWithIc()) {
+        if (ic) {
             vbe = p * q.ic_vbe;
             vbc = vbe - p * q.ic_vce;
             vsub = 0;
@@ -334,21 +355,23 @@ struct BjtLinearisation {
     }
 
     int limited = 1;
-    double cshat = 0, cchat = 0, cbhat = 0;
-    if ((InitMode == kInitFloat || InitMode == kInitPredict || InitMode == kInitFix) && !off_fixed) {
+    // The steps from the kept voltages, before limiting: the predicted currents below are
+    // taken from them where a test reads them (the kept values stand until the store).
+    double dbe = 0, dbc = 0, dsub = 0;
+    const auto cshat = [&] { return q.csub + q.gcs * dsub; };
+    const auto cchat = [&] { return q.cc + (q.gm + q.go) * dbe - (q.go + q.gmu) * dbc; };
+    const auto cbhat = [&] { return q.cb + q.gpi * dbe + q.gmu * dbc; };
+    if ((mode == kInitFloat || mode == kInitPredict || mode == kInitFix) && !off_fixed) {
         vsub = substrate_voltage(Solution);
         vbx = p * Diff(Solution, B, Cp);
-        const double dbe = vbe - q.vbe, dbc = vbc - q.vbc;
-        cshat = q.csub + q.gcs * (vsub - q.vsub);
-        cchat = q.cc + (q.gm + q.go) * dbe - (q.go + q.gmu) * dbc;
-        cbhat = q.cb + q.gpi * dbe + q.gmu * dbc;
+        dbe = vbe - q.vbe, dbc = vbc - q.vbc, dsub = vsub - q.vsub;
         if (BypassAllowed && VoltageConverged(vbe, q.vbe) && VoltageConverged(vbc, q.vbc) &&
-            VoltageConverged(vsub, q.vsub) && CurrentConverged(cshat, q.csub) && CurrentConverged(cchat, q.cc) &&
-            CurrentConverged(cbhat, q.cb)) {
+            VoltageConverged(vsub, q.vsub) && CurrentConverged(cshat(), q.csub) && CurrentConverged(cchat(), q.cc) &&
+            CurrentConverged(cbhat(), q.cb)) {
             // Nothing moved: the kept linearisation serves again.
             StampBjt(q, s, {q.vbe, q.vbc, q.vsub, vbx, q.cc, q.cb, q.csub, q.gpi, q.gmu, q.gm, q.go, q.gx, q.geqcb,
                             q.gcs, q.geqbx});
-            AddBjtPower(q);
+            AddBjtPower<kBuild>(q);
             return;
         }
         int flag2 = 1, flag3 = 1;
@@ -392,14 +415,14 @@ struct BjtLinearisation {
     // Excess phase of the forward transport current.
     const double td = x[kQPtf];
     double cex = cbe, gex = gbe, cex0 = 0;
-    if (!InDcAnalysis() && td != 0) {
+    if ((kTran || !InDcAnalysis()) && td != 0) {
         double a1 = StepHistory[0] / td;
         const double a2 = 3 * a1;
         a1 = a2 * a1;
         const double denom = 1 + a1 + a2;
         const double a3 = a1 / denom;
         double* h = StateDerivatives.data() + s + 16;
-        if (InitMode == kInitTransient) h[1] = h[2] = cbe / qb;
+        if (mode == kInitTransient) h[1] = h[2] = cbe / qb;
         cex0 = ((a2 + 1 + PredictorRatio) * h[1] - PredictorRatio * h[2]) / denom;
         cex = a3 * cbe;
         gex = a3 * gbe;
@@ -432,7 +455,7 @@ struct BjtLinearisation {
     double capbe = 0, capbc = 0, capcs = 0, capbx = 0;
     bool small_signal_stamps = false;
     bool integrated = false;  // the charges' currents carry their rounding (ChargeRoundingCurrent)
-    if (CapacitancesNeeded()) {
+    if (kTran || CapacitancesNeeded()) {
         const double czbe = q.czbe, czbc = q.czbc, czbx = q.czbx, czcs = q.czcs, itf = q.itf;
         const double tf = x[kQTf], vtf_factor = x[kQVtf];
         double cbe_q = cbe, gbe_q = gbe;
@@ -483,27 +506,27 @@ struct BjtLinearisation {
                                          0, &capbx, 0);
         else
             StateValues[s + 12] = 0;
-        if (!TranOpWithIc() || InitMode == kInitSmallSignal) {
+        if (!ic || mode == kInitSmallSignal) {
             q.capbe = capbe, q.capbc = capbc, q.capcs = capcs, q.capbx = capbx;
             q.geqcb = geqcb;
         }
-        if (InitMode == kInitSmallSignal && AnalysisSubMode == kSubModeOperatingPoint) {
+        if (mode == kInitSmallSignal && AnalysisSubMode == kSubModeOperatingPoint) {
             small_signal_stamps = true;
-        } else if (!TranOpWithIc()) {
-            if (InitMode == kInitTransient)
+        } else if (!ic) {
+            if (mode == kInitTransient)
                 for (int k : {0, 4, 8, 12}) StateValues[s + k + 1] = StateValues[s + k];
             double geq = 0;
-            IntegrateJunctionCharge(f, geq, capbe, s);
+            IntegrateJunctionCharge<kTran>(f, geq, capbe, s);
             geqcb *= f.ag[0];
             gpi += geq;
             cb += StateDerivatives[s];
-            IntegrateJunctionCharge(f, geq, capbc, s + 4);
+            IntegrateJunctionCharge<kTran>(f, geq, capbc, s + 4);
             gmu += geq;
             cb += StateDerivatives[s + 4];
             cc -= StateDerivatives[s + 4];
-            IntegrateJunctionCharge(f, gcsc, capcs, s + 8);
-            IntegrateJunctionCharge(f, geqbx, capbx, s + 12);
-            if (InitMode == kInitTransient)
+            IntegrateJunctionCharge<kTran>(f, gcsc, capcs, s + 8);
+            IntegrateJunctionCharge<kTran>(f, geqbx, capbx, s + 12);
+            if (mode == kInitTransient)
                 for (int k : {0, 4, 8, 12}) StateDerivatives[s + k + 1] = StateDerivatives[s + k];
             csub += StateDerivatives[s + 8];
             integrated = true;
@@ -515,15 +538,17 @@ struct BjtLinearisation {
         // Taken only where a test reads it.
         const auto rounding = [&](int k) { return integrated ? ChargeRoundingCurrent(StateValues[s + k]) : 0.0; };
         if (!off_fixed) {
+            double hat;
             if (limited) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&q, kNcBjtPn, 0);
-            } else if (CurrentNotConverged(cc, cchat, rounding(4))) {
-                RecordNonConvergentDevice(&q, kNcBjtCollector, cchat);
-            } else if (NonConvergedCount == 0 && CurrentNotConverged(cb, cbhat, rounding(0) + rounding(4))) {
-                RecordNonConvergentDevice(&q, kNcBjtBase, cbhat);
-            } else if (NonConvergedCount == 0 && CurrentNotConverged(csub, cshat, rounding(8))) {
-                RecordNonConvergentDevice(&q, kNcBjtSubstrate, cshat);
+            } else if (CurrentMoves(cc, hat = cchat(), [&] { return rounding(4); })) {
+                RecordNonConvergentDevice(&q, kNcBjtCollector, hat);
+            } else if (NonConvergedCount == 0 &&
+                       CurrentMoves(cb, hat = cbhat(), [&] { return rounding(0) + rounding(4); })) {
+                RecordNonConvergentDevice(&q, kNcBjtBase, hat);
+            } else if (NonConvergedCount == 0 && CurrentMoves(csub, hat = cshat(), [&] { return rounding(8); })) {
+                RecordNonConvergentDevice(&q, kNcBjtSubstrate, hat);
             }
         }
         q.vbe = vbe, q.vbc = vbc, q.vsub = vsub;
@@ -535,13 +560,13 @@ struct BjtLinearisation {
 
     // Display currents and power.
     const double qbx_current = StateDerivatives[s + 12];
-    if (q.flag_byte0) {
+    if (!kTran && q.flag_byte0) {
         q.collector_current = lateral ? p * (cc - qbx_current) : p * (cc - csub - qbx_current);
         q.base_current = lateral ? p * (cb + qbx_current + csub) : p * (cb + qbx_current);
         q.substrate_current = lateral ? csub : p * csub;
         q.emitter_current = -q.collector_current - q.base_current - q.substrate_current;
     }
-    if (q.flag_byte1) {
+    if (!kTran && q.flag_byte1) {
         const double ge = q.ge, gc = q.gc;
         double pd = (vbe - vbc) * (cbe - cbc) / qb + vbc * (cbc / x[kQBr] + cbcn) + vbe * (cbe / x[kQBf] + cben);
         if (gc != 0) pd += q.collector_current * q.collector_current / gc;
@@ -550,19 +575,31 @@ struct BjtLinearisation {
         q.power_dissipated = pd;
         q.power_stored = vbc * StateDerivatives[s + 4] + vsub * StateDerivatives[s + 8] + vbe * StateDerivatives[s];
     }
-    AddBjtPower(q);
+    AddBjtPower<kBuild>(q);
+}
+
+template <BjtBuild kBuild>
+[[gnu::always_inline]] inline void LoadBjtList(const ChargeFormula& f) {
+    int s = FirstStateIndex(kBjtStates);
+    for (Bjt* q : DevicesOf<Bjt>(kBjtList)) {
+        LoadBjt<kBuild>(*q, s, f);
+        s += kBjtBlockGroups * kHistorySlots;
+    }
 }
 
 }  // namespace
 
-// The load, its helpers inlined, in a plain and an AVX2 build (the same roundings).
-OB7_AVX2_CLONES int LoadBjts() {
-    int s = FirstStateIndex(kBjtStates);
+// The load, its helpers flattened into it, in a plain and an AVX2 build (the same roundings). A
+// transient's Newton passes, where no terminal currents or powers are shown, are built
+// each on their own, knowing their modes.
+OB7_AVX2_CLONES [[gnu::flatten]] int LoadBjts() {
     const ChargeFormula f = PresentChargeFormula();
-    for (Bjt* q : DevicesOf<Bjt>(kBjtList)) {
-        LoadBjt(*q, s, f);
-        s += kBjtBlockGroups * kHistorySlots;
-    }
+    const DeviceList& list = DeviceListTable[kBjtList];
+    const bool transient = f.Usable() && CapacitancesNeeded() && !TranOpWithIc() && !list.flag_byte0 &&
+                           !list.flag_byte1;
+    if (transient && InitMode == kInitFloat) LoadBjtList<kBjtTranFloatPass>(f);
+    else if (transient && InitMode == kInitPredict) LoadBjtList<kBjtTranPredictPass>(f);
+    else LoadBjtList<kBjtAnyPass>(f);
     return 0;
 }
 
