@@ -45,8 +45,39 @@ TEST_F(TransientOrdering, LumpedLineOrdersWithoutFillIn) {
     EXPECT_NEAR(Column(out, kAxisY).back(), v, 1e-4 * v);
 }
 
+// A chain of 50 bipolar differential stages (each pair's emitters joined, its collectors
+// driving the next pair's bases), ordered at the operating point, again within its Newton
+// attempts, and at the time steps' start. Each stage couples
+// only to its neighbours; an approximate minimum degree order (SuiteSparse AMD, with the
+// block triangular form) fills 980 entries on this matrix, and each of our orderings stays
+// within 15 % of that. (The orderings after the first took each pivot as the largest of
+// its column: 1,584 and 1,250 fill-ins.)
+TEST_F(TransientOrdering, DifferentialChainOrdersNearTheLeastFill) {
+    constexpr int kStages = 50;
+    std::ostringstream deck;
+    deck << "Differential pair chain\nVCC vcc 0 5\nVREF p0 0 4.7\nVIN m0 0 SIN(4.75 0.2 20meg)\n";
+    for (int k = 1; k <= kStages; ++k)
+        deck << "Q" << k << "A p" << k << " p" << k - 1 << " e" << k << " QN\nQ" << k << "B m" << k << " m" << k - 1
+             << " e" << k << " QN\nRA" << k << " vcc p" << k << " 500\nRB" << k << " vcc m" << k << " 500\nRE" << k
+             << " e" << k << " 0 4k\n";
+    deck << ".MODEL QN NPN(IS=1e-16 BF=120 BR=2 VAF=60 RB=100 RC=10 RE=1 CJE=0.3p CJC=0.2p CJS=0.3p TF=20p TR=2n "
+            "IKF=20m NE=1.5 ISE=1e-15)\n.TRAN 0.1n 20n 0 0.04n\n.PRINT TRAN V(p1)\n.END\n";
+    RunAccounting = {.enabled = true};
+    const int result = Run(deck.str(), 0);
+    const long fillIns = RunAccounting.fill_ins, orderings = RunAccounting.orderings;
+    RunAccounting.enabled = false;
+    ASSERT_EQ(result, 0) << AllReports();
+    EXPECT_GE(orderings, 2);
+    EXPECT_LE(fillIns, orderings * 1127);
+    // ngspice 39: V(p1) at the operating point and at 20 ns.
+    const int p1 = Curve("V(P1)");
+    ASSERT_GE(p1, 0);
+    EXPECT_NEAR(Column(p1, kAxisY).front(), 4.927583, 1e-3);
+    EXPECT_NEAR(Column(p1, kAxisY).back(), 4.994487, 1e-3);
+}
+
 // A ring of 501 level-1 inverters with .IC on two nodes: GMIN stepping and the failed
-// solves order the pivots afresh, each time as the largest of their columns. Each such
+// solves order the pivots afresh, each time from the values of the moment. Each such
 // ordering closes the ring with about two fill-ins an equation. (Kept from ordering to
 // ordering, the fill-ins grew to factors almost full: some 30,000 an ordering.) The
 // operating point holds the two nodes and the chain alternates from there.

@@ -1181,7 +1181,7 @@ TEST(SparseMatrixOrder, LargestOfColumnChoosesByProduct) {
     for (int trial = 0; trial < 200; ++trial) {
         MnaSystem s = RandomMna(rng, false);
         StampedMatrix m(s);
-        RequestMatrixOrdering(m.matrix);
+        ASSERT_EQ(OrderAndFactorMatrix(m.matrix, 1.0, 0.0), 0) << "trial " << trial;  // PIVREL = 1
         int error = 0;
         std::vector<Complex> x = FactorAndSolve(m, s, false, &error);
         ASSERT_EQ(error, 0) << "trial " << trial;

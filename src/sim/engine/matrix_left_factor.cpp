@@ -575,7 +575,7 @@ bool LeftLookingMayServe(const SparseMatrix* m) {
     // A small matrix's Markowitz ordering costs some ten microseconds and weighs the values
     // too; its choices, and the rounding that follows from them, stay as they were.
     constexpr int kSmallest = 500;
-    // With every pivot the largest of its column (after a failed solve), rows leave the
+    // With every pivot the largest of its column (a relative threshold of 1), rows leave the
     // diagonal wherever the values say, and an order from the pattern foresees little of
     // the fill that makes: the Markowitz search weighs both.
     return m->size >= kSmallest && !m->complex && m->relThreshold < 1.0;

@@ -3049,13 +3049,6 @@ int FactorAfterOrdering(SparseMatrix* m, int ordered) {
 }  // namespace
 
 int FactorMatrix(SparseMatrix* m) {
-    if (m->needsOrdering && m->partialPivoting) {
-        m->partialPivoting = false;
-        const double kept = m->relThreshold;
-        const int result = OrderAndFactorMatrix(m, 1.0, 0.0);
-        m->relThreshold = kept;
-        return FactorAfterOrdering(m, result);
-    }
     if (m->needsOrdering) return FactorAfterOrdering(m, OrderAndFactorMatrix(m, 0.0, 0.0));
     if (!m->lu.built) {
         if (!LinkFromFactors(m)) return m->error;

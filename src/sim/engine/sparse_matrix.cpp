@@ -518,7 +518,6 @@ void AddGminToDiagonal(SparseMatrix* m, double gmin) {
 void RequestMatrixOrdering(SparseMatrix* m) {
     if (!m) return;
     m->needsOrdering = true;
-    m->partialPivoting = true;
 }
 
 namespace {

@@ -117,10 +117,11 @@ void SolveMatrixExcited(SparseMatrix* matrix, const double* rhs, double* solutio
 // The error of the last operation, or 15002 for a null matrix.
 int MatrixError(const SparseMatrix* matrix);
 
-// The next factorisation chooses its pivot order afresh from the values it finds, each
-// pivot the largest of its column (relative threshold 1) for that ordering only. A solve
-// that failed asks for it: pivots kept from other values can lose every digit where gain
-// builds up around a loop of devices.
+// The next factorisation chooses its pivot order afresh from the values it finds, at the
+// matrix's own thresholds. A solve that failed asks for it: pivots kept from other values
+// can lose every digit where gain builds up around a loop of devices. (Taking each pivot
+// as the largest of its column instead filled a chain of differential stages with half
+// as many fill-ins again, and far more at the points of a DC sweep that retried.)
 void RequestMatrixOrdering(SparseMatrix* matrix);
 
 }  // namespace ob7

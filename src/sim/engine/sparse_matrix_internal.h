@@ -168,7 +168,6 @@ struct SparseMatrix {
     LargeVector<int32_t> markowitzCol;
     LargeVector<int32_t> markowitzProd;  // two extra slots, size + 1 and size + 2, and a whole last block
     bool needsOrdering = true;
-    bool partialPivoting = false;  // the next ordering takes the largest of each column
     bool previousClearComplex = false;
     bool rowsLinked = false;
     int singularCol = 0;  // external
