@@ -2993,7 +2993,7 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->relThreshold = relThreshold;
     m->absThreshold = absThreshold;
     if (RunAccounting.enabled) ++RunAccounting.orderings;
-    if (relThreshold >= 1.0) GiveBackLargestKeptBlocks();
+    if (relThreshold >= 1.0) ReleaseLargeBlocks();
     StartLargeBlockEpoch();
     // The left-looking ordering writes its arrays page by page: a reserve of large pages
     // made present at once cost more than it saved whenever the system had to make them.
