@@ -29,31 +29,29 @@ namespace ob7 {
 
 namespace {
 
-// The stored elements column by column, gathered from the linked columns once: the lists
-// are walked element by element, the arrays in order. The values are read through the
-// elements where wanted: a walk of the pattern alone does without them.
+// The rows of the stored elements column by column, gathered from the linked columns once:
+// the lists are walked element by element, the arrays in order. The elements themselves
+// are taken from the lists again where wanted, in the same order (the first element of
+// column c is m->firstInCol[c]): an array of them beside the one the factors keep, in
+// another order, took the first factorisation an eighth more fresh pages.
 struct StoredColumns {
     LargeVector<int> start;  // column c's entries are [start[c], start[c + 1])
     LargeVector<int> row;
-    LargeVector<MatrixElement*> element;
 
     explicit StoredColumns(const SparseMatrix* m) : start(FilledWritten(size_t(m->size) + 2, 0)) {
-        // The matrix counts its elements: the arrays are written whole, in order.
+        // The matrix counts its elements: the array is written whole, in order.
         const size_t count = size_t(std::max(m->elementCount, 0));
         ResizeWritten(row, count);
-        ResizeWritten(element, count);
         size_t at = 0;
         for (int c = 1; c <= m->size; ++c) {
             start[c] = int(at);
             for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol, ++at) {
                 if (at == count) throw std::bad_alloc();  // never: the count is exact
                 row[at] = e->row;
-                element[at] = e;
             }
         }
         start[m->size + 1] = int(at);
         row.resize(at);
-        element.resize(at);
     }
 };
 
@@ -67,24 +65,27 @@ struct SymmetricPattern {
 };
 
 SymmetricPattern PatternOf(const StoredColumns& a, int n) {
-    LargeVector<int> start = FilledWritten(n + 1, 0), length;
+    // Node i's count goes to start[i + 2]; summed, start[i + 1] is where its list begins,
+    // and it moves on as the list is filled, ending where the list of node i + 1 begins.
+    LargeVector<int> start = FilledWritten(n + 2, 0), length;
     ResizeWritten(length, n);  // written whole below
     for (int c = 1; c <= n; ++c)
         for (int q = a.start[c]; q < a.start[c + 1]; ++q)
             if (a.row[q] != c) {
-                ++start[a.row[q]];
-                ++start[c];
+                ++start[a.row[q] + 1];
+                ++start[c + 1];
             }
-    for (int i = 1; i <= n; ++i) start[i] += start[i - 1];
+    for (int i = 2; i <= n + 1; ++i) start[i] += start[i - 1];
     LargeVector<int> adjacent;
-    ResizeWritten(adjacent, start[n]);
-    LargeVector<int> fill(start.begin(), start.begin() + n);
+    ResizeWritten(adjacent, start[n + 1]);
+    int* const fill = start.data() + 1;
     for (int c = 1; c <= n; ++c)
         for (int q = a.start[c]; q < a.start[c + 1]; ++q)
             if (a.row[q] != c) {
                 adjacent[fill[a.row[q] - 1]++] = c - 1;
                 adjacent[fill[c - 1]++] = a.row[q] - 1;
             }
+    start.pop_back();
     // Each pair once: (r, c) and (c, r) both stored list it twice.
     LargeVector<int> seen = FilledWritten(n, -1);
     size_t kept = 0;
@@ -225,9 +226,13 @@ class LeftLookingFactor {
         const int c = colOfStep_[k];
         candidates_.clear();
         finished_.clear();
+        [[maybe_unused]] const MatrixElement* e = m_->firstInCol[c];
         for (int q = a_.start[c], end = a_.start[c + 1]; q < end; ++q) {
             const int r = a_.row[q];
-            if constexpr (Numeric) x_[r] = a_.element[q]->real;
+            if constexpr (Numeric) {
+                x_[r] = e->real;
+                e = e->nextInCol;
+            }
             if (stepOfRow_[r]) {
                 if (reached_[stepOfRow_[r]] != k) Reach(stepOfRow_[r], k);
             } else if (seen_[r] != k) {
@@ -496,9 +501,9 @@ class LeftLookingFactor {
             const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
             const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
             placed.clear();
-            for (int q = qBegin, last = first; q < qEnd; ++q, ++last) {
+            MatrixElement* e = m_->firstInCol[c];
+            for (int q = qBegin, last = first; q < qEnd; ++q, ++last, e = e->nextInCol) {
                 const int step = stepOfRow_[a_.row[q]];
-                MatrixElement* e = a_.element[q];
                 if (step == k) pivotElement_[k] = e;
                 if (count > kSortedAsTheyCome) {
                     placed.emplace_back(step, e);
