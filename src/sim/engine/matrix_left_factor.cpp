@@ -189,7 +189,19 @@ class LeftLookingFactor {
     void Commit() {
         SparseMatrix* m = m_;
         const int n = n_;
-        for (int k = 1; k <= n; ++k) m->diag[k] = pivotElement_[k];
+        // Each pivot's element: the stored one at its diagonal's place, else a fill-in's, for
+        // which PlaceStoredElements made room.
+        for (int k = 1; k <= n; ++k) {
+            MatrixElement* pivot = nullptr;
+            for (int i = f_.storedStart[k], end = f_.storedStart[k + 1]; i < end && !pivot; ++i)
+                if (f_.storedPos[i] == f_.diagPos[k]) pivot = f_.storedElement[i];
+            if (!pivot) {
+                pivot = m->fillIns.Take();
+                const int row = rowOfStep_.empty() ? colOfStep_[k] : rowOfStep_[k];
+                *pivot = MatrixElement{0.0, 0.0, row, colOfStep_[k], nullptr, nullptr};
+            }
+            m->diag[k] = pivot;
+        }
         const int fillIns = f_.colStart[n + 1] - int(a_.row.size());
         m->fillInCount += fillIns;
         m->elementCount += fillIns;
@@ -476,7 +488,8 @@ class LeftLookingFactor {
     }
 
     // Lists the stored elements at their places, each column's in the order of its places,
-    // and finds every pivot's element (a fill-in pivot gets one). False when memory runs out.
+    // and makes room for the elements of the pivots that are fill-ins (Commit takes them).
+    // False when memory runs out.
     bool PlaceStoredElements() {
         const int n = n_;
         AssignWritten(f_.storedStart, n + 2, 0);
@@ -485,7 +498,6 @@ class LeftLookingFactor {
         ResizeWritten(f_.storedPos, f_.storedStart[n + 1]);
         ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
         AssignWritten(f_.scatter, n + 1, 0);
-        AssignWritten(pivotElement_, n + 1, static_cast<MatrixElement*>(nullptr));
         // Each column's stored elements put in order of their steps: most columns hold a
         // few, sorted as they come; a long one is sorted whole. A column's places hold its
         // rows' steps in order, so the places of its stored elements follow in one pass
@@ -495,6 +507,7 @@ class LeftLookingFactor {
         MatrixElement** element = f_.storedElement.data();
         std::vector<std::pair<int, MatrixElement*>> placed;
         constexpr int kSortedAsTheyCome = 16;
+        int storedPivots = 0;
         for (int k = 1; k <= n; ++k) {
             const int c = colOfStep_[k];
             const int* rowOf = f_.rowOf.data();
@@ -504,7 +517,7 @@ class LeftLookingFactor {
             MatrixElement* e = m_->firstInCol[c];
             for (int q = qBegin, last = first; q < qEnd; ++q, ++last, e = e->nextInCol) {
                 const int step = stepOfRow_[a_.row[q]];
-                if (step == k) pivotElement_[k] = e;
+                storedPivots += step == k;
                 if (count > kSortedAsTheyCome) {
                     placed.emplace_back(step, e);
                     continue;
@@ -533,19 +546,8 @@ class LeftLookingFactor {
                 pos[i] = p;
             }
         }
-        int missing = 0;
-        for (int k = 1; k <= n; ++k) missing += pivotElement_[k] == nullptr;
-        if (missing > 0) {
-            if (!m_->fillIns.Reserve(missing)) return false;
-            for (int k = 1; k <= n; ++k) {
-                if (pivotElement_[k]) continue;
-                MatrixElement* e = m_->fillIns.Take();
-                const int row = rowOfStep_.empty() ? colOfStep_[k] : rowOfStep_[k];
-                *e = MatrixElement{0.0, 0.0, row, colOfStep_[k], nullptr, nullptr};
-                pivotElement_[k] = e;
-            }
-        }
-        return true;
+        const int missing = n - storedPivots;
+        return missing == 0 || m_->fillIns.Reserve(missing);
     }
 
     // The matrix's maps between external and internal indices from the steps of the
@@ -571,7 +573,6 @@ class LeftLookingFactor {
     std::vector<int> finished_;
     bool sortAtEnd_ = false;  // the pattern walk leaves the parts' order to SortPartsByStep
     std::vector<std::pair<int, double>> upper_;
-    LargeVector<MatrixElement*> pivotElement_;
 };
 
 }  // namespace

@@ -66,11 +66,12 @@ void FreeOrderingArrays(SparseMatrix* m) {
     LargeVector<int32_t>().swap(m->markowitzProd);
 }
 
-// The work vector of the refactorisations and solutions, made when the matrix grew; an
-// ordering makes it only once its own arrays are gone, so the two do not add up. False
-// (error 15002) when memory runs out.
+// The work vector of the refactorisations and solutions, made when the matrix grew or
+// changed its arithmetic: a value per index in real arithmetic, a pair in complex, all
+// zero; an ordering makes it only once its own arrays are gone, so the two do not add up.
+// False (error 15002) when memory runs out.
 bool AllocateWorkVector(SparseMatrix* m) {
-    const size_t size = 2 * (size_t(m->size) + 1);
+    const size_t size = (m->complex ? 2 : 1) * (size_t(m->size) + 1);
     if (m->intermediate.size() == size) return true;
     try {
         AssignWritten(m->intermediate, size, 0.0);
