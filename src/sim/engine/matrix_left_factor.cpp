@@ -193,8 +193,9 @@ class LeftLookingFactor {
         // which PlaceStoredElements made room.
         for (int k = 1; k <= n; ++k) {
             MatrixElement* pivot = nullptr;
-            for (int i = f_.storedStart[k], end = f_.storedStart[k + 1]; i < end && !pivot; ++i)
-                if (f_.storedPos[i] == f_.diagPos[k]) pivot = f_.storedElement[i];
+            const int d = f_.diagPos[k];
+            for (int i = f_.storedStart[k], end = f_.storedStart[k + 1]; i < end && f_.storedPos[i] <= d; ++i)
+                if (f_.storedPos[i] == d) pivot = f_.storedElement[i];
             if (!pivot) {
                 pivot = m->fillIns.Take();
                 const int row = rowOfStep_.empty() ? colOfStep_[k] : rowOfStep_[k];
