@@ -38,9 +38,11 @@ struct StoredColumns {
     LargeVector<int> start;  // column c's entries are [start[c], start[c + 1])
     LargeVector<int> row;
 
-    explicit StoredColumns(const SparseMatrix* m) : start(FilledWritten(size_t(m->size) + 2, 0)) {
-        // The matrix counts its elements: the array is written whole, in order.
+    explicit StoredColumns(const SparseMatrix* m) {
+        // The matrix counts its elements: the arrays are written whole, in order.
         const size_t count = size_t(std::max(m->elementCount, 0));
+        ResizeWritten(start, size_t(m->size) + 2);
+        start[0] = 0;
         ResizeWritten(row, count);
         size_t at = 0;
         for (int c = 1; c <= m->size; ++c) {
@@ -493,7 +495,9 @@ class LeftLookingFactor {
     // False when memory runs out.
     bool PlaceStoredElements() {
         const int n = n_;
-        AssignWritten(f_.storedStart, n + 2, 0);
+        // Every step's count is written (at the entry after its own), then summed.
+        ResizeWritten(f_.storedStart, n + 2);
+        f_.storedStart[0] = f_.storedStart[1] = 0;
         for (int c = 1; c <= n; ++c) f_.storedStart[stepOfCol_[c] + 1] = a_.start[c + 1] - a_.start[c];
         for (int k = 2; k <= n + 1; ++k) f_.storedStart[k] += f_.storedStart[k - 1];
         ResizeWritten(f_.storedPos, f_.storedStart[n + 1]);
