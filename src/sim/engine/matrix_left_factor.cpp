@@ -149,9 +149,8 @@ class LeftLookingFactor {
         f_.colStart[0] = 0;
         AssignWritten(stepOfRow_, n_ + 1, 0);
         if (!diagonal) AssignWritten(x_, n_ + 1, 0.0);
-        AssignWritten(reached_, n_ + 1, 0);
         AssignWritten(pruned_, n_ + 1, uint8_t(0));
-        AssignWritten(seen_, n_ + 1, 0);
+        AssignWritten(mark_, n_ + 1, 0);
         ResizeWritten(stack_, n_ + 1);
         ResizeWritten(stackPos_, n_ + 1);
         const size_t stored = a_.row.size();
@@ -249,16 +248,16 @@ class LeftLookingFactor {
                 e = e->nextInCol;
             }
             if (stepOfRow_[r]) {
-                if (reached_[stepOfRow_[r]] != k) Reach(stepOfRow_[r], k);
-            } else if (seen_[r] != k) {
-                seen_[r] = k;
+                if (mark_[r] != k) Reach(r, k);
+            } else if (mark_[r] != k) {
+                mark_[r] = k;
                 candidates_.push_back(r);
             }
         }
         int pivotRow = 0;
         double recip = 0.0;
         if constexpr (!Numeric) {
-            if (seen_[c] != k || stepOfRow_[c]) return false;
+            if (mark_[c] != k || stepOfRow_[c]) return false;
             pivotRow = c;
         } else if (!NumericColumn(k, c, &pivotRow, &recip)) {
             return false;
@@ -333,7 +332,7 @@ class LeftLookingFactor {
             return mag > absThreshold && (mag > relThreshold * largest || mag >= largest);
         };
         int pivotRow = 0;
-        if (seen_[c] == k && !stepOfRow_[c] && passes(std::fabs(x_[c]))) pivotRow = c;
+        if (mark_[c] == k && !stepOfRow_[c] && passes(std::fabs(x_[c]))) pivotRow = c;
         if (!pivotRow && largestRow && passes(largest)) pivotRow = largestRow;
         double recip = 0.0;
         if (!pivotRow || !RealPivotReciprocalOf(x_[pivotRow], &recip)) {
@@ -380,15 +379,16 @@ class LeftLookingFactor {
         return std::isfinite(*recip);
     }
 
-    // Depth-first walk of the lower factor's graph from step `root`: a step's lower rows
-    // that have steps of their own lead on to them, the others are pivot candidates of
-    // column k. Steps go to finished_ when all they lead to are.
-    void Reach(int root, int k) {
+    // Depth-first walk of the lower factor's graph from the step of pivot row `rootRow`: a
+    // step's lower rows that have steps of their own lead on to them, the others are pivot
+    // candidates of column k. Steps go to finished_ when all they lead to are.
+    void Reach(int rootRow, int k) {
         const int* rowOf = f_.rowOf.data();
+        const int root = stepOfRow_[rootRow];
         int depth = 0;
         stack_[0] = root;
         stackPos_[0] = f_.diagPos[root] + 1;
-        reached_[root] = k;
+        mark_[rootRow] = k;
         while (depth >= 0) {
             const int j = stack_[depth];
             int p = stackPos_[depth];
@@ -398,8 +398,8 @@ class LeftLookingFactor {
                 const int r = rowOf[p];
                 const int step = stepOfRow_[r];
                 if (step) {
-                    if (reached_[step] == k) continue;
-                    reached_[step] = k;
+                    if (mark_[r] == k) continue;
+                    mark_[r] = k;
                     stackPos_[depth] = p + 1;
                     ++depth;
                     stack_[depth] = step;
@@ -407,8 +407,8 @@ class LeftLookingFactor {
                     deeper = true;
                     break;
                 }
-                if (seen_[r] != k) {
-                    seen_[r] = k;
+                if (mark_[r] != k) {
+                    mark_[r] = k;
                     candidates_.push_back(r);
                 }
             }
@@ -443,8 +443,8 @@ class LeftLookingFactor {
         for (int k = 1; k <= n; ++k)
             for (int p = colStart[k]; p < colStart[k + 1]; ++p)
                 if (p != diagPos[k]) std::memcpy(columnsOf + sizeof(int) * size_t(from[row[p]]++), &k, sizeof(int));
-        // Each column's next place, from its first (reached_, done with).
-        int* next = reached_.data();
+        // Each column's next place, from its first (mark_, done with).
+        int* next = mark_.data();
         for (int k = 1; k <= n; ++k) next[k] = colStart[k];
         for (int s = 1, t = 0; s <= n; ++s)
             for (; t < from[s]; ++t) {
@@ -571,8 +571,9 @@ class LeftLookingFactor {
     LargeVector<double> x_;        // the column being factored, by row identity
     LargeVector<int> walkEnd_;      // a walk through a step looks at its lower rows up to here
     LargeVector<uint8_t> pruned_;
-    LargeVector<int> reached_;     // = k once column k's walk reached the step
-    LargeVector<int> seen_;        // = k once row identity is a candidate of column k
+    // = k once column k's walk has met the row identity: a candidate of column k while it
+    // has no step, else its step reached (a step is met through its pivot row alone).
+    LargeVector<int> mark_;
     LargeVector<int> stack_, stackPos_;
     std::vector<int> candidates_;  // rows without a step that column k reaches
     std::vector<int> finished_;

@@ -119,9 +119,14 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
     int* const memberStart = g.memberStart.data();
     int* const memberCount = g.memberCount.data();
     int* const weight = g.weight.data();
-    LargeVector<int> mergedNextArray = FilledWritten(n, -1), mergedTailArray(n);
+    LargeVector<int> mergedNextArray = FilledWritten(n, -1), tailOrOutsideArray;
+    ResizeWritten(tailOrOutsideArray, n);
     int* const mergedNext = mergedNextArray.data();
-    int* const mergedTail = mergedTailArray.data();
+    // By node, as a node is first a variable, then an element: a variable's last merged
+    // node, and an element's variables beyond p's (`outside`, set where its mark first
+    // meets p).
+    int* const mergedTail = tailOrOutsideArray.data();
+    int* const outside = tailOrOutsideArray.data();
     for (int i = 0; i < n; ++i) mergedTail[i] = i;
     // One array of marks for three uses, in ranges apart, so that one never passes for
     // another: p + 1 on a variable while it is in p's element (1..n), -(p + 1) on an element
@@ -129,10 +134,6 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
     // compared, each new (n + 1 on).
     LargeVector<int> markArray = FilledWritten(n, 0);
     int* const mark = markArray.data();
-    // An element's variables beyond p's, set where its mark first meets p.
-    LargeVector<int> outsideArray;
-    ResizeWritten(outsideArray, n);
-    int* const outside = outsideArray.data();
     int listStamp = n;
     // A variable's new list: p, and no more than its old list; lists never grow.
     int longest = 0;
