@@ -66,11 +66,12 @@ void FreeOrderingArrays(SparseMatrix* m) {
     LargeVector<int32_t>().swap(m->markowitzProd);
 }
 
-// The work vector of the refactorisations and solutions, made when the matrix grew; an
-// ordering makes it only once its own arrays are gone, so the two do not add up. False
-// (error 15002) when memory runs out.
+// The work vector of the refactorisations and solutions, made when the matrix grew or
+// changed its arithmetic: a value per index in real arithmetic, a pair in complex, all
+// zero; an ordering makes it only once its own arrays are gone, so the two do not add up.
+// False (error 15002) when memory runs out.
 bool AllocateWorkVector(SparseMatrix* m) {
-    const size_t size = 2 * (size_t(m->size) + 1);
+    const size_t size = (m->complex ? 2 : 1) * (size_t(m->size) + 1);
     if (m->intermediate.size() == size) return true;
     try {
         AssignWritten(m->intermediate, size, 0.0);
@@ -1680,7 +1681,7 @@ LargeVector<PlacedElement> ElementsByColumn(SparseMatrix* m) {
     return byColumn;
 }
 
-bool PlanListedUpdates(SparseMatrix* m);
+bool PlanListedUpdates(SparseMatrix* m, int64_t updates);
 
 // Chooses, for the packed layout, each step's addressing for refactoring (a dense scatter
 // vector where the updates outweigh the column, positions elsewhere) and the blocks of
@@ -1697,6 +1698,7 @@ bool PlanRefactor(SparseMatrix* m) {
         return false;
     }
     int longestLower = 0;
+    int64_t updates = 0;  // of the whole refactorisation: a lower factor of each step above
     for (int k = 1; k <= n; ++k) {
         int64_t nc = f.colStart[k + 1] - f.colStart[k];
         int64_t nm = f.diagPos[k] - f.colStart[k];
@@ -1705,6 +1707,7 @@ bool PlanRefactor(SparseMatrix* m) {
             int j = f.rowOf[p];
             no += f.colStart[j + 1] - f.diagPos[j] - 1;
         }
+        updates += no;
         m->directReal[k] = nm + no > 3 * nc - 2 * nm;
         m->directComplex[k] = nm + no > 7 * nc - 4 * nm;
         longestLower = std::max(longestLower, int(nc - nm - 1));
@@ -1740,7 +1743,7 @@ bool PlanRefactor(SparseMatrix* m) {
     f.complexLink.clear();
     f.varyingPlanned = false;
     f.varyingFactorsKept = false;
-    return PlanListedUpdates(m);
+    return PlanListedUpdates(m, updates);
 }
 
 // Packs the kept order by column (`byColumn` as ElementsByColumn gives it), for
@@ -2037,7 +2040,8 @@ template <int Stride>
 // when every row its updates reach is present in it; one refactored through positions
 // also when none of its rows above the diagonal starts a block. A direct column keeps its
 // blocks, its shared rows' places listed as the last column of the block lists them.
-bool PlanListedUpdates(SparseMatrix* m) {
+// `updates`: the refactorisation's updates in all, as PlanRefactor counted them.
+bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
     constexpr int kLargestListed = 256;
     constexpr int kListedUpdatesPerPlace = 2;
     PackedFactors& f = m->lu;
@@ -2053,12 +2057,6 @@ bool PlanListedUpdates(SparseMatrix* m) {
     f.realCompared = true;
     f.realUncompared = 0;
     const int count = f.colStart[n + 1];
-    int64_t updates = 0;
-    for (int k = 1; k <= n; ++k)
-        for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
-            const int j = f.rowOf[p];
-            updates += f.colStart[j + 1] - f.diagPos[j] - 1;
-        }
     // Chains and trees, with no fill-in, are read straight from their elements.
     if (n > kLargestListed && (f.noFillIns || updates > kListedUpdatesPerPlace * int64_t(count)))
         return true;

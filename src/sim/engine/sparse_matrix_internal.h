@@ -160,7 +160,7 @@ struct SparseMatrix {
     int fillInCount = 0;
     LargeVector<MatrixElement*> firstInCol;
     LargeVector<MatrixElement*> firstInRow;
-    LargeVector<double> intermediate;  // (re, im) per index: scatter and work vector
+    LargeVector<double> intermediate;  // a value, or (re, im), per index: scatter and work vector
     std::vector<int> intToExtCol;
     std::vector<int> intToExtRow;
     // The Markowitz counts, only while an ordering runs.
