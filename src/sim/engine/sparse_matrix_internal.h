@@ -196,6 +196,9 @@ struct SparseMatrix {
     // The forward steps that excited equations [excitedLow, excitedHigh] reach, on layout
     // excitedLayout, while excitedFound (see SolveMatrixExcited).
     LargeVector<int> excitedSteps;
+    // Their work vector, +0 between them (see SolveComplex): an excited solution copies in
+    // its few excited entries rather than gathering every entry of the right-hand side.
+    LargeVector<double> excitedWork;
     int excitedLow = 0, excitedHigh = -1;
     unsigned excitedLayout = 0;
     bool excitedFound = false;
