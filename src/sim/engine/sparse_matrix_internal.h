@@ -123,6 +123,19 @@ struct PackedFactors {
     bool complexPlanned = false;
     bool complexListed = false;
     LargeVector<int> complexTargetStart;  // by column, with the list: its first update's index
+    // With the list, what its refactorisation reads of each column, in order (every column,
+    // and in varyingComplexColumns those that vary), and by position, for an upper factor
+    // in row j, the place of j's pivot and the end of column j (j's lower factors lie
+    // between): one record read where the steps' arrays were looked up one through another.
+    struct ComplexColumn {
+        int k, start, diag, last, target;  // last: diag, or diag - 1 for a chain link
+    };
+    struct UpperRow {
+        int pivot, end;
+    };
+    LargeVector<ComplexColumn> complexColumns;
+    LargeVector<ComplexColumn> varyingComplexColumns;
+    LargeVector<UpperRow> complexUpper;
     // With the elements that vary between factorisations noted (SparseMatrix::varying): by
     // column, whether its factors vary (it holds such an element, or is updated from a column
     // that varies), and the places of those columns' stored elements and fill-ins. Once a
