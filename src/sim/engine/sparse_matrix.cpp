@@ -770,17 +770,25 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
     }
     // Going back, step k's entry is final once reached (the steps after it update rows
     // above): it goes to the solution there and then.
+    // An excited solution reads each step's places from its record (SparseMatrix::backSteps).
     const int* __restrict colExt = m->intToExtCol.data();
+    const BackStep* __restrict back = m->backSteps.data();
     handedOn = false;
     for (int k = n; k >= 1; --k) {
         const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
         handedOn = false;
-        solution[2 * colExt[k]] = xr;
-        solution[2 * colExt[k] + 1] = xi;
+        const int ext = Excited ? back[k].ext : colExt[k];
+        solution[2 * ext] = xr;
+        solution[2 * ext + 1] = xi;
         if (Excited) b[2 * k] = b[2 * k + 1] = 0.0;
         if (BothZero(xr, xi)) continue;
-        const int s = colStart[k], d = diagPos[k];
-        const int last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
+        int s, d, last;
+        if (Excited) {
+            s = back[k].start, d = back[k].diag, last = back[k].last;
+        } else {
+            s = colStart[k], d = diagPos[k];
+            last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
+        }
         // The products' operands in the other order, which gives the same bits.
         const ComplexFactor x(xr, xi);
         for (int p = s; p < last; ++p) x.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
@@ -853,6 +861,11 @@ bool FindExcitedSteps(SparseMatrix* m, int low, int high) {
             m->excitedSteps.push_back(k);
             for (int p = f.diagPos[k] + 1; p < f.colStart[k + 1]; ++p) reached[f.rowOf[p]] = 1;
         }
+        m->backSteps.resize(size_t(n) + 1);
+        for (int k = 1; k <= n; ++k) {
+            const int s = f.colStart[k], d = f.diagPos[k];
+            m->backSteps[k] = {m->intToExtCol[k], s, d, d > s && f.rowOf[d - 1] == k - 1 ? d - 1 : d};
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -862,6 +875,7 @@ bool FindExcitedSteps(SparseMatrix* m, int low, int high) {
     m->excitedFound = true;
     return true;
 }
+
 // The excited solutions' work vector, +0 throughout, for the present size. False when
 // memory runs out.
 bool MakeExcitedWork(SparseMatrix* m) {

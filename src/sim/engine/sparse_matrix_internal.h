@@ -153,6 +153,13 @@ struct PackedFactors {
     unsigned layouts = 0;  // layouts built so far: a new one numbers its stored elements anew
 };
 
+// What the back substitution of an excited solution reads of step k: the column's external
+// index, its first place, its pivot's, and where its updates of the rows above end (the
+// pivot's place, or the one before where the update of step k - 1 is handed on).
+struct BackStep {
+    int ext, start, diag, last;
+};
+
 struct SparseMatrix {
     double absThreshold = 0;
     double relThreshold = 1e-3;
@@ -209,6 +216,7 @@ struct SparseMatrix {
     // The forward steps that excited equations [excitedLow, excitedHigh] reach, on layout
     // excitedLayout, while excitedFound (see SolveMatrixExcited).
     LargeVector<int> excitedSteps;
+    LargeVector<BackStep> backSteps;  // by step, with them
     // Their work vector, +0 between them (see SolveComplex): an excited solution copies in
     // its few excited entries rather than gathering every entry of the right-hand side.
     LargeVector<double> excitedWork;
