@@ -1741,6 +1741,9 @@ bool PlanRefactor(SparseMatrix* m) {
     f.complexFillIn.clear();
     f.complexStoredAt.clear();
     f.complexLink.clear();
+    f.complexColumns.clear();
+    f.varyingComplexColumns.clear();
+    f.complexUpper.clear();
     f.varyingPlanned = false;
     f.varyingFactorsKept = false;
     return PlanListedUpdates(m, updates);
@@ -2546,6 +2549,8 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     f.complexFillIn.clear();
     f.complexStoredAt.clear();
     f.complexLink.clear();
+    f.complexColumns.clear();
+    f.complexUpper.clear();
     int64_t updates = 0;
     for (int k = 1; k <= n; ++k)
         for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
@@ -2563,6 +2568,8 @@ bool PlanComplexUpdates(SparseMatrix* m) {
         f.complexTarget.resize(size_t(updates));
         f.complexTargetStart.assign(size_t(n) + 1, 0);
         f.complexLink.assign(size_t(n) + 1, 0);
+        f.complexColumns.resize(size_t(n));
+        f.complexUpper.resize(size_t(count));
         std::vector<uint8_t> stored(size_t(count), 0);
         f.complexStoredAt.resize(size_t(f.storedStart[n + 1]));
         for (int i = 0; i < f.storedStart[n + 1]; ++i) {
@@ -2589,6 +2596,8 @@ bool PlanComplexUpdates(SparseMatrix* m) {
         const int q = k > 1 ? f.diagPos[k - 1] + 1 : 0;
         f.complexLink[k] = !m->directComplex[k] && d > s && f.rowOf[d - 1] == k - 1 &&
                            q < f.colStart[k] && f.rowOf[q] == k;
+        f.complexColumns[size_t(k) - 1] = {k, s, d, f.complexLink[k] ? d - 1 : d, f.complexTargetStart[k]};
+        for (int p = s; p < d; ++p) f.complexUpper[size_t(p)] = {f.diagPos[f.rowOf[p]], f.colStart[f.rowOf[p] + 1]};
     }
     f.complexListed = true;
     return true;
@@ -2607,6 +2616,7 @@ bool PlanVaryingColumns(SparseMatrix* m) {
         f.varyingStoredElement.clear();
         f.varyingFillIn.clear();
         f.varyingColumns.clear();
+        f.varyingComplexColumns.clear();
         // The places that some update writes: a lower factor that none writes keeps the
         // value gathered last, which an element that does not vary still holds.
         std::vector<uint8_t> updated(size_t(f.colStart[n + 1]), 0);
@@ -2622,6 +2632,7 @@ bool PlanVaryingColumns(SparseMatrix* m) {
                 if (varies) f.varyingFillIn.push_back(f.complexFillIn[fill]);
             if (!varies) continue;
             f.varyingColumns.push_back(k);
+            f.varyingComplexColumns.push_back(f.complexColumns[size_t(k) - 1]);
             for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
                 const int p = f.storedPos[i];
                 if (p > f.diagPos[k] && !updated[size_t(p)] &&
@@ -2657,29 +2668,28 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
         ForEachFourATurn(stored, [&](int i) { std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); });
     }
     f.varyingFactorsKept = false;
-    const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
-    const uint8_t* __restrict link = f.complexLink.data();
-    const int* __restrict targetStart = f.complexTargetStart.data();
-    const int* __restrict columns = f.varyingColumns.data();
-    const int count = varyingOnly ? int(f.varyingColumns.size()) : n;
+    const PackedFactors::UpperRow* __restrict upper = f.complexUpper.data();
+    const int* __restrict targets = f.complexTarget.data();
+    const LargeVector<PackedFactors::ComplexColumn>& columns = varyingOnly ? f.varyingComplexColumns : f.complexColumns;
+    const int count = int(columns.size());
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1, as in RefactorComplex
     int before = 0;  // the column computed last
     for (int c = 0; c < count; ++c) {
-        const int k = varyingOnly ? columns[c] : c + 1;
-        const int* __restrict target = f.complexTarget.data() + targetStart[k];
+        const PackedFactors::ComplexColumn column = columns[size_t(c)];
+        const int k = column.k;
+        const int* __restrict target = targets + column.target;
         if (k != before + 1) {
             // Step k - 1 kept its factors: its reciprocal is the one stored.
             lastR = v[2 * diagPos[k - 1]];
             lastI = v[2 * diagPos[k - 1] + 1];
         }
         before = k;
-        const int s = colStart[k], d = diagPos[k];
-        const int last = link[k] ? d - 1 : d;
+        const int s = column.start, d = column.diag, last = column.last;
         for (int p = s; p < last; ++p) {
             // Step k - 1's reciprocal too is read back: it was stored as its column ended.
-            const int j = rowOf[p], dj = diagPos[j], qe = colStart[j + 1];
+            const int dj = upper[p].pivot, qe = upper[p].end;
             const double jr = v[2 * dj], ji = v[2 * dj + 1];
             const double xr = v[2 * p], xi = v[2 * p + 1];
             const double ur = xr * jr - xi * ji, ui = xr * ji + xi * jr;
