@@ -5,8 +5,7 @@
 // uses it is compiled with -ffp-contract=off and AVX2 alone has no fused multiply-add, so
 // both copies do the same operations with the same roundings and give the same results.
 // What such a function calls on its hot paths should be inlined into it: a call reaches
-// the plain build. The main program records AVX2 alone among the processor's features
-// (src/app/processor_features.cpp): a build for another feature would never be chosen there.
+// the plain build.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define OB7_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
 #else
