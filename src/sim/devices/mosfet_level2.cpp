@@ -206,27 +206,20 @@ void KeepMos2Constants(MosfetInstance& m) {
     e.saturation_width = saturation_shortening ? xd / std::sqrt(x[kMosNeff]) : 0.0;
 }
 
-OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
+namespace {
+// The channel of a device that may conduct, in dual numbers: roots are the threshold's
+// square roots of the bias. Apart from the entry below, which settles first, in plain
+// numbers and without this one's frame, whether the channel is off.
+[[gnu::noinline]] OB7_DUAL_KERNEL double Mos2ChannelCurrent(MosfetInstance& m, const MosVoltages& volts,
+                                                            const ThresholdRoots& roots) {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
     const auto [vgs, vds, vbs] = KernelBias(m, volts);
-
-    // A surface potential driven to zero or below by the temperature keeps the square
-    // roots real (its warning was recorded by the preparation).
     const double p = x[kMosPolarity], phi = std::max(e.tPhi, 1e-6), gamma = x[kMosGamma];
     const double cox = x[kMosTox], leff = m.Leff;
     const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
     const double ucrit = x[kMosUcrit], uexp = x[kMosUexp], vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
-
     const double factor = e.narrow;  // narrow channel
-    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs.v, vds.v, xj, xd);
-    if (nfs == 0) {
-        const double vth = ThresholdValue(roots, x, phi, vbs.v, p, factor, gamma, xj, xd, e.half_depth);
-        if (vgs.v <= vth) {
-            m.von = p * vth;
-            return ChannelOff(m);
-        }
-    }
 
     Level2Terms t;
     const MosDual vbd = vbs - vds;
@@ -292,6 +285,30 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     if (weak) current = current * exp((vgs - von) / (vt * xn));
     m.region = saturated ? kRegionSat : kRegionLin;
     return ChannelCurrent(m, current);
+}
+}  // namespace
+
+OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
+    const double* x = ModelReals(*m.model);
+    const Mos123Values& e = Level123(m).m123;
+    const bool normal = m.mode > 0;
+    const double vgs = normal ? volts.vgs : volts.vgd, vbs = normal ? volts.vbs : volts.vbd, vds = volts.vds;
+
+    // A surface potential driven to zero or below by the temperature keeps the square
+    // roots real (its warning was recorded by the preparation).
+    const double phi = std::max(e.tPhi, 1e-6);
+    const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
+    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs, vds, xj, xd);
+    if (x[kMosNfs] == 0) {
+        const double p = x[kMosPolarity];
+        const double vth =
+            ThresholdValue(roots, x, phi, vbs, p, e.narrow, x[kMosGamma], xj, xd, e.half_depth);
+        if (vgs <= vth) {
+            m.von = p * vth;
+            return ChannelOff(m);
+        }
+    }
+    return Mos2ChannelCurrent(m, volts, roots);
 }
 
 }  // namespace ob7
