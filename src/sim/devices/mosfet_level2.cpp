@@ -135,13 +135,24 @@ struct Level2Terms {
 // are the value parts of the dual forms of EvaluateMos2Current (the same operations in
 // the same order), which take them from here rather than again.
 struct ThresholdRoots {
-    double sarg, barg, args = 0, argd = 0;
+    double sarg = 0, barg = 0, args = 0, argd = 0;
 };
+// The source side's are kept for the last vbs: their chain of quotients and roots is
+// most of the wait of a device whose channel turns out off.
 [[gnu::always_inline]] inline ThresholdRoots PlainThresholdRoots(double phi, double vbs, double vds, double xj,
-                                                                 double xd) {
+                                                                 double xd, Mos2SourceRoots& kept) {
     const auto root = [phi](double v) { return v <= 0 ? std::sqrt(phi - v) : std::sqrt(phi) / (1 + v / (2 * phi)); };
-    ThresholdRoots r{root(vbs), root(vbs - vds)};
-    if (xj > 0 && xd > 0) r.args = std::sqrt(2 * xd * r.sarg / xj + 1), r.argd = std::sqrt(2 * xd * r.barg / xj + 1);
+    const bool short_channel = xj > 0 && xd > 0;
+    ThresholdRoots r;
+    if (vbs == kept.vbs) {
+        r.sarg = kept.sarg, r.args = kept.args;
+    } else {
+        r.sarg = root(vbs);
+        if (short_channel) r.args = std::sqrt(2 * xd * r.sarg / xj + 1);
+        kept = {vbs, r.sarg, r.args};
+    }
+    r.barg = root(vbs - vds);
+    if (short_channel) r.argd = std::sqrt(2 * xd * r.barg / xj + 1);
     return r;
 }
 
@@ -204,6 +215,7 @@ void KeepMos2Constants(MosfetInstance& m) {
     // The depletion width that carries the field at the drain beyond velocity saturation.
     const bool saturation_shortening = !(x[kMosLambda] > 0) && x[kMosNsub] > 0 && xd > 0 && x[kMosVmax] > 0;
     e.saturation_width = saturation_shortening ? xd / std::sqrt(x[kMosNeff]) : 0.0;
+    e.source_roots = Mos2SourceRoots{};
 }
 
 namespace {
@@ -290,7 +302,7 @@ namespace {
 
 OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
-    const Mos123Values& e = Level123(m).m123;
+    Mos123Values& e = Level123(m).m123;
     const bool normal = m.mode > 0;
     const double vgs = normal ? volts.vgs : volts.vgd, vbs = normal ? volts.vbs : volts.vbd, vds = volts.vds;
 
@@ -298,7 +310,7 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     // roots real (its warning was recorded by the preparation).
     const double phi = std::max(e.tPhi, 1e-6);
     const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
-    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs, vds, xj, xd);
+    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs, vds, xj, xd, e.source_roots);
     if (x[kMosNfs] == 0) {
         const double p = x[kMosPolarity];
         const double vth =
