@@ -105,8 +105,10 @@ struct Level2Terms {
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
         const double sbarg = sbarg_at_v = std::sqrt(phibs + v);
         const double g = residual_value(v, sbarg);
-        if (g > 0) high = v;
-        else low = v;
+        // Selected, not jumped over: the residual's sign is chance from step to step.
+        const bool above = g > 0;
+        high = above ? v : high;
+        low = above ? low : v;
         slope = slope_at(v, sbarg);
         slope_at_v = true;
         const double tolerance = 1e-14 * std::max(1.0, std::fabs(v));
