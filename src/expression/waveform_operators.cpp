@@ -1,5 +1,6 @@
 #include "expression/waveform_operators.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "expression/complex_math.h"
@@ -158,17 +159,19 @@ double UnwrapPhaseDegrees(const ComplexValue& z, double previous, bool unwrap) {
     double p = ComplexArg(z) * kDegreesPerRadian;
     double shift = 0.0;
     if (unwrap && std::fabs(p - previous) > 180.0) {
+        // The whole turns (1 to 160) that bring p nearest the previous phase; of two as near,
+        // the fewer. The distance grows both ways from the nearest count, so that count and
+        // its two neighbours are all that need comparing.
+        const double x = p - previous;
+        const double nearest = std::clamp(std::round(std::fabs(x) / 360.0), 1.0, 160.0);
         double best = 1e30;
-        for (int step = 1; step <= 160; ++step) {
-            double d = 360.0 * step;
-            double e = std::fabs(p - previous - d);
-            double f = std::fabs(p - previous + d);
-            if (e < best && e < f) {
-                shift = -d;
+        for (double step = std::max(nearest - 1.0, 1.0); step <= std::min(nearest + 1.0, 160.0); ++step) {
+            const double d = 360.0 * step;
+            // A phase above the previous one loses turns, one below gains them.
+            const double e = x > 0 ? std::fabs(x - d) : std::fabs(x + d);
+            if (e < best) {
+                shift = x > 0 ? -d : d;
                 best = e;
-            } else if (f < best) {
-                shift = d;
-                best = f;
             }
         }
     }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -28,13 +29,24 @@ constexpr size_t kMaxNameBytes = 255;
 // The message code of the errno left by a failed call, or `fallback` when it left none.
 int ErrnoCode(int fallback) { return errno > 0 ? kMsgErrnoBase + errno : fallback; }
 
+// A seed for the temporary names, from the system's entropy. std::random_device would ask
+// the processor which sources it has, and on a virtual machine each such question traps to
+// the host: tens of microseconds, a good part of a short batch's start. The process id
+// keeps two processes apart should the entropy fail.
+[[gnu::always_inline]] inline std::uint64_t Seed() {
+    std::uint64_t seed = 0;
+    if (::getentropy(&seed, sizeof seed) != 0)
+        seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return seed ^ (std::uint64_t(::getpid()) << 32);
+}
+
 // `path` followed by "$$TEMP$$", this process's id, "_" and six random letters: beside
 // the file, so the final rename stays within one file system, and never the name of
 // another save's file. The id tells a later start whose file a kill left behind. A file
 // name that the suffix would carry past the longest name a folder takes is cut.
 std::string UniqueName(const std::string& path) {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static thread_local std::mt19937_64 random(std::random_device{}() ^ (std::uint64_t(::getpid()) << 32));
+    static thread_local std::mt19937_64 random(Seed());
     std::string suffix = kTempMark + std::to_string(::getpid()) + "_";
     for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
     const size_t slash = path.rfind('/');

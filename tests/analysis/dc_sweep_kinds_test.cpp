@@ -173,6 +173,21 @@ TEST_F(DcSweepKinds, TemperatureSweepOfJunctions) {
     }
 }
 
+// A level-2 NMOS with its bulk on its source, diode-connected on 1 mA, while a model sweep
+// moves PHI: every point takes the threshold of its own PHI, not one kept from the point
+// before. ngspice 39 gives these, one operating point a PHI.
+TEST_F(DcSweepKinds, AModelSweepMovesTheLevel2Threshold) {
+    AnalysisPlot* plot = Sweep(
+        "I1 0 2 DC 1m\nM1 2 2 0 0 NX L=2u W=4u\n"
+        ".MODEL NX NMOS(LEVEL=2 VTO=0.8 KP=50u GAMMA=0.5 PHI=0.6 LAMBDA=0.02 TOX=25n UO=600 UCRIT=1e4 UEXP=0.1 "
+        "VMAX=5e4 NEFF=1 XJ=0.3u LD=0.2u NSUB=1e16)\n"
+        ".DC NMOS NX(PHI) 0.6 0.8 0.1\n");
+    ASSERT_TRUE(plot);
+    const double v2[] = {7.814762, 7.795897, 7.778755};
+    ASSERT_EQ(plot->RunPointCount(0, 0), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(plot->RunPointValue(0, 0, i, kAxisY), v2[i], 5e-4) << i;
+}
+
 // Log sweeps: a small-valued quantity takes every point of its decades; a ratio that
 // points away from the end is turned round; a step too small to move the value ends.
 // 1 mA into an ideal diode: V = Vt ln(1 mA / IS + 1) at 27 C.

@@ -30,7 +30,7 @@ TEST(ListStore, GrowsUpToTheLargestPlaceThenFailsAsOutOfMemory) {
     int* more = store.Extend(1, 225);
     for (int i = 0; i < 225; ++i) more[i] = 1010 + i;
     ExpectList(store, 1, 235, 1000);
-    // List 2 must move too: packing frees list 1's first room, still 14 places short.
+    // List 2 must move too: packing frees list 1's first room, still 9 places short.
     EXPECT_THROW(store.Append(2, 2010), std::bad_alloc);
     ExpectList(store, 1, 235, 1000);
     ExpectList(store, 2, 10, 2000);
@@ -43,6 +43,26 @@ TEST(ListStore, GrowsUpToTheLargestPlaceThenFailsAsOutOfMemory) {
     EXPECT_NO_THROW(full.Reset(LargeVector<int>{0, 200, 55}));
     ByteStore over;
     EXPECT_THROW(over.Reset(LargeVector<int>{0, 200, 56}), std::bad_alloc);
+}
+
+// Lists that all grow an item at a time, as an elimination's columns take their fill-ins:
+// every page the store reaches stays resident until the ordering ends, so its room stays
+// within twice its items. Room doubled a list and a store twice the lists' room took close
+// to four times them.
+TEST(ListStore, AStoreOfGrowingListsTakesAtMostTwiceItsItems) {
+    ReleaseLargeBlocks();
+    constexpr int kLists = 1000, kLength = 64;
+    ListStore<int> store;
+    store.Reset(LargeVector<int>(kLists + 1, 0));
+    for (int length = 1; length <= kLength; ++length)
+        for (int list = 1; list <= kLists; ++list) store.Append(list, length);
+    for (int list = 1; list <= kLists; list += 97) ASSERT_EQ(store.Data(list)[kLength - 1], kLength) << list;
+    // The store's block is kept for reuse once freed: its size is the room it reached.
+    store.Free();
+    const std::size_t items = std::size_t(kLists) * kLength * sizeof(int);
+    EXPECT_GT(KeptLargeBlockBytes(), items);
+    EXPECT_LE(KeptLargeBlockBytes(), 2 * items);
+    ReleaseLargeBlocks();
 }
 
 // Lists growing one by one and many at a time, in no order, while others are released: the

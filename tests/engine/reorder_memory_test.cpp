@@ -136,5 +136,23 @@ TEST(ReorderMemory, ALargestOfColumnOrderingStartsWithoutTheLargestLeftovers) {
     ReleaseLargeBlocks();
 }
 
+// Nor the smaller ones: a fall-back ordering by magnitude starts with no kept block at all.
+// Kept through it, the last ordering's blocks of up to 256 KiB lay idle beside its arrays
+// (an operating point's fall-backs held some 600 KiB so at their peak).
+TEST(ReorderMemory, ALargestOfColumnOrderingStartsWithNoLeftovers) {
+    ReleaseLargeBlocks();
+    SparseMatrix* big = StampedGrid(60);
+    SparseMatrix* small = StampedGrid(4);
+    ASSERT_EQ(OrderAndFactorMatrix(big, 0.0, 0.0), 0);
+    ASSERT_EQ(OrderAndFactorMatrix(big, 0.0, 0.0), 0);
+    ASSERT_GT(KeptLargeBlockBytes(), 0u);
+    // The small matrix's arrays all come from the heap: nothing of the big one's stays kept.
+    ASSERT_EQ(OrderAndFactorMatrix(small, 1.0, 0.0), 0);
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    DestroyCircuitMatrix(small);
+    DestroyCircuitMatrix(big);
+    ReleaseLargeBlocks();
+}
+
 }  // namespace
 }  // namespace ob7

@@ -1,5 +1,6 @@
 #include "sim/devices/circuit_models.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -49,7 +50,10 @@ void RestoreModelValues(const ModelValueSnapshot& kept) {
         for (ModelParams* m : models) {
             if (i >= kept.arrayOf.size()) return;
             const std::vector<double>& v = kept.arrays[static_cast<size_t>(kept.arrayOf[i++])];
-            for (int k = 0; k < m->values.Size() && k < static_cast<int>(v.size()); ++k) m->values[k].real = v[k];
+            // The slots' bits as they were kept (a text slot's pointer among them), in one copy.
+            static_assert(sizeof(ModelValueSlot) == sizeof(double));
+            const size_t n = std::min(static_cast<size_t>(m->values.Size()), v.size());
+            if (n > 0) std::memcpy(m->values.data(), v.data(), n * sizeof(double));
         }
 }
 

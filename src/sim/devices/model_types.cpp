@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sim/devices/model_type_data.h"
@@ -102,6 +103,10 @@ struct Tables {
     std::vector<std::vector<ModelParamInfo>> params; // one per source, plus the level-8 PMOS set
     ModelTypeInfo rows[ModelTypeCount];
     std::atomic<bool> parsed[ModelTypeCount] = {};
+    // Each row's parameter names with their first index, made when a name is first looked
+    // up in it: a name is found at once, not compared with every one of a BSIM3 row's hundreds.
+    std::unordered_map<std::string_view, int> byName[ModelTypeCount];
+    std::atomic<bool> indexed[ModelTypeCount] = {};
 };
 
 std::string_view Trim(std::string_view s) {
@@ -231,15 +236,32 @@ int FindModelType(const char* name) {
     return -1;
 }
 
+namespace {
+
+const std::unordered_map<std::string_view, int>& ParamsByName(int t) {
+    Tables& tables = GetTables();
+    if (tables.indexed[t].load(std::memory_order_acquire)) return tables.byName[t];
+    const ModelTypeInfo& row = ModelTypeRow(t);
+    std::lock_guard<std::mutex> guard(tables.lock);
+    if (!tables.indexed[t].load(std::memory_order_relaxed)) {
+        auto& byName = tables.byName[t];
+        byName.reserve(static_cast<size_t>(row.valueCount));
+        for (int i = 0; i < row.valueCount; ++i) byName.try_emplace(row.params[i].name, i);
+        tables.indexed[t].store(true, std::memory_order_release);
+    }
+    return tables.byName[t];
+}
+
+}  // namespace
+
 int FindModelParam(int t, const char* name) {
     if (t < 0 || t >= ModelTypeCount || !name) return -1;
     size_t len = std::strlen(name);
     if (len > 29) return -1;
     char upper[30];
     for (size_t i = 0; i <= len; ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
-    const ModelTypeInfo& row = ModelTypeRow(t);
-    for (int i = 0; i < row.valueCount; ++i)
-        if (std::strcmp(upper, row.params[i].name) == 0) return i;
+    const auto& byName = ParamsByName(t);
+    if (const auto found = byName.find(std::string_view(upper, len)); found != byName.end()) return found->second;
     if (const Alias* a = AliasesOf(t))
         for (; a->alias; ++a)
             if (std::strcmp(upper, a->alias) == 0) return FindModelParam(t, a->param);

@@ -74,6 +74,15 @@ struct BodyEffectMemo {
     double sarg = 0, arg = 0;
 };
 
+// Level 2's source-side threshold roots at the last vbs, which a bulk on its source keeps
+// at the range guard's value: sqrt(phi - vbs) as continued into forward bias and, for a
+// short channel, the root of its share of the depletion charge. Cleared with the
+// kernel's constants after each temperature update.
+struct Mos2SourceRoots {
+    double vbs = std::numeric_limits<double>::quiet_NaN();
+    double sarg = 0, args = 0;
+};
+
 // Values of levels 1 to 3 beside the common record that every evaluation reads.
 struct Mos123Values {
     double capgs = 0, capgs_prev = 0;  // halves of the Meyer gate capacitances
@@ -95,6 +104,7 @@ struct Mos123Values {
     // XJ / 2 Leff; level 3's static feedback ETA / Leff^3, LD / XJ and XJ / Leff.
     double narrow = 0, punch_width = 0, saturation_width = 0, half_depth = 0, feedback = 0;
     double lateral_over_depth = 0, depth_over_length = 0;
+    Mos2SourceRoots source_roots;
 };
 
 // Values of levels 1 to 3 that only a device with junction capacitances reads.

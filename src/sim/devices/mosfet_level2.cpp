@@ -105,8 +105,10 @@ struct Level2Terms {
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
         const double sbarg = sbarg_at_v = std::sqrt(phibs + v);
         const double g = residual_value(v, sbarg);
-        if (g > 0) high = v;
-        else low = v;
+        // Selected, not jumped over: the residual's sign is chance from step to step.
+        const bool above = g > 0;
+        high = above ? v : high;
+        low = above ? low : v;
         slope = slope_at(v, sbarg);
         slope_at_v = true;
         const double tolerance = 1e-14 * std::max(1.0, std::fabs(v));
@@ -135,13 +137,24 @@ struct Level2Terms {
 // are the value parts of the dual forms of EvaluateMos2Current (the same operations in
 // the same order), which take them from here rather than again.
 struct ThresholdRoots {
-    double sarg, barg, args = 0, argd = 0;
+    double sarg = 0, barg = 0, args = 0, argd = 0;
 };
+// The source side's are kept for the last vbs: their chain of quotients and roots is
+// most of the wait of a device whose channel turns out off.
 [[gnu::always_inline]] inline ThresholdRoots PlainThresholdRoots(double phi, double vbs, double vds, double xj,
-                                                                 double xd) {
+                                                                 double xd, Mos2SourceRoots& kept) {
     const auto root = [phi](double v) { return v <= 0 ? std::sqrt(phi - v) : std::sqrt(phi) / (1 + v / (2 * phi)); };
-    ThresholdRoots r{root(vbs), root(vbs - vds)};
-    if (xj > 0 && xd > 0) r.args = std::sqrt(2 * xd * r.sarg / xj + 1), r.argd = std::sqrt(2 * xd * r.barg / xj + 1);
+    const bool short_channel = xj > 0 && xd > 0;
+    ThresholdRoots r;
+    if (vbs == kept.vbs) {
+        r.sarg = kept.sarg, r.args = kept.args;
+    } else {
+        r.sarg = root(vbs);
+        if (short_channel) r.args = std::sqrt(2 * xd * r.sarg / xj + 1);
+        kept = {vbs, r.sarg, r.args};
+    }
+    r.barg = root(vbs - vds);
+    if (short_channel) r.argd = std::sqrt(2 * xd * r.barg / xj + 1);
     return r;
 }
 
@@ -204,29 +217,23 @@ void KeepMos2Constants(MosfetInstance& m) {
     // The depletion width that carries the field at the drain beyond velocity saturation.
     const bool saturation_shortening = !(x[kMosLambda] > 0) && x[kMosNsub] > 0 && xd > 0 && x[kMosVmax] > 0;
     e.saturation_width = saturation_shortening ? xd / std::sqrt(x[kMosNeff]) : 0.0;
+    e.source_roots = Mos2SourceRoots{};
 }
 
-OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
+namespace {
+// The channel of a device that may conduct, in dual numbers: roots are the threshold's
+// square roots of the bias. Apart from the entry below, which settles first, in plain
+// numbers and without this one's frame, whether the channel is off.
+[[gnu::noinline]] OB7_DUAL_KERNEL double Mos2ChannelCurrent(MosfetInstance& m, const MosVoltages& volts,
+                                                            const ThresholdRoots& roots) {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
     const auto [vgs, vds, vbs] = KernelBias(m, volts);
-
-    // A surface potential driven to zero or below by the temperature keeps the square
-    // roots real (its warning was recorded by the preparation).
     const double p = x[kMosPolarity], phi = std::max(e.tPhi, 1e-6), gamma = x[kMosGamma];
     const double cox = x[kMosTox], leff = m.Leff;
     const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
     const double ucrit = x[kMosUcrit], uexp = x[kMosUexp], vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
-
     const double factor = e.narrow;  // narrow channel
-    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs.v, vds.v, xj, xd);
-    if (nfs == 0) {
-        const double vth = ThresholdValue(roots, x, phi, vbs.v, p, factor, gamma, xj, xd, e.half_depth);
-        if (vgs.v <= vth) {
-            m.von = p * vth;
-            return ChannelOff(m);
-        }
-    }
 
     Level2Terms t;
     const MosDual vbd = vbs - vds;
@@ -292,6 +299,30 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     if (weak) current = current * exp((vgs - von) / (vt * xn));
     m.region = saturated ? kRegionSat : kRegionLin;
     return ChannelCurrent(m, current);
+}
+}  // namespace
+
+OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
+    const double* x = ModelReals(*m.model);
+    Mos123Values& e = Level123(m).m123;
+    const bool normal = m.mode > 0;
+    const double vgs = normal ? volts.vgs : volts.vgd, vbs = normal ? volts.vbs : volts.vbd, vds = volts.vds;
+
+    // A surface potential driven to zero or below by the temperature keeps the square
+    // roots real (its warning was recorded by the preparation).
+    const double phi = std::max(e.tPhi, 1e-6);
+    const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
+    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs, vds, xj, xd, e.source_roots);
+    if (x[kMosNfs] == 0) {
+        const double p = x[kMosPolarity];
+        const double vth =
+            ThresholdValue(roots, x, phi, vbs, p, e.narrow, x[kMosGamma], xj, xd, e.half_depth);
+        if (vgs <= vth) {
+            m.von = p * vth;
+            return ChannelOff(m);
+        }
+    }
+    return Mos2ChannelCurrent(m, volts, roots);
 }
 
 }  // namespace ob7

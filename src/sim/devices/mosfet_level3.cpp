@@ -58,7 +58,11 @@ void KeepMos3Constants(MosfetInstance& m) {
     e.depth_over_length = x[kMosXj] / leff;
 }
 
-OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages& volts) {
+namespace {
+// The channel of a device that may conduct, in dual numbers. Apart from the entry below,
+// which settles first, in plain numbers and without this one's frame, whether the
+// channel is off.
+[[gnu::noinline]] OB7_DUAL_KERNEL double Mos3ChannelCurrent(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
     const auto [vgs, vds, vbs] = KernelBias(m, volts);
@@ -74,13 +78,6 @@ OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages&
 
     const double fnarrow = e.narrow;
     const double sigma = e.feedback;
-    if (nfs == 0) {
-        const double vth = ThresholdValue(e, phi, vbs.v, vds.v, p, gamma, xj, xd, fnarrow, sigma);
-        if (vgs.v <= vth) {
-            m.von = p * vth;
-            return ChannelOff(m);
-        }
-    }
 
     MosDual phibs, sqphbs;
     SurfacePotential(phi, vbs, &phibs, &sqphbs);
@@ -146,6 +143,26 @@ OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages&
         m.region = saturated ? kRegionSat : kRegionLin;
     }
     return ChannelCurrent(m, current);
+}
+}  // namespace
+
+OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages& volts) {
+    const double* x = ModelReals(*m.model);
+    if (x[kMosNfs] == 0) {
+        // A surface potential driven to zero or below by the temperature keeps the square
+        // roots real (its warning was recorded by the preparation).
+        const Mos123Values& e = Level123(m).m123;
+        const bool normal = m.mode > 0;
+        const double vgs = normal ? volts.vgs : volts.vgd, vbs = normal ? volts.vbs : volts.vbd;
+        const double p = x[kMosPolarity], phi = std::max(e.tPhi, 1e-6);
+        const double vth = ThresholdValue(e, phi, vbs, volts.vds, p, x[kMosGamma], x[kMosXj], x[kMosDepletionFactor],
+                                          e.narrow, e.feedback);
+        if (vgs <= vth) {
+            m.von = p * vth;
+            return ChannelOff(m);
+        }
+    }
+    return Mos3ChannelCurrent(m, volts);
 }
 
 }  // namespace ob7

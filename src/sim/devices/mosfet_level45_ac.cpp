@@ -88,10 +88,11 @@ int ComputeLevel45AcCurrents() {
 // Weff Leff; 2 and 3 KF gm^2 / (Cox Weff Leff f^AF); Cox per cm^2 as the device pass
 // has it.
 int AddLevel45NoiseSources(double f) {
-    static const int kf = FindModelParam(kModelNmos4, "KF"), af = FindModelParam(kModelNmos4, "AF"),
-                     tox = FindModelParam(kModelNmos4, "TOX");
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (!Built(*m)) continue;
+        // Looked up at the first such device: a circuit without one never parses their table.
+        static const int kf = FindModelParam(kModelNmos4, "KF"), af = FindModelParam(kModelNmos4, "AF"),
+                         tox = FindModelParam(kModelNmos4, "TOX");
         const double* x = ModelReals(*m->model);
         const double T = x[Bsim12DeviceTempSlot(*m)] + kZeroCelsius;
         const int nlev_slot = FindModelParam(m->model->modelType, "NLEV");

@@ -612,8 +612,15 @@ int ComputeAcBranchCurrents() {
 }
 
 int AddDeviceNoiseSources(double frequency) {
-    for (const AcKindHandler* kind : RankedHandlers(&AcKindHandler::noise_rank,
-                                                   [](const AcKindHandler& h) { return h.add_noise_sources != nullptr; }))
+    // Ranked once, not at every frequency: the kinds register before any run.
+    static std::vector<const AcKindHandler*> ranked;
+    static size_t ranked_of = 0;
+    if (ranked_of != AcHandlers().size()) {
+        ranked = RankedHandlers(&AcKindHandler::noise_rank,
+                                [](const AcKindHandler& h) { return h.add_noise_sources != nullptr; });
+        ranked_of = AcHandlers().size();
+    }
+    for (const AcKindHandler* kind : ranked)
         if (int error = kind->add_noise_sources(frequency)) return error;
     return 0;
 }

@@ -589,16 +589,27 @@ OB7_AVX2_CLONES void ShiftGroupRanges(const std::vector<GroupRange>& ranges) {
 
 #ifdef OB7_AVX2_PATHS
 // A group is one vector: (x0, x1, x2, x3) becomes (x0, x0, x1, x2) in one permutation.
+[[gnu::target("avx2"), gnu::always_inline]] inline void ShiftGroupAvx2(double* x) {
+    _mm256_storeu_pd(x, _mm256_permute4x64_pd(_mm256_loadu_pd(x), 0x90));
+}
+
+// Four groups a turn (a range is most often a whole device kind's groups): the loop's
+// own steps would otherwise be as many as the moves.
 [[gnu::target("avx2")]] void ShiftGroupRangesAvx2(const std::vector<GroupRange>& ranges) {
-    double* q = StateValues.data();
-    double* i = StateDerivatives.data();
-    for (const GroupRange& r : ranges)
-        for (size_t g = r.first; g < r.last; ++g) {
-            double* x = q + g * kHistorySlots;
-            double* y = i + g * kHistorySlots;
-            _mm256_storeu_pd(x, _mm256_permute4x64_pd(_mm256_loadu_pd(x), 0x90));
-            _mm256_storeu_pd(y, _mm256_permute4x64_pd(_mm256_loadu_pd(y), 0x90));
+    double* const q = StateValues.data();
+    double* const i = StateDerivatives.data();
+    for (const GroupRange& r : ranges) {
+        double* x = q + r.first * kHistorySlots;
+        double* y = i + r.first * kHistorySlots;
+        double* const end = q + r.last * kHistorySlots;
+        for (; end - x >= 4 * kHistorySlots; x += 4 * kHistorySlots, y += 4 * kHistorySlots) {
+            ShiftGroupAvx2(x), ShiftGroupAvx2(x + kHistorySlots);
+            ShiftGroupAvx2(x + 2 * kHistorySlots), ShiftGroupAvx2(x + 3 * kHistorySlots);
+            ShiftGroupAvx2(y), ShiftGroupAvx2(y + kHistorySlots);
+            ShiftGroupAvx2(y + 2 * kHistorySlots), ShiftGroupAvx2(y + 3 * kHistorySlots);
         }
+        for (; x < end; x += kHistorySlots, y += kHistorySlots) ShiftGroupAvx2(x), ShiftGroupAvx2(y);
+    }
 }
 #endif
 

@@ -383,16 +383,6 @@ void StartLargeBlockEpoch() {
     ++kept.epoch;
 }
 
-void GiveBackLargestKeptBlocks() {
-    Kept& kept = KeptBlocks();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    // The last size list holds them all.
-    while (KeptHeader* h = kept.first[kKeptSizes - 1]) {
-        Unlink(kept, h);
-        munmap(h, h->size);
-    }
-}
-
 std::size_t KeptLargeBlockBytes() {
     Kept& kept = KeptBlocks();
     std::lock_guard<std::mutex> guard(kept.lock);
@@ -416,7 +406,6 @@ std::size_t FillAhead(void*, std::size_t used, std::size_t present, std::size_t 
 }
 void ReleaseLargeBlocks() {}
 void StartLargeBlockEpoch() {}
-void GiveBackLargestKeptBlocks() {}
 std::size_t KeptLargeBlockBytes() { return 0; }
 #endif
 

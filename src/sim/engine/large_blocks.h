@@ -11,9 +11,9 @@
 // under way left serves any size (StartLargeBlockEpoch), so that no kept block lies idle
 // beside a fresh one.
 // Orderings give back only the blocks that lay idle through the whole last ordering (see
-// StartLargeBlockEpoch), and one with pivots by magnitude those over 256 KiB as well (see
-// GiveBackLargestKeptBlocks); the run gives back all, once it has its first point, and the
-// engine when an analysis ends.
+// StartLargeBlockEpoch), and one with pivots by magnitude all of them (see
+// ReleaseLargeBlocks); the run gives back all, once it has its first point, and the engine
+// when an analysis ends.
 // Smaller blocks come from the ordinary heap, aligned to cache lines.
 
 #include <cstddef>
@@ -55,7 +55,11 @@ std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::s
 // to be had.
 void ReserveLargeBlocks(std::size_t bytes) noexcept;
 // Gives the kept blocks back to the system (the engine does so when an analysis ends, the
-// run cycle once a case has its first point).
+// run cycle once a case has its first point). An ordering that takes each pivot by its
+// magnitude does so first: its fill-ins, and with them the sizes of its arrays, follow the
+// values, so that one such ordering's leftovers foretell nothing of the next one's (an
+// operating point's fall-backs ranged from 1 300 to 14 000 fill-ins), and kept on they lay
+// idle beside its arrays, the largest ones and the smaller ones alike.
 void ReleaseLargeBlocks();
 // Starts an epoch: blocks kept so far serve from now on only requests near their own size,
 // while blocks freed afterwards serve any request that finds none near. An ordering starts
@@ -65,12 +69,6 @@ void ReleaseLargeBlocks();
 // point's fall-backs order a matrix again and again at other pivots, each ordering with
 // arrays of other sizes, and kept on they piled up into megabytes.
 void StartLargeBlockEpoch();
-// Gives back the kept blocks too large to be found by their size (over 256 KiB), whatever
-// their epoch. An ordering that takes each pivot by its magnitude does so first: its fill-ins,
-// and with them the sizes of its largest arrays, follow the values, so that one such
-// ordering's leftovers foretell nothing of the next one's (an operating point's fall-backs
-// ranged from 1 300 to 14 000 fill-ins), and kept on they lay idle beside its arrays.
-void GiveBackLargestKeptBlocks();
 // The bytes of the blocks kept for reuse.
 std::size_t KeptLargeBlockBytes();
 

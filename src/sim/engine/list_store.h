@@ -14,11 +14,14 @@
 namespace ob7 {
 
 // Lists of varying length in one store, so that growing and dropping lists does not go
-// through the heap each time. A list that outgrows its room moves to the end with twice
-// the room; the store is packed again when it is full and the room left behind outweighs
-// the room in use. Packing sorts the lists by place: it is rare (an ordering packs a store
-// twice at most on the bench's circuits, mostly never), where a chain of the lists in the
-// order they lie would take two more ints a list for the whole ordering.
+// through the heap each time. A list that outgrows its room moves to the end with half as
+// much room again; the store is packed again when it is full and the room left behind
+// passes a quarter of the room in use. Every page the store reaches stays resident to the
+// ordering's end, so the slack is kept small: with twice the room a list and a store twice
+// the lists' room, a fall-back ordering's stores took three times their items, as much as
+// the factors they produce. Packing sorts the lists by place: it is rare next to the
+// elimination's work, where a chain of the lists in the order they lie would take two more
+// ints a list for the whole ordering.
 // A list's start is kept as a `Place`, four bytes an equation where a size_t takes eight:
 // a store that would reach past the largest place throws std::bad_alloc, as when memory
 // runs out, rather than wrap.
@@ -83,13 +86,14 @@ class ListStore {
     // largest place.
     void Grow(int list, int more) {
         List& l = lists_[list];
-        const int room = std::max(2 * l.room + 4, l.length + more);
+        const int room = std::max(l.room + l.room / 2 + 4, l.length + more);
+        const size_t slack = inUse_ / 4;
         const size_t after = end_ + size_t(room);
-        if ((after > store_.size() && end_ > 2 * inUse_) || (after > kMostItems && end_ > inUse_))
+        if ((after > store_.size() && end_ > inUse_ + slack) || (after > kMostItems && end_ > inUse_))
             Pack();
         if (end_ + size_t(room) > kMostItems) throw std::bad_alloc();
         if (end_ + size_t(room) > store_.size())
-            Enlarge(std::min(2 * inUse_ + size_t(room), kMostItems));
+            Enlarge(std::min(inUse_ + slack + size_t(room), kMostItems));
         const size_t at = end_;
         end_ = at + size_t(room);
         std::copy_n(store_.data() + l.start, l.length, store_.data() + at);
@@ -120,9 +124,9 @@ class ListStore {
         end_ = at;
     }
     // A larger store: packed, then grown in place of a copy (GrowingArray), so that the old
-    // and the new store never lie side by side. It takes twice the lists' room (and the
-    // growing list's): sized by the store it replaces, room left behind would double with
-    // it.
+    // and the new store never lie side by side. It takes the lists' room and a quarter more
+    // (and the growing list's): sized by the store it replaces, room left behind would grow
+    // with it.
     void Enlarge(size_t size) {
         if (end_ > inUse_) Pack();
         store_.Resize(size);

@@ -256,12 +256,38 @@ void ClearCircuitMatrix(bool keep_matrix) {
     }
 }
 
+namespace {
+
+// The idle ties' stamps as a list: a pass then adds them without telling the entries apart.
+// An entry against ground has one element of the matrix (the other three are ground sinks,
+// never read); x - g and x + (-g) round alike, so the list holds signed conductances.
+void NoteIdleTies(MatrixElementTrail& trail) {
+    MatrixElement* const* cursor = trail.elements.data() + trail.stretches.back().begin;
+    for (const InitialCondition& ic : InitialConditionTable) {
+        if (ic.letter != 'V') continue;
+        if (ic.node2 == 0) {
+            trail.idle_ties.push_back({cursor[2], kIdleTieConductance});
+        } else {
+            trail.idle_ties.push_back({cursor[0], -kIdleTieConductance});
+            trail.idle_ties.push_back({cursor[1], -kIdleTieConductance});
+            trail.idle_ties.push_back({cursor[2], kIdleTieConductance});
+            trail.idle_ties.push_back({cursor[3], kIdleTieConductance});
+        }
+        cursor += 4;
+    }
+    trail.tie_entries = static_cast<std::size_t>(cursor - (trail.elements.data() + trail.stretches.back().begin));
+}
+
+}  // namespace
+
 int SetupMatrix() {
     ClearCircuitMatrix(true);
     MatrixElementTrail& trail = *CurrentTrail;
     trail.elements.clear();
     trail.stretches.clear();
     trail.loads.clear();
+    trail.idle_ties.clear();
+    trail.tie_entries = 0;
     for (const DeviceKindHandler* handler : Handlers()) {
         BeginStretch(handler);
         const int error = handler->setup ? handler->setup() : 0;
@@ -280,6 +306,7 @@ int SetupMatrix() {
         if (error) return error;
     }
     EndStretch();
+    NoteIdleTies(trail);
     return 0;
 }
 
@@ -291,14 +318,9 @@ void LoadInitialConditions() {
           (InitMode == kInitJunction || InitMode == kInitFix)));
     MatrixElement** cursor = TrailCursor;
     if (!apply) {
-        // Every time point: the voltage entries' idle ties alone. An entry against ground
-        // has one element of the matrix: the other three are ground sinks, never read.
-        for (const InitialCondition& ic : InitialConditionTable) {
-            if (ic.letter != 'V') continue;
-            if (ic.node2 == 0) cursor[2]->real += kIdleTieConductance;
-            else StampConductanceAt(cursor, kIdleTieConductance);
-            cursor += 4;
-        }
+        // Every time point: the voltage entries' idle ties alone, listed at the set-up.
+        for (const MatrixElementTrail::IdleTie& tie : CurrentTrail->idle_ties) tie.element->real += tie.conductance;
+        cursor += CurrentTrail->tie_entries;
     } else {
         for (const InitialCondition& ic : InitialConditionTable) {
             if (ic.letter == 'V') {

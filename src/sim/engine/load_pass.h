@@ -161,6 +161,15 @@ struct MatrixElementTrail {
         std::size_t begin, end;
     };
     std::vector<LoadStep> loads;
+    // What the initial-condition ties add at every load pass outside the operating point's
+    // tie phase, element by element in the order the ties stamp them (a tie against ground
+    // has its one element), and how many trail entries the ties take.
+    struct IdleTie {
+        MatrixElement* element;
+        double conductance;
+    };
+    std::vector<IdleTie> idle_ties;
+    std::size_t tie_entries = 0;
 };
 
 // A saved (matrix, trail) pair: one for the operating point, one for transient and AC.

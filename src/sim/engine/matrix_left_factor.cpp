@@ -29,31 +29,31 @@ namespace ob7 {
 
 namespace {
 
-// The stored elements column by column, gathered from the linked columns once: the lists
-// are walked element by element, the arrays in order. The values are read through the
-// elements where wanted: a walk of the pattern alone does without them.
+// The rows of the stored elements column by column, gathered from the linked columns once:
+// the lists are walked element by element, the arrays in order. The elements themselves
+// are taken from the lists again where wanted, in the same order (the first element of
+// column c is m->firstInCol[c]): an array of them beside the one the factors keep, in
+// another order, took the first factorisation an eighth more fresh pages.
 struct StoredColumns {
     LargeVector<int> start;  // column c's entries are [start[c], start[c + 1])
     LargeVector<int> row;
-    LargeVector<MatrixElement*> element;
 
-    explicit StoredColumns(const SparseMatrix* m) : start(FilledWritten(size_t(m->size) + 2, 0)) {
+    explicit StoredColumns(const SparseMatrix* m) {
         // The matrix counts its elements: the arrays are written whole, in order.
         const size_t count = size_t(std::max(m->elementCount, 0));
+        ResizeWritten(start, size_t(m->size) + 2);
+        start[0] = 0;
         ResizeWritten(row, count);
-        ResizeWritten(element, count);
         size_t at = 0;
         for (int c = 1; c <= m->size; ++c) {
             start[c] = int(at);
             for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol, ++at) {
                 if (at == count) throw std::bad_alloc();  // never: the count is exact
                 row[at] = e->row;
-                element[at] = e;
             }
         }
         start[m->size + 1] = int(at);
         row.resize(at);
-        element.resize(at);
     }
 };
 
@@ -67,24 +67,27 @@ struct SymmetricPattern {
 };
 
 SymmetricPattern PatternOf(const StoredColumns& a, int n) {
-    LargeVector<int> start = FilledWritten(n + 1, 0), length;
+    // Node i's count goes to start[i + 2]; summed, start[i + 1] is where its list begins,
+    // and it moves on as the list is filled, ending where the list of node i + 1 begins.
+    LargeVector<int> start = FilledWritten(n + 2, 0), length;
     ResizeWritten(length, n);  // written whole below
     for (int c = 1; c <= n; ++c)
         for (int q = a.start[c]; q < a.start[c + 1]; ++q)
             if (a.row[q] != c) {
-                ++start[a.row[q]];
-                ++start[c];
+                ++start[a.row[q] + 1];
+                ++start[c + 1];
             }
-    for (int i = 1; i <= n; ++i) start[i] += start[i - 1];
+    for (int i = 2; i <= n + 1; ++i) start[i] += start[i - 1];
     LargeVector<int> adjacent;
-    ResizeWritten(adjacent, start[n]);
-    LargeVector<int> fill(start.begin(), start.begin() + n);
+    ResizeWritten(adjacent, start[n + 1]);
+    int* const fill = start.data() + 1;
     for (int c = 1; c <= n; ++c)
         for (int q = a.start[c]; q < a.start[c + 1]; ++q)
             if (a.row[q] != c) {
                 adjacent[fill[a.row[q] - 1]++] = c - 1;
                 adjacent[fill[c - 1]++] = a.row[q] - 1;
             }
+    start.pop_back();
     // Each pair once: (r, c) and (c, r) both stored list it twice.
     LargeVector<int> seen = FilledWritten(n, -1);
     size_t kept = 0;
@@ -146,9 +149,8 @@ class LeftLookingFactor {
         f_.colStart[0] = 0;
         AssignWritten(stepOfRow_, n_ + 1, 0);
         if (!diagonal) AssignWritten(x_, n_ + 1, 0.0);
-        AssignWritten(reached_, n_ + 1, 0);
         AssignWritten(pruned_, n_ + 1, uint8_t(0));
-        AssignWritten(seen_, n_ + 1, 0);
+        AssignWritten(mark_, n_ + 1, 0);
         ResizeWritten(stack_, n_ + 1);
         ResizeWritten(stackPos_, n_ + 1);
         const size_t stored = a_.row.size();
@@ -188,7 +190,20 @@ class LeftLookingFactor {
     void Commit() {
         SparseMatrix* m = m_;
         const int n = n_;
-        for (int k = 1; k <= n; ++k) m->diag[k] = pivotElement_[k];
+        // Each pivot's element: the stored one at its diagonal's place, else a fill-in's, for
+        // which PlaceStoredElements made room.
+        for (int k = 1; k <= n; ++k) {
+            MatrixElement* pivot = nullptr;
+            const int d = f_.diagPos[k];
+            for (int i = f_.storedStart[k], end = f_.storedStart[k + 1]; i < end && f_.storedPos[i] <= d; ++i)
+                if (f_.storedPos[i] == d) pivot = f_.storedElement[i];
+            if (!pivot) {
+                pivot = m->fillIns.Take();
+                const int row = rowOfStep_.empty() ? colOfStep_[k] : rowOfStep_[k];
+                *pivot = MatrixElement{0.0, 0.0, row, colOfStep_[k], nullptr, nullptr};
+            }
+            m->diag[k] = pivot;
+        }
         const int fillIns = f_.colStart[n + 1] - int(a_.row.size());
         m->fillInCount += fillIns;
         m->elementCount += fillIns;
@@ -225,20 +240,24 @@ class LeftLookingFactor {
         const int c = colOfStep_[k];
         candidates_.clear();
         finished_.clear();
+        [[maybe_unused]] const MatrixElement* e = m_->firstInCol[c];
         for (int q = a_.start[c], end = a_.start[c + 1]; q < end; ++q) {
             const int r = a_.row[q];
-            if constexpr (Numeric) x_[r] = a_.element[q]->real;
+            if constexpr (Numeric) {
+                x_[r] = e->real;
+                e = e->nextInCol;
+            }
             if (stepOfRow_[r]) {
-                if (reached_[stepOfRow_[r]] != k) Reach(stepOfRow_[r], k);
-            } else if (seen_[r] != k) {
-                seen_[r] = k;
+                if (mark_[r] != k) Reach(r, k);
+            } else if (mark_[r] != k) {
+                mark_[r] = k;
                 candidates_.push_back(r);
             }
         }
         int pivotRow = 0;
         double recip = 0.0;
         if constexpr (!Numeric) {
-            if (seen_[c] != k || stepOfRow_[c]) return false;
+            if (mark_[c] != k || stepOfRow_[c]) return false;
             pivotRow = c;
         } else if (!NumericColumn(k, c, &pivotRow, &recip)) {
             return false;
@@ -313,7 +332,7 @@ class LeftLookingFactor {
             return mag > absThreshold && (mag > relThreshold * largest || mag >= largest);
         };
         int pivotRow = 0;
-        if (seen_[c] == k && !stepOfRow_[c] && passes(std::fabs(x_[c]))) pivotRow = c;
+        if (mark_[c] == k && !stepOfRow_[c] && passes(std::fabs(x_[c]))) pivotRow = c;
         if (!pivotRow && largestRow && passes(largest)) pivotRow = largestRow;
         double recip = 0.0;
         if (!pivotRow || !RealPivotReciprocalOf(x_[pivotRow], &recip)) {
@@ -360,15 +379,16 @@ class LeftLookingFactor {
         return std::isfinite(*recip);
     }
 
-    // Depth-first walk of the lower factor's graph from step `root`: a step's lower rows
-    // that have steps of their own lead on to them, the others are pivot candidates of
-    // column k. Steps go to finished_ when all they lead to are.
-    void Reach(int root, int k) {
+    // Depth-first walk of the lower factor's graph from the step of pivot row `rootRow`: a
+    // step's lower rows that have steps of their own lead on to them, the others are pivot
+    // candidates of column k. Steps go to finished_ when all they lead to are.
+    void Reach(int rootRow, int k) {
         const int* rowOf = f_.rowOf.data();
+        const int root = stepOfRow_[rootRow];
         int depth = 0;
         stack_[0] = root;
         stackPos_[0] = f_.diagPos[root] + 1;
-        reached_[root] = k;
+        mark_[rootRow] = k;
         while (depth >= 0) {
             const int j = stack_[depth];
             int p = stackPos_[depth];
@@ -378,8 +398,8 @@ class LeftLookingFactor {
                 const int r = rowOf[p];
                 const int step = stepOfRow_[r];
                 if (step) {
-                    if (reached_[step] == k) continue;
-                    reached_[step] = k;
+                    if (mark_[r] == k) continue;
+                    mark_[r] = k;
                     stackPos_[depth] = p + 1;
                     ++depth;
                     stack_[depth] = step;
@@ -387,8 +407,8 @@ class LeftLookingFactor {
                     deeper = true;
                     break;
                 }
-                if (seen_[r] != k) {
-                    seen_[r] = k;
+                if (mark_[r] != k) {
+                    mark_[r] = k;
                     candidates_.push_back(r);
                 }
             }
@@ -423,8 +443,8 @@ class LeftLookingFactor {
         for (int k = 1; k <= n; ++k)
             for (int p = colStart[k]; p < colStart[k + 1]; ++p)
                 if (p != diagPos[k]) std::memcpy(columnsOf + sizeof(int) * size_t(from[row[p]]++), &k, sizeof(int));
-        // Each column's next place, from its first (reached_, done with).
-        int* next = reached_.data();
+        // Each column's next place, from its first (mark_, done with).
+        int* next = mark_.data();
         for (int k = 1; k <= n; ++k) next[k] = colStart[k];
         for (int s = 1, t = 0; s <= n; ++s)
             for (; t < from[s]; ++t) {
@@ -471,16 +491,18 @@ class LeftLookingFactor {
     }
 
     // Lists the stored elements at their places, each column's in the order of its places,
-    // and finds every pivot's element (a fill-in pivot gets one). False when memory runs out.
+    // and makes room for the elements of the pivots that are fill-ins (Commit takes them).
+    // False when memory runs out.
     bool PlaceStoredElements() {
         const int n = n_;
-        AssignWritten(f_.storedStart, n + 2, 0);
+        // Every step's count is written (at the entry after its own), then summed.
+        ResizeWritten(f_.storedStart, n + 2);
+        f_.storedStart[0] = f_.storedStart[1] = 0;
         for (int c = 1; c <= n; ++c) f_.storedStart[stepOfCol_[c] + 1] = a_.start[c + 1] - a_.start[c];
         for (int k = 2; k <= n + 1; ++k) f_.storedStart[k] += f_.storedStart[k - 1];
         ResizeWritten(f_.storedPos, f_.storedStart[n + 1]);
         ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
         AssignWritten(f_.scatter, n + 1, 0);
-        AssignWritten(pivotElement_, n + 1, static_cast<MatrixElement*>(nullptr));
         // Each column's stored elements put in order of their steps: most columns hold a
         // few, sorted as they come; a long one is sorted whole. A column's places hold its
         // rows' steps in order, so the places of its stored elements follow in one pass
@@ -490,16 +512,17 @@ class LeftLookingFactor {
         MatrixElement** element = f_.storedElement.data();
         std::vector<std::pair<int, MatrixElement*>> placed;
         constexpr int kSortedAsTheyCome = 16;
+        int storedPivots = 0;
         for (int k = 1; k <= n; ++k) {
             const int c = colOfStep_[k];
             const int* rowOf = f_.rowOf.data();
             const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
             const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
             placed.clear();
-            for (int q = qBegin, last = first; q < qEnd; ++q, ++last) {
+            MatrixElement* e = m_->firstInCol[c];
+            for (int q = qBegin, last = first; q < qEnd; ++q, ++last, e = e->nextInCol) {
                 const int step = stepOfRow_[a_.row[q]];
-                MatrixElement* e = a_.element[q];
-                if (step == k) pivotElement_[k] = e;
+                storedPivots += step == k;
                 if (count > kSortedAsTheyCome) {
                     placed.emplace_back(step, e);
                     continue;
@@ -528,19 +551,8 @@ class LeftLookingFactor {
                 pos[i] = p;
             }
         }
-        int missing = 0;
-        for (int k = 1; k <= n; ++k) missing += pivotElement_[k] == nullptr;
-        if (missing > 0) {
-            if (!m_->fillIns.Reserve(missing)) return false;
-            for (int k = 1; k <= n; ++k) {
-                if (pivotElement_[k]) continue;
-                MatrixElement* e = m_->fillIns.Take();
-                const int row = rowOfStep_.empty() ? colOfStep_[k] : rowOfStep_[k];
-                *e = MatrixElement{0.0, 0.0, row, colOfStep_[k], nullptr, nullptr};
-                pivotElement_[k] = e;
-            }
-        }
-        return true;
+        const int missing = n - storedPivots;
+        return missing == 0 || m_->fillIns.Reserve(missing);
     }
 
     // The matrix's maps between external and internal indices from the steps of the
@@ -559,14 +571,14 @@ class LeftLookingFactor {
     LargeVector<double> x_;        // the column being factored, by row identity
     LargeVector<int> walkEnd_;      // a walk through a step looks at its lower rows up to here
     LargeVector<uint8_t> pruned_;
-    LargeVector<int> reached_;     // = k once column k's walk reached the step
-    LargeVector<int> seen_;        // = k once row identity is a candidate of column k
+    // = k once column k's walk has met the row identity: a candidate of column k while it
+    // has no step, else its step reached (a step is met through its pivot row alone).
+    LargeVector<int> mark_;
     LargeVector<int> stack_, stackPos_;
     std::vector<int> candidates_;  // rows without a step that column k reaches
     std::vector<int> finished_;
     bool sortAtEnd_ = false;  // the pattern walk leaves the parts' order to SortPartsByStep
     std::vector<std::pair<int, double>> upper_;
-    LargeVector<MatrixElement*> pivotElement_;
 };
 
 }  // namespace

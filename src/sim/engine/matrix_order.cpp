@@ -66,11 +66,12 @@ void FreeOrderingArrays(SparseMatrix* m) {
     LargeVector<int32_t>().swap(m->markowitzProd);
 }
 
-// The work vector of the refactorisations and solutions, made when the matrix grew; an
-// ordering makes it only once its own arrays are gone, so the two do not add up. False
-// (error 15002) when memory runs out.
+// The work vector of the refactorisations and solutions, made when the matrix grew or
+// changed its arithmetic: a value per index in real arithmetic, a pair in complex, all
+// zero; an ordering makes it only once its own arrays are gone, so the two do not add up.
+// False (error 15002) when memory runs out.
 bool AllocateWorkVector(SparseMatrix* m) {
-    const size_t size = 2 * (size_t(m->size) + 1);
+    const size_t size = (m->complex ? 2 : 1) * (size_t(m->size) + 1);
     if (m->intermediate.size() == size) return true;
     try {
         AssignWritten(m->intermediate, size, 0.0);
@@ -1680,7 +1681,7 @@ LargeVector<PlacedElement> ElementsByColumn(SparseMatrix* m) {
     return byColumn;
 }
 
-bool PlanListedUpdates(SparseMatrix* m);
+bool PlanListedUpdates(SparseMatrix* m, int64_t updates);
 
 // Chooses, for the packed layout, each step's addressing for refactoring (a dense scatter
 // vector where the updates outweigh the column, positions elsewhere) and the blocks of
@@ -1697,6 +1698,7 @@ bool PlanRefactor(SparseMatrix* m) {
         return false;
     }
     int longestLower = 0;
+    int64_t updates = 0;  // of the whole refactorisation: a lower factor of each step above
     for (int k = 1; k <= n; ++k) {
         int64_t nc = f.colStart[k + 1] - f.colStart[k];
         int64_t nm = f.diagPos[k] - f.colStart[k];
@@ -1705,6 +1707,7 @@ bool PlanRefactor(SparseMatrix* m) {
             int j = f.rowOf[p];
             no += f.colStart[j + 1] - f.diagPos[j] - 1;
         }
+        updates += no;
         m->directReal[k] = nm + no > 3 * nc - 2 * nm;
         m->directComplex[k] = nm + no > 7 * nc - 4 * nm;
         longestLower = std::max(longestLower, int(nc - nm - 1));
@@ -1738,9 +1741,12 @@ bool PlanRefactor(SparseMatrix* m) {
     f.complexFillIn.clear();
     f.complexStoredAt.clear();
     f.complexLink.clear();
+    f.complexColumns.clear();
+    f.varyingComplexColumns.clear();
+    f.complexUpper.clear();
     f.varyingPlanned = false;
     f.varyingFactorsKept = false;
-    return PlanListedUpdates(m);
+    return PlanListedUpdates(m, updates);
 }
 
 // Packs the kept order by column (`byColumn` as ElementsByColumn gives it), for
@@ -2037,7 +2043,8 @@ template <int Stride>
 // when every row its updates reach is present in it; one refactored through positions
 // also when none of its rows above the diagonal starts a block. A direct column keeps its
 // blocks, its shared rows' places listed as the last column of the block lists them.
-bool PlanListedUpdates(SparseMatrix* m) {
+// `updates`: the refactorisation's updates in all, as PlanRefactor counted them.
+bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
     constexpr int kLargestListed = 256;
     constexpr int kListedUpdatesPerPlace = 2;
     PackedFactors& f = m->lu;
@@ -2053,12 +2060,6 @@ bool PlanListedUpdates(SparseMatrix* m) {
     f.realCompared = true;
     f.realUncompared = 0;
     const int count = f.colStart[n + 1];
-    int64_t updates = 0;
-    for (int k = 1; k <= n; ++k)
-        for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
-            const int j = f.rowOf[p];
-            updates += f.colStart[j + 1] - f.diagPos[j] - 1;
-        }
     // Chains and trees, with no fill-in, are read straight from their elements.
     if (n > kLargestListed && (f.noFillIns || updates > kListedUpdatesPerPlace * int64_t(count)))
         return true;
@@ -2548,6 +2549,8 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     f.complexFillIn.clear();
     f.complexStoredAt.clear();
     f.complexLink.clear();
+    f.complexColumns.clear();
+    f.complexUpper.clear();
     int64_t updates = 0;
     for (int k = 1; k <= n; ++k)
         for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
@@ -2565,6 +2568,8 @@ bool PlanComplexUpdates(SparseMatrix* m) {
         f.complexTarget.resize(size_t(updates));
         f.complexTargetStart.assign(size_t(n) + 1, 0);
         f.complexLink.assign(size_t(n) + 1, 0);
+        f.complexColumns.resize(size_t(n));
+        f.complexUpper.resize(size_t(count));
         std::vector<uint8_t> stored(size_t(count), 0);
         f.complexStoredAt.resize(size_t(f.storedStart[n + 1]));
         for (int i = 0; i < f.storedStart[n + 1]; ++i) {
@@ -2591,6 +2596,8 @@ bool PlanComplexUpdates(SparseMatrix* m) {
         const int q = k > 1 ? f.diagPos[k - 1] + 1 : 0;
         f.complexLink[k] = !m->directComplex[k] && d > s && f.rowOf[d - 1] == k - 1 &&
                            q < f.colStart[k] && f.rowOf[q] == k;
+        f.complexColumns[size_t(k) - 1] = {k, s, d, f.complexLink[k] ? d - 1 : d, f.complexTargetStart[k]};
+        for (int p = s; p < d; ++p) f.complexUpper[size_t(p)] = {f.diagPos[f.rowOf[p]], f.colStart[f.rowOf[p] + 1]};
     }
     f.complexListed = true;
     return true;
@@ -2609,6 +2616,7 @@ bool PlanVaryingColumns(SparseMatrix* m) {
         f.varyingStoredElement.clear();
         f.varyingFillIn.clear();
         f.varyingColumns.clear();
+        f.varyingComplexColumns.clear();
         // The places that some update writes: a lower factor that none writes keeps the
         // value gathered last, which an element that does not vary still holds.
         std::vector<uint8_t> updated(size_t(f.colStart[n + 1]), 0);
@@ -2624,6 +2632,7 @@ bool PlanVaryingColumns(SparseMatrix* m) {
                 if (varies) f.varyingFillIn.push_back(f.complexFillIn[fill]);
             if (!varies) continue;
             f.varyingColumns.push_back(k);
+            f.varyingComplexColumns.push_back(f.complexColumns[size_t(k) - 1]);
             for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
                 const int p = f.storedPos[i];
                 if (p > f.diagPos[k] && !updated[size_t(p)] &&
@@ -2659,29 +2668,28 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
         ForEachFourATurn(stored, [&](int i) { std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); });
     }
     f.varyingFactorsKept = false;
-    const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
-    const uint8_t* __restrict link = f.complexLink.data();
-    const int* __restrict targetStart = f.complexTargetStart.data();
-    const int* __restrict columns = f.varyingColumns.data();
-    const int count = varyingOnly ? int(f.varyingColumns.size()) : n;
+    const PackedFactors::UpperRow* __restrict upper = f.complexUpper.data();
+    const int* __restrict targets = f.complexTarget.data();
+    const LargeVector<PackedFactors::ComplexColumn>& columns = varyingOnly ? f.varyingComplexColumns : f.complexColumns;
+    const int count = int(columns.size());
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1, as in RefactorComplex
     int before = 0;  // the column computed last
     for (int c = 0; c < count; ++c) {
-        const int k = varyingOnly ? columns[c] : c + 1;
-        const int* __restrict target = f.complexTarget.data() + targetStart[k];
+        const PackedFactors::ComplexColumn column = columns[size_t(c)];
+        const int k = column.k;
+        const int* __restrict target = targets + column.target;
         if (k != before + 1) {
             // Step k - 1 kept its factors: its reciprocal is the one stored.
             lastR = v[2 * diagPos[k - 1]];
             lastI = v[2 * diagPos[k - 1] + 1];
         }
         before = k;
-        const int s = colStart[k], d = diagPos[k];
-        const int last = link[k] ? d - 1 : d;
+        const int s = column.start, d = column.diag, last = column.last;
         for (int p = s; p < last; ++p) {
             // Step k - 1's reciprocal too is read back: it was stored as its column ended.
-            const int j = rowOf[p], dj = diagPos[j], qe = colStart[j + 1];
+            const int dj = upper[p].pivot, qe = upper[p].end;
             const double jr = v[2 * dj], ji = v[2 * dj + 1];
             const double xr = v[2 * p], xi = v[2 * p + 1];
             const double ur = xr * jr - xi * ji, ui = xr * ji + xi * jr;
@@ -2993,7 +3001,7 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->relThreshold = relThreshold;
     m->absThreshold = absThreshold;
     if (RunAccounting.enabled) ++RunAccounting.orderings;
-    if (relThreshold >= 1.0) GiveBackLargestKeptBlocks();
+    if (relThreshold >= 1.0) ReleaseLargeBlocks();
     StartLargeBlockEpoch();
     // The left-looking ordering writes its arrays page by page: a reserve of large pages
     // made present at once cost more than it saved whenever the system had to make them.

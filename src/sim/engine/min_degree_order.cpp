@@ -119,20 +119,22 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
     int* const memberStart = g.memberStart.data();
     int* const memberCount = g.memberCount.data();
     int* const weight = g.weight.data();
-    LargeVector<int> mergedNextArray = FilledWritten(n, -1), mergedTailArray(n);
+    LargeVector<int> mergedNextArray = FilledWritten(n, -1), tailOrOutsideArray;
+    ResizeWritten(tailOrOutsideArray, n);
     int* const mergedNext = mergedNextArray.data();
-    int* const mergedTail = mergedTailArray.data();
+    // By node, as a node is first a variable, then an element: a variable's last merged
+    // node, and an element's variables beyond p's (`outside`, set where its mark first
+    // meets p).
+    int* const mergedTail = tailOrOutsideArray.data();
+    int* const outside = tailOrOutsideArray.data();
     for (int i = 0; i < n; ++i) mergedTail[i] = i;
-    LargeVector<int> inNewArray = FilledWritten(n, 0);  // = p + 1 while a variable is in p's element
-    int* const inNew = inNewArray.data();
-    // An element's variables beyond p's, set where outsideMark first meets p.
-    LargeVector<int> outsideArray, outsideMarkArray = FilledWritten(n, -1);
-    ResizeWritten(outsideArray, n);
-    int* const outside = outsideArray.data();
-    int* const outsideMark = outsideMarkArray.data();
-    LargeVector<int> listMarkArray = FilledWritten(n, 0);
-    int* const listMark = listMarkArray.data();
-    int listStamp = 0;
+    // One array of marks for three uses, in ranges apart, so that one never passes for
+    // another: p + 1 on a variable while it is in p's element (1..n), -(p + 1) on an element
+    // once its variables outside p's are counted (-n..-1), and the stamps of the lists
+    // compared, each new (n + 1 on).
+    LargeVector<int> markArray = FilledWritten(n, 0);
+    int* const mark = markArray.data();
+    int listStamp = n;
     // A variable's new list: p, and no more than its old list; lists never grow.
     int longest = 0;
     for (int i = 0; i < n; ++i) longest = std::max(longest, size[i]);
@@ -146,7 +148,7 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         for (int v = p; v >= 0; v = mergedNext[v]) order.push_back(v);
         const int w = weight[p];
         variables -= w;
-        inNew[p] = p + 1;
+        mark[p] = p + 1;
         const int first = int(members.size());
         // The lists' bounds are read once: the writes in these loops (of states, marks and
         // counts) might otherwise alias them, and each test would read them again.
@@ -156,8 +158,8 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
             if (state[e] != kElement) continue;
             for (int t = memberStart[e], end = t + memberCount[e]; t < end; ++t) {
                 const int v = members[t];
-                if (state[v] == kVariable && inNew[v] != p + 1) {
-                    inNew[v] = p + 1;
+                if (state[v] == kVariable && mark[v] != p + 1) {
+                    mark[v] = p + 1;
                     members.push_back(v);
                 }
             }
@@ -165,8 +167,8 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         }
         for (int q = pElementsEnd; q < pEnd; ++q) {
             const int v = list[q];
-            if (state[v] == kVariable && inNew[v] != p + 1) {
-                inNew[v] = p + 1;
+            if (state[v] == kVariable && mark[v] != p + 1) {
+                mark[v] = p + 1;
                 members.push_back(v);
             }
         }
@@ -186,8 +188,8 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
             for (int q = at[i], end = at[i] + elements[i]; q < end; ++q) {
                 const int e = list[q];
                 if (state[e] != kElement) continue;
-                if (outsideMark[e] != p) {
-                    outsideMark[e] = p;
+                if (mark[e] != -(p + 1)) {
+                    mark[e] = -(p + 1);
                     outside[e] = weight[e];
                 }
                 outside[e] -= weight[i];
@@ -215,7 +217,7 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
             const int keptElements = keptCount;
             for (int q = elementsEnd; q < end; ++q) {
                 const int v = list[q];
-                if (state[v] != kVariable || inNew[v] == p + 1) continue;
+                if (state[v] != kVariable || mark[v] == p + 1) continue;
                 kept[keptCount++] = v;
                 hash += unsigned(v);
             }
@@ -235,12 +237,17 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
                 const int j = byHash[b].second;
                 if (state[j] != kVariable || size[j] != size[i] || elements[j] != elements[i]) continue;
                 if (!marked) {
+                    if (listStamp == INT32_MAX) {  // the stamps start again, none of them left
+                        for (int k = 0; k < n; ++k)
+                            if (mark[k] > n) mark[k] = 0;
+                        listStamp = n;
+                    }
                     ++listStamp;
-                    for (int q = at[i]; q < at[i] + size[i]; ++q) listMark[list[q]] = listStamp;
+                    for (int q = at[i]; q < at[i] + size[i]; ++q) mark[list[q]] = listStamp;
                     marked = true;
                 }
                 bool same = true;
-                for (int q = at[j]; q < at[j] + size[j] && same; ++q) same = listMark[list[q]] == listStamp;
+                for (int q = at[j]; q < at[j] + size[j] && same; ++q) same = mark[list[q]] == listStamp;
                 if (!same) continue;
                 weight[i] += weight[j];
                 weight[j] = 0;

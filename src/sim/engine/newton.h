@@ -35,11 +35,12 @@ int NewtonSolve(void* poll_window, int iteration_limit, double gmin);
 int FactorAndSolveReal(double* solution, double gmin, AccountedLaps& laps);
 
 // Convergence of a new value a against an old value b. (Inline, as are the tests below:
-// every junction load calls them for every device on every iteration.)
-inline bool CurrentConverged(double a, double b) {
+// every junction load calls them for every device on every iteration. Always: a load built
+// for AVX2 beside its plain build would otherwise call the plain copy.)
+[[gnu::always_inline]] inline bool CurrentConverged(double a, double b) {
     return std::fabs(a - b) < Options.abstol + Options.reltol * std::max(std::fabs(a), std::fabs(b));
 }
-inline bool VoltageConverged(double a, double b) {
+[[gnu::always_inline]] inline bool VoltageConverged(double a, double b) {
     return std::fabs(a - b) < Options.vntol + Options.reltol * std::max(std::fabs(a), std::fabs(b));
 }
 // The same, raising NonConvergedCount when the value still moves. A current that

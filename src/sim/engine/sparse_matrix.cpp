@@ -696,18 +696,30 @@ inline bool PairIsZero(const double* x) {
 // product instead of two (unless a scaled term overflows). That rounds otherwise than the
 // other rows of a column, so a structure with that entry rounds otherwise than one without.
 // Listed: `steps` lists in order the `count` steps whose entries may be other than zero
-// going forward; every other step's entry stays zero and is passed over.
-template <bool Listed>
-OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* solution, const int* steps, int count) {
+// going forward; every other step's entry stays zero and is passed over. Excited: `rhs` is
+// +0 outside equations [low, high] (see SolveMatrixExcited), and the work vector is the
+// matrix's excitedWork, +0 on entry: those equations alone are copied in, and each entry
+// is set to +0 again as the back substitution takes it.
+template <bool Listed, bool Excited>
+OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* solution, const int* steps, int count,
+                                  int low, int high) {
     const PackedFactors& f = m->lu;
     const int n = m->size;
-    double* __restrict b = m->intermediate.data();
+    double* __restrict b = Excited ? m->excitedWork.data() : m->intermediate.data();
     const double* __restrict v = f.complex.data();
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
-    const int* __restrict rowExt = m->intToExtRow.data();
-    for (int i = n; i >= 1; --i) std::memcpy(b + 2 * i, rhs + 2 * rowExt[i], 2 * sizeof(double));
+    if (Excited) {
+        const int top = std::min(high, int(m->extToIntRow.size()) - 1);
+        for (int r = std::max(low, 1); r <= top; ++r) {
+            const int k = m->extToIntRow[r];
+            if (k >= 1 && k <= n) std::memcpy(b + 2 * k, rhs + 2 * r, 2 * sizeof(double));
+        }
+    } else {
+        const int* __restrict rowExt = m->intToExtRow.data();
+        for (int i = n; i >= 1; --i) std::memcpy(b + 2 * i, rhs + 2 * rowExt[i], 2 * sizeof(double));
+    }
     bool handedOn = false;
     double nextR = 0.0, nextI = 0.0;
     // The steps before the first nonzero entry (a single source's excitation may lie late in
@@ -757,16 +769,25 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
     }
     // Going back, step k's entry is final once reached (the steps after it update rows
     // above): it goes to the solution there and then.
+    // An excited solution reads each step's places from its record (SparseMatrix::backSteps).
     const int* __restrict colExt = m->intToExtCol.data();
+    const BackStep* __restrict back = m->backSteps.data();
     handedOn = false;
     for (int k = n; k >= 1; --k) {
         const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
         handedOn = false;
-        solution[2 * colExt[k]] = xr;
-        solution[2 * colExt[k] + 1] = xi;
+        const int ext = Excited ? back[k].ext : colExt[k];
+        solution[2 * ext] = xr;
+        solution[2 * ext + 1] = xi;
+        if (Excited) b[2 * k] = b[2 * k + 1] = 0.0;
         if (BothZero(xr, xi)) continue;
-        const int s = colStart[k], d = diagPos[k];
-        const int last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
+        int s, d, last;
+        if (Excited) {
+            s = back[k].start, d = back[k].diag, last = back[k].last;
+        } else {
+            s = colStart[k], d = diagPos[k];
+            last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
+        }
         // The products' operands in the other order, which gives the same bits.
         const ComplexFactor x(xr, xi);
         for (int p = s; p < last; ++p) x.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
@@ -810,7 +831,7 @@ void SolveMatrix(SparseMatrix* m, const double* rhs, double* solution) {
     if (!m || !m->factored || m->size == 0) return;
     if (m->complex) {
         SubnormalsFlushed flushed;
-        SolveComplex<false>(m, rhs, solution, nullptr, 0);
+        SolveComplex<false, false>(m, rhs, solution, nullptr, 0, 0, -1);
     } else {
         SolveReal(m, rhs, solution);
     }
@@ -839,6 +860,11 @@ bool FindExcitedSteps(SparseMatrix* m, int low, int high) {
             m->excitedSteps.push_back(k);
             for (int p = f.diagPos[k] + 1; p < f.colStart[k + 1]; ++p) reached[f.rowOf[p]] = 1;
         }
+        m->backSteps.resize(size_t(n) + 1);
+        for (int k = 1; k <= n; ++k) {
+            const int s = f.colStart[k], d = f.diagPos[k];
+            m->backSteps[k] = {m->intToExtCol[k], s, d, d > s && f.rowOf[d - 1] == k - 1 ? d - 1 : d};
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -848,11 +874,24 @@ bool FindExcitedSteps(SparseMatrix* m, int low, int high) {
     m->excitedFound = true;
     return true;
 }
+
+// The excited solutions' work vector, +0 throughout, for the present size. False when
+// memory runs out.
+bool MakeExcitedWork(SparseMatrix* m) {
+    const size_t size = 2 * (size_t(m->size) + 1);
+    if (m->excitedWork.size() == size) return true;
+    try {
+        AssignWritten(m->excitedWork, size, 0.0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
 }  // namespace
 
 void SolveMatrixExcited(SparseMatrix* m, const double* rhs, double* solution, int low, int high) {
     if (!m || !m->factored || m->size == 0) return;
-    if (!m->complex || !FindExcitedSteps(m, low, high)) {
+    if (!m->complex || !FindExcitedSteps(m, low, high) || !MakeExcitedWork(m)) {
         SolveMatrix(m, rhs, solution);
         return;
     }
@@ -860,9 +899,9 @@ void SolveMatrixExcited(SparseMatrix* m, const double* rhs, double* solution, in
     // A step through the list costs more than passing over an untouched one: the plain walk
     // unless the list leaves out at least half the steps.
     if (2 * m->excitedSteps.size() > size_t(m->size))
-        SolveComplex<false>(m, rhs, solution, nullptr, 0);
+        SolveComplex<false, true>(m, rhs, solution, nullptr, 0, low, high);
     else
-        SolveComplex<true>(m, rhs, solution, m->excitedSteps.data(), int(m->excitedSteps.size()));
+        SolveComplex<true, true>(m, rhs, solution, m->excitedSteps.data(), int(m->excitedSteps.size()), low, high);
 }
 
 int MatrixError(const SparseMatrix* m) { return m ? m->error : kMatrixNoMemory; }

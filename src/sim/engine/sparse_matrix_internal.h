@@ -123,6 +123,19 @@ struct PackedFactors {
     bool complexPlanned = false;
     bool complexListed = false;
     LargeVector<int> complexTargetStart;  // by column, with the list: its first update's index
+    // With the list, what its refactorisation reads of each column, in order (every column,
+    // and in varyingComplexColumns those that vary), and by position, for an upper factor
+    // in row j, the place of j's pivot and the end of column j (j's lower factors lie
+    // between): one record read where the steps' arrays were looked up one through another.
+    struct ComplexColumn {
+        int k, start, diag, last, target;  // last: diag, or diag - 1 for a chain link
+    };
+    struct UpperRow {
+        int pivot, end;
+    };
+    LargeVector<ComplexColumn> complexColumns;
+    LargeVector<ComplexColumn> varyingComplexColumns;
+    LargeVector<UpperRow> complexUpper;
     // With the elements that vary between factorisations noted (SparseMatrix::varying): by
     // column, whether its factors vary (it holds such an element, or is updated from a column
     // that varies), and the places of those columns' stored elements and fill-ins. Once a
@@ -138,6 +151,13 @@ struct PackedFactors {
     bool built = false;  // the layout matches the kept pivot order
     bool planned = false;  // PlanRefactor has run on the layout
     unsigned layouts = 0;  // layouts built so far: a new one numbers its stored elements anew
+};
+
+// What the back substitution of an excited solution reads of step k: the column's external
+// index, its first place, its pivot's, and where its updates of the rows above end (the
+// pivot's place, or the one before where the update of step k - 1 is handed on).
+struct BackStep {
+    int ext, start, diag, last;
 };
 
 struct SparseMatrix {
@@ -160,7 +180,7 @@ struct SparseMatrix {
     int fillInCount = 0;
     LargeVector<MatrixElement*> firstInCol;
     LargeVector<MatrixElement*> firstInRow;
-    LargeVector<double> intermediate;  // (re, im) per index: scatter and work vector
+    LargeVector<double> intermediate;  // a value, or (re, im), per index: scatter and work vector
     std::vector<int> intToExtCol;
     std::vector<int> intToExtRow;
     // The Markowitz counts, only while an ordering runs.
@@ -195,6 +215,10 @@ struct SparseMatrix {
     // The forward steps that excited equations [excitedLow, excitedHigh] reach, on layout
     // excitedLayout, while excitedFound (see SolveMatrixExcited).
     LargeVector<int> excitedSteps;
+    LargeVector<BackStep> backSteps;  // by step, with them
+    // Their work vector, +0 between them (see SolveComplex): an excited solution copies in
+    // its few excited entries rather than gathering every entry of the right-hand side.
+    LargeVector<double> excitedWork;
     int excitedLow = 0, excitedHigh = -1;
     unsigned excitedLayout = 0;
     bool excitedFound = false;
