@@ -4,6 +4,8 @@
 // circuit document owns one and clears parts of it between compiles.
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "netlist/circuit_services.h"
@@ -34,6 +36,8 @@ struct NetlistCircuitTables {
     mutable ModelStatementIndex modelIndex;  // while devices are built
     std::vector<std::unique_ptr<ModelParams>> modelValues[ModelTypeCount];
     std::vector<CompileWarning> warnings;
+    // Parses of statement texts without symbols, by type, flags and text.
+    std::unordered_map<std::string, ParsedModelText> parsedModels;
     std::vector<LibraryEntry> libraries[2];
 
     void Clear(int bits);

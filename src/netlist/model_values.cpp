@@ -127,7 +127,7 @@ void AddParamWarning(NetlistCircuitTables& tables, int statement, const std::str
     tables.warnings.push_back(std::move(w));
 }
 
-int ParseModelParams(NetlistCircuitTables& tables, ModelParams& R) {
+int ParseModelParams(NetlistCircuitTables& tables, ModelParams& R, bool* sameInEveryScope) {
     const int S = R.statement;
     const int t = R.modelType;
     const ModelTypeInfo& row = ModelTypeRow(t);
@@ -167,6 +167,7 @@ int ParseModelParams(NetlistCircuitTables& tables, ModelParams& R) {
         while (!value.empty() && IsWhite(value.back())) value.pop_back();
 
         if (!displayRecord && !substituted && !value.empty() && text[valueStart] != '"') {
+            if (sameInEveryScope && MayHoldSymbols(value)) *sameInEveryScope = false;
             std::string out;
             if (int r = SubstituteDefines(tables, out, st.scope, value, false)) return r;
             if (out != value) {
@@ -231,7 +232,10 @@ int ParseModelParams(NetlistCircuitTables& tables, ModelParams& R) {
                 int dependsOnVariables = 0;
                 if (EvalNumberOrExpressionFlag(value.c_str(), &v, &dependsOnVariables))
                     return ReportInScope(tables, st.scope, header, kMsgBadValue, value.c_str(), row.params[i].name);
-                if (dependsOnVariables) tables.services->NoteModelValueDependsOnVariables();
+                if (dependsOnVariables) {
+                    tables.services->NoteModelValueDependsOnVariables();
+                    if (sameInEveryScope) *sameInEveryScope = false;
+                }
                 R.values[i].real = v;
                 break;
             }
@@ -329,6 +333,31 @@ void ShareEqualNominal(NetlistCircuitTables& tables, ModelParams& record) {
     }
 }
 
+// The key of a statement's parse in the circuit's kept parses: what besides the text
+// decides what the parse makes. Empty for statements whose parse is not kept (an AKO base
+// or a display record changes what it starts from; each line writes into its own).
+std::string ParsedTextKey(const NetlistCircuitTables& tables, int S, int T, bool display) {
+    const ModelStatement& st = tables.models[S];
+    if (display || T == kModelTrn || !st.akoName.empty()) return std::string();
+    const int flags = (st.originKind != kOriginPartText ? 1 : 0) | (NetlistTranslateMode ? 2 : 0) |
+                      (tables.services->AnalysisKind() != -1 ? 4 : 0);
+    std::string key(2, '\0');
+    key[0] = static_cast<char>(T);
+    key[1] = static_cast<char>(flags);
+    return key + st.paramText;
+}
+
+// Repeats a kept parse for statement S: its values, given flags and warnings.
+void ReuseParse(NetlistCircuitTables& tables, ModelParams& R, int S, const ParsedModelText& kept) {
+    R.values.CopyFrom(*kept.values, kept.values->Size());
+    R.nominal = kept.nominal;
+    tables.models[S].given = kept.given;
+    for (CompileWarning w : kept.warnings) {
+        w.statement = S;
+        tables.warnings.push_back(std::move(w));
+    }
+}
+
 // Diodes, level 1 to 3 MOSFETs and BSIM3 MOSFETs only read their model record.
 bool DevicesLeaveModelAlone(int type) {
     return type == kModelDiode || type == kModelNmos || type == kModelPmos || type == kModelNmos8 ||
@@ -408,6 +437,8 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
         R->akoBase = found->akoBase;
     } else {
         FillModelDefaults(*R, T, display);
+        std::string key;
+        bool keep = false, reused = false;
         if (byStatement) {
             const std::string ako = tables.models[S].akoName;
             if (!ako.empty()) {
@@ -443,13 +474,34 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
                 }
                 if (display && !baseValues->display.empty()) R->display = baseValues->display;
             }
-            if (ParseModelParams(tables, *R)) {
-                RemoveRecord(tables, R);
-                return nullptr;
+            key = ParsedTextKey(tables, S, T, display);
+            const auto kept = key.empty() ? tables.parsedModels.end() : tables.parsedModels.find(key);
+            if (kept != tables.parsedModels.end()) {
+                ReuseParse(tables, *R, S, kept->second);
+                reused = true;
+            } else {
+                const size_t firstWarning = tables.warnings.size();
+                keep = !key.empty();
+                if (ParseModelParams(tables, *R, &keep)) {
+                    RemoveRecord(tables, R);
+                    return nullptr;
+                }
+                keep = keep && !R->hasTolerances;
+                if (keep) {
+                    ParsedModelText& parsed = tables.parsedModels[key];
+                    parsed.values = std::make_shared<ModelValueArray>(T, R->values.Size());
+                    parsed.values->CopyFrom(R->values, R->values.Size());
+                    parsed.given = tables.models[S].given;
+                    parsed.warnings.assign(tables.warnings.begin() + static_cast<std::ptrdiff_t>(firstWarning),
+                                           tables.warnings.end());
+                }
             }
         }
-        if (R->nominal) R->nominal->CopyFrom(R->values, row.valueCount);
-        if (byStatement && R->nominal && !R->hasTolerances && !display) ShareEqualNominal(tables, *R);
+        if (!reused) {
+            if (R->nominal) R->nominal->CopyFrom(R->values, row.valueCount);
+            if (byStatement && R->nominal && !R->hasTolerances && !display) ShareEqualNominal(tables, *R);
+            if (keep) tables.parsedModels[key].nominal = R->nominal;
+        }
     }
     if (circuit.RunInProgress() && !R->scopedName.empty()) circuit.ApplyRunCaseToModel(tables, *R);
     return R;
