@@ -347,7 +347,8 @@ std::string ParsedTextKey(const NetlistCircuitTables& tables, int S, int T, bool
     return key + st.paramText;
 }
 
-// Repeats a kept parse for statement S: its values, given flags and warnings.
+// Repeats a kept parse for statement S: its values, given flags and warnings. The copy
+// sets every slot, so the record needs no defaults first.
 void ReuseParse(NetlistCircuitTables& tables, ModelParams& R, int S, const ParsedModelText& kept) {
     R.values.CopyFrom(*kept.values, kept.values->Size());
     R.nominal = kept.nominal;
@@ -409,6 +410,14 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
             privateCopy = false;
         if (found && !privateCopy) return found;
     }
+    // A new statement record whose text was parsed before takes that parse.
+    std::string key;
+    const ParsedModelText* kept = nullptr;
+    if (byStatement && !found) {
+        key = ParsedTextKey(tables, S, T, display);
+        const auto it = key.empty() ? tables.parsedModels.end() : tables.parsedModels.find(key);
+        if (it != tables.parsedModels.end()) kept = &it->second;
+    }
 
     auto owned = std::make_unique<ModelParams>();
     ModelParams* R = owned.get();
@@ -417,9 +426,9 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
     R->values.Reset(T, row.storedCount);
     if (display) R->display.assign(row.valueCount, std::string());
     if (!found && row.valueCount) {
-        R->nominal = std::make_shared<ModelValueArray>(T, row.valueCount);
+        if (!kept) R->nominal = std::make_shared<ModelValueArray>(T, row.valueCount);
         if (byStatement) {
-            tables.models[S].given.assign(row.valueCount, 0);
+            if (!kept) tables.models[S].given.assign(row.valueCount, 0);
             if (analog) R->tolerances = NoTolerances();
         }
     }
@@ -435,10 +444,11 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
         }
         R->parent = found;
         R->akoBase = found->akoBase;
+    } else if (kept) {
+        ReuseParse(tables, *R, S, *kept);
     } else {
         FillModelDefaults(*R, T, display);
-        std::string key;
-        bool keep = false, reused = false;
+        bool keep = false;
         if (byStatement) {
             const std::string ako = tables.models[S].akoName;
             if (!ako.empty()) {
@@ -474,34 +484,25 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
                 }
                 if (display && !baseValues->display.empty()) R->display = baseValues->display;
             }
-            key = ParsedTextKey(tables, S, T, display);
-            const auto kept = key.empty() ? tables.parsedModels.end() : tables.parsedModels.find(key);
-            if (kept != tables.parsedModels.end()) {
-                ReuseParse(tables, *R, S, kept->second);
-                reused = true;
-            } else {
-                const size_t firstWarning = tables.warnings.size();
-                keep = !key.empty();
-                if (ParseModelParams(tables, *R, &keep)) {
-                    RemoveRecord(tables, R);
-                    return nullptr;
-                }
-                keep = keep && !R->hasTolerances;
-                if (keep) {
-                    ParsedModelText& parsed = tables.parsedModels[key];
-                    parsed.values = std::make_shared<ModelValueArray>(T, R->values.Size());
-                    parsed.values->CopyFrom(R->values, R->values.Size());
-                    parsed.given = tables.models[S].given;
-                    parsed.warnings.assign(tables.warnings.begin() + static_cast<std::ptrdiff_t>(firstWarning),
-                                           tables.warnings.end());
-                }
+            const size_t firstWarning = tables.warnings.size();
+            keep = !key.empty();
+            if (ParseModelParams(tables, *R, &keep)) {
+                RemoveRecord(tables, R);
+                return nullptr;
+            }
+            keep = keep && !R->hasTolerances;
+            if (keep) {
+                ParsedModelText& parsed = tables.parsedModels[key];
+                parsed.values = std::make_shared<ModelValueArray>(T, R->values.Size());
+                parsed.values->CopyFrom(R->values, R->values.Size());
+                parsed.given = tables.models[S].given;
+                parsed.warnings.assign(tables.warnings.begin() + static_cast<std::ptrdiff_t>(firstWarning),
+                                       tables.warnings.end());
             }
         }
-        if (!reused) {
-            if (R->nominal) R->nominal->CopyFrom(R->values, row.valueCount);
-            if (byStatement && R->nominal && !R->hasTolerances && !display) ShareEqualNominal(tables, *R);
-            if (keep) tables.parsedModels[key].nominal = R->nominal;
-        }
+        if (R->nominal) R->nominal->CopyFrom(R->values, row.valueCount);
+        if (byStatement && R->nominal && !R->hasTolerances && !display) ShareEqualNominal(tables, *R);
+        if (keep) tables.parsedModels[key].nominal = R->nominal;
     }
     if (circuit.RunInProgress() && !R->scopedName.empty()) circuit.ApplyRunCaseToModel(tables, *R);
     return R;
