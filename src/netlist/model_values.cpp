@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "foundation/char_classes.h"
 #include "foundation/numbers.h"
@@ -15,6 +16,23 @@
 #include "netlist/netlist_report.h"
 
 namespace ob7 {
+
+// A parse that no scope changes, kept for the other statements of the same text (each
+// call of a subcircuit has its own statement): what the parse left in the record and
+// its statement, and the warnings it added, in order.
+struct ParsedModelText {
+    std::shared_ptr<ModelValueArray> nominal;
+    std::shared_ptr<ModelValueArray> values;  // storedCount slots
+    std::vector<uint8_t> given;
+    std::vector<CompileWarning> warnings;
+};
+
+// By type, flags and text (ParsedTextKey).
+struct ParsedModelTexts {
+    std::unordered_map<std::string, ParsedModelText> byKey;
+};
+
+void FreeParsedModelTexts::operator()(ParsedModelTexts* texts) const { delete texts; }
 
 namespace {
 
@@ -415,8 +433,10 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
     const ParsedModelText* kept = nullptr;
     if (byStatement && !found) {
         key = ParsedTextKey(tables, S, T, display);
-        const auto it = key.empty() ? tables.parsedModels.end() : tables.parsedModels.find(key);
-        if (it != tables.parsedModels.end()) kept = &it->second;
+        if (!key.empty() && tables.parsedModels) {
+            const auto it = tables.parsedModels->byKey.find(key);
+            if (it != tables.parsedModels->byKey.end()) kept = &it->second;
+        }
     }
 
     auto owned = std::make_unique<ModelParams>();
@@ -492,7 +512,8 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
             }
             keep = keep && !R->hasTolerances;
             if (keep) {
-                ParsedModelText& parsed = tables.parsedModels[key];
+                if (!tables.parsedModels) tables.parsedModels.reset(new ParsedModelTexts);
+                ParsedModelText& parsed = tables.parsedModels->byKey[key];
                 parsed.values = std::make_shared<ModelValueArray>(T, R->values.Size());
                 parsed.values->CopyFrom(R->values, R->values.Size());
                 parsed.given = tables.models[S].given;
@@ -502,7 +523,7 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
         }
         if (R->nominal) R->nominal->CopyFrom(R->values, row.valueCount);
         if (byStatement && R->nominal && !R->hasTolerances && !display) ShareEqualNominal(tables, *R);
-        if (keep) tables.parsedModels[key].nominal = R->nominal;
+        if (keep) tables.parsedModels->byKey[key].nominal = R->nominal;
     }
     if (circuit.RunInProgress() && !R->scopedName.empty()) circuit.ApplyRunCaseToModel(tables, *R);
     return R;

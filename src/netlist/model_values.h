@@ -39,16 +39,6 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int type, int i
 // when given and true, is cleared when a value may name a symbol or depends on a variable.
 int ParseModelParams(NetlistCircuitTables& tables, ModelParams& record, bool* sameInEveryScope = nullptr);
 
-// A parse that no scope changes, kept for the other statements of the same text (each
-// call of a subcircuit has its own statement): what the parse left in the record and
-// its statement, and the warnings it added, in order.
-struct ParsedModelText {
-    std::shared_ptr<ModelValueArray> nominal;
-    std::shared_ptr<ModelValueArray> values;  // storedCount slots
-    std::vector<uint8_t> given;
-    std::vector<CompileWarning> warnings;
-};
-
 // The pulse and GaAsFET checks. 0 or 15055.
 int CheckModelValues(NetlistCircuitTables& tables, ModelParams& record);
 int CheckGaAsFetValues(NetlistCircuitTables& tables, const ModelParams& record);
