@@ -25,6 +25,7 @@ void NetlistCircuitTables::Clear(int bits) {
         modelIndex.indexed = 0;
         for (auto& list : modelValues) list.clear();
         warnings.clear();
+        parsedModels.reset();
     }
 }
 

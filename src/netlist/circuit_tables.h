@@ -21,6 +21,12 @@ enum CompiledTableBits : int {
     kClearModels = 0x40,  // statements, value records and compile warnings
 };
 
+struct ParsedModelTexts;
+// Frees them where they are known, so that the tables' users keep a small destructor.
+struct FreeParsedModelTexts {
+    void operator()(ParsedModelTexts* texts) const;
+};
+
 struct NetlistCircuitTables {
     explicit NetlistCircuitTables(NetlistCircuitServices& circuit);
 
@@ -34,6 +40,8 @@ struct NetlistCircuitTables {
     mutable ModelStatementIndex modelIndex;  // while devices are built
     std::vector<std::unique_ptr<ModelParams>> modelValues[ModelTypeCount];
     std::vector<CompileWarning> warnings;
+    // Parses of statement texts without symbols (model_values.cpp), made when first used.
+    std::unique_ptr<ParsedModelTexts, FreeParsedModelTexts> parsedModels;
     std::vector<LibraryEntry> libraries[2];
 
     void Clear(int bits);

@@ -634,6 +634,17 @@ int SubstituteDefines(NetlistCircuitTables& tables, std::string& out, int scope,
     return s.Run(out, text, braces);
 }
 
+bool MayHoldSymbols(const std::string& text) {
+    bool tokenStart = true;
+    for (char c : text) {
+        if (c == '{' || c == '}') return true;
+        const bool separator = c == '/' || IsSeparator(c);
+        if (tokenStart && !separator && IsIdentStart(c)) return true;
+        tokenStart = separator;
+    }
+    return false;
+}
+
 int FindDefineIndex(const DefineTable& table, int row, const std::string& name) {
     if (row < 0 || row >= static_cast<int>(table.rows.size())) return -1;
     const auto& entries = table.rows[row];

@@ -136,6 +136,10 @@ int CheckDefineValueFaults(NetlistCircuitTables& tables);
 // treats the whole text as inside { }. 0 or 15055 (reported).
 int SubstituteDefines(NetlistCircuitTables& tables, std::string& out, int scope, const std::string& text,
                       bool braces);
+// Whether substitution could replace anything in the text in some scope: it has braces or
+// a token that begins like a name ('/' counted as a separator either way). Without, the
+// text means the same in every scope.
+bool MayHoldSymbols(const std::string& text);
 
 // Index of the entry of that name in the row (case-insensitive), or -1.
 int FindDefineIndex(const DefineTable& table, int row, const std::string& name);

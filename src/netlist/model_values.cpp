@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "foundation/char_classes.h"
 #include "foundation/numbers.h"
@@ -15,6 +16,23 @@
 #include "netlist/netlist_report.h"
 
 namespace ob7 {
+
+// A parse that no scope changes, kept for the other statements of the same text (each
+// call of a subcircuit has its own statement): what the parse left in the record and
+// its statement, and the warnings it added, in order.
+struct ParsedModelText {
+    std::shared_ptr<ModelValueArray> nominal;
+    std::shared_ptr<ModelValueArray> values;  // storedCount slots
+    std::vector<uint8_t> given;
+    std::vector<CompileWarning> warnings;
+};
+
+// By type, flags and text (ParsedTextKey).
+struct ParsedModelTexts {
+    std::unordered_map<std::string, ParsedModelText> byKey;
+};
+
+void FreeParsedModelTexts::operator()(ParsedModelTexts* texts) const { delete texts; }
 
 namespace {
 
@@ -127,7 +145,7 @@ void AddParamWarning(NetlistCircuitTables& tables, int statement, const std::str
     tables.warnings.push_back(std::move(w));
 }
 
-int ParseModelParams(NetlistCircuitTables& tables, ModelParams& R) {
+int ParseModelParams(NetlistCircuitTables& tables, ModelParams& R, bool* sameInEveryScope) {
     const int S = R.statement;
     const int t = R.modelType;
     const ModelTypeInfo& row = ModelTypeRow(t);
@@ -167,6 +185,7 @@ int ParseModelParams(NetlistCircuitTables& tables, ModelParams& R) {
         while (!value.empty() && IsWhite(value.back())) value.pop_back();
 
         if (!displayRecord && !substituted && !value.empty() && text[valueStart] != '"') {
+            if (sameInEveryScope && MayHoldSymbols(value)) *sameInEveryScope = false;
             std::string out;
             if (int r = SubstituteDefines(tables, out, st.scope, value, false)) return r;
             if (out != value) {
@@ -231,7 +250,10 @@ int ParseModelParams(NetlistCircuitTables& tables, ModelParams& R) {
                 int dependsOnVariables = 0;
                 if (EvalNumberOrExpressionFlag(value.c_str(), &v, &dependsOnVariables))
                     return ReportInScope(tables, st.scope, header, kMsgBadValue, value.c_str(), row.params[i].name);
-                if (dependsOnVariables) tables.services->NoteModelValueDependsOnVariables();
+                if (dependsOnVariables) {
+                    tables.services->NoteModelValueDependsOnVariables();
+                    if (sameInEveryScope) *sameInEveryScope = false;
+                }
                 R.values[i].real = v;
                 break;
             }
@@ -329,6 +351,32 @@ void ShareEqualNominal(NetlistCircuitTables& tables, ModelParams& record) {
     }
 }
 
+// The key of a statement's parse in the circuit's kept parses: what besides the text
+// decides what the parse makes. Empty for statements whose parse is not kept (an AKO base
+// or a display record changes what it starts from; each line writes into its own).
+std::string ParsedTextKey(const NetlistCircuitTables& tables, int S, int T, bool display) {
+    const ModelStatement& st = tables.models[S];
+    if (display || T == kModelTrn || !st.akoName.empty()) return std::string();
+    const int flags = (st.originKind != kOriginPartText ? 1 : 0) | (NetlistTranslateMode ? 2 : 0) |
+                      (tables.services->AnalysisKind() != -1 ? 4 : 0);
+    std::string key(2, '\0');
+    key[0] = static_cast<char>(T);
+    key[1] = static_cast<char>(flags);
+    return key + st.paramText;
+}
+
+// Repeats a kept parse for statement S: its values, given flags and warnings. The copy
+// sets every slot, so the record needs no defaults first.
+void ReuseParse(NetlistCircuitTables& tables, ModelParams& R, int S, const ParsedModelText& kept) {
+    R.values.CopyFrom(*kept.values, kept.values->Size());
+    R.nominal = kept.nominal;
+    tables.models[S].given = kept.given;
+    for (CompileWarning w : kept.warnings) {
+        w.statement = S;
+        tables.warnings.push_back(std::move(w));
+    }
+}
+
 // Diodes, level 1 to 3 MOSFETs and BSIM3 MOSFETs only read their model record.
 bool DevicesLeaveModelAlone(int type) {
     return type == kModelDiode || type == kModelNmos || type == kModelPmos || type == kModelNmos8 ||
@@ -380,6 +428,16 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
             privateCopy = false;
         if (found && !privateCopy) return found;
     }
+    // A new statement record whose text was parsed before takes that parse.
+    std::string key;
+    const ParsedModelText* kept = nullptr;
+    if (byStatement && !found) {
+        key = ParsedTextKey(tables, S, T, display);
+        if (!key.empty() && tables.parsedModels) {
+            const auto it = tables.parsedModels->byKey.find(key);
+            if (it != tables.parsedModels->byKey.end()) kept = &it->second;
+        }
+    }
 
     auto owned = std::make_unique<ModelParams>();
     ModelParams* R = owned.get();
@@ -388,9 +446,9 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
     R->values.Reset(T, row.storedCount);
     if (display) R->display.assign(row.valueCount, std::string());
     if (!found && row.valueCount) {
-        R->nominal = std::make_shared<ModelValueArray>(T, row.valueCount);
+        if (!kept) R->nominal = std::make_shared<ModelValueArray>(T, row.valueCount);
         if (byStatement) {
-            tables.models[S].given.assign(row.valueCount, 0);
+            if (!kept) tables.models[S].given.assign(row.valueCount, 0);
             if (analog) R->tolerances = NoTolerances();
         }
     }
@@ -406,8 +464,11 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
         }
         R->parent = found;
         R->akoBase = found->akoBase;
+    } else if (kept) {
+        ReuseParse(tables, *R, S, *kept);
     } else {
         FillModelDefaults(*R, T, display);
+        bool keep = false;
         if (byStatement) {
             const std::string ako = tables.models[S].akoName;
             if (!ako.empty()) {
@@ -443,13 +504,26 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
                 }
                 if (display && !baseValues->display.empty()) R->display = baseValues->display;
             }
-            if (ParseModelParams(tables, *R)) {
+            const size_t firstWarning = tables.warnings.size();
+            keep = !key.empty();
+            if (ParseModelParams(tables, *R, &keep)) {
                 RemoveRecord(tables, R);
                 return nullptr;
+            }
+            keep = keep && !R->hasTolerances;
+            if (keep) {
+                if (!tables.parsedModels) tables.parsedModels.reset(new ParsedModelTexts);
+                ParsedModelText& parsed = tables.parsedModels->byKey[key];
+                parsed.values = std::make_shared<ModelValueArray>(T, R->values.Size());
+                parsed.values->CopyFrom(R->values, R->values.Size());
+                parsed.given = tables.models[S].given;
+                parsed.warnings.assign(tables.warnings.begin() + static_cast<std::ptrdiff_t>(firstWarning),
+                                       tables.warnings.end());
             }
         }
         if (R->nominal) R->nominal->CopyFrom(R->values, row.valueCount);
         if (byStatement && R->nominal && !R->hasTolerances && !display) ShareEqualNominal(tables, *R);
+        if (keep) tables.parsedModels->byKey[key].nominal = R->nominal;
     }
     if (circuit.RunInProgress() && !R->scopedName.empty()) circuit.ApplyRunCaseToModel(tables, *R);
     return R;

@@ -35,8 +35,9 @@ ModelParams* FindModel(NetlistCircuitTables& tables, int type, int index);
 // type -1: the statement's own type; -2 the same for AKO bases (keeps the cycle marks).
 ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int type, int index, bool display,
                                    bool defaultsOnly);
-// Parses the statement's parameter text into the record. 0 or 15055.
-int ParseModelParams(NetlistCircuitTables& tables, ModelParams& record);
+// Parses the statement's parameter text into the record. 0 or 15055. `sameInEveryScope`,
+// when given and true, is cleared when a value may name a symbol or depends on a variable.
+int ParseModelParams(NetlistCircuitTables& tables, ModelParams& record, bool* sameInEveryScope = nullptr);
 
 // The pulse and GaAsFET checks. 0 or 15055.
 int CheckModelValues(NetlistCircuitTables& tables, ModelParams& record);
