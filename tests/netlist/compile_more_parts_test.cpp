@@ -21,24 +21,14 @@
 #include "sim/engine/load_pass.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
-#include "text_circuit_fixture.h"
+#include "compiled_text_circuit_fixture.h"
 
 namespace {
 
 using namespace ob7;
 
-class CompileMoreParts : public TextCircuitTest {
+class CompileMoreParts : public CompiledTextCircuitTest {
 protected:
-    void SetUp() override {
-        TextCircuitTest::SetUp();
-        FillOptionDefaultTexts(1);
-        ParseSimulationOptions(true);
-    }
-    void TearDown() override {
-        FreeSimulationState();
-        ClearCompiledDevices();
-        TextCircuitTest::TearDown();
-    }
     // A part the way a schematic hands it over: pins as node names of the read text.
     void AddPart(int type, const std::string& name, const std::vector<std::string>& pins,
                  const std::map<int, std::string>& attributes) {

@@ -12,22 +12,12 @@
 #include "sim/engine/load_pass.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
-#include "text_circuit_fixture.h"
+#include "compiled_text_circuit_fixture.h"
 
 namespace {
 
-class CompileTables : public TextCircuitTest {
+class CompileTables : public CompiledTextCircuitTest {
 protected:
-    void SetUp() override {
-        TextCircuitTest::SetUp();
-        ob7::FillOptionDefaultTexts(1);
-        ob7::ParseSimulationOptions(true);
-    }
-    void TearDown() override {
-        ob7::FreeSimulationState();
-        ob7::ClearCompiledDevices();
-        TextCircuitTest::TearDown();
-    }
     int Compile(const std::string& body) {
         EXPECT_EQ(Read("t\nV1 1 0 DC 0.5\nR1 1 0 1k\n" + body + "R2 2 0 1k\n.END\n", ob7::kDc), 0)
             << (reports.reports.empty() ? "" : reports.reports[0].text);

@@ -18,25 +18,14 @@
 #include "sim/engine/load_pass.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
-#include "text_circuit_fixture.h"
+#include "compiled_text_circuit_fixture.h"
 
 using namespace ob7;
 
 namespace {
 
-class MixedSignalRun : public TextCircuitTest {
+class MixedSignalRun : public CompiledTextCircuitTest {
 protected:
-    void SetUp() override {
-        TextCircuitTest::SetUp();
-        FillOptionDefaultTexts(1);
-        ParseSimulationOptions(true);
-    }
-    void TearDown() override {
-        // As the program does after every run: the next circuit starts from nothing.
-        FreeSimulationState();
-        ClearCompiledDevices();
-        TextCircuitTest::TearDown();
-    }
     int Compile(const std::string& deck) {
         if (int code = Read(deck, kTransient)) return code;
         return CompileCircuit(*circuit, {}, &compiled);

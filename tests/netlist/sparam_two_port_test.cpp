@@ -21,7 +21,7 @@
 #include "sim/engine/load_pass.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
-#include "text_circuit_fixture.h"
+#include "compiled_text_circuit_fixture.h"
 
 namespace {
 
@@ -147,18 +147,8 @@ TEST(SParamFile, AdmittanceTables) {
     EXPECT_EQ(ob7::BuildYParamTable({y[0]}, 0).size(), 3u);
 }
 
-class SParamCompile : public TextCircuitTest {
+class SParamCompile : public CompiledTextCircuitTest {
 protected:
-    void SetUp() override {
-        TextCircuitTest::SetUp();
-        ob7::FillOptionDefaultTexts(1);
-        ob7::ParseSimulationOptions(true);
-    }
-    void TearDown() override {
-        ob7::FreeSimulationState();
-        ob7::ClearCompiledDevices();
-        TextCircuitTest::TearDown();
-    }
     // A source of 1 V (or the source given) into port 1 of the two-port, 50 ohms on port 2.
     int CompileWithTwoPort(const std::string& file, int analysis = ob7::kDc,
                            const std::string& source = "V1 1 0 DC 1 AC 1") {

@@ -8,24 +8,14 @@
 #include "netlist/compiler/circuit_compiler.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
-#include "text_circuit_fixture.h"
+#include "compiled_text_circuit_fixture.h"
 
 using namespace ob7;
 
 namespace {
 
-class SubcktModelValues : public TextCircuitTest {
+class SubcktModelValues : public CompiledTextCircuitTest {
 protected:
-    void SetUp() override {
-        TextCircuitTest::SetUp();
-        FillOptionDefaultTexts(1);
-        ParseSimulationOptions(true);
-    }
-    void TearDown() override {
-        FreeSimulationState();
-        ClearCompiledDevices();
-        TextCircuitTest::TearDown();
-    }
     // The record of the diode model `name` of the call whose scope is `scope`.
     const ModelParams* Record(int scope, const char* name) const {
         const int m = FindModelInScope(circuit->tables, kModelDiode, scope, name);
