@@ -18,7 +18,7 @@
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
 #include "expression/math_error.h"
-#include "text_circuit_fixture.h"
+#include "compiled_text_circuit_fixture.h"
 
 namespace {
 
@@ -64,18 +64,11 @@ std::map<std::string, double> ReferenceVoltages(const std::string& path) {
     return out;
 }
 
-class CompiledDeck : public TextCircuitTest {
+class CompiledDeck : public CompiledTextCircuitTest {
 protected:
     void SetUp() override {
-        TextCircuitTest::SetUp();
+        CompiledTextCircuitTest::SetUp();
         ob7::ResetMathError();
-        ob7::FillOptionDefaultTexts(1);
-        ob7::ParseSimulationOptions(true);
-    }
-    void TearDown() override {
-        ob7::FreeSimulationState();
-        ob7::ClearCompiledDevices();
-        TextCircuitTest::TearDown();
     }
     int ReadDeck(const std::string& deck) {
         return Read(ReadFile(std::string(OB7_NETLIST_TEST_DATA) + "/decks/" + deck + ".cir"), ob7::kDc);
