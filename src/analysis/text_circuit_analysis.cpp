@@ -459,6 +459,10 @@ int TextCircuitAnalysis::ResolveSweepVariable(const std::string& name, int field
         const size_t first = model.param.find_first_not_of(' ');
         model.param = first == std::string::npos ? "" : model.param.substr(first, model.param.find_last_not_of(' ') - first + 1);
         if (int code = model.name.find(' ') == std::string::npos ? kMsgSweepFormat : ResolveStepTarget(model)) {
+            // The sweep's own words for what the stepping resolver reports: a model of no
+            // such type and name is no accepted form, a parameter it lacks is unknown.
+            if (code == kMsgStepModelMissing) code = kMsgSweepFormat;
+            if (code == kMsgStepParameterUnknown) code = kMsgUnknownModelParameter;
             ReportRunError(kLimitFieldKind, field, -1, name.c_str(), code);
             return kMsgReported;
         }

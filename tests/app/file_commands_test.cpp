@@ -475,6 +475,44 @@ TEST_F(FileCommands, AnEmptyDcNameIsAFormatError) {
     EXPECT_EQ(reports.texts[0].find("Text:"), std::string::npos) << reports.texts[0];
 }
 
+// A model parameter as the DC sweep's variable, written in the deck's .DC statement: each
+// wrong form stops the run with its own message on the Name field; a right one sweeps.
+TEST_F(FileCommands, TheDcModelParameterNameFormsHaveTheirMessages) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"D DX(IS", "13582: Missing ')'."},
+        {"D DX(NOSUCH)", "13584: Unknown model parameter."},
+        {"D NOMODEL(IS)", "13583: Format error."},
+        {"D DX(IS)", nullptr},
+    };
+    int n = 0;
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        const std::string deckText = std::string("diode\r\nV1 in 0 DC 1\r\nR1 in a 1k\r\nD1 a 0 DX\r\n") +
+                                     ".MODEL DX D(IS=1e-14)\r\n.DC " + text + " 1e-14 1e-13 1e-14\r\n" +
+                                     ".PLOT DC V(A)\r\n.END\r\n";
+        // Each deck in a window of its own, the last one closed with its analysis.
+        while (!Documents().empty() && frame.ExecuteCommand(57602)) platform::Application::PumpMessages();
+        automation::QueueFileDialogAnswer({Write("model" + std::to_string(++n) + ".cir", deckText)});
+        ASSERT_TRUE(frame.ExecuteCommand(57601));
+        ASSERT_TRUE(frame.ExecuteCommand(17602));
+        CAnalysisLimitsDlg* d = AnalysisLimitsDialog;
+        ASSERT_NE(d, nullptr);
+        reports.texts.clear();
+        reports.lines.clear();
+        automation::SendKey(frame, F(2));
+        platform::Application::PumpMessages();
+        if (!message) {
+            EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
+            CAPDraw* view = ActiveAnalysisView();
+            ASSERT_NE(view, nullptr);
+            EXPECT_GT(view->data.PointCount(0), 2);
+            continue;
+        }
+        ASSERT_EQ(reports.texts.size(), 1u) << d->ItemText(kLimField0 + 3);
+        EXPECT_EQ(reports.texts[0].rfind(message, 0), 0u) << reports.texts[0];
+    }
+}
+
 // Noise runs with a wrong Noise Input or Noise Output: a missing output node is an illegal
 // node name showing that one name, a missing input a source not found; the input is
 // looked at first.
