@@ -59,38 +59,8 @@ long OrderingPeak(SparseMatrix* m) {
     return alignedPeak.load() - before;
 }
 
-// A square grid of resistors, each node also tied to ground: its orderings fill in.
-TEST(ReorderMemory, ANewOrderingAddsLessThanTheFirst) {
-    constexpr int kSide = 12, n = kSide * kSide;
-    SparseMatrix* m = nullptr;
-    ASSERT_EQ(CreateCircuitMatrix(&m, 1e-3, 1e-13), 0);
-    std::vector<std::pair<MatrixElement*, double>> stamps;
-    auto conductance = [&](int a, int b, double g) {
-        stamps.push_back({GetMatrixElement(m, a, a), g});
-        if (b == 0) return;
-        stamps.push_back({GetMatrixElement(m, b, b), g});
-        stamps.push_back({GetMatrixElement(m, a, b), -g});
-        stamps.push_back({GetMatrixElement(m, b, a), -g});
-    };
-    for (int r = 0; r < kSide; ++r)
-        for (int c = 0; c < kSide; ++c) {
-            const int node = r * kSide + c + 1;
-            conductance(node, 0, 1e-3 * node);
-            if (c + 1 < kSide) conductance(node, node + 1, 1.0 + 0.01 * c);
-            if (r + 1 < kSide) conductance(node, node + kSide, 2.0 + 0.01 * r);
-        }
-    for (auto& [e, g] : stamps) e->real += g;
-    ASSERT_EQ(PreorderCircuitMatrix(m), 0);
-    const long first = OrderingPeak(m);
-    ASSERT_GT(m->fillInCount, n);
-    // The old layout and its fill-ins' elements come to about a third of what the first
-    // ordering adds: kept beside the new ordering, they made it add as much again.
-    for (int again = 2; again <= 3; ++again) EXPECT_LE(OrderingPeak(m), first * 8 / 10) << "ordering " << again;
-    DestroyCircuitMatrix(m);
-}
-
-
-// A square grid of resistors as above, stamped and preordered.
+// A square grid of resistors, each node also tied to ground, stamped and preordered: its
+// orderings fill in.
 SparseMatrix* StampedGrid(int side) {
     SparseMatrix* m = nullptr;
     EXPECT_EQ(CreateCircuitMatrix(&m, 1e-3, 1e-13), 0);
@@ -110,6 +80,17 @@ SparseMatrix* StampedGrid(int side) {
         }
     EXPECT_EQ(PreorderCircuitMatrix(m), 0);
     return m;
+}
+
+TEST(ReorderMemory, ANewOrderingAddsLessThanTheFirst) {
+    constexpr int kSide = 12, n = kSide * kSide;
+    SparseMatrix* m = StampedGrid(kSide);
+    const long first = OrderingPeak(m);
+    ASSERT_GT(m->fillInCount, n);
+    // The old layout and its fill-ins' elements come to about a third of what the first
+    // ordering adds: kept beside the new ordering, they made it add as much again.
+    for (int again = 2; again <= 3; ++again) EXPECT_LE(OrderingPeak(m), first * 8 / 10) << "ordering " << again;
+    DestroyCircuitMatrix(m);
 }
 
 // The blocks of an ordering's largest arrays stay kept for the next ordering, which asks
