@@ -119,6 +119,18 @@ Curves ReadNgspice(const char* path) {
     return curves;
 }
 
+// A sweep run downward (.DC VIN 3 0 -0.001) is listed with its axis falling: the listing
+// is turned round so that every check below reads an ascending axis. An axis that falls
+// and rises again (nested sweeps) is left as it is.
+void Ascending(Curves& curves) {
+    const std::vector<double>& axis = curves.axis;
+    if (axis.size() < 2 || !(axis.front() > axis.back())) return;
+    for (size_t k = 1; k < axis.size(); ++k)
+        if (axis[k] > axis[k - 1]) return;
+    std::reverse(curves.axis.begin(), curves.axis.end());
+    for (std::vector<double>& column : curves.columns) std::reverse(column.begin(), column.end());
+}
+
 // The column's value at x, straight between the printed points (the ends held).
 double At(const std::vector<double>& axis, const std::vector<double>& y, double x) {
     if (x <= axis.front()) return y.front();
@@ -180,8 +192,10 @@ int main(int argc, char** argv) {
         compared = std::strtoul(check.c_str() + colon + 1, nullptr, 10);
         check.resize(colon);
     }
-    const Curves ng = ReadNgspice(argv[3]);
-    const Curves ours = ReadOurs(argv[2], ng.columns.size());
+    Curves ng = ReadNgspice(argv[3]);
+    Curves ours = ReadOurs(argv[2], ng.columns.size());
+    Ascending(ng);
+    Ascending(ours);
     if (ours.axis.empty() || ng.axis.empty() || ours.columns.size() != ng.columns.size()) {
         std::printf("differ unread (ours %zu columns, ngspice %zu)\n", ours.columns.size(), ng.columns.size());
         return 2;
