@@ -196,14 +196,14 @@ namespace {
 enum BjtBuild : int { kBjtAnyPass, kBjtTranFloatPass, kBjtTranPredictPass };
 
 // Current and conductance of a junction with its reverse approximation below `reverse`.
-[[gnu::always_inline]] inline void JunctionCurrent(double v, double is, double inv_nvt, double reverse, double& i,
-                                                   double& g) {
+[[gnu::always_inline]] inline void JunctionCurrent(double v, double is, double inv_nvt, double reverse, double gmin,
+                                                   double& i, double& g) {
     if (v > reverse) {
         const double e = LimitedExp(v * inv_nvt);
-        i = is * (e - 1) + Options.gmin * v;
-        g = is * e * inv_nvt + Options.gmin;
+        i = is * (e - 1) + gmin * v;
+        g = is * e * inv_nvt + gmin;
     } else {
-        g = Options.gmin - is / v;
+        g = gmin - is / v;
         i = g * v;
     }
 }
@@ -227,12 +227,18 @@ enum BjtBuild : int { kBjtAnyPass, kBjtTranFloatPass, kBjtTranPredictPass };
 
 double Diff(const std::vector<double>& v, int a, int b) { return v[a] - v[b]; }
 
+// The options the load reads, read once a pass: a store to a double could otherwise
+// alias them, and they would be read again after each.
+struct BjtPassOptions {
+    double gmin = Options.gmin, abstol = Options.abstol, reltol = Options.reltol;
+};
+
 // CurrentNotConverged with the charges' rounding as its floor, which is taken only when
 // the test fails without it: the floor only widens the tolerance, so a current within it
 // without the floor is within it with the floor too.
 template <class Floor>
-[[gnu::always_inline]] inline int CurrentMoves(double a, double b, Floor floor) {
-    if (std::fabs(a - b) <= Options.abstol + Options.reltol * std::max(std::fabs(a), std::fabs(b))) return 0;
+[[gnu::always_inline]] inline int CurrentMoves(const BjtPassOptions& o, double a, double b, Floor floor) {
+    if (std::fabs(a - b) <= o.abstol + o.reltol * std::max(std::fabs(a), std::fabs(b))) return 0;
     return CurrentNotConverged(a, b, floor());
 }
 
@@ -297,7 +303,7 @@ template <BjtBuild kBuild>
 }
 
 template <BjtBuild kBuild>
-[[gnu::always_inline]] inline void LoadBjt(Bjt& q, int s, const ChargeFormula& f) {
+[[gnu::always_inline]] inline void LoadBjt(Bjt& q, int s, const ChargeFormula& f, const BjtPassOptions& o) {
     constexpr bool kTran = kBuild != kBjtAnyPass;  // a transient pass that integrates
     const int mode = kBuild == kBjtTranFloatPass ? kInitFloat : kBuild == kBjtTranPredictPass ? kInitPredict : InitMode;
     const bool ic = !kTran && TranOpWithIc();
@@ -386,11 +392,11 @@ template <BjtBuild kBuild>
 
     // DC currents.
     double cbe, gbe, cben, gben, cbc, gbc, cbcn, gbcn, csub = 0, gsub = 0;
-    JunctionCurrent(vbe, q.is, q.inv_nf_vt, q.be_reverse, cbe, gbe);
+    JunctionCurrent(vbe, q.is, q.inv_nf_vt, q.be_reverse, o.gmin, cbe, gbe);
     LeakageCurrent(vbe, q.ise, q.inv_ne_vt, q.be_reverse, cben, gben);
-    JunctionCurrent(vbc, q.is, q.inv_nr_vt, q.bc_reverse, cbc, gbc);
+    JunctionCurrent(vbc, q.is, q.inv_nr_vt, q.bc_reverse, o.gmin, cbc, gbc);
     LeakageCurrent(vbc, q.isc, q.inv_nc_vt, q.bc_reverse, cbcn, gbcn);
-    if (q.iss != 0) JunctionCurrent(vsub, q.iss, q.inv_ns_vt, q.sub_reverse, csub, gsub);
+    if (q.iss != 0) JunctionCurrent(vsub, q.iss, q.inv_ns_vt, q.sub_reverse, o.gmin, csub, gsub);
 
     // Base charge; the slots hold 1/VAF, 1/VAR.
     const double inv_vaf = x[kQVaf], inv_var = x[kQVar], nk = x[kQNk];
@@ -525,7 +531,9 @@ template <BjtBuild kBuild>
             cb += StateDerivatives[s + 4];
             cc -= StateDerivatives[s + 4];
             IntegrateJunctionCharge<kTran>(f, gcsc, capcs, s + 8);
-            IntegrateJunctionCharge<kTran>(f, geqbx, capbx, s + 12);
+            // Without the external part its charge is zero throughout, and so is its
+            // current from the first time point's pass on, which a transient pass keeps.
+            if (!kTran || czbx > 0) IntegrateJunctionCharge<kTran>(f, geqbx, capbx, s + 12);
             if (mode == kInitTransient)
                 for (int k : {0, 4, 8, 12}) StateDerivatives[s + k + 1] = StateDerivatives[s + k];
             csub += StateDerivatives[s + 8];
@@ -542,12 +550,12 @@ template <BjtBuild kBuild>
             if (limited) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&q, kNcBjtPn, 0);
-            } else if (CurrentMoves(cc, hat = cchat(), [&] { return rounding(4); })) {
+            } else if (CurrentMoves(o, cc, hat = cchat(), [&] { return rounding(4); })) {
                 RecordNonConvergentDevice(&q, kNcBjtCollector, hat);
             } else if (NonConvergedCount == 0 &&
-                       CurrentMoves(cb, hat = cbhat(), [&] { return rounding(0) + rounding(4); })) {
+                       CurrentMoves(o, cb, hat = cbhat(), [&] { return rounding(0) + rounding(4); })) {
                 RecordNonConvergentDevice(&q, kNcBjtBase, hat);
-            } else if (NonConvergedCount == 0 && CurrentMoves(csub, hat = cshat(), [&] { return rounding(8); })) {
+            } else if (NonConvergedCount == 0 && CurrentMoves(o, csub, hat = cshat(), [&] { return rounding(8); })) {
                 RecordNonConvergentDevice(&q, kNcBjtSubstrate, hat);
             }
         }
@@ -581,8 +589,9 @@ template <BjtBuild kBuild>
 template <BjtBuild kBuild>
 [[gnu::always_inline]] inline void LoadBjtList(const ChargeFormula& f) {
     int s = FirstStateIndex(kBjtStates);
+    const BjtPassOptions o;
     for (Bjt* q : DevicesOf<Bjt>(kBjtList)) {
-        LoadBjt<kBuild>(*q, s, f);
+        LoadBjt<kBuild>(*q, s, f, o);
         s += kBjtBlockGroups * kHistorySlots;
     }
 }
