@@ -139,6 +139,8 @@ void UpdateBjtInstance(Bjt& q) {
     q.czbx = x[kQCjc] * a - q.czbc;
     q.czcs = x[kQCjs] * a;
     q.itf = x[kQItf] * a;
+    q.be_grading = GradingOf(x[kQMje]);
+    q.bc_grading = GradingOf(x[kQMjc]);
 }
 
 // --- Set-up --------------------------------------------------------------------------------
@@ -227,8 +229,9 @@ enum BjtBuild : int { kBjtAnyPass, kBjtTranFloatPass, kBjtTranPredictPass };
 
 double Diff(const std::vector<double>& v, int a, int b) { return v[a] - v[b]; }
 
-// The options the load reads, read once a pass: a store to a double could otherwise
-// alias them, and they would be read again after each.
+// The options the load reads, read once a transient pass: a store to a double could
+// otherwise alias them, and they would be read again after each. (The other passes read
+// them where they use them, which suits their build better.)
 struct BjtPassOptions {
     double gmin = Options.gmin, abstol = Options.abstol, reltol = Options.reltol;
 };
@@ -236,9 +239,10 @@ struct BjtPassOptions {
 // CurrentNotConverged with the charges' rounding as its floor, which is taken only when
 // the test fails without it: the floor only widens the tolerance, so a current within it
 // without the floor is within it with the floor too.
-template <class Floor>
+template <bool kPassOptions, class Floor>  // kPassOptions: the tolerances from o
 [[gnu::always_inline]] inline int CurrentMoves(const BjtPassOptions& o, double a, double b, Floor floor) {
-    if (std::fabs(a - b) <= o.abstol + o.reltol * std::max(std::fabs(a), std::fabs(b))) return 0;
+    const double abstol = kPassOptions ? o.abstol : Options.abstol, reltol = kPassOptions ? o.reltol : Options.reltol;
+    if (std::fabs(a - b) <= abstol + reltol * std::max(std::fabs(a), std::fabs(b))) return 0;
     return CurrentNotConverged(a, b, floor());
 }
 
@@ -305,6 +309,7 @@ template <BjtBuild kBuild>
 template <BjtBuild kBuild>
 [[gnu::always_inline]] inline void LoadBjt(Bjt& q, int s, const ChargeFormula& f, const BjtPassOptions& o) {
     constexpr bool kTran = kBuild != kBjtAnyPass;  // a transient pass that integrates
+    const double gmin = kTran ? o.gmin : Options.gmin;
     const int mode = kBuild == kBjtTranFloatPass ? kInitFloat : kBuild == kBjtTranPredictPass ? kInitPredict : InitMode;
     const bool ic = !kTran && TranOpWithIc();
     const double* x = ModelReals(*q.model);
@@ -392,11 +397,11 @@ template <BjtBuild kBuild>
 
     // DC currents.
     double cbe, gbe, cben, gben, cbc, gbc, cbcn, gbcn, csub = 0, gsub = 0;
-    JunctionCurrent(vbe, q.is, q.inv_nf_vt, q.be_reverse, o.gmin, cbe, gbe);
+    JunctionCurrent(vbe, q.is, q.inv_nf_vt, q.be_reverse, gmin, cbe, gbe);
     LeakageCurrent(vbe, q.ise, q.inv_ne_vt, q.be_reverse, cben, gben);
-    JunctionCurrent(vbc, q.is, q.inv_nr_vt, q.bc_reverse, o.gmin, cbc, gbc);
+    JunctionCurrent(vbc, q.is, q.inv_nr_vt, q.bc_reverse, gmin, cbc, gbc);
     LeakageCurrent(vbc, q.isc, q.inv_nc_vt, q.bc_reverse, cbcn, gbcn);
-    if (q.iss != 0) JunctionCurrent(vsub, q.iss, q.inv_ns_vt, q.sub_reverse, o.gmin, csub, gsub);
+    if (q.iss != 0) JunctionCurrent(vsub, q.iss, q.inv_ns_vt, q.sub_reverse, gmin, csub, gsub);
 
     // Base charge; the slots hold 1/VAF, 1/VAR.
     const double inv_vaf = x[kQVaf], inv_var = x[kQVar], nk = x[kQNk];
@@ -504,9 +509,9 @@ template <BjtBuild kBuild>
             StateValues[s + 8] = 0;
         }
         JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, czbe, gbe_q, &capbe,
-                                     0);
+                                     0, nullptr, q.be_grading);
         JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
-                                     czbc, gbc, &capbc, 0);
+                                     czbc, gbc, &capbc, 0, nullptr, q.bc_grading);
         if (czbx > 0)  // XCJC below 1
             JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, czbx,
                                          0, &capbx, 0);
@@ -550,12 +555,12 @@ template <BjtBuild kBuild>
             if (limited) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&q, kNcBjtPn, 0);
-            } else if (CurrentMoves(o, cc, hat = cchat(), [&] { return rounding(4); })) {
+            } else if (CurrentMoves<kTran>(o, cc, hat = cchat(), [&] { return rounding(4); })) {
                 RecordNonConvergentDevice(&q, kNcBjtCollector, hat);
             } else if (NonConvergedCount == 0 &&
-                       CurrentMoves(o, cb, hat = cbhat(), [&] { return rounding(0) + rounding(4); })) {
+                       CurrentMoves<kTran>(o, cb, hat = cbhat(), [&] { return rounding(0) + rounding(4); })) {
                 RecordNonConvergentDevice(&q, kNcBjtBase, hat);
-            } else if (NonConvergedCount == 0 && CurrentMoves(o, csub, hat = cshat(), [&] { return rounding(8); })) {
+            } else if (NonConvergedCount == 0 && CurrentMoves<kTran>(o, csub, hat = cshat(), [&] { return rounding(8); })) {
                 RecordNonConvergentDevice(&q, kNcBjtSubstrate, hat);
             }
         }

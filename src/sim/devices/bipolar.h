@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 
+#include "sim/devices/junction_grading.h"
 #include "sim/engine/device_lists.h"
 
 namespace ob7 {
@@ -52,6 +53,7 @@ struct Bjt : DeviceInstance {
     double rbpr = 0, rbpi = 0;  // the base resistance's fixed and charge-modulated parts
     double fixed_gx = 0;        // 1 / rbpr when the base resistance does not vary with the bias
     double czbe = 0, czbc = 0, czbx = 0, czcs = 0, itf = 0;
+    JunctionGrading be_grading = JunctionGrading::kOther, bc_grading = JunctionGrading::kOther;  // MJE's, MJC's
     double vsub = 0, csub = 0, gsub = 0;
     int32_t ordinal = 0;
     int32_t region = 0;
