@@ -177,9 +177,13 @@ int SetupBjts() {
         const int b = q->base, c = q->collector, e = q->emitter, s = q->substrate;
         const int bp = q->base_i, cp = q->collector_i, ep = q->emitter_i;
         const int xs = IsLateral(*q) ? bp : cp;
+        // The entries of an emitter or collector resistance against a terminal on ground
+        // would be the ground's sinks, never read: neither requested nor stamped.
+        q->emitter_resistance_stamped = q->ge != 0 && e != 0;
+        q->collector_resistance_stamped = q->gc != 0 && c != 0;
         int error = AllocMatrixEntry(b, b);
-        if (!error && q->ge != 0) error = AllocEntries({{e, e}, {e, ep}, {ep, e}});
-        if (!error && q->gc != 0) error = AllocEntries({{c, cp}, {cp, c}, {c, c}});
+        if (!error && q->emitter_resistance_stamped) error = AllocEntries({{e, e}, {e, ep}, {ep, e}});
+        if (!error && q->collector_resistance_stamped) error = AllocEntries({{c, cp}, {cp, c}, {c, c}});
         if (!error)
             error = AllocEntries({{cp, cp}, {bp, bp}, {ep, ep}, {b, bp}, {cp, bp}, {cp, ep}, {bp, b}, {bp, cp},
                                   {bp, ep}, {ep, cp}, {ep, bp}, {s, s}, {xs, s}, {s, xs}, {b, cp}, {cp, b}});
@@ -272,8 +276,8 @@ struct BjtLinearisation {
     const double ge = q.ge, gc = q.gc, gx = l.gx, gcs = l.gcs, geqbx = l.geqbx, geqcb = l.geqcb;
     const double gm = l.gm, go = l.go, gmu = l.gmu, gpi = l.gpi;
     StampNext(gx + geqbx);
-    if (ge != 0) StampNext(ge), StampNext(-ge), StampNext(-ge);
-    if (gc != 0) StampNext(-gc), StampNext(-gc), StampNext(gc);
+    if (q.emitter_resistance_stamped) StampNext(ge), StampNext(-ge), StampNext(-ge);
+    if (q.collector_resistance_stamped) StampNext(-gc), StampNext(-gc), StampNext(gc);
     StampNext(go + gmu + geqbx + gc + (lateral ? 0 : gcs));
     StampNext(gx + gmu + gpi + geqcb + (lateral ? gcs : 0));
     StampNext(go + gm + gpi + ge);

@@ -48,6 +48,8 @@ struct Bjt : DeviceInstance {
     double nf_vt = 0, nr_vt = 0, be_reverse = 0, bc_reverse = 0, ns_vt = 0, sub_reverse = 0, vcrit_sub = 0;
     double iss = 0, irb = 0, ne_vt = 0, nc_vt = 0, is = 0, ise = 0, isc = 0, inv_ikf = 0, inv_ikr = 0;
     double ge = 0, gc = 0;  // emitter and collector resistance conductances
+    // Whether the set-up requested the entries of ge and gc against the external terminals.
+    bool emitter_resistance_stamped = false, collector_resistance_stamped = false;
     // Reciprocals of the above and further values of the model and area the load reads.
     double inv_nf_vt = 0, inv_nr_vt = 0, inv_ne_vt = 0, inv_nc_vt = 0, inv_ns_vt = 0, inv_bf = 0, inv_br = 0;
     double rbpr = 0, rbpi = 0;  // the base resistance's fixed and charge-modulated parts
