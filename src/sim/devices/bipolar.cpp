@@ -257,17 +257,25 @@ struct BjtLinearisation {
     double gpi, gmu, gm, go, gx, geqcb, gcs, geqbx;
 };
 
+// kTran: a transient pass, where a transistor without the external base-collector part
+// has that charge's current and conductance at zero (LoadBjt), so its companion current
+// is a zero that changes no right-hand side entry (they are never -0) and is left out.
+template <bool kTran>
 [[gnu::always_inline]] inline void StampBjt(const Bjt& q, int s, const BjtLinearisation& l) {
     const double p = q.polarity;
     const bool lateral = IsLateral(q);
     const int B = q.base, S = q.substrate, Bp = q.base_i, Cp = q.collector_i, Ep = q.emitter_i;
     const double ceqbe = p * (l.cc + l.cb - l.vbe * (l.gm + l.go + l.gpi) + l.vbc * (l.go - l.geqcb));
     const double ceqbc = p * (-l.cc + l.vbe * (l.gm + l.go) - l.vbc * (l.gmu + l.go));
-    const double ceqbx = p * (StateDerivatives[s + 12] - l.vbx * l.geqbx);
     const double ceqsub = (lateral ? 1.0 : p) * (l.csub - l.gcs * l.vsub);
     double* rhs = RightHandSide.data();
-    rhs[B] -= ceqbx;
-    rhs[Cp] += ceqbx + ceqbc;
+    if (!kTran || q.czbx > 0) {
+        const double ceqbx = p * (StateDerivatives[s + 12] - l.vbx * l.geqbx);
+        rhs[B] -= ceqbx;
+        rhs[Cp] += ceqbx + ceqbc;
+    } else {
+        rhs[Cp] += ceqbc;
+    }
     rhs[Bp] -= ceqbe + ceqbc;
     rhs[lateral ? Bp : Cp] += ceqsub;
     rhs[S] -= ceqsub;
@@ -384,7 +392,7 @@ template <BjtBuild kBuild>
             VoltageConverged(vsub, q.vsub) && CurrentConverged(cshat(), q.csub) && CurrentConverged(cchat(), q.cc) &&
             CurrentConverged(cbhat(), q.cb)) {
             // Nothing moved: the kept linearisation serves again.
-            StampBjt(q, s, {q.vbe, q.vbc, q.vsub, vbx, q.cc, q.cb, q.csub, q.gpi, q.gmu, q.gm, q.go, q.gx, q.geqcb,
+            StampBjt<kTran>(q, s, {q.vbe, q.vbc, q.vsub, vbx, q.cc, q.cb, q.csub, q.gpi, q.gmu, q.gm, q.go, q.gx, q.geqcb,
                             q.gcs, q.geqbx});
             AddBjtPower<kBuild>(q);
             return;
@@ -573,7 +581,7 @@ template <BjtBuild kBuild>
         q.gpi = gpi, q.gmu = gmu, q.gm = gm, q.go = go, q.gx = gx, q.geqcb = geqcb, q.gcs = gcs, q.geqbx = geqbx;
     }
 
-    StampBjt(q, s, {vbe, vbc, vsub, vbx, cc, cb, csub, gpi, gmu, gm, go, gx, geqcb, gcs, geqbx});
+    StampBjt<kTran>(q, s, {vbe, vbc, vsub, vbx, cc, cb, csub, gpi, gmu, gm, go, gx, geqcb, gcs, geqbx});
 
     // Display currents and power.
     const double qbx_current = StateDerivatives[s + 12];
