@@ -141,6 +141,13 @@ void UpdateBjtInstance(Bjt& q) {
     q.itf = x[kQItf] * a;
     q.be_grading = GradingOf(x[kQMje]);
     q.bc_grading = GradingOf(x[kQMjc]);
+    q.has_ise = q.ise != 0, q.has_isc = q.isc != 0, q.has_iss = q.iss != 0;
+    q.high_injection = q.inv_ikf != 0 || q.inv_ikr != 0;
+    q.excess_phase = x[kQPtf] != 0;
+    q.base_resistance_varies = q.rbpi != 0 || q.irb != 0;
+    q.transit_time = x[kQTf] != 0;
+    q.fixed_transit_time = x[kQXtf] == 0;
+    q.has_czcs = q.czcs > 0, q.has_czbx = q.czbx > 0;
 }
 
 // --- Set-up --------------------------------------------------------------------------------
@@ -215,10 +222,10 @@ enum BjtBuild : int { kBjtAnyPass, kBjtTranFloatPass, kBjtTranPredictPass };
 }
 
 // A leakage diode (no GMIN); zero when its saturation current is.
-[[gnu::always_inline]] inline void LeakageCurrent(double v, double is, double inv_nvt, double reverse, double& i,
-                                                  double& g) {
+[[gnu::always_inline]] inline void LeakageCurrent(double v, double is, bool has_is, double inv_nvt, double reverse,
+                                                  double& i, double& g) {
     if (v > reverse) {
-        if (is != 0) {
+        if (has_is) {
             const double e = LimitedExp(v * inv_nvt);
             i = is * (e - 1);
             g = is * e * inv_nvt;
@@ -269,7 +276,7 @@ template <bool kTran>
     const double ceqbc = p * (-l.cc + l.vbe * (l.gm + l.go) - l.vbc * (l.gmu + l.go));
     const double ceqsub = (lateral ? 1.0 : p) * (l.csub - l.gcs * l.vsub);
     double* rhs = RightHandSide.data();
-    if (!kTran || q.czbx > 0) {
+    if (!kTran || q.has_czbx) {
         const double ceqbx = p * (StateDerivatives[s + 12] - l.vbx * l.geqbx);
         rhs[B] -= ceqbx;
         rhs[Cp] += ceqbx + ceqbc;
@@ -302,7 +309,7 @@ template <bool kTran>
     // change nothing. The cursor passes over them.
     if (S != 0) StampNext(gcs), StampNext(-gcs), StampNext(-gcs);
     else TrailCursor += 3;
-    if (q.czbx > 0) StampNext(-geqbx), StampNext(-geqbx);
+    if (q.has_czbx) StampNext(-geqbx), StampNext(-geqbx);
     else TrailCursor += 2;
 }
 
@@ -400,7 +407,7 @@ template <BjtBuild kBuild>
         int flag2 = 1, flag3 = 1;
         LimitJunctionVoltageInPlace(vbe, limited, q.vbe, q.nf_vt, x[kQVcritBe]);
         LimitJunctionVoltageInPlace(vbc, flag2, q.vbc, q.nr_vt, x[kQVcritBc]);
-        if (q.iss != 0) {
+        if (q.has_iss) {
             LimitJunctionVoltageInPlace(vsub, flag3, q.vsub, q.ns_vt, q.vcrit_sub);
             if (flag3) limited = 1;
         }
@@ -410,16 +417,16 @@ template <BjtBuild kBuild>
     // DC currents.
     double cbe, gbe, cben, gben, cbc, gbc, cbcn, gbcn, csub = 0, gsub = 0;
     JunctionCurrent(vbe, q.is, q.inv_nf_vt, q.be_reverse, gmin, cbe, gbe);
-    LeakageCurrent(vbe, q.ise, q.inv_ne_vt, q.be_reverse, cben, gben);
+    LeakageCurrent(vbe, q.ise, q.has_ise, q.inv_ne_vt, q.be_reverse, cben, gben);
     JunctionCurrent(vbc, q.is, q.inv_nr_vt, q.bc_reverse, gmin, cbc, gbc);
-    LeakageCurrent(vbc, q.isc, q.inv_nc_vt, q.bc_reverse, cbcn, gbcn);
-    if (q.iss != 0) JunctionCurrent(vsub, q.iss, q.inv_ns_vt, q.sub_reverse, gmin, csub, gsub);
+    LeakageCurrent(vbc, q.isc, q.has_isc, q.inv_nc_vt, q.bc_reverse, cbcn, gbcn);
+    if (q.has_iss) JunctionCurrent(vsub, q.iss, q.inv_ns_vt, q.sub_reverse, gmin, csub, gsub);
 
     // Base charge; the slots hold 1/VAF, 1/VAR.
     const double inv_vaf = x[kQVaf], inv_var = x[kQVar], nk = x[kQNk];
     const double q1 = 1 / (1 - vbc * inv_vaf - vbe * inv_var);
     double qb, dqbdve, dqbdvc;
-    if (q.inv_ikf != 0 || q.inv_ikr != 0) {
+    if (q.high_injection) {
         const double arg = std::max(0.0, 1 + 4 * (cbe * q.inv_ikf + cbc * q.inv_ikr));
         double sq = 1, dsq = 0;  // arg^NK and its derivative by arg
         if (arg > 0) {
@@ -438,7 +445,7 @@ template <BjtBuild kBuild>
     // Excess phase of the forward transport current.
     const double td = x[kQPtf];
     double cex = cbe, gex = gbe, cex0 = 0;
-    if ((kTran || !InDcAnalysis()) && td != 0) {
+    if ((kTran || !InDcAnalysis()) && q.excess_phase) {
         double a1 = StepHistory[0] / td;
         const double a2 = 3 * a1;
         a1 = a2 * a1;
@@ -463,7 +470,7 @@ template <BjtBuild kBuild>
     // Base resistance, modulated by the base charge or by IRB.
     const double rbpr = q.rbpr, rbpi = q.rbpi;
     double gx = q.fixed_gx;
-    if (rbpi != 0 || q.irb != 0) {
+    if (q.base_resistance_varies) {
         gx = rbpr + rbpi * inv_qb;
         if (q.irb != 0) {
             const double z0 = std::max(cb / q.irb, 1e-9);
@@ -482,12 +489,12 @@ template <BjtBuild kBuild>
         const double czbe = q.czbe, czbc = q.czbc, czbx = q.czbx, czcs = q.czcs, itf = q.itf;
         const double tf = x[kQTf], vtf_factor = x[kQVtf];
         double cbe_q = cbe, gbe_q = gbe;
-        if (tf != 0 && vbe > 0 && x[kQXtf] == 0) {
+        if (q.transit_time && vbe > 0 && q.fixed_transit_time) {
             // A transit time without bias dependence: the factors below are one and zero.
             cbe_q = cbe * inv_qb;
             gbe_q = (gbe - cbe_q * dqbdve) * inv_qb;
             geqcb = tf * (0.0 - cbe_q * dqbdvc) * inv_qb;
-        } else if (tf != 0 && vbe > 0) {
+        } else if (q.transit_time && vbe > 0) {
             double ftf = x[kQXtf];
             if (vtf_factor != 0) ftf *= LimitedExp(vbc * vtf_factor);
             double ftf2 = ftf;
@@ -501,7 +508,7 @@ template <BjtBuild kBuild>
             gbe_q = ((1 + ftf2) * gbe - cbe_q * dqbdve) * inv_qb;
             geqcb = tf * (ftf3 - cbe_q * dqbdvc) * inv_qb;
         }
-        if (czcs > 0) {
+        if (q.has_czcs) {
             const double vjs = x[kQVjs], mjs = x[kQMjs];
             double charge;
             if (mjs == 0) {  // an ungraded junction's charge is linear on both sides
@@ -524,7 +531,7 @@ template <BjtBuild kBuild>
                                      0, nullptr, q.be_grading);
         JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
                                      czbc, gbc, &capbc, 0, nullptr, q.bc_grading);
-        if (czbx > 0)  // XCJC below 1
+        if (q.has_czbx)  // XCJC below 1
             JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, czbx,
                                          0, &capbx, 0);
         else
@@ -550,7 +557,7 @@ template <BjtBuild kBuild>
             IntegrateJunctionCharge<kTran>(f, gcsc, capcs, s + 8);
             // Without the external part its charge is zero throughout, and so is its
             // current from the first time point's pass on, which a transient pass keeps.
-            if (!kTran || czbx > 0) IntegrateJunctionCharge<kTran>(f, geqbx, capbx, s + 12);
+            if (!kTran || q.has_czbx) IntegrateJunctionCharge<kTran>(f, geqbx, capbx, s + 12);
             if (mode == kInitTransient)
                 for (int k : {0, 4, 8, 12}) StateDerivatives[s + k + 1] = StateDerivatives[s + k];
             csub += StateDerivatives[s + 8];

@@ -56,6 +56,12 @@ struct Bjt : DeviceInstance {
     double fixed_gx = 0;        // 1 / rbpr when the base resistance does not vary with the bias
     double czbe = 0, czbc = 0, czbx = 0, czcs = 0, itf = 0;
     JunctionGrading be_grading = JunctionGrading::kOther, bc_grading = JunctionGrading::kOther;  // MJE's, MJC's
+    // The parts the load evaluates, told with the values above: ISE, ISC and ISS not zero;
+    // IKF or IKR given; excess phase (PTF); a base resistance that varies (RBM below RB, or
+    // IRB); a transit time, and one without bias dependence (XTF zero); CJS; XCJC below 1.
+    bool has_ise = false, has_isc = false, has_iss = false, high_injection = false, excess_phase = false;
+    bool base_resistance_varies = false, transit_time = false, fixed_transit_time = false;
+    bool has_czcs = false, has_czbx = false;
     double vsub = 0, csub = 0, gsub = 0;
     int32_t ordinal = 0;
     int32_t region = 0;
