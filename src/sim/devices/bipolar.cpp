@@ -139,8 +139,10 @@ void UpdateBjtInstance(Bjt& q) {
     q.czbx = x[kQCjc] * a - q.czbc;
     q.czcs = x[kQCjs] * a;
     q.itf = x[kQItf] * a;
-    q.be_grading = GradingOf(x[kQMje]);
-    q.bc_grading = GradingOf(x[kQMjc]);
+    q.be_junction = ClassOf(x[kQTf], q.czbe, x[kQMje]);
+    q.bc_junction = ClassOf(x[kQTr], q.czbc, x[kQMjc]);
+    q.sqrt_nk = x[kQNk] == 0.5;
+    q.ungraded_substrate = x[kQMjs] == 0;
     q.has_ise = q.ise != 0, q.has_isc = q.isc != 0, q.has_iss = q.iss != 0;
     q.high_injection = q.inv_ikf != 0 || q.inv_ikr != 0;
     q.excess_phase = x[kQPtf] != 0;
@@ -430,7 +432,7 @@ template <BjtBuild kBuild>
         const double arg = std::max(0.0, 1 + 4 * (cbe * q.inv_ikf + cbc * q.inv_ikr));
         double sq = 1, dsq = 0;  // arg^NK and its derivative by arg
         if (arg > 0) {
-            sq = nk == 0.5 ? std::sqrt(arg) : std::pow(arg, nk);
+            sq = q.sqrt_nk ? std::sqrt(arg) : std::pow(arg, nk);
             dsq = nk * sq / arg;
         }
         qb = q1 * (1 + sq) / 2;
@@ -511,7 +513,7 @@ template <BjtBuild kBuild>
         if (q.has_czcs) {
             const double vjs = x[kQVjs], mjs = x[kQMjs];
             double charge;
-            if (mjs == 0) {  // an ungraded junction's charge is linear on both sides
+            if (q.ungraded_substrate) {  // an ungraded junction's charge is linear on both sides
                 charge = vsub * czcs;
                 capcs = czcs;
             } else if (vsub >= 0) {
@@ -528,9 +530,9 @@ template <BjtBuild kBuild>
             StateValues[s + 8] = 0;
         }
         JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, czbe, gbe_q, &capbe,
-                                     0, nullptr, q.be_grading);
+                                     0, nullptr, q.be_junction);
         JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
-                                     czbc, gbc, &capbc, 0, nullptr, q.bc_grading);
+                                     czbc, gbc, &capbc, 0, nullptr, q.bc_junction);
         if (q.has_czbx)  // XCJC below 1
             JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, czbx,
                                          0, &capbx, 0);

@@ -55,11 +55,13 @@ struct Bjt : DeviceInstance {
     double rbpr = 0, rbpi = 0;  // the base resistance's fixed and charge-modulated parts
     double fixed_gx = 0;        // 1 / rbpr when the base resistance does not vary with the bias
     double czbe = 0, czbc = 0, czbx = 0, czcs = 0, itf = 0;
-    JunctionGrading be_grading = JunctionGrading::kOther, bc_grading = JunctionGrading::kOther;  // MJE's, MJC's
+    JunctionClass be_junction, bc_junction;  // by TF, CJE, MJE and TR, CJC, MJC
     // The parts the load evaluates, told with the values above: ISE, ISC and ISS not zero;
-    // IKF or IKR given; excess phase (PTF); a base resistance that varies (RBM below RB, or
-    // IRB); a transit time, and one without bias dependence (XTF zero); CJS; XCJC below 1.
-    bool has_ise = false, has_isc = false, has_iss = false, high_injection = false, excess_phase = false;
+    // IKF or IKR given, NK one half; excess phase (PTF); a base resistance that varies (RBM
+    // below RB, or IRB); a transit time, and one without bias dependence (XTF zero); CJS,
+    // MJS zero; XCJC below 1.
+    bool has_ise = false, has_isc = false, has_iss = false, high_injection = false, sqrt_nk = false;
+    bool excess_phase = false, ungraded_substrate = false;
     bool base_resistance_varies = false, transit_time = false, fixed_transit_time = false;
     bool has_czcs = false, has_czbx = false;
     double vsub = 0, csub = 0, gsub = 0;

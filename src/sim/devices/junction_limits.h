@@ -111,18 +111,20 @@ double DepletionChargeFactor(double x, double m, double log1p_minus_x);
 // the junction's last power of a grading other than 0, 1/2 and 1. (Inline: the junction
 // loads call it for each of their charges at every iteration, mostly with constant tt and
 // accumulate.)
-// kClassed: the caller has classed mj (GradingOf), which the charge then reads for it.
+// kClassed: the caller has classed the junction (ClassOf(tt, cj0, mj)), which the charge
+// then reads for it.
 template <bool kClassed>
 inline void JunctionChargeAndCapacitanceOf(const double* coefficients, int fc_index, int forward_index, int state,
                                            double v, double pb, double mj, double tt, double current, double cj0,
                                            double conductance, double* capacitance, int accumulate,
-                                           JunctionPowerMemo* memo, JunctionGrading grading) {
+                                           JunctionPowerMemo* memo, JunctionClass junction) {
+    const JunctionGrading grading = junction.grading;
     double q = 0, c = 0;
-    if (tt > 0) {
+    if (kClassed ? junction.transit : tt > 0) {
         q = tt * current;
         c = tt * conductance;
     }
-    if (cj0 > 0) {
+    if (kClassed ? junction.depletion : cj0 > 0) {
         const double fc = coefficients[fc_index];
         if (v < fc) {
             const double x = v / pb;
@@ -176,15 +178,15 @@ inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_inde
                                          double conductance, double* capacitance, int accumulate,
                                          JunctionPowerMemo* memo = nullptr) {
     JunctionChargeAndCapacitanceOf<false>(coefficients, fc_index, forward_index, state, v, pb, mj, tt, current, cj0,
-                                          conductance, capacitance, accumulate, memo, JunctionGrading::kOther);
+                                          conductance, capacitance, accumulate, memo, JunctionClass{});
 }
-// The same with mj classed by the caller.
+// The same with the junction classed by the caller.
 inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int forward_index, int state,
                                          double v, double pb, double mj, double tt, double current, double cj0,
                                          double conductance, double* capacitance, int accumulate,
-                                         JunctionPowerMemo* memo, JunctionGrading grading) {
+                                         JunctionPowerMemo* memo, JunctionClass junction) {
     JunctionChargeAndCapacitanceOf<true>(coefficients, fc_index, forward_index, state, v, pb, mj, tt, current, cj0,
-                                         conductance, capacitance, accumulate, memo, grading);
+                                         conductance, capacitance, accumulate, memo, junction);
 }
 
 // The current of a junction's charge from its history and its conductance (unwritten when
