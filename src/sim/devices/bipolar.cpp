@@ -488,8 +488,8 @@ template <BjtBuild kBuild>
     bool small_signal_stamps = false;
     bool integrated = false;  // the charges' currents carry their rounding (ChargeRoundingCurrent)
     if (kTran || CapacitancesNeeded()) {
-        const double czbe = q.czbe, czbc = q.czbc, czbx = q.czbx, czcs = q.czcs, itf = q.itf;
-        const double tf = x[kQTf], vtf_factor = x[kQVtf];
+        // Each value read where its part is evaluated.
+        const double tf = x[kQTf];
         double cbe_q = cbe, gbe_q = gbe;
         if (q.transit_time && vbe > 0 && q.fixed_transit_time) {
             // A transit time without bias dependence: the factors below are one and zero.
@@ -497,6 +497,7 @@ template <BjtBuild kBuild>
             gbe_q = (gbe - cbe_q * dqbdve) * inv_qb;
             geqcb = tf * (0.0 - cbe_q * dqbdvc) * inv_qb;
         } else if (q.transit_time && vbe > 0) {
+            const double itf = q.itf, vtf_factor = x[kQVtf];
             double ftf = x[kQXtf];
             if (vtf_factor != 0) ftf *= LimitedExp(vbc * vtf_factor);
             double ftf2 = ftf;
@@ -511,7 +512,7 @@ template <BjtBuild kBuild>
             geqcb = tf * (ftf3 - cbe_q * dqbdvc) * inv_qb;
         }
         if (q.has_czcs) {
-            const double vjs = x[kQVjs], mjs = x[kQMjs];
+            const double czcs = q.czcs, vjs = x[kQVjs], mjs = x[kQMjs];
             double charge;
             if (q.ungraded_substrate) {  // an ungraded junction's charge is linear on both sides
                 charge = vsub * czcs;
@@ -529,12 +530,12 @@ template <BjtBuild kBuild>
         } else {
             StateValues[s + 8] = 0;
         }
-        JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, czbe, gbe_q, &capbe,
+        JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, q.czbe, gbe_q, &capbe,
                                      0, nullptr, q.be_junction);
         JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
-                                     czbc, gbc, &capbc, 0, nullptr, q.bc_junction);
+                                     q.czbc, gbc, &capbc, 0, nullptr, q.bc_junction);
         if (q.has_czbx)  // XCJC below 1
-            JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, czbx,
+            JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, q.czbx,
                                          0, &capbx, 0);
         else
             StateValues[s + 12] = 0;
