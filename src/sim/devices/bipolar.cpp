@@ -139,6 +139,17 @@ void UpdateBjtInstance(Bjt& q) {
     q.czbx = x[kQCjc] * a - q.czbc;
     q.czcs = x[kQCjs] * a;
     q.itf = x[kQItf] * a;
+    q.be_junction = ClassOf(x[kQTf], q.czbe, x[kQMje]);
+    q.bc_junction = ClassOf(x[kQTr], q.czbc, x[kQMjc]);
+    q.sqrt_nk = x[kQNk] == 0.5;
+    q.ungraded_substrate = x[kQMjs] == 0;
+    q.has_ise = q.ise != 0, q.has_isc = q.isc != 0, q.has_iss = q.iss != 0;
+    q.high_injection = q.inv_ikf != 0 || q.inv_ikr != 0;
+    q.excess_phase = x[kQPtf] != 0;
+    q.base_resistance_varies = q.rbpi != 0 || q.irb != 0;
+    q.transit_time = x[kQTf] != 0;
+    q.fixed_transit_time = x[kQXtf] == 0;
+    q.has_czcs = q.czcs > 0, q.has_czbx = q.czbx > 0;
 }
 
 // --- Set-up --------------------------------------------------------------------------------
@@ -175,9 +186,13 @@ int SetupBjts() {
         const int b = q->base, c = q->collector, e = q->emitter, s = q->substrate;
         const int bp = q->base_i, cp = q->collector_i, ep = q->emitter_i;
         const int xs = IsLateral(*q) ? bp : cp;
+        // The entries of an emitter or collector resistance against a terminal on ground
+        // would be the ground's sinks, never read: neither requested nor stamped.
+        q->emitter_resistance_stamped = q->ge != 0 && e != 0;
+        q->collector_resistance_stamped = q->gc != 0 && c != 0;
         int error = AllocMatrixEntry(b, b);
-        if (!error && q->ge != 0) error = AllocEntries({{e, e}, {e, ep}, {ep, e}});
-        if (!error && q->gc != 0) error = AllocEntries({{c, cp}, {cp, c}, {c, c}});
+        if (!error && q->emitter_resistance_stamped) error = AllocEntries({{e, e}, {e, ep}, {ep, e}});
+        if (!error && q->collector_resistance_stamped) error = AllocEntries({{c, cp}, {cp, c}, {c, c}});
         if (!error)
             error = AllocEntries({{cp, cp}, {bp, bp}, {ep, ep}, {b, bp}, {cp, bp}, {cp, ep}, {bp, b}, {bp, cp},
                                   {bp, ep}, {ep, cp}, {ep, bp}, {s, s}, {xs, s}, {s, xs}, {b, cp}, {cp, b}});
@@ -196,23 +211,23 @@ namespace {
 enum BjtBuild : int { kBjtAnyPass, kBjtTranFloatPass, kBjtTranPredictPass };
 
 // Current and conductance of a junction with its reverse approximation below `reverse`.
-[[gnu::always_inline]] inline void JunctionCurrent(double v, double is, double inv_nvt, double reverse, double& i,
-                                                   double& g) {
+[[gnu::always_inline]] inline void JunctionCurrent(double v, double is, double inv_nvt, double reverse, double gmin,
+                                                   double& i, double& g) {
     if (v > reverse) {
         const double e = LimitedExp(v * inv_nvt);
-        i = is * (e - 1) + Options.gmin * v;
-        g = is * e * inv_nvt + Options.gmin;
+        i = is * (e - 1) + gmin * v;
+        g = is * e * inv_nvt + gmin;
     } else {
-        g = Options.gmin - is / v;
+        g = gmin - is / v;
         i = g * v;
     }
 }
 
 // A leakage diode (no GMIN); zero when its saturation current is.
-[[gnu::always_inline]] inline void LeakageCurrent(double v, double is, double inv_nvt, double reverse, double& i,
-                                                  double& g) {
+[[gnu::always_inline]] inline void LeakageCurrent(double v, double is, bool has_is, double inv_nvt, double reverse,
+                                                  double& i, double& g) {
     if (v > reverse) {
-        if (is != 0) {
+        if (has_is) {
             const double e = LimitedExp(v * inv_nvt);
             i = is * (e - 1);
             g = is * e * inv_nvt;
@@ -227,12 +242,20 @@ enum BjtBuild : int { kBjtAnyPass, kBjtTranFloatPass, kBjtTranPredictPass };
 
 double Diff(const std::vector<double>& v, int a, int b) { return v[a] - v[b]; }
 
+// The options the load reads, read once a transient pass: a store to a double could
+// otherwise alias them, and they would be read again after each. (The other passes read
+// them where they use them, which suits their build better.)
+struct BjtPassOptions {
+    double gmin = Options.gmin, abstol = Options.abstol, reltol = Options.reltol;
+};
+
 // CurrentNotConverged with the charges' rounding as its floor, which is taken only when
 // the test fails without it: the floor only widens the tolerance, so a current within it
 // without the floor is within it with the floor too.
-template <class Floor>
-[[gnu::always_inline]] inline int CurrentMoves(double a, double b, Floor floor) {
-    if (std::fabs(a - b) <= Options.abstol + Options.reltol * std::max(std::fabs(a), std::fabs(b))) return 0;
+template <bool kPassOptions, class Floor>  // kPassOptions: the tolerances from o
+[[gnu::always_inline]] inline int CurrentMoves(const BjtPassOptions& o, double a, double b, Floor floor) {
+    const double abstol = kPassOptions ? o.abstol : Options.abstol, reltol = kPassOptions ? o.reltol : Options.reltol;
+    if (std::fabs(a - b) <= abstol + reltol * std::max(std::fabs(a), std::fabs(b))) return 0;
     return CurrentNotConverged(a, b, floor());
 }
 
@@ -243,17 +266,25 @@ struct BjtLinearisation {
     double gpi, gmu, gm, go, gx, geqcb, gcs, geqbx;
 };
 
+// kTran: a transient pass, where a transistor without the external base-collector part
+// has that charge's current and conductance at zero (LoadBjt), so its companion current
+// is a zero that changes no right-hand side entry (they are never -0) and is left out.
+template <bool kTran>
 [[gnu::always_inline]] inline void StampBjt(const Bjt& q, int s, const BjtLinearisation& l) {
     const double p = q.polarity;
     const bool lateral = IsLateral(q);
     const int B = q.base, S = q.substrate, Bp = q.base_i, Cp = q.collector_i, Ep = q.emitter_i;
     const double ceqbe = p * (l.cc + l.cb - l.vbe * (l.gm + l.go + l.gpi) + l.vbc * (l.go - l.geqcb));
     const double ceqbc = p * (-l.cc + l.vbe * (l.gm + l.go) - l.vbc * (l.gmu + l.go));
-    const double ceqbx = p * (StateDerivatives[s + 12] - l.vbx * l.geqbx);
     const double ceqsub = (lateral ? 1.0 : p) * (l.csub - l.gcs * l.vsub);
     double* rhs = RightHandSide.data();
-    rhs[B] -= ceqbx;
-    rhs[Cp] += ceqbx + ceqbc;
+    if (!kTran || q.has_czbx) {
+        const double ceqbx = p * (StateDerivatives[s + 12] - l.vbx * l.geqbx);
+        rhs[B] -= ceqbx;
+        rhs[Cp] += ceqbx + ceqbc;
+    } else {
+        rhs[Cp] += ceqbc;
+    }
     rhs[Bp] -= ceqbe + ceqbc;
     rhs[lateral ? Bp : Cp] += ceqsub;
     rhs[S] -= ceqsub;
@@ -262,8 +293,8 @@ struct BjtLinearisation {
     const double ge = q.ge, gc = q.gc, gx = l.gx, gcs = l.gcs, geqbx = l.geqbx, geqcb = l.geqcb;
     const double gm = l.gm, go = l.go, gmu = l.gmu, gpi = l.gpi;
     StampNext(gx + geqbx);
-    if (ge != 0) StampNext(ge), StampNext(-ge), StampNext(-ge);
-    if (gc != 0) StampNext(-gc), StampNext(-gc), StampNext(gc);
+    if (q.emitter_resistance_stamped) StampNext(ge), StampNext(-ge), StampNext(-ge);
+    if (q.collector_resistance_stamped) StampNext(-gc), StampNext(-gc), StampNext(gc);
     StampNext(go + gmu + geqbx + gc + (lateral ? 0 : gcs));
     StampNext(gx + gmu + gpi + geqcb + (lateral ? gcs : 0));
     StampNext(go + gm + gpi + ge);
@@ -280,7 +311,7 @@ struct BjtLinearisation {
     // change nothing. The cursor passes over them.
     if (S != 0) StampNext(gcs), StampNext(-gcs), StampNext(-gcs);
     else TrailCursor += 3;
-    if (q.czbx > 0) StampNext(-geqbx), StampNext(-geqbx);
+    if (q.has_czbx) StampNext(-geqbx), StampNext(-geqbx);
     else TrailCursor += 2;
 }
 
@@ -297,8 +328,9 @@ template <BjtBuild kBuild>
 }
 
 template <BjtBuild kBuild>
-[[gnu::always_inline]] inline void LoadBjt(Bjt& q, int s, const ChargeFormula& f) {
+[[gnu::always_inline]] inline void LoadBjt(Bjt& q, int s, const ChargeFormula& f, const BjtPassOptions& o) {
     constexpr bool kTran = kBuild != kBjtAnyPass;  // a transient pass that integrates
+    const double gmin = kTran ? o.gmin : Options.gmin;
     const int mode = kBuild == kBjtTranFloatPass ? kInitFloat : kBuild == kBjtTranPredictPass ? kInitPredict : InitMode;
     const bool ic = !kTran && TranOpWithIc();
     const double* x = ModelReals(*q.model);
@@ -369,7 +401,7 @@ template <BjtBuild kBuild>
             VoltageConverged(vsub, q.vsub) && CurrentConverged(cshat(), q.csub) && CurrentConverged(cchat(), q.cc) &&
             CurrentConverged(cbhat(), q.cb)) {
             // Nothing moved: the kept linearisation serves again.
-            StampBjt(q, s, {q.vbe, q.vbc, q.vsub, vbx, q.cc, q.cb, q.csub, q.gpi, q.gmu, q.gm, q.go, q.gx, q.geqcb,
+            StampBjt<kTran>(q, s, {q.vbe, q.vbc, q.vsub, vbx, q.cc, q.cb, q.csub, q.gpi, q.gmu, q.gm, q.go, q.gx, q.geqcb,
                             q.gcs, q.geqbx});
             AddBjtPower<kBuild>(q);
             return;
@@ -377,7 +409,7 @@ template <BjtBuild kBuild>
         int flag2 = 1, flag3 = 1;
         LimitJunctionVoltageInPlace(vbe, limited, q.vbe, q.nf_vt, x[kQVcritBe]);
         LimitJunctionVoltageInPlace(vbc, flag2, q.vbc, q.nr_vt, x[kQVcritBc]);
-        if (q.iss != 0) {
+        if (q.has_iss) {
             LimitJunctionVoltageInPlace(vsub, flag3, q.vsub, q.ns_vt, q.vcrit_sub);
             if (flag3) limited = 1;
         }
@@ -386,21 +418,21 @@ template <BjtBuild kBuild>
 
     // DC currents.
     double cbe, gbe, cben, gben, cbc, gbc, cbcn, gbcn, csub = 0, gsub = 0;
-    JunctionCurrent(vbe, q.is, q.inv_nf_vt, q.be_reverse, cbe, gbe);
-    LeakageCurrent(vbe, q.ise, q.inv_ne_vt, q.be_reverse, cben, gben);
-    JunctionCurrent(vbc, q.is, q.inv_nr_vt, q.bc_reverse, cbc, gbc);
-    LeakageCurrent(vbc, q.isc, q.inv_nc_vt, q.bc_reverse, cbcn, gbcn);
-    if (q.iss != 0) JunctionCurrent(vsub, q.iss, q.inv_ns_vt, q.sub_reverse, csub, gsub);
+    JunctionCurrent(vbe, q.is, q.inv_nf_vt, q.be_reverse, gmin, cbe, gbe);
+    LeakageCurrent(vbe, q.ise, q.has_ise, q.inv_ne_vt, q.be_reverse, cben, gben);
+    JunctionCurrent(vbc, q.is, q.inv_nr_vt, q.bc_reverse, gmin, cbc, gbc);
+    LeakageCurrent(vbc, q.isc, q.has_isc, q.inv_nc_vt, q.bc_reverse, cbcn, gbcn);
+    if (q.has_iss) JunctionCurrent(vsub, q.iss, q.inv_ns_vt, q.sub_reverse, gmin, csub, gsub);
 
     // Base charge; the slots hold 1/VAF, 1/VAR.
     const double inv_vaf = x[kQVaf], inv_var = x[kQVar], nk = x[kQNk];
     const double q1 = 1 / (1 - vbc * inv_vaf - vbe * inv_var);
     double qb, dqbdve, dqbdvc;
-    if (q.inv_ikf != 0 || q.inv_ikr != 0) {
+    if (q.high_injection) {
         const double arg = std::max(0.0, 1 + 4 * (cbe * q.inv_ikf + cbc * q.inv_ikr));
         double sq = 1, dsq = 0;  // arg^NK and its derivative by arg
         if (arg > 0) {
-            sq = nk == 0.5 ? std::sqrt(arg) : std::pow(arg, nk);
+            sq = q.sqrt_nk ? std::sqrt(arg) : std::pow(arg, nk);
             dsq = nk * sq / arg;
         }
         qb = q1 * (1 + sq) / 2;
@@ -415,7 +447,7 @@ template <BjtBuild kBuild>
     // Excess phase of the forward transport current.
     const double td = x[kQPtf];
     double cex = cbe, gex = gbe, cex0 = 0;
-    if ((kTran || !InDcAnalysis()) && td != 0) {
+    if ((kTran || !InDcAnalysis()) && q.excess_phase) {
         double a1 = StepHistory[0] / td;
         const double a2 = 3 * a1;
         a1 = a2 * a1;
@@ -440,7 +472,7 @@ template <BjtBuild kBuild>
     // Base resistance, modulated by the base charge or by IRB.
     const double rbpr = q.rbpr, rbpi = q.rbpi;
     double gx = q.fixed_gx;
-    if (rbpi != 0 || q.irb != 0) {
+    if (q.base_resistance_varies) {
         gx = rbpr + rbpi * inv_qb;
         if (q.irb != 0) {
             const double z0 = std::max(cb / q.irb, 1e-9);
@@ -456,15 +488,16 @@ template <BjtBuild kBuild>
     bool small_signal_stamps = false;
     bool integrated = false;  // the charges' currents carry their rounding (ChargeRoundingCurrent)
     if (kTran || CapacitancesNeeded()) {
-        const double czbe = q.czbe, czbc = q.czbc, czbx = q.czbx, czcs = q.czcs, itf = q.itf;
-        const double tf = x[kQTf], vtf_factor = x[kQVtf];
+        // Each value read where its part is evaluated.
+        const double tf = x[kQTf];
         double cbe_q = cbe, gbe_q = gbe;
-        if (tf != 0 && vbe > 0 && x[kQXtf] == 0) {
+        if (q.transit_time && vbe > 0 && q.fixed_transit_time) {
             // A transit time without bias dependence: the factors below are one and zero.
             cbe_q = cbe * inv_qb;
             gbe_q = (gbe - cbe_q * dqbdve) * inv_qb;
             geqcb = tf * (0.0 - cbe_q * dqbdvc) * inv_qb;
-        } else if (tf != 0 && vbe > 0) {
+        } else if (q.transit_time && vbe > 0) {
+            const double itf = q.itf, vtf_factor = x[kQVtf];
             double ftf = x[kQXtf];
             if (vtf_factor != 0) ftf *= LimitedExp(vbc * vtf_factor);
             double ftf2 = ftf;
@@ -478,10 +511,10 @@ template <BjtBuild kBuild>
             gbe_q = ((1 + ftf2) * gbe - cbe_q * dqbdve) * inv_qb;
             geqcb = tf * (ftf3 - cbe_q * dqbdvc) * inv_qb;
         }
-        if (czcs > 0) {
-            const double vjs = x[kQVjs], mjs = x[kQMjs];
+        if (q.has_czcs) {
+            const double czcs = q.czcs, vjs = x[kQVjs], mjs = x[kQMjs];
             double charge;
-            if (mjs == 0) {  // an ungraded junction's charge is linear on both sides
+            if (q.ungraded_substrate) {  // an ungraded junction's charge is linear on both sides
                 charge = vsub * czcs;
                 capcs = czcs;
             } else if (vsub >= 0) {
@@ -497,12 +530,12 @@ template <BjtBuild kBuild>
         } else {
             StateValues[s + 8] = 0;
         }
-        JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, czbe, gbe_q, &capbe,
-                                     0);
+        JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, q.czbe, gbe_q, &capbe,
+                                     0, nullptr, q.be_junction);
         JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
-                                     czbc, gbc, &capbc, 0);
-        if (czbx > 0)  // XCJC below 1
-            JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, czbx,
+                                     q.czbc, gbc, &capbc, 0, nullptr, q.bc_junction);
+        if (q.has_czbx)  // XCJC below 1
+            JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, q.czbx,
                                          0, &capbx, 0);
         else
             StateValues[s + 12] = 0;
@@ -525,7 +558,9 @@ template <BjtBuild kBuild>
             cb += StateDerivatives[s + 4];
             cc -= StateDerivatives[s + 4];
             IntegrateJunctionCharge<kTran>(f, gcsc, capcs, s + 8);
-            IntegrateJunctionCharge<kTran>(f, geqbx, capbx, s + 12);
+            // Without the external part its charge is zero throughout, and so is its
+            // current from the first time point's pass on, which a transient pass keeps.
+            if (!kTran || q.has_czbx) IntegrateJunctionCharge<kTran>(f, geqbx, capbx, s + 12);
             if (mode == kInitTransient)
                 for (int k : {0, 4, 8, 12}) StateDerivatives[s + k + 1] = StateDerivatives[s + k];
             csub += StateDerivatives[s + 8];
@@ -542,12 +577,12 @@ template <BjtBuild kBuild>
             if (limited) {
                 ++NonConvergedCount;
                 RecordNonConvergentDevice(&q, kNcBjtPn, 0);
-            } else if (CurrentMoves(cc, hat = cchat(), [&] { return rounding(4); })) {
+            } else if (CurrentMoves<kTran>(o, cc, hat = cchat(), [&] { return rounding(4); })) {
                 RecordNonConvergentDevice(&q, kNcBjtCollector, hat);
             } else if (NonConvergedCount == 0 &&
-                       CurrentMoves(cb, hat = cbhat(), [&] { return rounding(0) + rounding(4); })) {
+                       CurrentMoves<kTran>(o, cb, hat = cbhat(), [&] { return rounding(0) + rounding(4); })) {
                 RecordNonConvergentDevice(&q, kNcBjtBase, hat);
-            } else if (NonConvergedCount == 0 && CurrentMoves(csub, hat = cshat(), [&] { return rounding(8); })) {
+            } else if (NonConvergedCount == 0 && CurrentMoves<kTran>(o, csub, hat = cshat(), [&] { return rounding(8); })) {
                 RecordNonConvergentDevice(&q, kNcBjtSubstrate, hat);
             }
         }
@@ -556,7 +591,7 @@ template <BjtBuild kBuild>
         q.gpi = gpi, q.gmu = gmu, q.gm = gm, q.go = go, q.gx = gx, q.geqcb = geqcb, q.gcs = gcs, q.geqbx = geqbx;
     }
 
-    StampBjt(q, s, {vbe, vbc, vsub, vbx, cc, cb, csub, gpi, gmu, gm, go, gx, geqcb, gcs, geqbx});
+    StampBjt<kTran>(q, s, {vbe, vbc, vsub, vbx, cc, cb, csub, gpi, gmu, gm, go, gx, geqcb, gcs, geqbx});
 
     // Display currents and power.
     const double qbx_current = StateDerivatives[s + 12];
@@ -581,8 +616,9 @@ template <BjtBuild kBuild>
 template <BjtBuild kBuild>
 [[gnu::always_inline]] inline void LoadBjtList(const ChargeFormula& f) {
     int s = FirstStateIndex(kBjtStates);
+    const BjtPassOptions o;
     for (Bjt* q : DevicesOf<Bjt>(kBjtList)) {
-        LoadBjt<kBuild>(*q, s, f);
+        LoadBjt<kBuild>(*q, s, f, o);
         s += kBjtBlockGroups * kHistorySlots;
     }
 }

@@ -7,6 +7,7 @@
 #include <complex>
 #include <cstdint>
 
+#include "sim/devices/junction_grading.h"
 #include "sim/engine/device_lists.h"
 
 namespace ob7 {
@@ -47,11 +48,22 @@ struct Bjt : DeviceInstance {
     double nf_vt = 0, nr_vt = 0, be_reverse = 0, bc_reverse = 0, ns_vt = 0, sub_reverse = 0, vcrit_sub = 0;
     double iss = 0, irb = 0, ne_vt = 0, nc_vt = 0, is = 0, ise = 0, isc = 0, inv_ikf = 0, inv_ikr = 0;
     double ge = 0, gc = 0;  // emitter and collector resistance conductances
+    // Whether the set-up requested the entries of ge and gc against the external terminals.
+    bool emitter_resistance_stamped = false, collector_resistance_stamped = false;
     // Reciprocals of the above and further values of the model and area the load reads.
     double inv_nf_vt = 0, inv_nr_vt = 0, inv_ne_vt = 0, inv_nc_vt = 0, inv_ns_vt = 0, inv_bf = 0, inv_br = 0;
     double rbpr = 0, rbpi = 0;  // the base resistance's fixed and charge-modulated parts
     double fixed_gx = 0;        // 1 / rbpr when the base resistance does not vary with the bias
     double czbe = 0, czbc = 0, czbx = 0, czcs = 0, itf = 0;
+    JunctionClass be_junction, bc_junction;  // by TF, CJE, MJE and TR, CJC, MJC
+    // The parts the load evaluates, told with the values above: ISE, ISC and ISS not zero;
+    // IKF or IKR given, NK one half; excess phase (PTF); a base resistance that varies (RBM
+    // below RB, or IRB); a transit time, and one without bias dependence (XTF zero); CJS,
+    // MJS zero; XCJC below 1.
+    bool has_ise = false, has_isc = false, has_iss = false, high_injection = false, sqrt_nk = false;
+    bool excess_phase = false, ungraded_substrate = false;
+    bool base_resistance_varies = false, transit_time = false, fixed_transit_time = false;
+    bool has_czcs = false, has_czbx = false;
     double vsub = 0, csub = 0, gsub = 0;
     int32_t ordinal = 0;
     int32_t region = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "sim/devices/junction_grading.h"
 #include "sim/devices/junction_power_memo.h"
 #include "sim/engine/integration.h"
 
@@ -110,28 +111,32 @@ double DepletionChargeFactor(double x, double m, double log1p_minus_x);
 // the junction's last power of a grading other than 0, 1/2 and 1. (Inline: the junction
 // loads call it for each of their charges at every iteration, mostly with constant tt and
 // accumulate.)
-inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int forward_index, int state,
-                                         double v, double pb, double mj, double tt, double current, double cj0,
-                                         double conductance, double* capacitance, int accumulate,
-                                         JunctionPowerMemo* memo = nullptr) {
+// kClassed: the caller has classed the junction (ClassOf(tt, cj0, mj)), which the charge
+// then reads for it.
+template <bool kClassed>
+inline void JunctionChargeAndCapacitanceOf(const double* coefficients, int fc_index, int forward_index, int state,
+                                           double v, double pb, double mj, double tt, double current, double cj0,
+                                           double conductance, double* capacitance, int accumulate,
+                                           JunctionPowerMemo* memo, JunctionClass junction) {
+    const JunctionGrading grading = junction.grading;
     double q = 0, c = 0;
-    if (tt > 0) {
+    if (kClassed ? junction.transit : tt > 0) {
         q = tt * current;
         c = tt * conductance;
     }
-    if (cj0 > 0) {
+    if (kClassed ? junction.depletion : cj0 > 0) {
         const double fc = coefficients[fc_index];
         if (v < fc) {
             const double x = v / pb;
             double arg = 1 - x;
-            if (mj == 0.5 && arg > 0) {
+            if ((kClassed ? grading == JunctionGrading::kHalf : mj == 0.5) && arg > 0) {
                 // The common grading of one half: one root serves the capacitance and the charge.
                 const double root = std::sqrt(arg);
                 q += cj0 * pb * (2 * x / (1 + root));
                 c += cj0 * (1 / root);
             } else {
                 double s;
-                if (x < 1 && mj != 0 && mj != 0.5 && mj != 1) {
+                if (x < 1 && (kClassed ? grading == JunctionGrading::kPower : mj != 0 && mj != 0.5 && mj != 1)) {
                     // One power (1 - x)^(1 - mj) serves the charge and, over 1 - x, the
                     // capacitance (1 - x)^-mj.
                     double power_m1;
@@ -166,6 +171,22 @@ inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_inde
         StateValues[state] = q;
         *capacitance = c;
     }
+}
+
+inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int forward_index, int state,
+                                         double v, double pb, double mj, double tt, double current, double cj0,
+                                         double conductance, double* capacitance, int accumulate,
+                                         JunctionPowerMemo* memo = nullptr) {
+    JunctionChargeAndCapacitanceOf<false>(coefficients, fc_index, forward_index, state, v, pb, mj, tt, current, cj0,
+                                          conductance, capacitance, accumulate, memo, JunctionClass{});
+}
+// The same with the junction classed by the caller.
+inline void JunctionChargeAndCapacitance(const double* coefficients, int fc_index, int forward_index, int state,
+                                         double v, double pb, double mj, double tt, double current, double cj0,
+                                         double conductance, double* capacitance, int accumulate,
+                                         JunctionPowerMemo* memo, JunctionClass junction) {
+    JunctionChargeAndCapacitanceOf<true>(coefficients, fc_index, forward_index, state, v, pb, mj, tt, current, cj0,
+                                         conductance, capacitance, accumulate, memo, junction);
 }
 
 // The current of a junction's charge from its history and its conductance (unwritten when
