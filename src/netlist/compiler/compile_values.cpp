@@ -124,9 +124,16 @@ ModelParams* FindPartModel(CompileContext& cc, int part, std::initializer_list<i
         return nullptr;
     }
     auto& list = CircuitModels[model->modelType];
-    bool listed = false;
-    for (ModelParams* m : list) listed = listed || m == model;
-    if (!listed) list.push_back(model);
+    size_t& taken = cc.listedCount[model->modelType];
+    if (taken > list.size()) {
+        cc.listedModels.clear();
+        for (size_t& n : cc.listedCount) n = 0;
+    }
+    for (; taken < list.size(); ++taken) cc.listedModels.insert(list[taken]);
+    if (cc.listedModels.insert(model).second) {
+        list.push_back(model);
+        ++taken;
+    }
     return model;
 }
 
