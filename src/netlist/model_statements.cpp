@@ -197,8 +197,10 @@ std::string IndexKey(int type, int scope, const std::string& name) {
     return key + name;
 }
 
-// A few statements are found sooner by walking the list.
+// A few statements are found sooner by walking the list. A duplicate check walks it once
+// per statement, a look-up once per part: the index pays for itself later there.
 constexpr size_t kIndexedFrom = 16;
+constexpr size_t kDuplicatesIndexedFrom = 256;
 
 // The index, with the statements appended since its last use taken in.
 ModelStatementIndex& UpdatedIndex(const NetlistCircuitTables& tables) {
@@ -215,7 +217,7 @@ ModelStatementIndex& UpdatedIndex(const NetlistCircuitTables& tables) {
 }
 
 bool HasModelStatement(const NetlistCircuitTables& tables, int type, int scope, const std::string& name) {
-    if (tables.modelIndex.active && tables.models.size() >= kIndexedFrom)
+    if (tables.modelIndex.active && tables.models.size() >= kDuplicatesIndexedFrom)
         return UpdatedIndex(tables).first.count(IndexKey(type, scope, name)) != 0;
     for (const ModelStatement& m : tables.models)
         if (m.modelType == type && m.scope == scope && m.name == name) return true;
