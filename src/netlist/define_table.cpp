@@ -387,7 +387,15 @@ int ParseDefineTolerance(NetlistCircuitTables& tables, DefineEntry& e, const std
 }  // namespace
 
 bool DefineTable::Empty() const {
-    return std::all_of(rows.begin(), rows.end(), [](const std::vector<DefineEntry>& row) { return row.empty(); });
+    if (filledRow_ >= 0 && filledRow_ < static_cast<int>(rows.size()) && !rows[filledRow_].empty()) return false;
+    if (foundEmpty_) return true;  // rows added since are empty
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (!rows[r].empty()) {
+            filledRow_ = static_cast<int>(r);
+            return false;
+        }
+    foundEmpty_ = true;
+    return true;
 }
 
 void DefineTable::EnsureRows(int row) {
@@ -514,6 +522,7 @@ int AddDefine(NetlistCircuitTables& tables, const std::string& rawName, const ch
     }
     e.value = Collapse(e.value);
     entries.push_back(std::move(e));
+    tables.defines.NoteEntryAdded(row);
     return 0;
 }
 
