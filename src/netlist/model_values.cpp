@@ -113,6 +113,13 @@ uint64_t RecordKey(int t, int statement) {
 // The first record of statement S in type T's list, or null.
 ModelParams* FirstRecordOf(NetlistCircuitTables& tables, int T, int S) {
     auto& list = tables.modelValues[T];
+    // A short list is walked sooner than indexed.
+    constexpr size_t kIndexedFrom = 16;
+    if (list.size() < kIndexedFrom) {
+        for (auto& r : list)
+            if (r->statement == S) return r.get();
+        return nullptr;
+    }
     ModelRecordIndex& index = tables.recordIndex;
     if (index.indexed[T] > list.size()) ForgetModelRecords(tables, T);
     for (; index.indexed[T] < list.size(); ++index.indexed[T]) {

@@ -1,6 +1,7 @@
 // What the device builders share: linking a device to its part, value texts as numbers,
 // model look-up and the value-token scanner.
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -124,6 +125,12 @@ ModelParams* FindPartModel(CompileContext& cc, int part, std::initializer_list<i
         return nullptr;
     }
     auto& list = CircuitModels[model->modelType];
+    // A short list is walked sooner than indexed.
+    constexpr size_t kIndexedFrom = 16;
+    if (list.size() < kIndexedFrom) {
+        if (std::find(list.begin(), list.end(), model) == list.end()) list.push_back(model);
+        return model;
+    }
     size_t& taken = cc.listedCount[model->modelType];
     if (taken > list.size()) {
         cc.listedModels.clear();
