@@ -24,6 +24,7 @@ void NetlistCircuitTables::Clear(int bits) {
         modelIndex.first.clear();
         modelIndex.indexed = 0;
         for (auto& list : modelValues) list.clear();
+        recordIndex = {};
         warnings.clear();
         parsedModels.reset();
     }

@@ -34,11 +34,12 @@ struct NetlistCircuitTables {
     std::vector<ScopeEntry> scopes;
     DefineTable defines;
     std::vector<ModelStatement> models;
-    // Some statement of `models` may carry its resolving mark (the resolution clears them
-    // all before it starts only then).
-    bool modelsMarked = false;
+    // The statements that may carry their resolving mark (the resolution clears them
+    // before it starts).
+    std::vector<int> markedModels;
     mutable ModelStatementIndex modelIndex;  // while devices are built
     std::vector<std::unique_ptr<ModelParams>> modelValues[ModelTypeCount];
+    ModelRecordIndex recordIndex;  // of modelValues
     std::vector<CompileWarning> warnings;
     // Parses of statement texts without symbols (model_values.cpp), made when first used.
     std::unique_ptr<ParsedModelTexts, FreeParsedModelTexts> parsedModels;

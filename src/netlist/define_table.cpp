@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,9 +24,19 @@ namespace {
 
 bool slashSeparates = true;
 
+// The separator characters by code: every character of every text that is substituted
+// asks. The terminating zero counts, as it did for the search of the list.
+constexpr std::array<bool, 256> MakeSeparatorChars() {
+    std::array<bool, 256> table{};
+    for (const char* c = " ,=()[]<>{}^~*+-'!|&"; *c; ++c) table[static_cast<unsigned char>(*c)] = true;
+    table[0] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kSeparatorChars = MakeSeparatorChars();
+
 bool IsSeparator(char c) {
     if (c == '/') return slashSeparates;
-    return std::strchr(" ,=()[]<>{}^~*+-'!|&", c) != nullptr || HasClass(c, kCcWhite);
+    return kSeparatorChars[static_cast<unsigned char>(c)] || HasClass(c, kCcWhite);
 }
 bool IsIdentStart(char c) { return HasClass(c, kCcIdentStart) && c != 0; }
 bool IsIdentChar(char c) { return HasClass(c, kCcIdentChar) && c != 0; }
@@ -387,7 +398,15 @@ int ParseDefineTolerance(NetlistCircuitTables& tables, DefineEntry& e, const std
 }  // namespace
 
 bool DefineTable::Empty() const {
-    return std::all_of(rows.begin(), rows.end(), [](const std::vector<DefineEntry>& row) { return row.empty(); });
+    if (filledRow_ >= 0 && filledRow_ < static_cast<int>(rows.size()) && !rows[filledRow_].empty()) return false;
+    if (foundEmpty_) return true;  // rows added since are empty
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (!rows[r].empty()) {
+            filledRow_ = static_cast<int>(r);
+            return false;
+        }
+    foundEmpty_ = true;
+    return true;
 }
 
 void DefineTable::EnsureRows(int row) {
@@ -514,6 +533,7 @@ int AddDefine(NetlistCircuitTables& tables, const std::string& rawName, const ch
     }
     e.value = Collapse(e.value);
     entries.push_back(std::move(e));
+    tables.defines.NoteEntryAdded(row);
     return 0;
 }
 

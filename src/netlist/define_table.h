@@ -73,9 +73,17 @@ struct DefineTable {
     bool noLibraryParams = false;  // the .PARAM statements of libraries are not loaded
 
     bool Empty() const;  // no entry in any row
+    // AddDefine, the one place that appends entries, notes each: Empty() then needs no walk
+    // over the rows (one a subcircuit call) each time it is asked.
+    void NoteEntryAdded(int row) {
+        filledRow_ = row;
+        foundEmpty_ = false;
+    }
     void Clear() {
         rows.clear();
         names.clear();
+        filledRow_ = -1;
+        foundEmpty_ = false;
     }
     void EnsureRows(int row);
     // The indexes of a row's entries with exactly this name, in row order; null for none.
@@ -90,6 +98,10 @@ private:
         std::unordered_map<std::string, std::vector<uint32_t>> at;
     };
     mutable std::vector<RowNames> names;
+    // A row known to hold an entry, which it keeps until all are cleared; whether a walk
+    // found every row empty with no entry added since.
+    mutable int filledRow_ = -1;
+    mutable bool foundEmpty_ = false;
 };
 
 // Keyword indexes of ParseDefineStatement.

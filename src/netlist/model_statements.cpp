@@ -47,6 +47,9 @@ int SameKind(int kind) {
     return kind;
 }
 
+// Whether a statement of exactly that type, scope and name is listed.
+bool HasModelStatement(const NetlistCircuitTables& tables, int type, int scope, const std::string& name);
+
 }  // namespace
 
 size_t SkipStatementBlanks(const std::string& s, size_t p, bool comments) {
@@ -139,9 +142,7 @@ int AddModelStatement(NetlistCircuitTables& tables, const char* cText, int scope
     if (IsReservedName(h.name, false)) return ReportInScope(tables, scope, s, kMsgReserved, h.name.c_str());
     const int type = FindModelType(h.type.c_str());
     if (type < 0) return ReportInScope(tables, scope, s, kMsgBadModelType, h.type.c_str());
-    for (const ModelStatement& m : tables.models)
-        if (m.modelType == type && m.scope == scope && m.name == h.name)
-            return ReportInScope(tables, scope, s, kMsgDuplicate);
+    if (HasModelStatement(tables, type, scope, h.name)) return ReportInScope(tables, scope, s, kMsgDuplicate);
 
     st.modelType = static_cast<int16_t>(type);
     size_t p = SkipStatementBlanks(s, after - s.c_str(), comments);
@@ -196,9 +197,13 @@ std::string IndexKey(int type, int scope, const std::string& name) {
     return key + name;
 }
 
-// The index's answer: the first statement of the kind and name in the nearest scope of
-// the chain that has one.
-int FindIndexedModel(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name) {
+// A few statements are found sooner by walking the list. A duplicate check walks it once
+// per statement, a look-up once per part: the index pays for itself later there.
+constexpr size_t kIndexedFrom = 16;
+constexpr size_t kDuplicatesIndexedFrom = 256;
+
+// The index, with the statements appended since its last use taken in.
+ModelStatementIndex& UpdatedIndex(const NetlistCircuitTables& tables) {
     ModelStatementIndex& index = tables.modelIndex;
     if (index.indexed > tables.models.size()) {
         index.first.clear();
@@ -208,6 +213,21 @@ int FindIndexedModel(const NetlistCircuitTables& tables, int kind, int scope, co
         const ModelStatement& m = tables.models[index.indexed];
         index.first.emplace(IndexKey(m.modelType, m.scope, m.name), static_cast<int>(index.indexed));
     }
+    return index;
+}
+
+bool HasModelStatement(const NetlistCircuitTables& tables, int type, int scope, const std::string& name) {
+    if (tables.modelIndex.active && tables.models.size() >= kDuplicatesIndexedFrom)
+        return UpdatedIndex(tables).first.count(IndexKey(type, scope, name)) != 0;
+    for (const ModelStatement& m : tables.models)
+        if (m.modelType == type && m.scope == scope && m.name == name) return true;
+    return false;
+}
+
+// The index's answer: the first statement of the kind and name in the nearest scope of
+// the chain that has one.
+int FindIndexedModel(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name) {
+    const ModelStatementIndex& index = UpdatedIndex(tables);
     const size_t steps = tables.scopes.size() + 2;
     std::string key = IndexKey(kind, scope, name);
     int s = scope;
@@ -226,8 +246,6 @@ int FindIndexedModel(const NetlistCircuitTables& tables, int kind, int scope, co
 
 int FindModelInScope(const NetlistCircuitTables& tables, int kind, int scope, const std::string& name) {
     kind = SameKind(kind);
-    // A few statements are found sooner by the walk below.
-    constexpr size_t kIndexedFrom = 16;
     if (tables.modelIndex.active && tables.models.size() >= kIndexedFrom)
         return FindIndexedModel(tables, kind, scope, name);
     // The scope and the scopes around it, nearest first, as far as the inline list holds

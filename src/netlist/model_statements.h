@@ -63,8 +63,9 @@ const char* SplitModelHeader(const char* text, ModelHeader& header);
 // The effective type of an NMOS/PMOS statement: LEVEL 4, 5, 8 choose their rows.
 int ParseModelLevel(const char* paramText, int modelType);
 
-// The first statement of each model type, scope and name, for device building, where
-// hundreds of parts look up models among hundreds of subcircuit statements. It is used
+// The first statement of each model type, scope and name, for reading a deck and building
+// its devices, where hundreds of subcircuit calls add statements and hundreds of parts
+// look up models among them. It is used
 // only while active (statements are not renamed or moved between scopes then); it takes
 // in statements appended since its last use and starts again when the list shrank.
 struct ModelStatementIndex {
@@ -73,11 +74,15 @@ struct ModelStatementIndex {
     std::unordered_map<std::string, int> first;
 };
 
-// Keeps a table's model index active for a block's lifetime.
+// Keeps a table's model index active for a block's lifetime (an inner block leaves it to
+// the outer one).
 class ActiveModelIndex {
 public:
-    explicit ActiveModelIndex(ModelStatementIndex& index) : index_(index) { index_.active = true; }
+    explicit ActiveModelIndex(ModelStatementIndex& index) : index_(index), outer_(index.active) {
+        index_.active = true;
+    }
     ~ActiveModelIndex() {
+        if (outer_) return;
         index_.active = false;
         index_.first.clear();
         index_.indexed = 0;
@@ -87,6 +92,7 @@ public:
 
 private:
     ModelStatementIndex& index_;
+    bool outer_;
 };
 
 // The statement of that kind and name in the scope or its parents, or -1.

@@ -96,12 +96,38 @@ void BlankLineMarks(std::string& text) {
 }
 
 void RemoveRecord(NetlistCircuitTables& tables, ModelParams* record) {
-    auto& list = tables.modelValues[record->modelType];
+    const int type = record->modelType;
+    auto& list = tables.modelValues[type];
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == record) {
             list.erase(it);
+            ForgetModelRecords(tables, type);
             return;
         }
+}
+
+uint64_t RecordKey(int t, int statement) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(t)) << 32 | static_cast<uint32_t>(statement);
+}
+
+// The first record of statement S in type T's list, or null.
+ModelParams* FirstRecordOf(NetlistCircuitTables& tables, int T, int S) {
+    auto& list = tables.modelValues[T];
+    // A short list is walked sooner than indexed.
+    constexpr size_t kIndexedFrom = 16;
+    if (list.size() < kIndexedFrom) {
+        for (auto& r : list)
+            if (r->statement == S) return r.get();
+        return nullptr;
+    }
+    ModelRecordIndex& index = tables.recordIndex;
+    if (index.indexed[T] > list.size()) ForgetModelRecords(tables, T);
+    for (; index.indexed[T] < list.size(); ++index.indexed[T]) {
+        const ModelParams& r = *list[index.indexed[T]];
+        if (r.statement >= 0) index.first.emplace(RecordKey(T, r.statement), index.indexed[T]);
+    }
+    const auto it = index.first.find(RecordKey(T, S));
+    return it == index.first.end() ? nullptr : list[it->second].get();
 }
 
 }  // namespace
@@ -388,15 +414,16 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
     const bool byStatement = !defaultsOnly && (T == -2 || T == -1 || T == kModelCore || T == kModelUio);
     if (byStatement && (S < 0 || S >= static_cast<int>(tables.models.size()))) return nullptr;
     if (!byStatement && (T < 0 || T >= ModelTypeCount)) return nullptr;
-    if (T != -2 && tables.modelsMarked) {
-        for (ModelStatement& m : tables.models) m.resolving = false;
-        tables.modelsMarked = false;
+    if (T != -2) {
+        for (int marked : tables.markedModels)
+            if (marked < static_cast<int>(tables.models.size())) tables.models[marked].resolving = false;
+        tables.markedModels.clear();
     }
     NetlistCircuitServices& circuit = *tables.services;
     bool privateCopy = false;
     if (byStatement) {
         tables.models[S].resolving = true;
-        tables.modelsMarked = true;
+        tables.markedModels.push_back(S);
         T = tables.models[S].modelType;
         if (T != kModelTrn) {
             const int cls = ClassOf(T);
@@ -410,11 +437,7 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
 
     ModelParams* found = nullptr;
     if (byStatement && T != kModelTrn) {
-        for (auto& r : tables.modelValues[T])
-            if (r->statement == S) {
-                found = r.get();
-                break;
-            }
+        found = FirstRecordOf(tables, T, S);
         if (found && analog && found->tolerances) {
             for (const ModelTolerance& tol : *found->tolerances)
                 if (tol.dev != -1.0) privateCopy = true;
@@ -527,6 +550,12 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
     }
     if (circuit.RunInProgress() && !R->scopedName.empty()) circuit.ApplyRunCaseToModel(tables, *R);
     return R;
+}
+
+void ForgetModelRecords(NetlistCircuitTables& tables, int t) {
+    ModelRecordIndex& index = tables.recordIndex;
+    std::erase_if(index.first, [t](const auto& entry) { return entry.first >> 32 == static_cast<uint32_t>(t); });
+    index.indexed[t] = 0;
 }
 
 ModelParams* FindModel(NetlistCircuitTables& tables, int type, int index) {

@@ -3,8 +3,10 @@
 // statement (AKO base, parameter text with define substitution, LOT and DEV tolerances,
 // checks) or from the type's defaults, shared by the devices that use the same model.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sim/devices/model_params.h"
@@ -28,6 +30,16 @@ struct CompileWarning {
 };
 
 void AddParamWarning(NetlistCircuitTables& tables, int statement, const std::string& name, int kind);
+
+// Where the first value record of each statement lies in its type's list, so that the
+// records of many subcircuit calls are found in one step. It takes in records as the
+// lists grow; whatever cuts a list or clears it forgets that list (ForgetModelRecords).
+struct ModelRecordIndex {
+    std::unordered_map<uint64_t, uint32_t> first;  // type and statement to position
+    uint32_t indexed[ModelTypeCount] = {};
+};
+// Drops what the index knows of type t's list.
+void ForgetModelRecords(NetlistCircuitTables& tables, int t);
 
 // The model values of statement `index` (type -1), or a record of the defaults of a
 // type (index -1). Null after a reported error.

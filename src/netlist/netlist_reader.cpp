@@ -785,6 +785,7 @@ void CompactReadTables(NetlistCircuit& c) {
 
 int ReadTextCircuit(NetlistCircuit& c, OptionTargets* options) {
     ClearCompiledCircuit(c, kClearWholeCompile);
+    const ActiveModelIndex modelIndex(c.tables.modelIndex);
     int code = BeginNetlistRead(c);
     if (!code) code = ReadGlobalInclude(c);
     if (!code) code = ReadSpiceNetlist(c);

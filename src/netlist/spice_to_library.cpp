@@ -80,6 +80,7 @@ int TranslateSpiceTextToLibrary(const std::string& text, const std::string& sour
         }
         // Each statement stands alone: the next one may reuse the name.
         tables.modelValues[type].clear();
+        ForgetModelRecords(tables, type);
         tables.models.clear();
     }
     tables.Clear(kClearModels);

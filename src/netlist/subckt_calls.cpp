@@ -32,6 +32,14 @@ std::string Trim(const std::string& s) {
     return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
+// Appends an attribute of a "$" name: no attribute of the table has one, so it is a user
+// attribute, and the caller knows the part has none of that name yet.
+void AddCallAttr(NetlistPart& p, std::string name, std::string value) {
+    AttrNode& a = p.object.attrs.emplace_back();
+    a.userName = std::move(name);
+    a.value = std::move(value);
+}
+
 // Reads NAME = value at *index into the attribute "$<prefix><section> NAME".
 int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, int* index) {
     const std::string name = c.Token(*index);
@@ -64,7 +72,7 @@ int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, in
     const std::string attr = std::string("$") + prefix + section + " " + name;
     NetlistPart& p = c.parts[part];
     if (p.object.FindAttrByName(attr)) return report(10929, name.c_str(), value.c_str());
-    p.object.SetAttrByName(attr, value);
+    AddCallAttr(p, attr, value);
     return 0;
 }
 
@@ -144,13 +152,16 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
         const char letter = section == 'P' ? 'P' : 'T';
         if (int code = DefineSubcktParam(c, part, '.', letter, &i)) return code;
         NetlistPart& p = c.parts[part];
-        std::string value = PartAttrByName(p, std::string("$.") + letter + " " + t);
+        const std::string headerAttr = std::string("$.") + letter + " " + t;
+        AttrNode* header = p.object.FindAttrByName(headerAttr);
+        std::string value = header ? header->value : std::string();
         const std::string callAttr = std::string("$X") + letter + " " + t;
-        if (p.object.FindAttrByName(callAttr)) {
-            value = PartAttrByName(p, callAttr);
+        if (const AttrNode* given = p.object.FindAttrByName(callAttr)) {
+            value = given->value;
             used.insert(callAttr);
             // The header attribute holds the value in force for this call.
-            p.object.SetAttrByName(std::string("$.") + letter + " " + t, value);
+            if (header) header->value = value;
+            else AddCallAttr(p, headerAttr, value);
         }
         if (AddDefine(c.tables, t, nullptr, value, scope, StatementOrigin{}, 4, 0, std::string()))
             return kMsgReported;
@@ -187,7 +198,8 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
                kMsgReported;
     if (!c.parts[part].skipParamCheck) {
         for (const AttrNode& a : c.parts[part].object.attrs) {
-            const std::string n = a.Name();
+            if (AttributeIdName(a.id)) continue;  // no table name begins with "$"
+            const std::string& n = a.userName.str();
             if ((StartsWith(n, "$XP ") || StartsWith(n, "$XT ")) && !used.count(n))
                 return ReportPartError(c, part, 10930, n.substr(4).c_str());
         }

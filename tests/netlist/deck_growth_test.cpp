@@ -4,7 +4,9 @@
 // also when node names share no prefixes.
 #include "foundation/resource_probe.h"
 #include "netlist/generated_decks.h"
-#include "text_circuit_fixture.h"
+#include "netlist/model_statements.h"
+#include "sim/devices/circuit_models.h"
+#include "compiled_text_circuit_fixture.h"
 
 namespace {
 
@@ -76,6 +78,50 @@ TEST_F(TextCircuitTest, CardsOfManyTokensReadInLinearTime) {
         EXPECT_LE(probe.LargeAllocations(), 20) << c.card;
         EXPECT_LE(probe.PeakBytesAdded(), 100L * static_cast<long>(c.text.size())) << c.card;
     }
+}
+
+// Each call of a subcircuit adds its own model statements and value records: finding a
+// statement's first record, a duplicate of a statement and a record in the circuit's model
+// list walked all the calls' ones, so that 30,000 calls of a body with its own model took
+// time growing with their square. The local model still shadows the circuit's of its name
+// and takes its AKO base's values.
+TEST_F(CompiledTextCircuitTest, ManyCallsOfALocalModelReadAndCompileInLinearTime) {
+    const int calls = 30000;
+    std::string text = "calls\nV1 1 0 DC 1\nD0 1 0 DX\n.MODEL DX D(IS=9E-14)\n.MODEL DBASE D(IS=3E-14)\n"
+                       ".SUBCKT AMP A B\nR1 A M 1K\nD1 M B DX\nD2 M B DX\n.MODEL DX AKO:DBASE D(N=2)\n.ENDS\n";
+    for (int k = 1; k <= calls; ++k) text += "X" + std::to_string(k) + " 1 0 AMP\n";
+    text += ".END\n";
+    ResourceProbe probe(kLarge);
+    ASSERT_EQ(Read(text, ob7::kDc), 0) << FirstReport();
+    ob7::CompileResult compiled;
+    ASSERT_EQ(ob7::CompileCircuit(*circuit, {}, &compiled), 0) << FirstReport();
+    const double cpu = probe.CpuSecondsUsed();
+
+    const auto& records = circuit->tables.modelValues[ob7::kModelDiode];
+    const int is = ob7::FindModelParam(ob7::kModelDiode, "IS"), n = ob7::FindModelParam(ob7::kModelDiode, "N");
+    auto recordOf = [&](int scope) -> const ob7::ModelParams* {
+        const int statement = ob7::FindModelInScope(circuit->tables, ob7::kModelDiode, scope, "DX");
+        for (const auto& r : records)
+            if (statement >= 0 && r->statement == statement) return r.get();
+        return nullptr;
+    };
+    // The circuit's DX for D0; each call's own, its two diodes sharing it; the AKO base.
+    EXPECT_EQ(records.size(), static_cast<size_t>(calls) + 2);
+    EXPECT_EQ(ob7::CircuitModels[ob7::kModelDiode].size(), static_cast<size_t>(calls) + 1);
+    const ob7::ModelParams* global = recordOf(1);
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(global->scopedName, "DX");
+    EXPECT_EQ(global->values[is].real, 9e-14);
+    EXPECT_EQ(global->values[n].real, 1.0);
+    for (const int scope : {2, 2 + calls / 2, 1 + calls}) {
+        const ob7::ModelParams* local = recordOf(scope);
+        ASSERT_NE(local, nullptr) << scope;
+        EXPECT_EQ(local->scopedName, "X" + std::to_string(scope - 1) + ".DX");
+        EXPECT_EQ(local->values[is].real, 3e-14) << scope;
+        EXPECT_EQ(local->values[n].real, 2.0) << scope;
+    }
+    if (!ResourceProbe::kMeasures) GTEST_SKIP() << "sanitizer build: nothing measured";
+    EXPECT_LE(cpu, 3.0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the device builders share: linking a device to its part, value texts as numbers,
 // model look-up and the value-token scanner.
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -124,9 +125,22 @@ ModelParams* FindPartModel(CompileContext& cc, int part, std::initializer_list<i
         return nullptr;
     }
     auto& list = CircuitModels[model->modelType];
-    bool listed = false;
-    for (ModelParams* m : list) listed = listed || m == model;
-    if (!listed) list.push_back(model);
+    // A short list is walked sooner than indexed.
+    constexpr size_t kIndexedFrom = 16;
+    if (list.size() < kIndexedFrom) {
+        if (std::find(list.begin(), list.end(), model) == list.end()) list.push_back(model);
+        return model;
+    }
+    size_t& taken = cc.listedCount[model->modelType];
+    if (taken > list.size()) {
+        cc.listedModels.clear();
+        for (size_t& n : cc.listedCount) n = 0;
+    }
+    for (; taken < list.size(); ++taken) cc.listedModels.insert(list[taken]);
+    if (cc.listedModels.insert(model).second) {
+        list.push_back(model);
+        ++taken;
+    }
     return model;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/message_codes.h"
@@ -56,6 +57,11 @@ struct CompileContext {
         if (kind < 0 || kind >= ModelTypeCount) return;
         notAModel[kind] = {name, scope, c.tables.models.size(), c.tables.libraries[0].size()};
     }
+
+    // The records CircuitModels lists, as far as FindPartModel has taken in each type's
+    // list: the parts that share a record list it once.
+    std::unordered_set<const ModelParams*> listedModels;
+    size_t listedCount[ModelTypeCount] = {};
 
     int NewInternalNode() { return ++nextNode; }
     NetlistPart& Part(int i) { return c.parts[static_cast<size_t>(i)]; }
