@@ -623,51 +623,61 @@ namespace {
 // only the entries of the work vector need that test here. Each step waits for the entry
 // the steps before it updated; where a column's update of the next step's entry comes
 // first going forward (last going back), that value is handed on in a register rather
-// than read back from memory. The operations and their order are unchanged.
-void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
+// than read back from memory. The operations and their order are unchanged. Each step's
+// places come from its record (PackedFactors::realSolve).
+OB7_AVX2_CLONES void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
     const PackedFactors& f = m->lu;
     const int n = m->size;
     double* __restrict b = m->intermediate.data();
     const double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
-    const int* __restrict colStart = f.colStart.data();
-    const int* __restrict diagPos = f.diagPos.data();
-    for (int i = n; i >= 1; --i) b[i] = rhs[m->intToExtRow[i]];
-    bool handedOn = false;
-    double next = 0.0;
-    for (int k = 1; k <= n; ++k) {
-        double x = handedOn ? next : b[k];
-        handedOn = false;
-        if (std::fabs(x) <= kNegligible) continue;
-        const int d = diagPos[k], e = colStart[k + 1];
-        x *= v[d];
-        b[k] = x;
-        if (std::fabs(x) <= kNegligible) continue;
-        int p = d + 1;
-        if (p < e && rowOf[p] == k + 1) {
-            next = b[k + 1] - x * v[p];
-            b[k + 1] = next;
-            handedOn = true;
-            ++p;
+    const PackedFactors::RealSolveStep* __restrict step = f.realSolve.data();
+    const int* __restrict rowExt = m->intToExtRow.data();
+    int i = 1;
+    for (; i + 4 <= n + 1; i += 4) {
+        const double b0 = rhs[rowExt[i]], b1 = rhs[rowExt[i + 1]], b2 = rhs[rowExt[i + 2]], b3 = rhs[rowExt[i + 3]];
+        b[i] = b0, b[i + 1] = b1, b[i + 2] = b2, b[i + 3] = b3;
+    }
+    for (; i <= n; ++i) b[i] = rhs[rowExt[i]];
+    // x: step k's entry, read or handed on.
+    double x = b[1];
+    for (int k = 1;;) {
+        if (std::fabs(x) > kNegligible) {
+            const PackedFactors::RealSolveStep s = step[k];
+            x *= v[s.diag];
+            b[k] = x;
+            if (std::fabs(x) > kNegligible) {
+                if (s.first != s.diag + 1) {
+                    const double next = b[k + 1] - x * v[s.diag + 1];
+                    b[k + 1] = next;
+                    for (int p = s.first; p < s.end; ++p) b[rowOf[p]] -= x * v[p];
+                    ++k;
+                    x = next;
+                    continue;
+                }
+                for (int p = s.first; p < s.end; ++p) b[rowOf[p]] -= x * v[p];
+            }
         }
-        for (; p < e; ++p) b[rowOf[p]] -= x * v[p];
+        if (++k > n) break;
+        x = b[k];
     }
     // Going back, step k's entry is final once reached (the steps after it update rows
     // above): it goes to the solution there and then.
     const int* __restrict colExt = m->intToExtCol.data();
-    handedOn = false;
-    for (int k = n; k >= 1; --k) {
-        const double x = handedOn ? next : b[k];
-        handedOn = false;
+    x = b[n];
+    for (int k = n;;) {
         solution[colExt[k]] = x;
-        if (std::fabs(x) <= kNegligible) continue;
-        const int s = colStart[k], d = diagPos[k];
-        const int last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
-        for (int p = s; p < last; ++p) b[rowOf[p]] -= v[p] * x;
-        if (last < d) {
-            next = b[k - 1] - v[last] * x;
-            handedOn = true;
+        if (std::fabs(x) > kNegligible) {
+            const int last = step[k].last;
+            for (int p = step[k - 1].end; p < last; ++p) b[rowOf[p]] -= v[p] * x;
+            if (last != step[k].diag) {
+                x = b[k - 1] - v[last] * x;
+                --k;
+                continue;
+            }
         }
+        if (--k == 0) break;
+        x = b[k];
     }
 }
 

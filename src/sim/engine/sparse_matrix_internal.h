@@ -81,6 +81,16 @@ struct PackedFactors {
     LargeVector<int> superEnd;
     LargeVector<double> block;
     LargeVector<double> recip;  // the real pivots' reciprocals by column, as in `real`
+    // What the real solution reads of each step (see RealSolveStep), for layout
+    // realSolveLayout; entry 0 has only `end`, the first column's start.
+    struct RealSolveStep {
+        int diag;   // the pivot's place
+        int first;  // forward: the first lower factor after row k + 1's, where that comes first
+        int end;    // the column's end
+        int last;   // back: the end of the upper factors before row k - 1's, where that is last
+    };
+    LargeVector<RealSolveStep> realSolve;
+    unsigned realSolveLayout = 0;
     // Small matrices, and larger ones with few updates a place: the columns refactored
     // through positions with no block, and the direct ones, have each update's place worked
     // out once (`listed`, by column: a ListedColumn). The updates of the entry at position
