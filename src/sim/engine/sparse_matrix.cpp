@@ -639,45 +639,52 @@ OB7_AVX2_CLONES void SolveReal(SparseMatrix* m, const double* rhs, double* solut
         b[i] = b0, b[i + 1] = b1, b[i + 2] = b2, b[i + 3] = b3;
     }
     for (; i <= n; ++i) b[i] = rhs[rowExt[i]];
-    // x: step k's entry, read or handed on.
-    double x = b[1];
-    for (int k = 1;;) {
+    // x: step k's entry (at bk, its record at r), read or handed on.
+    const PackedFactors::RealSolveStep* r = step + 1;
+    double* bk = b + 1;
+    double* const bLast = b + n;
+    double x = *bk;
+    for (;;) {
         if (std::fabs(x) > kNegligible) {
-            const PackedFactors::RealSolveStep s = step[k];
-            x *= v[s.diag];
-            b[k] = x;
+            const int d = r->diag;
+            x *= v[d];
+            *bk = x;
             if (std::fabs(x) > kNegligible) {
-                if (s.first != s.diag + 1) {
-                    const double next = b[k + 1] - x * v[s.diag + 1];
-                    b[k + 1] = next;
-                    for (int p = s.first; p < s.end; ++p) b[rowOf[p]] -= x * v[p];
-                    ++k;
+                const int first = r->first, end = r->end;
+                if (first != d + 1) {
+                    const double next = bk[1] - x * v[d + 1];
+                    bk[1] = next;
+                    for (int p = first; p < end; ++p) b[rowOf[p]] -= x * v[p];
+                    ++bk, ++r;
                     x = next;
                     continue;
                 }
-                for (int p = s.first; p < s.end; ++p) b[rowOf[p]] -= x * v[p];
+                for (int p = first; p < end; ++p) b[rowOf[p]] -= x * v[p];
             }
         }
-        if (++k > n) break;
-        x = b[k];
+        if (bk == bLast) break;
+        ++bk, ++r;
+        x = *bk;
     }
     // Going back, step k's entry is final once reached (the steps after it update rows
     // above): it goes to the solution there and then.
-    const int* __restrict colExt = m->intToExtCol.data();
-    x = b[n];
-    for (int k = n;;) {
-        solution[colExt[k]] = x;
+    const int* __restrict colExt = m->intToExtCol.data() + n;
+    r = step + n;
+    x = *bk;
+    for (;;) {
+        *(solution + *colExt) = x;
         if (std::fabs(x) > kNegligible) {
-            const int last = step[k].last;
-            for (int p = step[k - 1].end; p < last; ++p) b[rowOf[p]] -= v[p] * x;
-            if (last != step[k].diag) {
-                x = b[k - 1] - v[last] * x;
-                --k;
+            const int last = r->last;
+            for (int p = r[-1].end; p < last; ++p) b[rowOf[p]] -= v[p] * x;
+            if (last != r->diag) {
+                x = bk[-1] - v[last] * x;
+                --bk, --r, --colExt;
                 continue;
             }
         }
-        if (--k == 0) break;
-        x = b[k];
+        if (bk == b + 1) break;
+        --bk, --r, --colExt;
+        x = *bk;
     }
 }
 
