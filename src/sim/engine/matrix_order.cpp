@@ -2125,15 +2125,29 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
     return true;
 }
 
+// The arrays a listed column's refactoring reads, looked up once: a loop over the columns
+// keeps them rather than reading them through the factors at every column.
+struct ListedRealArrays {
+    explicit ListedRealArrays(PackedFactors& f)
+        : v(f.real.data()), rowOf(f.rowOf.data()), lowerOf(f.lowerOf.data()), first(f.updateFirst.data()),
+          target(f.updateTarget.data()), recip(f.recip.data()) {}
+    double* v;
+    const int* rowOf;
+    const PackedFactors::Lower* lowerOf;
+    const int* first;
+    const int* target;
+    double* recip;
+};
+
 // A listed column: its updates in the order UpdateColumnReal<false> makes them, each at its
 // listed place.
 // The rows' updates are listed one after another, so the places are read in turn.
-inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
-    double* __restrict v = f.real.data();
-    const int* __restrict rowOf = f.rowOf.data();
-    const PackedFactors::Lower* __restrict lowerOf = f.lowerOf.data();
-    const int* __restrict to = f.updateTarget.data() + f.updateFirst[s];
-    const double* __restrict pivotRecip = f.recip.data();
+[[gnu::always_inline]] inline void UpdateListedColumnReal(const ListedRealArrays& a, int s, int d) {
+    double* __restrict v = a.v;
+    const int* __restrict rowOf = a.rowOf;
+    const PackedFactors::Lower* __restrict lowerOf = a.lowerOf;
+    const int* __restrict to = a.target + a.first[s];
+    const double* __restrict pivotRecip = a.recip;
     for (int p = s; p < d; ++p) {
         const int j = rowOf[p];
         const PackedFactors::Lower lower = lowerOf[j];
@@ -2304,14 +2318,15 @@ inline void RefactorRealChainLink(PackedFactors& f, int k, int s, int d, int e) 
 // Column k's lower factors flushed to 0 where at most 1e-100, and its pivot replaced by its
 // reciprocal (0 where that is at most 1e-100). False for a pivot that ends the
 // factorisation: zero, one that overflowed or came from a NaN.
-inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
-    double* __restrict v = f.real.data();
+// `v` and `recips`: the factors' numbers and the pivots' reciprocals by column.
+[[gnu::always_inline]] inline bool FinishColumnReal(double* __restrict v, double* __restrict recips, int k, int d,
+                                                    int e) {
     for (double *q = v + d + 1, *end = v + e; q < end; ++q)
         if (std::fabs(*q) <= kNegligible) *q = 0.0;
     double recip = 0.0;
     if (!RealPivotReciprocal(v[d], &recip)) return false;
     v[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
-    f.recip[k] = v[d];
+    recips[k] = v[d];
     return true;
 }
 
@@ -2395,19 +2410,20 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict listed = f.listed.data();
+    const ListedRealArrays a(f);
     const int n = m->size;
     GatherListedReal(f);
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)
-            UpdateListedColumnReal(f, colStart[k], d);
+            UpdateListedColumnReal(a, colStart[k], d);
         else if (listed[k] == kListedDirect)
             UpdateListedDirectColumnReal(f, k, colStart[k], d);
         else if (listed[k] == kListedWithBlocks)
             UpdateListedBlocksColumnReal(f, k, colStart[k], d);
         else
             UpdateRareColumnReal(m, k, x);
-        if (!FinishColumnReal(f, k, d, colStart[k + 1])) return k;
+        if (!FinishColumnReal(a.v, a.recip, k, d, colStart[k + 1])) return k;
     }
     return 0;
 }
@@ -2430,6 +2446,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict listed = f.listed.data();
     uint8_t* __restrict computed = f.realComputed.data();
+    const ListedRealArrays a(f);
     const int n = m->size;
     if (!f.realCompared && ++f.realUncompared >= kUncomparedRun) f.realCompared = true;
     if (!f.realCompared) return RefactorListedRealAll(m);
@@ -2449,7 +2466,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
         }
         if (listed[k] == kListedByPositions) {
             std::copy(loaded + s, loaded + colStart[k + 1], v + s);
-            UpdateListedColumnReal(f, s, d);
+            UpdateListedColumnReal(a, s, d);
         } else if (listed[k] == kListedDirect) {
             std::copy(loaded + s, loaded + colStart[k + 1], v + s);
             UpdateListedDirectColumnReal(f, k, s, d);
@@ -2459,7 +2476,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
         } else {
             UpdateRareColumnReal(m, k, x);
         }
-        if (!FinishColumnReal(f, k, d, colStart[k + 1])) return k;
+        if (!FinishColumnReal(v, a.recip, k, d, colStart[k + 1])) return k;
     }
     if (kept && 4 * computedCount > n) {
         f.realCompared = false;
@@ -2492,7 +2509,7 @@ int RefactorReal(SparseMatrix* m) {
         const int* __restrict diagPos = f.diagPos.data();
         for (int k = 1; k <= m->size && !singular; ++k) {
             UpdateUnlistedColumnReal(m, k, x);
-            if (!FinishColumnReal(f, k, diagPos[k], f.colStart[k + 1])) singular = k;
+            if (!FinishColumnReal(f.real.data(), f.recip.data(), k, diagPos[k], f.colStart[k + 1])) singular = k;
         }
     }
     if (singular) {
