@@ -2073,6 +2073,7 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
     f.updateTarget.clear();
     f.fillInPos.clear();
     f.lowerOf.clear();
+    f.upperAt.clear();
     f.realLoaded.clear();
     f.realComputed.clear();
     f.realKept = false;
@@ -2118,6 +2119,16 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
             if (!stored[p]) f.fillInPos.push_back(p);
         f.lowerOf.assign(size_t(n) + 1, {0, 0});
         for (int k = 1; k <= n; ++k) f.lowerOf[k] = {f.diagPos[k] + 1, f.colStart[k + 1] - f.diagPos[k] - 1};
+        f.upperAt.assign(size_t(count), {0, 0, 0, 0});
+        for (int k = 1; k <= n; ++k) {
+            if (f.listed[k] != kListedDirect) continue;
+            for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
+                const int j = f.rowOf[p];
+                const PackedFactors::Lower lower = f.lowerOf[j];
+                const bool handsOn = lower.count > 0 && f.updateTarget[f.updateFirst[p]] == p + 1;
+                f.upperAt[p] = {lower.start, lower.count, std::min(f.superEnd[j], k - 1) - j, handsOn};
+            }
+        }
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -2231,12 +2242,9 @@ struct ListedRealArrays {
 // shared rows through the accumulator as there. Out of line, as the dense vector's column.
 OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactors& f, int k, int s, int d) {
     double* __restrict v = f.real.data();
-    const int* __restrict rowOf = f.rowOf.data();
-    const int* __restrict superEnd = f.superEnd.data();
-    const PackedFactors::Lower* __restrict lowerOf = f.lowerOf.data();
+    const PackedFactors::UpperPlace* __restrict upperAt = f.upperAt.data();
     const int* __restrict first = f.updateFirst.data();
     const int* __restrict target = f.updateTarget.data();
-    const double* __restrict pivotRecip = f.recip.data();
     // The rows' updates are listed one after another: the places are read in turn.
     const int* __restrict to = target + first[s];
     // As through the dense vector, an update of the next entry that comes first hands the
@@ -2244,39 +2252,39 @@ OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactor
     int handedAt = -1;
     double handed = 0.0;
     for (int p = s; p < d;) {
-        const int j = rowOf[p];
-        const int last = std::min(superEnd[j], k - 1);
-        const PackedFactors::Lower lower = lowerOf[j];
-        if (last != j) {
-            if (last == j + 1) {
-                const PackedFactors::Lower next = lowerOf[last];
-                p = UpdateFromPair(v, p, v + lower.start, v + next.start, pivotRecip[j],
-                                   pivotRecip[last], to + lower.count, next.count);
-                to += lower.count + next.count;
+        const PackedFactors::UpperPlace e = upperAt[p];
+        if (e.span != 0) {
+            const int j = f.rowOf[p], last = j + e.span;
+            const double* __restrict pivotRecip = f.recip.data();
+            if (e.span == 1) {
+                const PackedFactors::Lower next = f.lowerOf[last];
+                p = UpdateFromPair(v, p, v + e.start, v + next.start, pivotRecip[j], pivotRecip[last],
+                                   to + e.count, next.count);
+                to += e.count + next.count;
             } else {
-                p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr,
-                                                         target + first[p + last - j]);
+                p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr, target + first[p + e.span]);
                 to = target + first[p];
             }
             continue;
         }
-        const double u = (p == handedAt ? handed : v[p]) * pivotRecip[j];
+        // Row j's reciprocal pivot lies just before its lower factors.
+        const double u = (p == handedAt ? handed : v[p]) * v[e.start - 1];
         if (std::fabs(u) <= kNegligible) {
             v[p++] = 0.0;
-            to += lower.count;
+            to += e.count;
             continue;
         }
         v[p] = u;
-        const double* from = v + lower.start;
+        const double* from = v + e.start;
         int i = 0;
-        if (lower.count > 0 && to[0] == p + 1) {
+        if (e.handsOn) {
             handed = v[p + 1] - u * from[0];
             v[p + 1] = handed;
             handedAt = p + 1;
             i = 1;
         }
-        for (; i < lower.count; ++i) v[to[i]] -= u * from[i];
-        to += lower.count;
+        for (; i < e.count; ++i) v[to[i]] -= u * from[i];
+        to += e.count;
         ++p;
     }
 }

@@ -106,6 +106,15 @@ struct PackedFactors {
         int count;
     };
     LargeVector<Lower> lowerOf;
+    // With the list, by place above a direct column's diagonal (row j of column k): the
+    // place of j's first lower factor (j's pivot lies just before it) and their count, how
+    // many rows after j lie in j's block within the column (min(superEnd[j], k - 1) - j),
+    // and whether j's first update lands on the next place. One record read where the row,
+    // its factors and its block were looked up one through another.
+    struct UpperPlace {
+        int start, count, span, handsOn;
+    };
+    LargeVector<UpperPlace> upperAt;
     // With the list, for the real refactorisation: the loaded values it last read, at their
     // places (0 at the fill-ins), and by column whether it computed the column. While
     // `realKept` (the last one succeeded and raised no floating-point fault), a column whose
