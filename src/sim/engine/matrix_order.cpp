@@ -2249,8 +2249,9 @@ OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactor
     const int* __restrict to = target + first[s];
     // As through the dense vector, an update of the next entry that comes first hands the
     // new value on in a register (the entries form a chain, each waiting for the last).
-    int handedAt = -1;
-    double handed = 0.0;
+    // `value`: the entry at p, read or handed on (the first update of a row lands at p + 1
+    // or further down, so the next entry is final once the row's updates start).
+    double value = v[s];
     for (int p = s; p < d;) {
         const PackedFactors::UpperPlace e = upperAt[p];
         if (e.span != 0) {
@@ -2265,23 +2266,26 @@ OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactor
                 p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr, target + first[p + e.span]);
                 to = target + first[p];
             }
+            value = v[p];
             continue;
         }
         // Row j's reciprocal pivot lies just before its lower factors.
-        const double u = (p == handedAt ? handed : v[p]) * v[e.start - 1];
+        const double u = value * v[e.start - 1];
         if (std::fabs(u) <= kNegligible) {
             v[p++] = 0.0;
             to += e.count;
+            value = v[p];
             continue;
         }
         v[p] = u;
         const double* from = v + e.start;
         int i = 0;
         if (e.handsOn) {
-            handed = v[p + 1] - u * from[0];
-            v[p + 1] = handed;
-            handedAt = p + 1;
+            value = v[p + 1] - u * from[0];
+            v[p + 1] = value;
             i = 1;
+        } else {
+            value = v[p + 1];
         }
         for (; i < e.count; ++i) v[to[i]] -= u * from[i];
         to += e.count;
