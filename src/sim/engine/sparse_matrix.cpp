@@ -522,7 +522,39 @@ void RequestMatrixOrdering(SparseMatrix* m) {
 
 namespace {
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+uint64_t Bits(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// The first index of [begin, end) whose element holds other bits than its kept value; end
+// when none does. Four at a time, with one test for the four.
+size_t FirstChanged(MatrixElement* const* __restrict elements, const double* __restrict kept, size_t begin,
+                    size_t end) {
+    size_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+        const uint64_t d0 = Bits(elements[i]->real) ^ Bits(kept[i]);
+        const uint64_t d1 = Bits(elements[i + 1]->real) ^ Bits(kept[i + 1]);
+        const uint64_t d2 = Bits(elements[i + 2]->real) ^ Bits(kept[i + 2]);
+        const uint64_t d3 = Bits(elements[i + 3]->real) ^ Bits(kept[i + 3]);
+        if ((d0 | d1 | d2 | d3) != 0) break;
+    }
+    for (; i < end; ++i)
+        if (Bits(elements[i]->real) != Bits(kept[i])) return i;
+    return end;
+}
+
+// The elements' values of [begin, end) into `kept`, four at a time.
+void KeepValues(MatrixElement* const* __restrict elements, double* __restrict kept, size_t begin, size_t end) {
+    size_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+        const double a = elements[i]->real, b = elements[i + 1]->real;
+        const double c = elements[i + 2]->real, d = elements[i + 3]->real;
+        kept[i] = a, kept[i + 1] = b, kept[i + 2] = c, kept[i + 3] = d;
+    }
+    for (; i < end; ++i) kept[i] = elements[i]->real;
+}
 
 // Whether every stored element holds, bit for bit, the value the real factors were computed
 // from; the kept values take the present ones as they are compared. The comparison starts
@@ -537,15 +569,13 @@ bool FactoredValuesStand(SparseMatrix* m) {
     const size_t start = m->lastDifference < count ? m->lastDifference : 0;
     for (size_t pass = 0; pass < 2; ++pass) {
         const size_t begin = pass == 0 ? start : 0, end = pass == 0 ? count : start;
-        for (size_t i = begin; i < end; ++i) {
-            if (SameBits(elements[i]->real, kept[i])) continue;
-            m->lastDifference = i;
-            // The rest are taken as they are: the comparison's pass is also the copy's.
-            for (size_t j = i; j < end; ++j) kept[j] = elements[j]->real;
-            if (pass == 0)
-                for (size_t j = 0; j < start; ++j) kept[j] = elements[j]->real;
-            return false;
-        }
+        const size_t i = FirstChanged(elements.data(), kept, begin, end);
+        if (i == end) continue;
+        m->lastDifference = i;
+        // The rest are taken as they are: the comparison's pass is also the copy's.
+        KeepValues(elements.data(), kept, i, end);
+        if (pass == 0) KeepValues(elements.data(), kept, 0, start);
+        return false;
     }
     return true;
 }
@@ -559,7 +589,7 @@ void KeepFactoredValues(SparseMatrix* m) {
         m->factoredValuesKept = false;
         return;
     }
-    for (size_t i = 0; i < elements.size(); ++i) m->factoredValues[i] = elements[i]->real;
+    KeepValues(elements.data(), m->factoredValues.data(), 0, elements.size());
     m->factoredValuesKept = true;
     m->factoredLayout = m->lu.layouts;
 }
