@@ -2240,7 +2240,7 @@ struct ListedRealArrays {
 // A listed direct column: its updates and their tests of magnitude those of
 // UpdateColumnReal<true>, in its order, each at its listed place; its blocks update the
 // shared rows through the accumulator as there. Out of line, as the dense vector's column.
-OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactors& f, int k, int s, int d) {
+OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactors& f, int s, int d) {
     double* __restrict v = f.real.data();
     const PackedFactors::UpperPlace* __restrict upperAt = f.upperAt.data();
     const int* __restrict first = f.updateFirst.data();
@@ -2430,7 +2430,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
         if (listed[k] == kListedByPositions)
             UpdateListedColumnReal(a, colStart[k], d);
         else if (listed[k] == kListedDirect)
-            UpdateListedDirectColumnReal(f, k, colStart[k], d);
+            UpdateListedDirectColumnReal(f, colStart[k], d);
         else if (listed[k] == kListedWithBlocks)
             UpdateListedBlocksColumnReal(f, k, colStart[k], d);
         else
@@ -2481,7 +2481,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
             UpdateListedColumnReal(a, s, d);
         } else if (listed[k] == kListedDirect) {
             std::copy(loaded + s, loaded + colStart[k + 1], v + s);
-            UpdateListedDirectColumnReal(f, k, s, d);
+            UpdateListedDirectColumnReal(f, s, d);
         } else if (listed[k] == kListedWithBlocks) {
             std::copy(loaded + s, loaded + colStart[k + 1], v + s);
             UpdateListedBlocksColumnReal(f, k, s, d);
