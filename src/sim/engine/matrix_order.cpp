@@ -2251,10 +2251,15 @@ OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactor
     // new value on in a register (the entries form a chain, each waiting for the last).
     // `value`: the entry at p, read or handed on (the first update of a row lands at p + 1
     // or further down, so the next entry is final once the row's updates start).
-    double value = v[s];
-    for (int p = s; p < d;) {
-        const PackedFactors::UpperPlace e = upperAt[p];
+    // The entry at p and its record are walked by pointer.
+    double* at = v + s;
+    double* const end = v + d;
+    const PackedFactors::UpperPlace* place = upperAt + s;
+    double value = *at;
+    while (at < end) {
+        const PackedFactors::UpperPlace e = *place;
         if (e.span != 0) {
+            int p = int(at - v);
             const int j = f.rowOf[p], last = j + e.span;
             const double* __restrict pivotRecip = f.recip.data();
             if (e.span == 1) {
@@ -2266,30 +2271,34 @@ OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactor
                 p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr, target + first[p + e.span]);
                 to = target + first[p];
             }
-            value = v[p];
+            at = v + p;
+            place = upperAt + p;
+            value = *at;
             continue;
         }
         // Row j's reciprocal pivot lies just before its lower factors.
         const double u = value * v[e.start - 1];
         if (std::fabs(u) <= kNegligible) {
-            v[p++] = 0.0;
+            *at++ = 0.0;
+            ++place;
             to += e.count;
-            value = v[p];
+            value = *at;
             continue;
         }
-        v[p] = u;
+        *at = u;
         const double* from = v + e.start;
         int i = 0;
         if (e.handsOn) {
-            value = v[p + 1] - u * from[0];
-            v[p + 1] = value;
+            value = at[1] - u * from[0];
+            at[1] = value;
             i = 1;
         } else {
-            value = v[p + 1];
+            value = at[1];
         }
         for (; i < e.count; ++i) v[to[i]] -= u * from[i];
         to += e.count;
-        ++p;
+        ++at;
+        ++place;
     }
 }
 
