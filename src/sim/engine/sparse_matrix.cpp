@@ -653,8 +653,9 @@ namespace {
 // only the entries of the work vector need that test here. Each step waits for the entry
 // the steps before it updated; where a column's update of the next step's entry comes
 // first going forward (last going back), that value is handed on in a register rather
-// than read back from memory. The operations and their order are unchanged. Each step's
-// places come from its record (PackedFactors::realSolve).
+// than read back from memory. The operations and their order are unchanged (a NaN is not
+// negligible: it goes on to the entries it updates). Each step's places come from its
+// record (PackedFactors::realSolve).
 OB7_AVX2_CLONES void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
     const PackedFactors& f = m->lu;
     const int n = m->size;
@@ -675,11 +676,11 @@ OB7_AVX2_CLONES void SolveReal(SparseMatrix* m, const double* rhs, double* solut
     double* const bLast = b + n;
     double x = *bk;
     for (;;) {
-        if (std::fabs(x) > kNegligible) {
+        if (!(std::fabs(x) <= kNegligible)) {
             const int d = r->diag;
             x *= v[d];
             *bk = x;
-            if (std::fabs(x) > kNegligible) {
+            if (!(std::fabs(x) <= kNegligible)) {
                 const int first = r->first, end = r->end;
                 if (first != d + 1) {
                     const double next = bk[1] - x * v[d + 1];
@@ -703,7 +704,7 @@ OB7_AVX2_CLONES void SolveReal(SparseMatrix* m, const double* rhs, double* solut
     x = *bk;
     for (;;) {
         *(solution + *colExt) = x;
-        if (std::fabs(x) > kNegligible) {
+        if (!(std::fabs(x) <= kNegligible)) {
             const int last = r->last;
             for (int p = r[-1].end; p < last; ++p) b[rowOf[p]] -= v[p] * x;
             if (last != r->diag) {
