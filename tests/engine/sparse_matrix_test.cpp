@@ -1352,6 +1352,29 @@ TEST(SparseMatrixSolve, RealTreatsTinyAsZeroComplexDoesNot) {
     DestroyCircuitMatrix(m);
 }
 
+// A NaN is no negligible entry: it reaches every unknown that depends on its equation,
+// whichever substitution carries it there, for the run's check to find.
+TEST(SparseMatrixSolve, RealCarriesANaNToEveryDependentUnknown) {
+    SparseMatrix* m = nullptr;
+    ASSERT_EQ(CreateCircuitMatrix(&m, 1e-3, 0.0), 0);
+    // x1 + x3 = b1, x1 + x2 = b2, x3 = b3: x3 reaches x1, and x1 reaches x2.
+    for (int i = 1; i <= 3; ++i) GetMatrixElement(m, i, i)->real = 1.0;
+    GetMatrixElement(m, 1, 3)->real = 1.0;
+    GetMatrixElement(m, 2, 1)->real = 1.0;
+    for (int pass = 0; pass < 2; ++pass) {  // the ordering's factors, then a refactorisation's
+        ASSERT_EQ(FactorRealLU(m, 0.0), 0);
+        double rhs[4] = {0.0, 1.0, 2.0, std::nan("")}, x[4] = {};
+        SolveMatrix(m, rhs, x);
+        for (int i = 1; i <= 3; ++i) EXPECT_TRUE(std::isnan(x[i])) << "pass " << pass << " x" << i;
+        double finite[4] = {0.0, 1.0, 2.0, 3.0};
+        SolveMatrix(m, finite, x);
+        EXPECT_EQ(x[3], 3.0);
+        EXPECT_EQ(x[1], -2.0);
+        EXPECT_EQ(x[2], 4.0);
+    }
+    DestroyCircuitMatrix(m);
+}
+
 struct SingularCase {
     const char* name;
     std::vector<Stamp> stamps;

@@ -66,15 +66,34 @@ void FreeOrderingArrays(SparseMatrix* m) {
     LargeVector<int32_t>().swap(m->markowitzProd);
 }
 
+// The real solution's records of the present layout (PackedFactors::realSolve), made when
+// it is new: each step's places and where its entry is handed on, read once where the
+// solution would look them up at every step.
+void PlanRealSolve(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    if (f.realSolveLayout == f.layouts && f.realSolve.size() == size_t(n) + 1) return;
+    ResizeWritten(f.realSolve, size_t(n) + 1);
+    const int* rowOf = f.rowOf.data();
+    f.realSolve[0] = {0, 0, f.colStart[1], 0};
+    for (int k = 1; k <= n; ++k) {
+        const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
+        const bool forward = d + 1 < e && rowOf[d + 1] == k + 1;
+        const bool back = d > s && rowOf[d - 1] == k - 1;
+        f.realSolve[k] = {d, forward ? d + 2 : d + 1, e, back ? d - 1 : d};
+    }
+    f.realSolveLayout = f.layouts;
+}
+
 // The work vector of the refactorisations and solutions, made when the matrix grew or
 // changed its arithmetic: a value per index in real arithmetic, a pair in complex, all
 // zero; an ordering makes it only once its own arrays are gone, so the two do not add up.
-// False (error 15002) when memory runs out.
+// In real arithmetic, the solution's records too. False (error 15002) when memory runs out.
 bool AllocateWorkVector(SparseMatrix* m) {
     const size_t size = (m->complex ? 2 : 1) * (size_t(m->size) + 1);
-    if (m->intermediate.size() == size) return true;
     try {
-        AssignWritten(m->intermediate, size, 0.0);
+        if (m->intermediate.size() != size) AssignWritten(m->intermediate, size, 0.0);
+        if (!m->complex) PlanRealSolve(m);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -2054,6 +2073,7 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
     f.updateTarget.clear();
     f.fillInPos.clear();
     f.lowerOf.clear();
+    f.upperAt.clear();
     f.realLoaded.clear();
     f.realComputed.clear();
     f.realKept = false;
@@ -2099,6 +2119,16 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
             if (!stored[p]) f.fillInPos.push_back(p);
         f.lowerOf.assign(size_t(n) + 1, {0, 0});
         for (int k = 1; k <= n; ++k) f.lowerOf[k] = {f.diagPos[k] + 1, f.colStart[k + 1] - f.diagPos[k] - 1};
+        f.upperAt.assign(size_t(count), {0, 0, 0, 0});
+        for (int k = 1; k <= n; ++k) {
+            if (f.listed[k] != kListedDirect) continue;
+            for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
+                const int j = f.rowOf[p];
+                const PackedFactors::Lower lower = f.lowerOf[j];
+                const bool handsOn = lower.count > 0 && f.updateTarget[f.updateFirst[p]] == p + 1;
+                f.upperAt[p] = {lower.start, lower.count, std::min(f.superEnd[j], k - 1) - j, handsOn};
+            }
+        }
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -2106,15 +2136,29 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
     return true;
 }
 
+// The arrays a listed column's refactoring reads, looked up once: a loop over the columns
+// keeps them rather than reading them through the factors at every column.
+struct ListedRealArrays {
+    explicit ListedRealArrays(PackedFactors& f)
+        : v(f.real.data()), rowOf(f.rowOf.data()), lowerOf(f.lowerOf.data()), first(f.updateFirst.data()),
+          target(f.updateTarget.data()), recip(f.recip.data()) {}
+    double* v;
+    const int* rowOf;
+    const PackedFactors::Lower* lowerOf;
+    const int* first;
+    const int* target;
+    double* recip;
+};
+
 // A listed column: its updates in the order UpdateColumnReal<false> makes them, each at its
 // listed place.
 // The rows' updates are listed one after another, so the places are read in turn.
-inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
-    double* __restrict v = f.real.data();
-    const int* __restrict rowOf = f.rowOf.data();
-    const PackedFactors::Lower* __restrict lowerOf = f.lowerOf.data();
-    const int* __restrict to = f.updateTarget.data() + f.updateFirst[s];
-    const double* __restrict pivotRecip = f.recip.data();
+[[gnu::always_inline]] inline void UpdateListedColumnReal(const ListedRealArrays& a, int s, int d) {
+    double* __restrict v = a.v;
+    const int* __restrict rowOf = a.rowOf;
+    const PackedFactors::Lower* __restrict lowerOf = a.lowerOf;
+    const int* __restrict to = a.target + a.first[s];
+    const double* __restrict pivotRecip = a.recip;
     for (int p = s; p < d; ++p) {
         const int j = rowOf[p];
         const PackedFactors::Lower lower = lowerOf[j];
@@ -2196,55 +2240,65 @@ inline void UpdateListedColumnReal(PackedFactors& f, int s, int d) {
 // A listed direct column: its updates and their tests of magnitude those of
 // UpdateColumnReal<true>, in its order, each at its listed place; its blocks update the
 // shared rows through the accumulator as there. Out of line, as the dense vector's column.
-OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactors& f, int k, int s, int d) {
+OB7_AVX2_CLONES [[gnu::noinline]] void UpdateListedDirectColumnReal(PackedFactors& f, int s, int d) {
     double* __restrict v = f.real.data();
-    const int* __restrict rowOf = f.rowOf.data();
-    const int* __restrict superEnd = f.superEnd.data();
-    const PackedFactors::Lower* __restrict lowerOf = f.lowerOf.data();
+    const PackedFactors::UpperPlace* __restrict upperAt = f.upperAt.data();
     const int* __restrict first = f.updateFirst.data();
     const int* __restrict target = f.updateTarget.data();
-    const double* __restrict pivotRecip = f.recip.data();
     // The rows' updates are listed one after another: the places are read in turn.
     const int* __restrict to = target + first[s];
     // As through the dense vector, an update of the next entry that comes first hands the
     // new value on in a register (the entries form a chain, each waiting for the last).
-    int handedAt = -1;
-    double handed = 0.0;
-    for (int p = s; p < d;) {
-        const int j = rowOf[p];
-        const int last = std::min(superEnd[j], k - 1);
-        const PackedFactors::Lower lower = lowerOf[j];
-        if (last != j) {
-            if (last == j + 1) {
-                const PackedFactors::Lower next = lowerOf[last];
-                p = UpdateFromPair(v, p, v + lower.start, v + next.start, pivotRecip[j],
-                                   pivotRecip[last], to + lower.count, next.count);
-                to += lower.count + next.count;
+    // `value`: the entry at p, read or handed on (the first update of a row lands at p + 1
+    // or further down, so the next entry is final once the row's updates start).
+    // The entry at p and its record are walked by pointer.
+    double* at = v + s;
+    double* const end = v + d;
+    const PackedFactors::UpperPlace* place = upperAt + s;
+    double value = *at;
+    while (at < end) {
+        const PackedFactors::UpperPlace e = *place;
+        if (e.span != 0) {
+            int p = int(at - v);
+            const int j = f.rowOf[p], last = j + e.span;
+            const double* __restrict pivotRecip = f.recip.data();
+            if (e.span == 1) {
+                const PackedFactors::Lower next = f.lowerOf[last];
+                p = UpdateFromPair(v, p, v + e.start, v + next.start, pivotRecip[j], pivotRecip[last],
+                                   to + e.count, next.count);
+                to += e.count + next.count;
             } else {
-                p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr,
-                                                         target + first[p + last - j]);
+                p = UpdateFromBlock<Addressing::kListed>(f, p, j, last, nullptr, target + first[p + e.span]);
                 to = target + first[p];
             }
+            at = v + p;
+            place = upperAt + p;
+            value = *at;
             continue;
         }
-        const double u = (p == handedAt ? handed : v[p]) * pivotRecip[j];
+        // Row j's reciprocal pivot lies just before its lower factors.
+        const double u = value * v[e.start - 1];
         if (std::fabs(u) <= kNegligible) {
-            v[p++] = 0.0;
-            to += lower.count;
+            *at++ = 0.0;
+            ++place;
+            to += e.count;
+            value = *at;
             continue;
         }
-        v[p] = u;
-        const double* from = v + lower.start;
+        *at = u;
+        const double* from = v + e.start;
         int i = 0;
-        if (lower.count > 0 && to[0] == p + 1) {
-            handed = v[p + 1] - u * from[0];
-            v[p + 1] = handed;
-            handedAt = p + 1;
+        if (e.handsOn) {
+            value = at[1] - u * from[0];
+            at[1] = value;
             i = 1;
+        } else {
+            value = at[1];
         }
-        for (; i < lower.count; ++i) v[to[i]] -= u * from[i];
-        to += lower.count;
-        ++p;
+        for (; i < e.count; ++i) v[to[i]] -= u * from[i];
+        to += e.count;
+        ++at;
+        ++place;
     }
 }
 
@@ -2285,14 +2339,15 @@ inline void RefactorRealChainLink(PackedFactors& f, int k, int s, int d, int e) 
 // Column k's lower factors flushed to 0 where at most 1e-100, and its pivot replaced by its
 // reciprocal (0 where that is at most 1e-100). False for a pivot that ends the
 // factorisation: zero, one that overflowed or came from a NaN.
-inline bool FinishColumnReal(PackedFactors& f, int k, int d, int e) {
-    double* __restrict v = f.real.data();
+// `v` and `recips`: the factors' numbers and the pivots' reciprocals by column.
+[[gnu::always_inline]] inline bool FinishColumnReal(double* __restrict v, double* __restrict recips, int k, int d,
+                                                    int e) {
     for (double *q = v + d + 1, *end = v + e; q < end; ++q)
         if (std::fabs(*q) <= kNegligible) *q = 0.0;
     double recip = 0.0;
     if (!RealPivotReciprocal(v[d], &recip)) return false;
     v[d] = std::fabs(recip) <= kNegligible ? 0.0 : recip;
-    f.recip[k] = v[d];
+    recips[k] = v[d];
     return true;
 }
 
@@ -2376,19 +2431,20 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict listed = f.listed.data();
+    const ListedRealArrays a(f);
     const int n = m->size;
     GatherListedReal(f);
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)
-            UpdateListedColumnReal(f, colStart[k], d);
+            UpdateListedColumnReal(a, colStart[k], d);
         else if (listed[k] == kListedDirect)
-            UpdateListedDirectColumnReal(f, k, colStart[k], d);
+            UpdateListedDirectColumnReal(f, colStart[k], d);
         else if (listed[k] == kListedWithBlocks)
             UpdateListedBlocksColumnReal(f, k, colStart[k], d);
         else
             UpdateRareColumnReal(m, k, x);
-        if (!FinishColumnReal(f, k, d, colStart[k + 1])) return k;
+        if (!FinishColumnReal(a.v, a.recip, k, d, colStart[k + 1])) return k;
     }
     return 0;
 }
@@ -2411,6 +2467,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
     const int* __restrict diagPos = f.diagPos.data();
     const uint8_t* __restrict listed = f.listed.data();
     uint8_t* __restrict computed = f.realComputed.data();
+    const ListedRealArrays a(f);
     const int n = m->size;
     if (!f.realCompared && ++f.realUncompared >= kUncomparedRun) f.realCompared = true;
     if (!f.realCompared) return RefactorListedRealAll(m);
@@ -2430,17 +2487,17 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
         }
         if (listed[k] == kListedByPositions) {
             std::copy(loaded + s, loaded + colStart[k + 1], v + s);
-            UpdateListedColumnReal(f, s, d);
+            UpdateListedColumnReal(a, s, d);
         } else if (listed[k] == kListedDirect) {
             std::copy(loaded + s, loaded + colStart[k + 1], v + s);
-            UpdateListedDirectColumnReal(f, k, s, d);
+            UpdateListedDirectColumnReal(f, s, d);
         } else if (listed[k] == kListedWithBlocks) {
             std::copy(loaded + s, loaded + colStart[k + 1], v + s);
             UpdateListedBlocksColumnReal(f, k, s, d);
         } else {
             UpdateRareColumnReal(m, k, x);
         }
-        if (!FinishColumnReal(f, k, d, colStart[k + 1])) return k;
+        if (!FinishColumnReal(v, a.recip, k, d, colStart[k + 1])) return k;
     }
     if (kept && 4 * computedCount > n) {
         f.realCompared = false;
@@ -2473,7 +2530,7 @@ int RefactorReal(SparseMatrix* m) {
         const int* __restrict diagPos = f.diagPos.data();
         for (int k = 1; k <= m->size && !singular; ++k) {
             UpdateUnlistedColumnReal(m, k, x);
-            if (!FinishColumnReal(f, k, diagPos[k], f.colStart[k + 1])) singular = k;
+            if (!FinishColumnReal(f.real.data(), f.recip.data(), k, diagPos[k], f.colStart[k + 1])) singular = k;
         }
     }
     if (singular) {

@@ -522,7 +522,39 @@ void RequestMatrixOrdering(SparseMatrix* m) {
 
 namespace {
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+uint64_t Bits(double x) {
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// The first index of [begin, end) whose element holds other bits than its kept value; end
+// when none does. Four at a time, with one test for the four.
+size_t FirstChanged(MatrixElement* const* __restrict elements, const double* __restrict kept, size_t begin,
+                    size_t end) {
+    size_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+        const uint64_t d0 = Bits(elements[i]->real) ^ Bits(kept[i]);
+        const uint64_t d1 = Bits(elements[i + 1]->real) ^ Bits(kept[i + 1]);
+        const uint64_t d2 = Bits(elements[i + 2]->real) ^ Bits(kept[i + 2]);
+        const uint64_t d3 = Bits(elements[i + 3]->real) ^ Bits(kept[i + 3]);
+        if ((d0 | d1 | d2 | d3) != 0) break;
+    }
+    for (; i < end; ++i)
+        if (Bits(elements[i]->real) != Bits(kept[i])) return i;
+    return end;
+}
+
+// The elements' values of [begin, end) into `kept`, four at a time.
+void KeepValues(MatrixElement* const* __restrict elements, double* __restrict kept, size_t begin, size_t end) {
+    size_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+        const double a = elements[i]->real, b = elements[i + 1]->real;
+        const double c = elements[i + 2]->real, d = elements[i + 3]->real;
+        kept[i] = a, kept[i + 1] = b, kept[i + 2] = c, kept[i + 3] = d;
+    }
+    for (; i < end; ++i) kept[i] = elements[i]->real;
+}
 
 // Whether every stored element holds, bit for bit, the value the real factors were computed
 // from; the kept values take the present ones as they are compared. The comparison starts
@@ -537,15 +569,13 @@ bool FactoredValuesStand(SparseMatrix* m) {
     const size_t start = m->lastDifference < count ? m->lastDifference : 0;
     for (size_t pass = 0; pass < 2; ++pass) {
         const size_t begin = pass == 0 ? start : 0, end = pass == 0 ? count : start;
-        for (size_t i = begin; i < end; ++i) {
-            if (SameBits(elements[i]->real, kept[i])) continue;
-            m->lastDifference = i;
-            // The rest are taken as they are: the comparison's pass is also the copy's.
-            for (size_t j = i; j < end; ++j) kept[j] = elements[j]->real;
-            if (pass == 0)
-                for (size_t j = 0; j < start; ++j) kept[j] = elements[j]->real;
-            return false;
-        }
+        const size_t i = FirstChanged(elements.data(), kept, begin, end);
+        if (i == end) continue;
+        m->lastDifference = i;
+        // The rest are taken as they are: the comparison's pass is also the copy's.
+        KeepValues(elements.data(), kept, i, end);
+        if (pass == 0) KeepValues(elements.data(), kept, 0, start);
+        return false;
     }
     return true;
 }
@@ -559,7 +589,7 @@ void KeepFactoredValues(SparseMatrix* m) {
         m->factoredValuesKept = false;
         return;
     }
-    for (size_t i = 0; i < elements.size(); ++i) m->factoredValues[i] = elements[i]->real;
+    KeepValues(elements.data(), m->factoredValues.data(), 0, elements.size());
     m->factoredValuesKept = true;
     m->factoredLayout = m->lu.layouts;
 }
@@ -623,51 +653,69 @@ namespace {
 // only the entries of the work vector need that test here. Each step waits for the entry
 // the steps before it updated; where a column's update of the next step's entry comes
 // first going forward (last going back), that value is handed on in a register rather
-// than read back from memory. The operations and their order are unchanged.
-void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
+// than read back from memory. The operations and their order are unchanged (a NaN is not
+// negligible: it goes on to the entries it updates). Each step's places come from its
+// record (PackedFactors::realSolve).
+OB7_AVX2_CLONES void SolveReal(SparseMatrix* m, const double* rhs, double* solution) {
     const PackedFactors& f = m->lu;
     const int n = m->size;
     double* __restrict b = m->intermediate.data();
     const double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
-    const int* __restrict colStart = f.colStart.data();
-    const int* __restrict diagPos = f.diagPos.data();
-    for (int i = n; i >= 1; --i) b[i] = rhs[m->intToExtRow[i]];
-    bool handedOn = false;
-    double next = 0.0;
-    for (int k = 1; k <= n; ++k) {
-        double x = handedOn ? next : b[k];
-        handedOn = false;
-        if (std::fabs(x) <= kNegligible) continue;
-        const int d = diagPos[k], e = colStart[k + 1];
-        x *= v[d];
-        b[k] = x;
-        if (std::fabs(x) <= kNegligible) continue;
-        int p = d + 1;
-        if (p < e && rowOf[p] == k + 1) {
-            next = b[k + 1] - x * v[p];
-            b[k + 1] = next;
-            handedOn = true;
-            ++p;
+    const PackedFactors::RealSolveStep* __restrict step = f.realSolve.data();
+    const int* __restrict rowExt = m->intToExtRow.data();
+    int i = 1;
+    for (; i + 4 <= n + 1; i += 4) {
+        const double b0 = rhs[rowExt[i]], b1 = rhs[rowExt[i + 1]], b2 = rhs[rowExt[i + 2]], b3 = rhs[rowExt[i + 3]];
+        b[i] = b0, b[i + 1] = b1, b[i + 2] = b2, b[i + 3] = b3;
+    }
+    for (; i <= n; ++i) b[i] = rhs[rowExt[i]];
+    // x: step k's entry (at bk, its record at r), read or handed on.
+    const PackedFactors::RealSolveStep* r = step + 1;
+    double* bk = b + 1;
+    double* const bLast = b + n;
+    double x = *bk;
+    for (;;) {
+        if (!(std::fabs(x) <= kNegligible)) {
+            const int d = r->diag;
+            x *= v[d];
+            *bk = x;
+            if (!(std::fabs(x) <= kNegligible)) {
+                const int first = r->first, end = r->end;
+                if (first != d + 1) {
+                    const double next = bk[1] - x * v[d + 1];
+                    bk[1] = next;
+                    for (int p = first; p < end; ++p) b[rowOf[p]] -= x * v[p];
+                    ++bk, ++r;
+                    x = next;
+                    continue;
+                }
+                for (int p = first; p < end; ++p) b[rowOf[p]] -= x * v[p];
+            }
         }
-        for (; p < e; ++p) b[rowOf[p]] -= x * v[p];
+        if (bk == bLast) break;
+        ++bk, ++r;
+        x = *bk;
     }
     // Going back, step k's entry is final once reached (the steps after it update rows
     // above): it goes to the solution there and then.
-    const int* __restrict colExt = m->intToExtCol.data();
-    handedOn = false;
-    for (int k = n; k >= 1; --k) {
-        const double x = handedOn ? next : b[k];
-        handedOn = false;
-        solution[colExt[k]] = x;
-        if (std::fabs(x) <= kNegligible) continue;
-        const int s = colStart[k], d = diagPos[k];
-        const int last = d > s && rowOf[d - 1] == k - 1 ? d - 1 : d;
-        for (int p = s; p < last; ++p) b[rowOf[p]] -= v[p] * x;
-        if (last < d) {
-            next = b[k - 1] - v[last] * x;
-            handedOn = true;
+    const int* __restrict colExt = m->intToExtCol.data() + n;
+    r = step + n;
+    x = *bk;
+    for (;;) {
+        *(solution + *colExt) = x;
+        if (!(std::fabs(x) <= kNegligible)) {
+            const int last = r->last;
+            for (int p = r[-1].end; p < last; ++p) b[rowOf[p]] -= v[p] * x;
+            if (last != r->diag) {
+                x = bk[-1] - v[last] * x;
+                --bk, --r, --colExt;
+                continue;
+            }
         }
+        if (bk == b + 1) break;
+        --bk, --r, --colExt;
+        x = *bk;
     }
 }
 

@@ -81,6 +81,16 @@ struct PackedFactors {
     LargeVector<int> superEnd;
     LargeVector<double> block;
     LargeVector<double> recip;  // the real pivots' reciprocals by column, as in `real`
+    // What the real solution reads of each step (see RealSolveStep), for layout
+    // realSolveLayout; entry 0 has only `end`, the first column's start.
+    struct RealSolveStep {
+        int diag;   // the pivot's place
+        int first;  // forward: the first lower factor after row k + 1's, where that comes first
+        int end;    // the column's end
+        int last;   // back: the end of the upper factors before row k - 1's, where that is last
+    };
+    LargeVector<RealSolveStep> realSolve;
+    unsigned realSolveLayout = 0;
     // Small matrices, and larger ones with few updates a place: the columns refactored
     // through positions with no block, and the direct ones, have each update's place worked
     // out once (`listed`, by column: a ListedColumn). The updates of the entry at position
@@ -96,6 +106,15 @@ struct PackedFactors {
         int count;
     };
     LargeVector<Lower> lowerOf;
+    // With the list, by place above a direct column's diagonal (row j of column k): the
+    // place of j's first lower factor (j's pivot lies just before it) and their count, how
+    // many rows after j lie in j's block within the column (min(superEnd[j], k - 1) - j),
+    // and whether j's first update lands on the next place. One record read where the row,
+    // its factors and its block were looked up one through another.
+    struct UpperPlace {
+        int start, count, span, handsOn;
+    };
+    LargeVector<UpperPlace> upperAt;
     // With the list, for the real refactorisation: the loaded values it last read, at their
     // places (0 at the fill-ins), and by column whether it computed the column. While
     // `realKept` (the last one succeeded and raised no floating-point fault), a column whose
