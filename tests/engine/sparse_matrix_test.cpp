@@ -896,6 +896,35 @@ TEST(SparseMatrixSolve, ComplexExcitationStretchGivesTheWholeSolvesBits) {
     EXPECT_GT(listed, 150);  // of 240 stretches
 }
 
+// The excited solution's steps are kept with the layout they were found on: after a new
+// ordering of other values (a frequency sweep ordering again after a failed solution) the
+// steps are found anew, and the solution is still SolveMatrix's bit for bit.
+TEST(SparseMatrixSolve, ComplexExcitationAfterANewOrderingGivesTheWholeSolvesBits) {
+    std::mt19937 rng(1414);
+    std::uniform_real_distribution<double> decade(-3.0, 3.0);
+    int reordered = 0;
+    for (int trial = 0; trial < 80; ++trial) {
+        MnaSystem s = RandomMna(rng, true);
+        StampedMatrix m(s);
+        ASSERT_EQ(FactorComplexLU(m.matrix), 0) << "trial " << trial;
+        const int low = std::uniform_int_distribution<int>(1, s.size)(rng), high = low;
+        std::vector<double> rhs(2 * (s.size + 1), 0.0), whole(rhs.size()), excited(rhs.size());
+        rhs[2 * low] = 1.0;
+        SolveMatrixExcited(m.matrix, rhs.data(), excited.data(), low, high);
+        const std::vector<int> order(m.matrix->intToExtRow.begin(), m.matrix->intToExtRow.end());
+        for (Stamp& st : s.stamps) st.value *= std::pow(10.0, decade(rng));
+        m.Load(s, 1.0);
+        if (OrderAndFactorMatrix(m.matrix, 0.0, 0.0) != 0) continue;
+        reordered += !std::equal(order.begin(), order.end(), m.matrix->intToExtRow.begin());
+        SolveMatrix(m.matrix, rhs.data(), whole.data());
+        SolveMatrixExcited(m.matrix, rhs.data(), excited.data(), low, high);
+        for (int i = 1; i <= s.size; ++i)
+            EXPECT_EQ(0, std::memcmp(&whole[2 * i], &excited[2 * i], 2 * sizeof(double)))
+                << "trial " << trial << " x" << i;
+    }
+    EXPECT_GT(reordered, 40);
+}
+
 // A real refactorisation keeps the factors of the columns whose loaded values are the same
 // bits and which no computed column updates: a circuit's linear part loaded again between
 // the iterations of its nonlinear part. The factors and the solution are those of the

@@ -3069,8 +3069,12 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     if (!LinkPlaces(m, false)) return m->error;
     DropFillIns(m);
     // The old layout is of no more use: its blocks serve the new ordering (blocks freed in
-    // its epoch serve any size), where kept beside it they added to the peak.
+    // its epoch serve any size), where kept beside it they added to the peak. The count of
+    // layouts goes on: what was kept for the old layout (its values, its excited steps) is
+    // keyed on it and must not be taken for the new one's.
+    const unsigned layouts = m->lu.layouts;
     m->lu = PackedFactors{};
+    m->lu.layouts = layouts;
     const int fillInsBefore = m->fillInCount;
     LeftLookingWay way = LeftLookingWay::kNone;
     const int result = OrderAndPack(m, &way);
