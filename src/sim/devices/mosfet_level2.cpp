@@ -64,13 +64,25 @@ struct Level2Terms {
     return vgst + gammad * gammad * 0.5 * (1 - sqrt(arg));
 }
 
+// Its value alone, in plain numbers: the value part of the form above, the same
+// operations in the same order. With a limited carrier velocity it is only the bracket
+// of the search below, whose root carries its own partials.
+[[gnu::always_inline]] inline double PinchOffValue(const Level2Terms& t, double vgsx) {
+    const double vgst = t.eta == 1 ? vgsx - t.vbin.v : (vgsx - t.vbin.v) / t.eta;
+    if (t.gamasd.v <= 0) return vgst;
+    const double gammad = t.eta == 1 ? t.gamasd.v : t.gamasd.v / t.eta;
+    const double arg = 1 + 4 * (vgst + t.phibs.v) / (gammad * gammad);
+    if (arg <= 0) return 0;
+    return vgst + gammad * gammad * 0.5 * (1 - std::sqrt(arg));
+}
+
 // With a limited carrier velocity: the drain voltage at which the charge-model current
 // equals the current the inversion charge at the drain carries at that velocity (the
 // quartic of the published model in sqrt(phi - vbs + vds)). The difference of the two
-// rises monotonically from 0 to the pinch-off voltage, so a bracketed Newton search finds
-// its one root there; its moves with the terminal voltages follow from the implicit
-// function rule.
-[[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, const MosDual& pinch, double leff,
+// rises monotonically from 0 to the pinch-off voltage (pinch), so a bracketed Newton
+// search finds its one root there; its moves with the terminal voltages follow from the
+// implicit function rule.
+[[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, double pinch, double leff,
                                   const MosDual& ueff, double vmax, double last_root) {
     const MosDual xv = vmax * leff / ueff;
     // (At v, whose root sqrt(phibs + v) the search has taken.)
@@ -99,7 +111,7 @@ struct Level2Terms {
     // Newton step within the tolerance ends the search at v, even where rounding puts it
     // on or past the bracket's end that v has just become: bisecting from there would only
     // walk back to the same root.
-    double low = 0, high = pinch.v, v = last_root > 0 && last_root < pinch.v ? last_root : pinch.v;
+    double low = 0, high = pinch, v = last_root > 0 && last_root < pinch ? last_root : pinch;
     double slope = 0, sbarg_at_v = 0;
     bool slope_at_v = false;
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
@@ -285,8 +297,10 @@ namespace {
     }
     const MosDual ueff = x[kMosUo] * ufact;
 
-    MosDual vdsat = PinchOffVoltage(t, vgsx);
-    if (vmax > 0 && vdsat.v > 0) vdsat = VelocitySaturationVoltage(t, vgsx, vdsat, leff, ueff, vmax, p * m.vdsat);
+    // Where velocity saturation sets it, the pinch-off voltage bounds its search alone.
+    const double pinch = vmax > 0 ? PinchOffValue(t, vgsx.v) : 0.0;
+    MosDual vdsat = pinch > 0 ? VelocitySaturationVoltage(t, vgsx, pinch, leff, ueff, vmax, p * m.vdsat)
+                              : PinchOffVoltage(t, vgsx);
     if (vdsat.v < 0) vdsat = 0;
     m.vdsat = p * vdsat.v;
 
