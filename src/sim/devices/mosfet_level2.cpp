@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/junction_temperature.h"
@@ -163,7 +164,7 @@ struct ThresholdRoots {
     } else {
         r.sarg = root(vbs);
         if (short_channel) r.args = std::sqrt(2 * xd * r.sarg / xj + 1);
-        kept = {vbs, r.sarg, r.args};
+        kept = {vbs, r.sarg, r.args};  // without their dual forms
     }
     r.barg = root(vbs - vds);
     if (short_channel) r.argd = std::sqrt(2 * xd * r.barg / xj + 1);
@@ -249,7 +250,20 @@ namespace {
 
     Level2Terms t;
     const MosDual vbd = vbs - vds;
-    t.sarg = DepletionRootOfKnown(phi, vbs, roots.sarg);
+    // The source side's dual roots, kept with their values for this vbs.
+    const bool short_channel = xj > 0 && xd > 0;
+    MosDual args;
+    Mos2SourceRoots& kept = Level123(m).m123.source_roots;
+    if (kept.duals) {
+        std::memcpy(&t.sarg, kept.sarg_dual, sizeof t.sarg);
+        std::memcpy(&args, kept.args_dual, sizeof args);
+    } else {
+        t.sarg = DepletionRootOfKnown(phi, vbs, roots.sarg);
+        if (short_channel) args = SqrtOfKnown(1 + 2 * xd * t.sarg / xj, roots.args);
+        std::memcpy(kept.sarg_dual, &t.sarg, sizeof t.sarg);
+        std::memcpy(kept.args_dual, &args, sizeof args);
+        kept.duals = true;
+    }
     const MosDual barg = DepletionRootOfKnown(phi, vbd, roots.barg);
     // The charge terms take phi - vbs itself, also under forward bias, where only the
     // depletion root is continued; kept above zero where the bulk is driven past phi.
@@ -260,10 +274,9 @@ namespace {
 
     // Short channel: source and drain junctions take part of the depletion charge.
     t.gamasd = gamma;
-    const bool short_channel = xj > 0 && xd > 0;
-    MosDual args, argd;
+    MosDual argd;
     if (short_channel) {
-        args = SqrtOfKnown(1 + 2 * xd * t.sarg / xj, roots.args), argd = SqrtOfKnown(1 + 2 * xd * barg / xj, roots.argd);
+        argd = SqrtOfKnown(1 + 2 * xd * barg / xj, roots.argd);
         t.gamasd = gamma * (1 - e.half_depth * (args - 1) - e.half_depth * (argd - 1));
     }
     const MosDual vth = t.vbin + t.gamasd * t.sarg;
