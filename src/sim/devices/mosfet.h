@@ -32,16 +32,16 @@ enum Mos123Slot : int {
     kMos123SlotCount
 };
 
-// A depletion junction's powers and charge factors (bottom and sidewall) at the last two
-// ratios x = v / PB: a junction often sits at the same voltage iteration after iteration,
-// as one whose bulk is tied to its source does at the range guard's 1e-10 V, away from it
-// only in a time point's extrapolated first iteration. The keys start as NaN, equal to
-// nothing; each temperature update, which fixes the gradings, clears them.
+// A depletion junction side's charge and capacitance below the knee (bottom and sidewall
+// together, without the transit-time terms) at its last two voltages: a junction often
+// sits at the same voltage iteration after iteration, as one whose bulk is tied to its
+// source does at the range guard's 1e-10 V, away from it only in a time point's
+// extrapolated first iteration. The keys start as NaN, equal to nothing; each temperature
+// update, which fixes the gradings, PB and the capacitances, clears them.
 struct JunctionMemo {
     struct Entry {
-        double x = std::numeric_limits<double>::quiet_NaN();
-        double value = 0, value_sw = 0;    // (1 - x)^-grading
-        double charge = 0, charge_sw = 0;  // the depletion charge factors
+        double v = std::numeric_limits<double>::quiet_NaN();
+        double q = 0, cap = 0;
     };
     Entry last, before;
 };

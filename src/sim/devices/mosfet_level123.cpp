@@ -374,8 +374,52 @@ template <bool Simple>
     return current;
 }
 
-// Charge and capacitance of one bulk junction (bottom and sidewall). The powers and
-// charge factors of the last two arguments below dep_cap are kept.
+// The depletion charge and capacitance of one bulk junction side below its knee, bottom
+// and sidewall.
+[[gnu::always_inline]] inline JunctionMemo::Entry DepletionEntry(double v, double pb, double cj, double cjsw,
+                                                     const Mos123JunctionCharges& j, double mj, double mjsw) {
+    const double x = v / pb;
+    const double arg = 1 - x;
+    const auto terms = [&](GradingForm form, double grading, double& value, double& charge)
+                           __attribute__((always_inline)) {
+        if (form == GradingForm::kRoot && x < 1) {
+            // One root serves both: 1 - x is arg.
+            const double root = std::sqrt(arg);
+            value = 1 / root;
+            charge = 2 * x / (1 + root);
+        } else if (form == GradingForm::kPower && x < 1) {
+            // One power (1 - x)^(1 - grading) serves the charge and, over 1 - x, the
+            // capacitance (1 - x)^-grading. The charge takes its difference from 1: where
+            // the power lies near 1, from expm1; elsewhere the difference keeps the
+            // rounding of exp, far cheaper, within a unit or two of its last place.
+            const double exponent = (1 - grading) * std::log1p(-x);
+            if (std::fabs(exponent) < 0.5) {
+                const double power_m1 = std::expm1(exponent);
+                value = (1 + power_m1) / arg;
+                charge = -power_m1 / (1 - grading);
+            } else {
+                const double power = std::exp(exponent);
+                value = power / arg;
+                charge = (1 - power) / (1 - grading);
+            }
+        } else {
+            value = grading == 0.5 ? 1 / std::sqrt(std::fabs(arg)) : std::exp(-grading * std::log(arg));
+            charge = DepletionChargeFactor(x, grading);
+        }
+    };
+    // A side without capacitance takes no power: its factors stay zeros, as its zero
+    // capacitance would have made of any.
+    double value = 0, charge = 0, value_sw = 0, charge_sw = 0;
+    if (cj != 0) terms(j.bottom, mj, value, charge);
+    if (cjsw != 0) {
+        if (cj != 0 && j.one_grading) value_sw = value, charge_sw = charge;
+        else terms(j.sidewall, mjsw, value_sw, charge_sw);
+    }
+    return {v, pb * (cj * charge + cjsw * charge_sw), cj * value + cjsw * value_sw};
+}
+
+// Charge and capacitance of one bulk junction (bottom and sidewall), the depletion terms
+// of the last two voltages below dep_cap kept.
 [[gnu::always_inline]] inline void JunctionSideCharge(double v, double cj, double cjsw, bool charged, double f2, double f3,
                                                       double f4, const Mos123JunctionCharges& j, double pb, double mj,
                                                       double mjsw, double tt, double i, double g, JunctionMemo& memo,
@@ -388,56 +432,16 @@ template <bool Simple>
         q = f4 + v * (f2 + v * f3 / 2);
         cap = f2 + f3 * v;
     } else {
-        const double x = v / pb;
-        if (x != memo.last.x) {
-            if (x == memo.before.x) {
+        if (v != memo.last.v) {
+            if (v == memo.before.v) {
                 std::swap(memo.last, memo.before);
             } else {
-                const double arg = 1 - x;
-                const auto terms = [&](GradingForm form, double grading, double& value, double& charge)
-                                       __attribute__((always_inline)) {
-                    if (form == GradingForm::kRoot && x < 1) {
-                        // One root serves both: 1 - x is arg.
-                        const double root = std::sqrt(arg);
-                        value = 1 / root;
-                        charge = 2 * x / (1 + root);
-                    } else if (form == GradingForm::kPower && x < 1) {
-                        // One power (1 - x)^(1 - grading) serves the charge and, over
-                        // 1 - x, the capacitance (1 - x)^-grading. The charge takes its
-                        // difference from 1: where the power lies near 1, from expm1;
-                        // elsewhere the difference keeps the rounding of exp, far cheaper,
-                        // within a unit or two of its last place.
-                        const double exponent = (1 - grading) * std::log1p(-x);
-                        if (std::fabs(exponent) < 0.5) {
-                            const double power_m1 = std::expm1(exponent);
-                            value = (1 + power_m1) / arg;
-                            charge = -power_m1 / (1 - grading);
-                        } else {
-                            const double power = std::exp(exponent);
-                            value = power / arg;
-                            charge = (1 - power) / (1 - grading);
-                        }
-                    } else {
-                        value = grading == 0.5 ? 1 / std::sqrt(std::fabs(arg)) : std::exp(-grading * std::log(arg));
-                        charge = DepletionChargeFactor(x, grading);
-                    }
-                };
                 memo.before = memo.last;
-                JunctionMemo::Entry& n = memo.last;
-                n.x = x;
-                // A side without capacitance takes no power: its factors stay zeros, as
-                // its zero capacitance would have made of any.
-                n.value = n.charge = n.value_sw = n.charge_sw = 0;
-                if (cj != 0) terms(j.bottom, mj, n.value, n.charge);
-                if (cjsw != 0) {
-                    if (cj != 0 && j.one_grading) n.value_sw = n.value, n.charge_sw = n.charge;
-                    else terms(j.sidewall, mjsw, n.value_sw, n.charge_sw);
-                }
+                memo.last = DepletionEntry(v, pb, cj, cjsw, j, mj, mjsw);
             }
         }
-        const JunctionMemo::Entry& n = memo.last;
-        q = pb * (cj * n.charge + cjsw * n.charge_sw);
-        cap = cj * n.value + cjsw * n.value_sw;
+        q = memo.last.q;
+        cap = memo.last.cap;
     }
     q += tt * i;
     cap += tt * g;
