@@ -78,13 +78,14 @@ struct BodyEffectMemo {
 // at the range guard's value: sqrt(phi - vbs) as continued into forward bias and, for a
 // short channel, the root of its share of the depletion charge. Once a channel that may
 // conduct has taken them, also their dual forms (value, then the partials by vgs, vds and
-// vbs): functions of vbs alone, whose quotients and roots would otherwise be taken again
-// at every evaluation. Cleared with the kernel's constants after each temperature update.
+// vbs) and the source root's cube: functions of vbs alone, whose quotients, roots and
+// products would otherwise be taken again at every evaluation. Cleared with the kernel's
+// constants after each temperature update.
 struct Mos2SourceRoots {
     double vbs = std::numeric_limits<double>::quiet_NaN();
     double sarg = 0, args = 0;
     bool duals = false;
-    double sarg_dual[4] = {}, args_dual[4] = {};
+    double sarg_dual[4] = {}, args_dual[4] = {}, sarg_cubed[4] = {};
 };
 
 // Values of levels 1 to 3 beside the common record that every evaluation reads.

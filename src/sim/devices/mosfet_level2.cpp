@@ -21,6 +21,7 @@ constexpr double kNarrowWidth = 8.136278394671435e-11;  // pi/4 * permittivity o
 
 struct Level2Terms {
     MosDual vbin, gamasd, phibs, sarg;  // the bulk charge at the source
+    MosDual sarg_cubed;                 // sarg * sarg * sarg
     double eta;                         // a constant of the geometry
 };
 
@@ -52,7 +53,7 @@ struct Level2Terms {
 [[gnu::always_inline]] inline MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const MosDual& sbarg) {
     // Halved by a product: the same results as the quotient by 2, in fewer operations.
     return (vgsx - t.vbin - TimesEta(t, vdsx) * 0.5) * vdsx -
-           2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg * t.sarg * t.sarg);
+           2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg_cubed);
 }
 
 // Pinch-off: the drain voltage at which the inversion charge at the drain vanishes.
@@ -96,11 +97,11 @@ struct Level2Terms {
     // plain numbers, the same operations in the same order; the moves of the root are
     // taken once, at the root.
     const double gs = vgsx.v, bin = t.vbin.v, eta = t.eta, gamasd = t.gamasd.v, phibs = t.phibs.v;
-    const double sarg = t.sarg.v, xvv = xv.v;
+    const double sarg_cubed = t.sarg_cubed.v, xvv = xv.v;
     const auto residual_value = [&](double v, double sbarg) {
         const double charge = gs - bin - eta * v - gamasd * sbarg;
         const double current =
-            (gs - bin - eta * v / 2) * v - 2.0 / 3.0 * gamasd * (sbarg * sbarg * sbarg - sarg * sarg * sarg);
+            (gs - bin - eta * v / 2) * v - 2.0 / 3.0 * gamasd * (sbarg * sbarg * sbarg - sarg_cubed);
         return current - xvv * charge;
     };
     // Its slope by v: the inversion charge at the drain, plus the velocity term's share
@@ -250,17 +251,21 @@ namespace {
 
     Level2Terms t;
     const MosDual vbd = vbs - vds;
-    // The source side's dual roots, kept with their values for this vbs.
+    // The source side's dual roots and the cube of its depletion root, kept with their
+    // values for this vbs.
     const bool short_channel = xj > 0 && xd > 0;
     MosDual args;
     Mos2SourceRoots& kept = Level123(m).m123.source_roots;
     if (kept.duals) {
         std::memcpy(&t.sarg, kept.sarg_dual, sizeof t.sarg);
+        std::memcpy(&t.sarg_cubed, kept.sarg_cubed, sizeof t.sarg_cubed);
         std::memcpy(&args, kept.args_dual, sizeof args);
     } else {
         t.sarg = DepletionRootOfKnown(phi, vbs, roots.sarg);
         if (short_channel) args = SqrtOfKnown(1 + 2 * xd * t.sarg / xj, roots.args);
+        t.sarg_cubed = t.sarg * t.sarg * t.sarg;
         std::memcpy(kept.sarg_dual, &t.sarg, sizeof t.sarg);
+        std::memcpy(kept.sarg_cubed, &t.sarg_cubed, sizeof t.sarg_cubed);
         std::memcpy(kept.args_dual, &args, sizeof args);
         kept.duals = true;
     }
