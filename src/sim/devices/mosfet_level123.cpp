@@ -255,6 +255,7 @@ struct MosPass {
     bool integrate_junctions;   // the junction charges are integrated
     bool gate_companions;       // the gate charges are integrated
     bool first_solve;           // the voltages are a time point's or a sweep point's first solve
+    bool predicted_pass_judged;  // a predicted pass's convergence tests are read
     double r, bypass_tol, reltol, abstol, vntol, gmin;
     const double* solution;
     double* rhs;
@@ -280,6 +281,7 @@ struct MosPass {
     pass.gate_companions = InitMode != kInitTransient && pass.transient;
     pass.first_solve =
         (pass.transient || AnalysisSubMode == kSubModeDcSweep) && InitMode == kInitFloat && IterationCount == 1;
+    pass.predicted_pass_judged = PredictedPassJudged != 0;
     pass.r = PredictorRatio;
     pass.bypass_tol = BypassTolerance;
     pass.reltol = Options.reltol, pass.abstol = Options.abstol, pass.vntol = Options.vntol;
@@ -603,6 +605,9 @@ template <int Kind, bool Predict, bool Simple>
         }
     }
 
+    // Whether the convergence tests below are read: not in a predicted pass, unless the
+    // solve's iteration limit ends it there (its record of what failed is then the report).
+    const bool judged = init_mode != kInitPredict || pass.predicted_pass_judged;
     double cdhat = 0, cbhat = 0;
     double rounding_bd = 0, rounding_bs = 0;  // of the integrated junction charges' currents
     if (predicted_path) {
@@ -611,11 +616,13 @@ template <int Kind, bool Predict, bool Simple>
         const double stored_vgd = m.vgs - m.vds;
         const double delvbs = vbs - m.vbs, delvbd = vbd - m.vbd, delvgs = vgs - m.vgs, delvds = vds - m.vds;
         const double delvgd = vgd - stored_vgd;
-        if (m.mode >= 0)
-            cdhat = m.cd - m.gbd * delvbd + m.gmbs * delvbs + m.gm * delvgs + m.gds * delvds;
-        else
-            cdhat = m.cd - (m.gbd - m.gmbs) * delvbd - m.gm * delvgd + m.gds * delvds;
-        cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
+        if (judged || try_bypass) {
+            if (m.mode >= 0)
+                cdhat = m.cd - m.gbd * delvbd + m.gmbs * delvbs + m.gm * delvgs + m.gds * delvds;
+            else
+                cdhat = m.cd - (m.gbd - m.gmbs) * delvbd - m.gm * delvgd + m.gds * delvds;
+            cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
+        }
 
         if (try_bypass && BypassLeavesHistory(pass.bypass, delvgs, delvds, delvbs)) {
             const double t = pass.bypass_tol, abstol = pass.abstol, vntol = pass.vntol;
@@ -645,7 +652,7 @@ template <int Kind, bool Predict, bool Simple>
                 vbd = LimitJunctionVoltage(vbd, m.vbd, m.NVt, m.vcritD, &limited);
                 vbs = vbd + vds;
             }
-            m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
+            if (judged) m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
         }
     }
 
@@ -709,8 +716,10 @@ template <int Kind, bool Predict, bool Simple>
                 if (usable) sd[s + 16] = derivative(sv + s + 16, sd + s + 16), geq = f.ag[0] * m.capbs;
                 m.gbs += geq;
                 m.cbs += sd[s + 16];
-                rounding_bd = ChargeRoundingCurrent(sv[s + 12]);
-                rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
+                if (judged) {
+                    rounding_bd = ChargeRoundingCurrent(sv[s + 12]);
+                    rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
+                }
             }
 
             MeyerHalfValues h = {0, 0, 0};
@@ -812,7 +821,7 @@ template <int Kind, bool Predict, bool Simple>
         if (init_mode == kInitJunction) {
             ++NonConvergedCount;
             RecordNonConvergentDevice(&m, kNcMosfetPn, 0);
-        } else if (predicted_path && !(m.off && (init_mode == kInitFix || init_mode == kInitSmallSignal))) {
+        } else if (judged && predicted_path && !(m.off && (init_mode == kInitFix || init_mode == kInitSmallSignal))) {
             const double reltol = pass.reltol, abstol = pass.abstol;
             const double cb = m.cbs + m.cbd;
             if (m.limited) {
