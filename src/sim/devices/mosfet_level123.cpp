@@ -376,6 +376,25 @@ template <bool Simple>
     return current;
 }
 
+// A grading's capacitance factor (1 - x)^-grading and charge factor, for x below 1. One
+// power (1 - x)^(1 - grading) serves both: the capacitance is it over 1 - x; the charge
+// takes its difference from 1, where the power lies near 1 from expm1, elsewhere from exp,
+// far cheaper, within a unit or two of its last place. Out of line: the load around it
+// then keeps its registers over one call, not over the two library calls here.
+struct GradingPowerTerms {
+    double value, charge;
+};
+[[gnu::noinline]] OB7_AVX2_CLONES GradingPowerTerms GradingPower(double x, double grading) {
+    const double arg = 1 - x;
+    const double exponent = (1 - grading) * std::log1p(-x);
+    if (std::fabs(exponent) < 0.5) {
+        const double power_m1 = std::expm1(exponent);
+        return {(1 + power_m1) / arg, -power_m1 / (1 - grading)};
+    }
+    const double power = std::exp(exponent);
+    return {power / arg, (1 - power) / (1 - grading)};
+}
+
 // The depletion charge and capacitance of one bulk junction side below its knee, bottom
 // and sidewall.
 [[gnu::always_inline]] inline JunctionMemo::Entry DepletionEntry(double v, double pb, double cj, double cjsw,
@@ -390,20 +409,8 @@ template <bool Simple>
             value = 1 / root;
             charge = 2 * x / (1 + root);
         } else if (form == GradingForm::kPower && x < 1) {
-            // One power (1 - x)^(1 - grading) serves the charge and, over 1 - x, the
-            // capacitance (1 - x)^-grading. The charge takes its difference from 1: where
-            // the power lies near 1, from expm1; elsewhere the difference keeps the
-            // rounding of exp, far cheaper, within a unit or two of its last place.
-            const double exponent = (1 - grading) * std::log1p(-x);
-            if (std::fabs(exponent) < 0.5) {
-                const double power_m1 = std::expm1(exponent);
-                value = (1 + power_m1) / arg;
-                charge = -power_m1 / (1 - grading);
-            } else {
-                const double power = std::exp(exponent);
-                value = power / arg;
-                charge = (1 - power) / (1 - grading);
-            }
+            const GradingPowerTerms power = GradingPower(x, grading);
+            value = power.value, charge = power.charge;
         } else {
             value = grading == 0.5 ? 1 / std::sqrt(std::fabs(arg)) : std::exp(-grading * std::log(arg));
             charge = DepletionChargeFactor(x, grading);
