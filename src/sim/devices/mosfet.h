@@ -32,16 +32,16 @@ enum Mos123Slot : int {
     kMos123SlotCount
 };
 
-// A depletion junction's powers and charge factors (bottom and sidewall) at the last two
-// ratios x = v / PB: a junction often sits at the same voltage iteration after iteration,
-// as one whose bulk is tied to its source does at the range guard's 1e-10 V, away from it
-// only in a time point's extrapolated first iteration. The keys start as NaN, equal to
-// nothing; each temperature update, which fixes the gradings, clears them.
+// A depletion junction side's charge and capacitance below the knee (bottom and sidewall
+// together, without the transit-time terms) at its last two voltages: a junction often
+// sits at the same voltage iteration after iteration, as one whose bulk is tied to its
+// source does at the range guard's 1e-10 V, away from it only in a time point's
+// extrapolated first iteration. The keys start as NaN, equal to nothing; each temperature
+// update, which fixes the gradings, PB and the capacitances, clears them.
 struct JunctionMemo {
     struct Entry {
-        double x = std::numeric_limits<double>::quiet_NaN();
-        double value = 0, value_sw = 0;    // (1 - x)^-grading
-        double charge = 0, charge_sw = 0;  // the depletion charge factors
+        double v = std::numeric_limits<double>::quiet_NaN();
+        double q = 0, cap = 0;
     };
     Entry last, before;
 };
@@ -76,11 +76,16 @@ struct BodyEffectMemo {
 
 // Level 2's source-side threshold roots at the last vbs, which a bulk on its source keeps
 // at the range guard's value: sqrt(phi - vbs) as continued into forward bias and, for a
-// short channel, the root of its share of the depletion charge. Cleared with the
-// kernel's constants after each temperature update.
+// short channel, the root of its share of the depletion charge. Once a channel that may
+// conduct has taken them, also their dual forms (value, then the partials by vgs, vds and
+// vbs) and the source root's cube: functions of vbs alone, whose quotients, roots and
+// products would otherwise be taken again at every evaluation. Cleared with the kernel's
+// constants after each temperature update.
 struct Mos2SourceRoots {
     double vbs = std::numeric_limits<double>::quiet_NaN();
     double sarg = 0, args = 0;
+    bool duals = false;
+    double sarg_dual[4] = {}, args_dual[4] = {}, sarg_cubed[4] = {};
 };
 
 // Values of levels 1 to 3 beside the common record that every evaluation reads.

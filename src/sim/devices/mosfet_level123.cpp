@@ -255,6 +255,7 @@ struct MosPass {
     bool integrate_junctions;   // the junction charges are integrated
     bool gate_companions;       // the gate charges are integrated
     bool first_solve;           // the voltages are a time point's or a sweep point's first solve
+    bool predicted_pass_judged;  // a predicted pass's convergence tests are read
     double r, bypass_tol, reltol, abstol, vntol, gmin;
     const double* solution;
     double* rhs;
@@ -280,6 +281,7 @@ struct MosPass {
     pass.gate_companions = InitMode != kInitTransient && pass.transient;
     pass.first_solve =
         (pass.transient || AnalysisSubMode == kSubModeDcSweep) && InitMode == kInitFloat && IterationCount == 1;
+    pass.predicted_pass_judged = PredictedPassJudged != 0;
     pass.r = PredictorRatio;
     pass.bypass_tol = BypassTolerance;
     pass.reltol = Options.reltol, pass.abstol = Options.abstol, pass.vntol = Options.vntol;
@@ -374,8 +376,59 @@ template <bool Simple>
     return current;
 }
 
-// Charge and capacitance of one bulk junction (bottom and sidewall). The powers and
-// charge factors of the last two arguments below dep_cap are kept.
+// A grading's capacitance factor (1 - x)^-grading and charge factor, for x below 1. One
+// power (1 - x)^(1 - grading) serves both: the capacitance is it over 1 - x; the charge
+// takes its difference from 1, where the power lies near 1 from expm1, elsewhere from exp,
+// far cheaper, within a unit or two of its last place. Out of line: the load around it
+// then keeps its registers over one call, not over the two library calls here.
+struct GradingPowerTerms {
+    double value, charge;
+};
+[[gnu::noinline]] OB7_AVX2_CLONES GradingPowerTerms GradingPower(double x, double grading) {
+    const double arg = 1 - x;
+    const double exponent = (1 - grading) * std::log1p(-x);
+    if (std::fabs(exponent) < 0.5) {
+        const double power_m1 = std::expm1(exponent);
+        return {(1 + power_m1) / arg, -power_m1 / (1 - grading)};
+    }
+    const double power = std::exp(exponent);
+    return {power / arg, (1 - power) / (1 - grading)};
+}
+
+// The depletion charge and capacitance of one bulk junction side below its knee, bottom
+// and sidewall.
+[[gnu::always_inline]] inline JunctionMemo::Entry DepletionEntry(double v, double pb, double cj, double cjsw,
+                                                     const Mos123JunctionCharges& j, double mj, double mjsw) {
+    const double x = v / pb;
+    const double arg = 1 - x;
+    const auto terms = [&](GradingForm form, double grading, double& value, double& charge)
+                           __attribute__((always_inline)) {
+        if (form == GradingForm::kRoot && x < 1) {
+            // One root serves both: 1 - x is arg.
+            const double root = std::sqrt(arg);
+            value = 1 / root;
+            charge = 2 * x / (1 + root);
+        } else if (form == GradingForm::kPower && x < 1) {
+            const GradingPowerTerms power = GradingPower(x, grading);
+            value = power.value, charge = power.charge;
+        } else {
+            value = grading == 0.5 ? 1 / std::sqrt(std::fabs(arg)) : std::exp(-grading * std::log(arg));
+            charge = DepletionChargeFactor(x, grading);
+        }
+    };
+    // A side without capacitance takes no power: its factors stay zeros, as its zero
+    // capacitance would have made of any.
+    double value = 0, charge = 0, value_sw = 0, charge_sw = 0;
+    if (cj != 0) terms(j.bottom, mj, value, charge);
+    if (cjsw != 0) {
+        if (cj != 0 && j.one_grading) value_sw = value, charge_sw = charge;
+        else terms(j.sidewall, mjsw, value_sw, charge_sw);
+    }
+    return {v, pb * (cj * charge + cjsw * charge_sw), cj * value + cjsw * value_sw};
+}
+
+// Charge and capacitance of one bulk junction (bottom and sidewall), the depletion terms
+// of the last two voltages below dep_cap kept.
 [[gnu::always_inline]] inline void JunctionSideCharge(double v, double cj, double cjsw, bool charged, double f2, double f3,
                                                       double f4, const Mos123JunctionCharges& j, double pb, double mj,
                                                       double mjsw, double tt, double i, double g, JunctionMemo& memo,
@@ -388,56 +441,16 @@ template <bool Simple>
         q = f4 + v * (f2 + v * f3 / 2);
         cap = f2 + f3 * v;
     } else {
-        const double x = v / pb;
-        if (x != memo.last.x) {
-            if (x == memo.before.x) {
+        if (v != memo.last.v) {
+            if (v == memo.before.v) {
                 std::swap(memo.last, memo.before);
             } else {
-                const double arg = 1 - x;
-                const auto terms = [&](GradingForm form, double grading, double& value, double& charge)
-                                       __attribute__((always_inline)) {
-                    if (form == GradingForm::kRoot && x < 1) {
-                        // One root serves both: 1 - x is arg.
-                        const double root = std::sqrt(arg);
-                        value = 1 / root;
-                        charge = 2 * x / (1 + root);
-                    } else if (form == GradingForm::kPower && x < 1) {
-                        // One power (1 - x)^(1 - grading) serves the charge and, over
-                        // 1 - x, the capacitance (1 - x)^-grading. The charge takes its
-                        // difference from 1: where the power lies near 1, from expm1;
-                        // elsewhere the difference keeps the rounding of exp, far cheaper,
-                        // within a unit or two of its last place.
-                        const double exponent = (1 - grading) * std::log1p(-x);
-                        if (std::fabs(exponent) < 0.5) {
-                            const double power_m1 = std::expm1(exponent);
-                            value = (1 + power_m1) / arg;
-                            charge = -power_m1 / (1 - grading);
-                        } else {
-                            const double power = std::exp(exponent);
-                            value = power / arg;
-                            charge = (1 - power) / (1 - grading);
-                        }
-                    } else {
-                        value = grading == 0.5 ? 1 / std::sqrt(std::fabs(arg)) : std::exp(-grading * std::log(arg));
-                        charge = DepletionChargeFactor(x, grading);
-                    }
-                };
                 memo.before = memo.last;
-                JunctionMemo::Entry& n = memo.last;
-                n.x = x;
-                // A side without capacitance takes no power: its factors stay zeros, as
-                // its zero capacitance would have made of any.
-                n.value = n.charge = n.value_sw = n.charge_sw = 0;
-                if (cj != 0) terms(j.bottom, mj, n.value, n.charge);
-                if (cjsw != 0) {
-                    if (cj != 0 && j.one_grading) n.value_sw = n.value, n.charge_sw = n.charge;
-                    else terms(j.sidewall, mjsw, n.value_sw, n.charge_sw);
-                }
+                memo.last = DepletionEntry(v, pb, cj, cjsw, j, mj, mjsw);
             }
         }
-        const JunctionMemo::Entry& n = memo.last;
-        q = pb * (cj * n.charge + cjsw * n.charge_sw);
-        cap = cj * n.value + cjsw * n.value_sw;
+        q = memo.last.q;
+        cap = memo.last.cap;
     }
     q += tt * i;
     cap += tt * g;
@@ -599,6 +612,9 @@ template <int Kind, bool Predict, bool Simple>
         }
     }
 
+    // Whether the convergence tests below are read: not in a predicted pass, unless the
+    // solve's iteration limit ends it there (its record of what failed is then the report).
+    const bool judged = init_mode != kInitPredict || pass.predicted_pass_judged;
     double cdhat = 0, cbhat = 0;
     double rounding_bd = 0, rounding_bs = 0;  // of the integrated junction charges' currents
     if (predicted_path) {
@@ -607,11 +623,13 @@ template <int Kind, bool Predict, bool Simple>
         const double stored_vgd = m.vgs - m.vds;
         const double delvbs = vbs - m.vbs, delvbd = vbd - m.vbd, delvgs = vgs - m.vgs, delvds = vds - m.vds;
         const double delvgd = vgd - stored_vgd;
-        if (m.mode >= 0)
-            cdhat = m.cd - m.gbd * delvbd + m.gmbs * delvbs + m.gm * delvgs + m.gds * delvds;
-        else
-            cdhat = m.cd - (m.gbd - m.gmbs) * delvbd - m.gm * delvgd + m.gds * delvds;
-        cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
+        if (judged || try_bypass) {
+            if (m.mode >= 0)
+                cdhat = m.cd - m.gbd * delvbd + m.gmbs * delvbs + m.gm * delvgs + m.gds * delvds;
+            else
+                cdhat = m.cd - (m.gbd - m.gmbs) * delvbd - m.gm * delvgd + m.gds * delvds;
+            cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
+        }
 
         if (try_bypass && BypassLeavesHistory(pass.bypass, delvgs, delvds, delvbs)) {
             const double t = pass.bypass_tol, abstol = pass.abstol, vntol = pass.vntol;
@@ -641,7 +659,7 @@ template <int Kind, bool Predict, bool Simple>
                 vbd = LimitJunctionVoltage(vbd, m.vbd, m.NVt, m.vcritD, &limited);
                 vbs = vbd + vds;
             }
-            m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
+            if (judged) m.limited = limited | FetLimitingMoved(vgs, vgs_in, vds, vds_in);
         }
     }
 
@@ -705,8 +723,10 @@ template <int Kind, bool Predict, bool Simple>
                 if (usable) sd[s + 16] = derivative(sv + s + 16, sd + s + 16), geq = f.ag[0] * m.capbs;
                 m.gbs += geq;
                 m.cbs += sd[s + 16];
-                rounding_bd = ChargeRoundingCurrent(sv[s + 12]);
-                rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
+                if (judged) {
+                    rounding_bd = ChargeRoundingCurrent(sv[s + 12]);
+                    rounding_bs = ChargeRoundingCurrent(sv[s + 16]);
+                }
             }
 
             MeyerHalfValues h = {0, 0, 0};
@@ -808,7 +828,7 @@ template <int Kind, bool Predict, bool Simple>
         if (init_mode == kInitJunction) {
             ++NonConvergedCount;
             RecordNonConvergentDevice(&m, kNcMosfetPn, 0);
-        } else if (predicted_path && !(m.off && (init_mode == kInitFix || init_mode == kInitSmallSignal))) {
+        } else if (judged && predicted_path && !(m.off && (init_mode == kInitFix || init_mode == kInitSmallSignal))) {
             const double reltol = pass.reltol, abstol = pass.abstol;
             const double cb = m.cbs + m.cbd;
             if (m.limited) {

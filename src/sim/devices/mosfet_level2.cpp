@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/junction_temperature.h"
@@ -20,6 +21,7 @@ constexpr double kNarrowWidth = 8.136278394671435e-11;  // pi/4 * permittivity o
 
 struct Level2Terms {
     MosDual vbin, gamasd, phibs, sarg;  // the bulk charge at the source
+    MosDual sarg_cubed;                 // sarg * sarg * sarg
     double eta;                         // a constant of the geometry
 };
 
@@ -51,7 +53,7 @@ struct Level2Terms {
 [[gnu::always_inline]] inline MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const MosDual& sbarg) {
     // Halved by a product: the same results as the quotient by 2, in fewer operations.
     return (vgsx - t.vbin - TimesEta(t, vdsx) * 0.5) * vdsx -
-           2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg * t.sarg * t.sarg);
+           2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg_cubed);
 }
 
 // Pinch-off: the drain voltage at which the inversion charge at the drain vanishes.
@@ -64,13 +66,25 @@ struct Level2Terms {
     return vgst + gammad * gammad * 0.5 * (1 - sqrt(arg));
 }
 
+// Its value alone, in plain numbers: the value part of the form above, the same
+// operations in the same order. With a limited carrier velocity it is only the bracket
+// of the search below, whose root carries its own partials.
+[[gnu::always_inline]] inline double PinchOffValue(const Level2Terms& t, double vgsx) {
+    const double vgst = t.eta == 1 ? vgsx - t.vbin.v : (vgsx - t.vbin.v) / t.eta;
+    if (t.gamasd.v <= 0) return vgst;
+    const double gammad = t.eta == 1 ? t.gamasd.v : t.gamasd.v / t.eta;
+    const double arg = 1 + 4 * (vgst + t.phibs.v) / (gammad * gammad);
+    if (arg <= 0) return 0;
+    return vgst + gammad * gammad * 0.5 * (1 - std::sqrt(arg));
+}
+
 // With a limited carrier velocity: the drain voltage at which the charge-model current
 // equals the current the inversion charge at the drain carries at that velocity (the
 // quartic of the published model in sqrt(phi - vbs + vds)). The difference of the two
-// rises monotonically from 0 to the pinch-off voltage, so a bracketed Newton search finds
-// its one root there; its moves with the terminal voltages follow from the implicit
-// function rule.
-[[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, const MosDual& pinch, double leff,
+// rises monotonically from 0 to the pinch-off voltage (pinch), so a bracketed Newton
+// search finds its one root there; its moves with the terminal voltages follow from the
+// implicit function rule.
+[[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, double pinch, double leff,
                                   const MosDual& ueff, double vmax, double last_root) {
     const MosDual xv = vmax * leff / ueff;
     // (At v, whose root sqrt(phibs + v) the search has taken.)
@@ -83,11 +97,11 @@ struct Level2Terms {
     // plain numbers, the same operations in the same order; the moves of the root are
     // taken once, at the root.
     const double gs = vgsx.v, bin = t.vbin.v, eta = t.eta, gamasd = t.gamasd.v, phibs = t.phibs.v;
-    const double sarg = t.sarg.v, xvv = xv.v;
+    const double sarg_cubed = t.sarg_cubed.v, xvv = xv.v;
     const auto residual_value = [&](double v, double sbarg) {
         const double charge = gs - bin - eta * v - gamasd * sbarg;
         const double current =
-            (gs - bin - eta * v / 2) * v - 2.0 / 3.0 * gamasd * (sbarg * sbarg * sbarg - sarg * sarg * sarg);
+            (gs - bin - eta * v / 2) * v - 2.0 / 3.0 * gamasd * (sbarg * sbarg * sbarg - sarg_cubed);
         return current - xvv * charge;
     };
     // Its slope by v: the inversion charge at the drain, plus the velocity term's share
@@ -99,7 +113,7 @@ struct Level2Terms {
     // Newton step within the tolerance ends the search at v, even where rounding puts it
     // on or past the bracket's end that v has just become: bisecting from there would only
     // walk back to the same root.
-    double low = 0, high = pinch.v, v = last_root > 0 && last_root < pinch.v ? last_root : pinch.v;
+    double low = 0, high = pinch, v = last_root > 0 && last_root < pinch ? last_root : pinch;
     double slope = 0, sbarg_at_v = 0;
     bool slope_at_v = false;
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
@@ -151,7 +165,7 @@ struct ThresholdRoots {
     } else {
         r.sarg = root(vbs);
         if (short_channel) r.args = std::sqrt(2 * xd * r.sarg / xj + 1);
-        kept = {vbs, r.sarg, r.args};
+        kept = {vbs, r.sarg, r.args};  // without their dual forms
     }
     r.barg = root(vbs - vds);
     if (short_channel) r.argd = std::sqrt(2 * xd * r.barg / xj + 1);
@@ -237,7 +251,24 @@ namespace {
 
     Level2Terms t;
     const MosDual vbd = vbs - vds;
-    t.sarg = DepletionRootOfKnown(phi, vbs, roots.sarg);
+    // The source side's dual roots and the cube of its depletion root, kept with their
+    // values for this vbs.
+    const bool short_channel = xj > 0 && xd > 0;
+    MosDual args;
+    Mos2SourceRoots& kept = Level123(m).m123.source_roots;
+    if (kept.duals) {
+        std::memcpy(&t.sarg, kept.sarg_dual, sizeof t.sarg);
+        std::memcpy(&t.sarg_cubed, kept.sarg_cubed, sizeof t.sarg_cubed);
+        std::memcpy(&args, kept.args_dual, sizeof args);
+    } else {
+        t.sarg = DepletionRootOfKnown(phi, vbs, roots.sarg);
+        if (short_channel) args = SqrtOfKnown(1 + 2 * xd * t.sarg / xj, roots.args);
+        t.sarg_cubed = t.sarg * t.sarg * t.sarg;
+        std::memcpy(kept.sarg_dual, &t.sarg, sizeof t.sarg);
+        std::memcpy(kept.sarg_cubed, &t.sarg_cubed, sizeof t.sarg_cubed);
+        std::memcpy(kept.args_dual, &args, sizeof args);
+        kept.duals = true;
+    }
     const MosDual barg = DepletionRootOfKnown(phi, vbd, roots.barg);
     // The charge terms take phi - vbs itself, also under forward bias, where only the
     // depletion root is continued; kept above zero where the bulk is driven past phi.
@@ -248,10 +279,9 @@ namespace {
 
     // Short channel: source and drain junctions take part of the depletion charge.
     t.gamasd = gamma;
-    const bool short_channel = xj > 0 && xd > 0;
-    MosDual args, argd;
+    MosDual argd;
     if (short_channel) {
-        args = SqrtOfKnown(1 + 2 * xd * t.sarg / xj, roots.args), argd = SqrtOfKnown(1 + 2 * xd * barg / xj, roots.argd);
+        argd = SqrtOfKnown(1 + 2 * xd * barg / xj, roots.argd);
         t.gamasd = gamma * (1 - e.half_depth * (args - 1) - e.half_depth * (argd - 1));
     }
     const MosDual vth = t.vbin + t.gamasd * t.sarg;
@@ -285,8 +315,10 @@ namespace {
     }
     const MosDual ueff = x[kMosUo] * ufact;
 
-    MosDual vdsat = PinchOffVoltage(t, vgsx);
-    if (vmax > 0 && vdsat.v > 0) vdsat = VelocitySaturationVoltage(t, vgsx, vdsat, leff, ueff, vmax, p * m.vdsat);
+    // Where velocity saturation sets it, the pinch-off voltage bounds its search alone.
+    const double pinch = vmax > 0 ? PinchOffValue(t, vgsx.v) : 0.0;
+    MosDual vdsat = pinch > 0 ? VelocitySaturationVoltage(t, vgsx, pinch, leff, ueff, vmax, p * m.vdsat)
+                              : PinchOffVoltage(t, vgsx);
     if (vdsat.v < 0) vdsat = 0;
     m.vdsat = p * vdsat.v;
 

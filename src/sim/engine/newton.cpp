@@ -44,6 +44,7 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin, bool* sta
     *status_read = false;
     IterationCount = 0;
     IterationLimitReached = 0;
+    PredictedPassJudged = iteration_limit <= 1;
     NonConvergedCount = 0;
     bool node_set_phase = false;
     bool reordered = false;

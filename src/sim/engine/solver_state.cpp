@@ -16,6 +16,7 @@ int LoadFlags[8] = {};
 int NonConvergedCount = 0;
 int IterationCount = 0;
 int IterationLimitReached = 0;
+int PredictedPassJudged = 1;
 int BypassAllowed = 0;
 int SuppressPrompt = 0;
 int NoAnalogNodes = 0;

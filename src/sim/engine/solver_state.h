@@ -38,6 +38,10 @@ extern int LoadFlags[8];          // [1]..[7]: the load flags derived by each lo
 extern int NonConvergedCount;     // raised by every failed convergence test
 extern int IterationCount;        // iterations of the current Newton call
 extern int IterationLimitReached; // the last Newton call ran out of iterations
+// Set by each Newton call: whether the convergence tests of a predicted first pass are
+// read. The solve after such a pass always follows and judges afresh, unless the
+// iteration limit ends the call there; its record of what failed is then the report.
+extern int PredictedPassJudged;
 // Set by NewtonSolve for the whole solve: junction loads may then reuse their kept
 // linearisation when their voltages and predicted currents have not moved. Clear when
 // the solve starts at a predicted point, or, outside the operating point, when the
