@@ -2496,10 +2496,8 @@ inline void RefactorComplexChainLink(PackedFactors& f, int k, int s, int d, int 
     if (MatrixElement* const* el = FillFreeColumn(f, s)) {
         ar = el[d - s]->real, ai = el[d - s]->imag;
         er = el[0]->real, ei = el[0]->imag;
-        for (int p = d + 1; p < e; ++p) {
-            v[2 * p] = el[p - s]->real;
-            v[2 * p + 1] = el[p - s]->imag;
-        }
+        // real and imag lie side by side
+        for (int p = d + 1; p < e; ++p) std::memcpy(v + 2 * p, &el[p - s]->real, 2 * sizeof(double));
     } else {
         GatherColumns<2>(f, k, k + 1, v);
         ar = v[2 * d], ai = v[2 * d + 1];
@@ -2538,6 +2536,23 @@ inline bool ComplexPivotReciprocal(double pr, double pi, double* rr, double* ri)
     return std::isfinite(*rr) && std::isfinite(*ri);
 }
 
+// Without the list: which columns RefactorComplex takes as chain links, found once for the
+// layout rather than at every refactorisation.
+bool MarkComplexChainLinks(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    try {
+        f.complexChainLink.assign(size_t(n) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
+    for (int k = 1; k <= n; ++k)
+        f.complexChainLink[k] =
+            !m->directComplex[k] && IsChainLink(f.rowOf.data(), f.diagPos.data(), k, f.colStart[k], f.diagPos[k]);
+    return true;
+}
+
 // Lists where each update of a complex refactorisation lands (PackedFactors::complexTarget),
 // where the list takes less room than the complex factors.
 bool PlanComplexUpdates(SparseMatrix* m) {
@@ -2562,7 +2577,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     // sweep keep the factors of the columns that do not vary.
     constexpr int kLargestListedChain = 4096;  // positions
     if ((f.noFillIns && f.colStart[n + 1] > kLargestListedChain) || updates > 4 * int64_t(f.colStart[n + 1]))
-        return true;
+        return MarkComplexChainLinks(m);
     const int count = f.colStart[n + 1];
     try {
         f.complexTarget.resize(size_t(updates));
@@ -2752,14 +2767,15 @@ int RefactorComplex(SparseMatrix* m) {
     const int* rowOf = f.rowOf.data();
     const int* diagPos = f.diagPos.data();
     int* at = f.scatter.data();
+    const uint8_t* chainLink = f.complexChainLink.data();
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1
     for (int k = 1; k <= m->size; ++k) {
         const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
-        const bool direct = m->directComplex[k];
         double pr = 0.0, pi = 0.0;
-        if (!direct && IsChainLink(rowOf, diagPos, k, s, d)) {
+        if (chainLink[k]) {
             RefactorComplexChainLink(f, k, s, d, e, lastR, lastI, &pr, &pi);
         } else {
+            const bool direct = m->directComplex[k];
             if (direct) {
                 ScatterColumn<2>(f, k, x);
             } else {
