@@ -2536,8 +2536,8 @@ inline bool ComplexPivotReciprocal(double pr, double pi, double* rr, double* ri)
     return std::isfinite(*rr) && std::isfinite(*ri);
 }
 
-// Without the list: which columns RefactorComplex takes as chain links, found once for the
-// layout rather than at every refactorisation.
+// Which columns RefactorComplex takes as chain links when it goes without the list, found
+// once for the layout rather than at every refactorisation.
 bool MarkComplexChainLinks(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     const int n = m->size;
@@ -2566,6 +2566,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     f.complexLink.clear();
     f.complexColumns.clear();
     f.complexUpper.clear();
+    if (!MarkComplexChainLinks(m)) return false;
     int64_t updates = 0;
     for (int k = 1; k <= n; ++k)
         for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
@@ -2577,7 +2578,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     // sweep keep the factors of the columns that do not vary.
     constexpr int kLargestListedChain = 4096;  // positions
     if ((f.noFillIns && f.colStart[n + 1] > kLargestListedChain) || updates > 4 * int64_t(f.colStart[n + 1]))
-        return MarkComplexChainLinks(m);
+        return true;
     const int count = f.colStart[n + 1];
     try {
         f.complexTarget.resize(size_t(updates));

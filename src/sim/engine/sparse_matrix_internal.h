@@ -123,8 +123,8 @@ struct PackedFactors {
     bool complexPlanned = false;
     bool complexListed = false;
     LargeVector<int> complexTargetStart;  // by column, with the list: its first update's index
-    // Without the list, by column: whether it is a chain link (IsChainLink) not addressed
-    // directly, refactored as one.
+    // By column: whether it is a chain link (IsChainLink) not addressed directly, which a
+    // refactorisation without the list takes as one.
     LargeVector<uint8_t> complexChainLink;
     // With the list, what its refactorisation reads of each column, in order (every column,
     // and in varyingComplexColumns those that vary), and by position, for an upper factor
