@@ -2486,23 +2486,11 @@ int RefactorReal(SparseMatrix* m) {
 }
 
 // A chain link's column (see IsChainLink) in complex arithmetic: only the pivot is
-// updated. Read straight from the elements when the column has no fill-in, with no
-// scattering; the operations and their order are those of the general column in
-// RefactorComplex. Gives the updated pivot.
-inline void RefactorComplexChainLink(PackedFactors& f, int k, int s, int d, int e, double lastR,
-                                     double lastI, double* pr, double* pi) {
-    double* __restrict v = f.complex.data();
-    double ar, ai, er, ei;
-    if (MatrixElement* const* el = FillFreeColumn(f, s)) {
-        ar = el[d - s]->real, ai = el[d - s]->imag;
-        er = el[0]->real, ei = el[0]->imag;
-        // real and imag lie side by side
-        for (int p = d + 1; p < e; ++p) std::memcpy(v + 2 * p, &el[p - s]->real, 2 * sizeof(double));
-    } else {
-        GatherColumns<2>(f, k, k + 1, v);
-        ar = v[2 * d], ai = v[2 * d + 1];
-        er = v[2 * s], ei = v[2 * s + 1];
-    }
+// updated. `er`, `ei` and `ar`, `ai` are the loaded entry of row k - 1 and pivot; `s` the
+// column's start, its lower factors already in place. The operations and their order are
+// those of the general column in RefactorComplex. Gives the updated pivot.
+inline void RefactorComplexChainLink(double* __restrict v, int s, double er, double ei, double ar, double ai,
+                                     double lastR, double lastI, double* pr, double* pi) {
     const double lr = v[2 * s - 2], li = v[2 * s - 1];
     const double ur = er * lastR - ei * lastI, ui = er * lastI + ei * lastR;
     v[2 * s] = ur;
@@ -2752,29 +2740,36 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
     return 0;
 }
 
-int RefactorComplex(SparseMatrix* m) {
+// The complex refactorisation without the update list, column by column in the kept order.
+OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
     PackedFactors& f = m->lu;
-    try {
-        if (f.complex.size() != 2 * f.rowOf.size()) f.complex.assign(2 * f.rowOf.size(), 0.0);
-    } catch (const std::bad_alloc&) {
-        m->error = kMatrixNoMemory;
-        return m->error;
-    }
-    if (!f.complexPlanned && !PlanComplexUpdates(m)) return m->error;
-    if (f.complexListed && m->varyingNoted && !f.varyingPlanned && !PlanVaryingColumns(m)) return m->error;
-    if (f.complexListed) return RefactorListedComplex(m);
     double* x = m->intermediate.data();
     double* v = f.complex.data();
     const int* rowOf = f.rowOf.data();
     const int* diagPos = f.diagPos.data();
     int* at = f.scatter.data();
     const uint8_t* chainLink = f.complexChainLink.data();
+    const bool fillFree = f.noFillIns;
+    MatrixElement* const* stored = f.storedElement.data();
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1
     for (int k = 1; k <= m->size; ++k) {
         const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
         double pr = 0.0, pi = 0.0;
         if (chainLink[k]) {
-            RefactorComplexChainLink(f, k, s, d, e, lastR, lastI, &pr, &pi);
+            // The link's entries: read straight from the elements when the matrix has no
+            // fill-in (the entry of row k - 1, the pivot, then the lower factors), with no
+            // scattering.
+            if (fillFree) {
+                MatrixElement* const* el = stored + s;
+                // real and imag lie side by side
+                for (int p = d + 1; p < e; ++p) std::memcpy(v + 2 * p, &el[p - s]->real, 2 * sizeof(double));
+                RefactorComplexChainLink(v, s, el[0]->real, el[0]->imag, el[1]->real, el[1]->imag, lastR, lastI,
+                                         &pr, &pi);
+            } else {
+                GatherColumns<2>(f, k, k + 1, v);
+                RefactorComplexChainLink(v, s, v[2 * s], v[2 * s + 1], v[2 * d], v[2 * d + 1], lastR, lastI, &pr,
+                                         &pi);
+            }
         } else {
             const bool direct = m->directComplex[k];
             if (direct) {
@@ -2854,6 +2849,20 @@ int RefactorComplex(SparseMatrix* m) {
         lastI = ri;
     }
     return 0;
+}
+
+int RefactorComplex(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    try {
+        if (f.complex.size() != 2 * f.rowOf.size()) f.complex.assign(2 * f.rowOf.size(), 0.0);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return m->error;
+    }
+    if (!f.complexPlanned && !PlanComplexUpdates(m)) return m->error;
+    if (f.complexListed && m->varyingNoted && !f.varyingPlanned && !PlanVaryingColumns(m)) return m->error;
+    if (f.complexListed) return RefactorListedComplex(m);
+    return RefactorUnlistedComplex(m);
 }
 
 int Refactor(SparseMatrix* m) {
