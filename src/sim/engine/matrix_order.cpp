@@ -2747,13 +2747,15 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
     double* v = f.complex.data();
     const int* rowOf = f.rowOf.data();
     const int* diagPos = f.diagPos.data();
+    const int* colStart = f.colStart.data();
+    const int n = m->size;
     int* at = f.scatter.data();
     const uint8_t* chainLink = f.complexChainLink.data();
     const bool fillFree = f.noFillIns;
     MatrixElement* const* stored = f.storedElement.data();
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1
-    for (int k = 1; k <= m->size; ++k) {
-        const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
+    for (int k = 1; k <= n; ++k) {
+        const int s = colStart[k], d = diagPos[k], e = colStart[k + 1];
         double pr = 0.0, pi = 0.0;
         if (chainLink[k]) {
             // The link's entries: read straight from the elements when the matrix has no
@@ -2787,7 +2789,7 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
                 // The last pivot's reciprocal comes in registers: the steps form a chain.
                 const double jr = j == k - 1 ? lastR : v[2 * dj], ji = j == k - 1 ? lastI : v[2 * dj + 1];
                 int q = dj + 1;
-                const int qe = f.colStart[j + 1];
+                const int qe = colStart[j + 1];
                 if (!direct && j == k - 1 && p == d - 1 && q < qe && rowOf[q] == k) {
                     // Step k - 1's update of this pivot, the chain's link, as (entry x lower
                     // factor) x reciprocal: the first product does not wait for the
