@@ -2676,12 +2676,13 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
     const int* __restrict diagPos = f.diagPos.data();
     const PackedFactors::UpperRow* __restrict upper = f.complexUpper.data();
     const int* __restrict targets = f.complexTarget.data();
-    const LargeVector<PackedFactors::ComplexColumn>& columns = varyingOnly ? f.varyingComplexColumns : f.complexColumns;
-    const int count = int(columns.size());
+    const LargeVector<PackedFactors::ComplexColumn>& listed = varyingOnly ? f.varyingComplexColumns : f.complexColumns;
+    const PackedFactors::ComplexColumn* __restrict columns = listed.data();
+    const int count = int(listed.size());
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1, as in RefactorComplex
     int before = 0;  // the column computed last
     for (int c = 0; c < count; ++c) {
-        const PackedFactors::ComplexColumn column = columns[size_t(c)];
+        const PackedFactors::ComplexColumn& column = columns[c];
         const int k = column.k;
         const int* __restrict target = targets + column.target;
         if (k != before + 1) {
