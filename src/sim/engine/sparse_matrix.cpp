@@ -772,6 +772,7 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
     // An excited solution reads each step's places from its record (SparseMatrix::backSteps).
     const int* __restrict colExt = m->intToExtCol.data();
     const BackStep* __restrict back = m->backSteps.data();
+    const int* __restrict rowAt = m->excitedRowAt.data();
     handedOn = false;
     for (int k = n; k >= 1; --k) {
         const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
@@ -790,7 +791,10 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
         }
         // The products' operands in the other order, which gives the same bits.
         const ComplexFactor x(xr, xi);
-        for (int p = s; p < last; ++p) x.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
+        if (Excited)
+            for (int p = s; p < last; ++p) x.SubtractFrom(b + rowAt[p], v + 2 * p);
+        else
+            for (int p = s; p < last; ++p) x.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
         if (last < d) {
             nextR = b[2 * k - 2] - (v[2 * last] * xr - v[2 * last + 1] * xi);
             nextI = b[2 * k - 1] - (v[2 * last] * xi + v[2 * last + 1] * xr);
@@ -861,6 +865,8 @@ bool FindExcitedSteps(SparseMatrix* m, int low, int high) {
             for (int p = f.diagPos[k] + 1; p < f.colStart[k + 1]; ++p) reached[f.rowOf[p]] = 1;
         }
         m->backSteps.resize(size_t(n) + 1);
+        m->excitedRowAt.resize(f.rowOf.size());
+        for (size_t p = 0; p < f.rowOf.size(); ++p) m->excitedRowAt[p] = 2 * f.rowOf[p];
         for (int k = 1; k <= n; ++k) {
             const int s = f.colStart[k], d = f.diagPos[k];
             m->backSteps[k] = {m->intToExtCol[k], s, d, d > s && f.rowOf[d - 1] == k - 1 ? d - 1 : d};
