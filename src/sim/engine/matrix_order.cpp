@@ -2756,23 +2756,38 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
     MatrixElement* const* stored = f.storedElement.data();
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1
     for (int k = 1; k <= n; ++k) {
+        if (fillFree && chainLink[k]) {
+            // A run of links, read straight from the elements (the entry of row k - 1, the
+            // pivot, then the lower factors) with no scattering; a link's pivot follows its
+            // start, and its end is the next link's start.
+            for (int s = colStart[k];; ++k) {
+                const int e = colStart[k + 1];
+                MatrixElement* const* el = stored + s;
+                // real and imag lie side by side; mostly one lower factor, the next link's
+                if (e == s + 3)
+                    std::memcpy(v + 2 * s + 4, &el[2]->real, 2 * sizeof(double));
+                else
+                    for (int p = s + 2; p < e; ++p) std::memcpy(v + 2 * p, &el[p - s]->real, 2 * sizeof(double));
+                double pr, pi;
+                RefactorComplexChainLink(v, s, el[0]->real, el[0]->imag, el[1]->real, el[1]->imag, lastR, lastI,
+                                         &pr, &pi);
+                if (!ComplexPivotReciprocal(pr, pi, &lastR, &lastI)) {
+                    MarkMatrixSingular(m, k);
+                    return m->error;
+                }
+                v[2 * s + 2] = lastR;
+                v[2 * s + 3] = lastI;
+                if (k == n || !chainLink[k + 1]) break;
+                s = e;
+            }
+            continue;
+        }
         const int s = colStart[k], d = diagPos[k], e = colStart[k + 1];
         double pr = 0.0, pi = 0.0;
         if (chainLink[k]) {
-            // The link's entries: read straight from the elements when the matrix has no
-            // fill-in (the entry of row k - 1, the pivot, then the lower factors), with no
-            // scattering.
-            if (fillFree) {
-                MatrixElement* const* el = stored + s;
-                // real and imag lie side by side
-                for (int p = d + 1; p < e; ++p) std::memcpy(v + 2 * p, &el[p - s]->real, 2 * sizeof(double));
-                RefactorComplexChainLink(v, s, el[0]->real, el[0]->imag, el[1]->real, el[1]->imag, lastR, lastI,
-                                         &pr, &pi);
-            } else {
-                GatherColumns<2>(f, k, k + 1, v);
-                RefactorComplexChainLink(v, s, v[2 * s], v[2 * s + 1], v[2 * d], v[2 * d + 1], lastR, lastI, &pr,
-                                         &pi);
-            }
+            // The link's entries gathered (the matrix has fill-ins).
+            GatherColumns<2>(f, k, k + 1, v);
+            RefactorComplexChainLink(v, s, v[2 * s], v[2 * s + 1], v[2 * d], v[2 * d + 1], lastR, lastI, &pr, &pi);
         } else {
             const bool direct = m->directComplex[k];
             if (direct) {
