@@ -710,6 +710,7 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
+    const int* __restrict rowAt = m->excitedRowAt.data();
     if (Excited) {
         const int top = std::min(high, int(m->extToIntRow.size()) - 1);
         for (int r = std::max(low, 1); r <= top; ++r) {
@@ -765,14 +766,16 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
             ++p;
         }
         const ComplexFactor y(yr, yi);
-        for (; p < e; ++p) y.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
+        if (Listed)
+            for (; p < e; ++p) y.SubtractFrom(b + rowAt[p], v + 2 * p);
+        else
+            for (; p < e; ++p) y.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
     }
     // Going back, step k's entry is final once reached (the steps after it update rows
     // above): it goes to the solution there and then.
     // An excited solution reads each step's places from its record (SparseMatrix::backSteps).
     const int* __restrict colExt = m->intToExtCol.data();
     const BackStep* __restrict back = m->backSteps.data();
-    const int* __restrict rowAt = m->excitedRowAt.data();
     handedOn = false;
     for (int k = n; k >= 1; --k) {
         const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
