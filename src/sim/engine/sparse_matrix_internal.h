@@ -219,8 +219,8 @@ struct SparseMatrix {
     // excitedLayout, while excitedFound (see SolveMatrixExcited).
     LargeVector<int> excitedSteps;
     LargeVector<BackStep> backSteps;  // by step, with them
-    // By place, with them: twice its row, where its pair lies in the work vector (the back
-    // substitution's updates find their targets with no arithmetic on the row).
+    // By place, with them: twice its row, where its pair lies in the work vector (the
+    // excited solutions' updates find their targets with no arithmetic on the row).
     LargeVector<int> excitedRowAt;
     // Their work vector, +0 between them (see SolveComplex): an excited solution copies in
     // its few excited entries rather than gathering every entry of the right-hand side.
