@@ -700,7 +700,7 @@ inline bool PairIsZero(const double* x) {
 // +0 outside equations [low, high] (see SolveMatrixExcited), and the work vector is the
 // matrix's excitedWork, +0 on entry: those equations alone are copied in, and each entry
 // is set to +0 again as the back substitution takes it.
-template <bool Listed, bool Excited>
+template <bool Listed, bool Excited, bool Partial = false>
 OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* solution, const int* steps, int count,
                                   int low, int high) {
     const PackedFactors& f = m->lu;
@@ -776,6 +776,26 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
     // An excited solution reads each step's places from its record (SparseMatrix::backSteps).
     const int* __restrict colExt = m->intToExtCol.data();
     const BackStep* __restrict back = m->backSteps.data();
+    if (Partial) {
+        // Only the steps the read entries need (SparseMatrix::readSteps): each of their rows
+        // takes every update it takes in the whole walk, in the same order. The entry handed
+        // on is read back; the work vector is cleared whole at the end.
+        for (const int k : m->readSteps) {
+            const double xr = b[2 * k], xi = b[2 * k + 1];
+            solution[2 * back[k].ext] = xr;
+            solution[2 * back[k].ext + 1] = xi;
+            if (BothZero(xr, xi)) continue;
+            const int s = back[k].start, d = back[k].diag, last = back[k].last;
+            const ComplexFactor x(xr, xi);
+            for (int p = s; p < last; ++p) x.SubtractFrom(b + rowAt[p], v + 2 * p);
+            if (last < d) {
+                b[2 * k - 2] = b[2 * k - 2] - (v[2 * last] * xr - v[2 * last + 1] * xi);
+                b[2 * k - 1] = b[2 * k - 1] - (v[2 * last] * xi + v[2 * last + 1] * xr);
+            }
+        }
+        std::fill(b, b + 2 * (size_t(n) + 1), 0.0);
+        return;
+    }
     handedOn = false;
     for (int k = n; k >= 1; --k) {
         const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
@@ -836,6 +856,7 @@ private:
 
 void SolveMatrix(SparseMatrix* m, const double* rhs, double* solution) {
     if (!m || !m->factored || m->size == 0) return;
+    m->readPartial = false;
     if (m->complex) {
         SubnormalsFlushed flushed;
         SolveComplex<false, false>(m, rhs, solution, nullptr, 0, 0, -1);
@@ -884,6 +905,46 @@ bool FindExcitedSteps(SparseMatrix* m, int low, int high) {
     return true;
 }
 
+// The steps the read columns need (SparseMatrix::readSteps): their own, and those of every
+// column with an upper factor in the row of a needed step. Kept with the layout.
+bool FindReadSteps(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    if (m->readFound && m->readLayout == f.layouts) return true;
+    m->readFound = false;
+    const int n = m->size;
+    try {
+        // The upper factors by row: those of row i lie in the columns byRow[at[i] .. at[i + 1]).
+        std::vector<int> at(size_t(n) + 2, 0);
+        for (int j = 1; j <= n; ++j)
+            for (int p = f.colStart[j]; p < f.diagPos[j]; ++p) ++at[size_t(f.rowOf[p]) + 1];
+        for (int i = 1; i <= n + 1; ++i) at[size_t(i)] += at[size_t(i) - 1];
+        std::vector<int> byRow(size_t(at[size_t(n) + 1])), next = at;
+        for (int j = 1; j <= n; ++j)
+            for (int p = f.colStart[j]; p < f.diagPos[j]; ++p) byRow[size_t(next[size_t(f.rowOf[p])]++)] = j;
+        std::vector<uint8_t> needed(size_t(n) + 1, 0);
+        for (const int column : m->readColumns)
+            if (column >= 1 && size_t(column) < m->extToIntCol.size()) {
+                const int k = m->extToIntCol[size_t(column)];
+                if (k >= 1 && k <= n) needed[size_t(k)] = 1;
+            }
+        for (int i = 1; i <= n; ++i)
+            if (needed[size_t(i)])
+                for (int q = at[size_t(i)]; q < at[size_t(i) + 1]; ++q) needed[size_t(byRow[size_t(q)])] = 1;
+        m->readSteps.clear();
+        m->readWrites.assign(m->extToIntCol.size(), 0);
+        for (int k = n; k >= 1; --k)
+            if (needed[size_t(k)]) {
+                m->readSteps.push_back(k);
+                m->readWrites[size_t(m->intToExtCol[size_t(k)])] = 1;
+            }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m->readLayout = f.layouts;
+    m->readFound = true;
+    return true;
+}
+
 // The excited solutions' work vector, +0 throughout, for the present size. False when
 // memory runs out.
 bool MakeExcitedWork(SparseMatrix* m) {
@@ -907,10 +968,30 @@ void SolveMatrixExcited(SparseMatrix* m, const double* rhs, double* solution, in
     SubnormalsFlushed flushed;
     // A step through the list costs more than passing over an untouched one: the plain walk
     // unless the list leaves out at least half the steps.
-    if (2 * m->excitedSteps.size() > size_t(m->size))
+    m->readPartial = false;
+    if (2 * m->excitedSteps.size() > size_t(m->size)) {
         SolveComplex<false, true>(m, rhs, solution, nullptr, 0, low, high);
-    else
+    } else if (!m->readColumns.empty() && FindReadSteps(m)) {
+        SolveComplex<true, true, true>(m, rhs, solution, m->excitedSteps.data(), int(m->excitedSteps.size()), low,
+                                       high);
+        m->readPartial = true;
+    } else {
         SolveComplex<true, true>(m, rhs, solution, m->excitedSteps.data(), int(m->excitedSteps.size()), low, high);
+    }
+}
+
+void NoteSolutionEntriesRead(SparseMatrix* m, std::vector<int> columns) {
+    if (!m) return;
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    if (columns == m->readColumns) return;
+    m->readColumns = std::move(columns);
+    m->readFound = false;
+}
+
+bool SolutionEntryWritten(const SparseMatrix* m, int column) {
+    return m && (!m->readPartial ||
+                 (column >= 0 && size_t(column) < m->readWrites.size() && m->readWrites[size_t(column)]));
 }
 
 int MatrixError(const SparseMatrix* m) { return m ? m->error : kMatrixNoMemory; }

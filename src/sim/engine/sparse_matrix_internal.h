@@ -228,6 +228,15 @@ struct SparseMatrix {
     int excitedLow = 0, excitedHigh = -1;
     unsigned excitedLayout = 0;
     bool excitedFound = false;
+    // The columns whose entries are read (NoteSolutionEntriesRead), sorted; while readFound,
+    // the steps they need, last first, on layout readLayout, and by external column whether
+    // such a solution writes its entry. readPartial: the last solution wrote only those.
+    std::vector<int> readColumns;
+    LargeVector<int> readSteps;
+    std::vector<uint8_t> readWrites;
+    unsigned readLayout = 0;
+    bool readFound = false;
+    bool readPartial = false;
     size_t lastDifference = 0;  // where the last comparison found a value changed
     int changedInARow = 0;      // comparisons that found a change, one after another
     int comparisonsSkipped = 0;  // factorisations left to go without a comparison
