@@ -914,6 +914,8 @@ TEST(SparseMatrixSolve, ExcitedSolutionWritesTheEntriesReadWithTheWholeSolutions
         SolveMatrixExcited(m.matrix, rhs.data(), whole.data(), source, source);
         std::vector<int> read = {std::uniform_int_distribution<int>(1, s.size)(rng)};
         if (trial % 2) read.push_back(std::uniform_int_distribution<int>(1, s.size)(rng));
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
         NoteSolutionEntriesRead(m.matrix, read);
         const double kUntouched = 12345.0;
         for (int round = 0; round < 2; ++round) {  // the second on the steps found by the first

@@ -42,18 +42,25 @@ void ResetAcAnalysisState() {
 
 namespace {
 
-// The entries of AcSolution the run's outputs read (NoteAcSolutionRead), sorted, while
-// `tracked`: the run may solve a point for them alone.
+// The entries of AcSolution the run's outputs read (NoteAcSolutionRead), sorted and by
+// equation, while `tracked`: the run may solve a point for them alone.
+// `noted`: the matrix was last told of `equations` (else of none); `grown`: an entry was
+// read since.
 struct AcSolutionReads {
     bool tracked = false;
+    bool noted = false;
+    bool grown = false;
     std::vector<int> equations;
 };
 AcSolutionReads Reads;
 
-// Solves the present point again for every entry, where its solution left some out.
+// Solves the present point again for every entry, where its solution left some out; the
+// matrix's solutions write every entry from now on.
 void CompleteAcSolution() {
-    if (!AcMatrix || SolutionEntryWritten(AcMatrix, -1)) return;
-    NoteSolutionEntriesRead(AcMatrix, {});
+    if (!AcMatrix) return;
+    NoteSolutionEntriesRead(AcMatrix, std::vector<int>());
+    Reads.noted = false;
+    if (SolutionEntryWritten(AcMatrix, -1)) return;
     SolveMatrixExcited(AcMatrix, AcRightHandSide.data(), AcSolution.data(), AcExcitationLow, AcExcitationHigh);
     AcSolution[0] = AcSolution[1] = 0;
 }
@@ -190,7 +197,10 @@ int SolveAcPoint() {
             // ones; device currents need all of it at the points that compute them.
             if (AcIterationNeeded) Reads.tracked = false;
             const bool partial = Reads.tracked && !DeviceMarkUnion;
-            NoteSolutionEntriesRead(AcMatrix, partial ? Reads.equations : std::vector<int>{});
+            if (partial ? !Reads.noted || Reads.grown : Reads.noted)
+                NoteSolutionEntriesRead(AcMatrix, partial ? Reads.equations : std::vector<int>());
+            Reads.noted = partial;
+            Reads.grown = false;
             SolveMatrixExcited(AcMatrix, AcRightHandSide.data(), AcSolution.data(), AcExcitationLow, AcExcitationHigh);
             if (RunAccounting.enabled && !SolutionEntryWritten(AcMatrix, -1)) ++RunAccounting.partial_ac_solutions;
         }
@@ -216,10 +226,15 @@ int SolveAcPoint() {
 
 }  // namespace
 
-void NoteAcSolutionRead(int equation) {
+std::vector<uint8_t> AcSolutionEntriesRead;
+
+void NoteNewAcSolutionRead(int equation) {
     if (!Reads.tracked) return;
-    const auto at = std::lower_bound(Reads.equations.begin(), Reads.equations.end(), equation);
-    if (at == Reads.equations.end() || *at != equation) Reads.equations.insert(at, equation);
+    const size_t e = static_cast<size_t>(equation);
+    if (e >= AcSolutionEntriesRead.size()) AcSolutionEntriesRead.resize(e + 1, 0);
+    AcSolutionEntriesRead[e] = 1;
+    Reads.equations.insert(std::lower_bound(Reads.equations.begin(), Reads.equations.end(), equation), equation);
+    Reads.grown = true;
     if (AcMatrix && !SolutionEntryWritten(AcMatrix, equation)) CompleteAcSolution();
 }
 
@@ -429,6 +444,8 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
     // Where only the outputs read the solution, the points after the first are solved for
     // what they read.
     Reads = {};
+    AcSolutionEntriesRead.clear();
+    if (AcMatrix) NoteSolutionEntriesRead(AcMatrix, std::vector<int>());
     Reads.tracked = !Noise.flag && !settings.data_file && s.method != AcStepMethod::Auto;
     do {
         NextAcFrequency(s);
@@ -441,8 +458,9 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
         ++s.point_index;
     } while (HasMoreAcPoints(s));
     // What reads the solution after the run finds all of it.
-    if (Reads.tracked) CompleteAcSolution();
+    CompleteAcSolution();
     Reads = {};
+    AcSolutionEntriesRead.clear();
     if (settings.data_file && !result) result = WriteDataRecordIfSaving(*settings.data_file);
     if (result == kMsgIterationLimit) {
         ReportMessage("E", kMsgOperatingPointFailed);

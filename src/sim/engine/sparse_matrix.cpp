@@ -971,7 +971,7 @@ void SolveMatrixExcited(SparseMatrix* m, const double* rhs, double* solution, in
     m->readPartial = false;
     if (2 * m->excitedSteps.size() > size_t(m->size)) {
         SolveComplex<false, true>(m, rhs, solution, nullptr, 0, low, high);
-    } else if (!m->readColumns.empty() && FindReadSteps(m)) {
+    } else if (!m->readColumns.empty() && FindReadSteps(m) && 2 * m->readSteps.size() <= size_t(m->size)) {
         SolveComplex<true, true, true>(m, rhs, solution, m->excitedSteps.data(), int(m->excitedSteps.size()), low,
                                        high);
         m->readPartial = true;
@@ -980,12 +980,9 @@ void SolveMatrixExcited(SparseMatrix* m, const double* rhs, double* solution, in
     }
 }
 
-void NoteSolutionEntriesRead(SparseMatrix* m, std::vector<int> columns) {
-    if (!m) return;
-    std::sort(columns.begin(), columns.end());
-    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-    if (columns == m->readColumns) return;
-    m->readColumns = std::move(columns);
+void NoteSolutionEntriesRead(SparseMatrix* m, const std::vector<int>& columns) {
+    if (!m || columns == m->readColumns) return;
+    m->readColumns = columns;
     m->readFound = false;
 }
 
