@@ -8,6 +8,7 @@
 #include "netlist/define_table.h"
 #include "netlist/netlist_circuit.h"
 #include "netlist/netlist_reader.h"
+#include "sim/analysis/ac_solution_reads.h"
 #include "sim/devices/bipolar.h"
 #include "sim/devices/bsim12.h"
 #include "sim/devices/bsim3.h"
@@ -71,6 +72,7 @@ ComplexValue EntryValue(int equation) {
     if (equation <= 0) return {};
     if (AcRun()) {
         if (AcSolution.size() < static_cast<size_t>(2 * equation + 2)) return {};
+        NoteAcSolutionRead(equation);
         const std::complex<double> v = AcNodeValue(equation);
         return {v.real(), v.imag()};
     }

@@ -923,6 +923,54 @@ TEST(SparseMatrixSolve, ComplexExcitationAfterANewOrderingGivesTheWholeSolvesBit
                 << "trial " << trial << " x" << i;
     }
     EXPECT_GT(reordered, 40);
+
+// With the entries a caller reads noted, an excited solution writes those and the ones
+// they depend on, each with the whole solution's bits, and leaves every other entry as it
+// was; it says which it wrote. Noting none, or solving without an excitation, writes all.
+TEST(SparseMatrixSolve, ExcitedSolutionWritesTheEntriesReadWithTheWholeSolutionsBits) {
+    std::mt19937 rng(1414);
+    int partial = 0, leftOut = 0;
+    for (int trial = 0; trial < 120; ++trial) {
+        MnaSystem s = RandomMna(rng, true);
+        StampedMatrix m(s);
+        ASSERT_EQ(FactorComplexLU(m.matrix), 0) << "trial " << trial;
+        const int source = std::uniform_int_distribution<int>(1, s.size)(rng);
+        std::vector<double> rhs(2 * (s.size + 1), 0.0);
+        rhs[2 * source] = 1.0;
+        rhs[2 * source + 1] = -0.5;
+        std::vector<double> whole(rhs.size());
+        SolveMatrixExcited(m.matrix, rhs.data(), whole.data(), source, source);
+        std::vector<int> read = {std::uniform_int_distribution<int>(1, s.size)(rng)};
+        if (trial % 2) read.push_back(std::uniform_int_distribution<int>(1, s.size)(rng));
+        std::sort(read.begin(), read.end());
+        read.erase(std::unique(read.begin(), read.end()), read.end());
+        NoteSolutionEntriesRead(m.matrix, read);
+        const double kUntouched = 12345.0;
+        for (int round = 0; round < 2; ++round) {  // the second on the steps found by the first
+            std::vector<double> some(rhs.size(), kUntouched);
+            SolveMatrixExcited(m.matrix, rhs.data(), some.data(), source, source);
+            for (const int i : read) EXPECT_TRUE(SolutionEntryWritten(m.matrix, i)) << "trial " << trial;
+            for (int i = 1; i <= s.size; ++i) {
+                if (SolutionEntryWritten(m.matrix, i)) {
+                    EXPECT_EQ(0, std::memcmp(&whole[2 * i], &some[2 * i], 2 * sizeof(double)))
+                        << "trial " << trial << " x" << i;
+                } else {
+                    EXPECT_EQ(some[2 * i], kUntouched) << "trial " << trial << " x" << i;
+                    leftOut += round == 0;
+                }
+            }
+            partial += round == 0 && !SolutionEntryWritten(m.matrix, -1);
+        }
+        std::vector<double> again(rhs.size());
+        SolveMatrix(m.matrix, rhs.data(), again.data());
+        EXPECT_TRUE(SolutionEntryWritten(m.matrix, -1));
+        NoteSolutionEntriesRead(m.matrix, {});
+        SolveMatrixExcited(m.matrix, rhs.data(), again.data(), source, source);
+        EXPECT_TRUE(SolutionEntryWritten(m.matrix, -1));
+        EXPECT_EQ(0, std::memcmp(whole.data() + 2, again.data() + 2, 2 * s.size * sizeof(double))) << "trial " << trial;
+    }
+    EXPECT_GT(partial, 80);  // of 120 solves
+    EXPECT_GT(leftOut, 1000);
 }
 
 // A real refactorisation keeps the factors of the columns whose loaded values are the same

@@ -8,6 +8,7 @@
 #include "foundation/filter_marks.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "sim/analysis/ac_solution_reads.h"
 #include "sim/analysis/animate.h"
 #include "sim/analysis/point_sink.h"
 #include "sim/analysis/simulation_data_file.h"
@@ -40,6 +41,29 @@ void ResetAcAnalysisState() {
 }
 
 namespace {
+
+// The entries of AcSolution the run's outputs read (NoteAcSolutionRead), sorted and by
+// equation, while `tracked`: the run may solve a point for them alone.
+// `noted`: the matrix was last told of `equations` (else of none); `grown`: an entry was
+// read since.
+struct AcSolutionReads {
+    bool tracked = false;
+    bool noted = false;
+    bool grown = false;
+    std::vector<int> equations;
+};
+AcSolutionReads Reads;
+
+// Solves the present point again for every entry, where its solution left some out; the
+// matrix's solutions write every entry from now on.
+void CompleteAcSolution() {
+    if (!AcMatrix) return;
+    NoteSolutionEntriesRead(AcMatrix, std::vector<int>());
+    Reads.noted = false;
+    if (SolutionEntryWritten(AcMatrix, -1)) return;
+    SolveMatrixExcited(AcMatrix, AcRightHandSide.data(), AcSolution.data(), AcExcitationLow, AcExcitationHigh);
+    AcSolution[0] = AcSolution[1] = 0;
+}
 
 int ReportLimitError(int message) {
     ReportMessage("E", message);
@@ -169,7 +193,16 @@ int SolveAcPoint() {
         }
         {
             AccountedScope timed(&RunAccountingRecord::solve_seconds);
+            // A load that reads the solution needs all of it, at this point and the later
+            // ones; device currents need all of it at the points that compute them.
+            if (AcIterationNeeded) Reads.tracked = false;
+            const bool partial = Reads.tracked && !DeviceMarkUnion;
+            if (partial ? !Reads.noted || Reads.grown : Reads.noted)
+                NoteSolutionEntriesRead(AcMatrix, partial ? Reads.equations : std::vector<int>());
+            Reads.noted = partial;
+            Reads.grown = false;
             SolveMatrixExcited(AcMatrix, AcRightHandSide.data(), AcSolution.data(), AcExcitationLow, AcExcitationHigh);
+            if (RunAccounting.enabled && !SolutionEntryWritten(AcMatrix, -1)) ++RunAccounting.partial_ac_solutions;
         }
         AcSolution[0] = AcSolution[1] = 0;
         ForgetOutputNoise();
@@ -192,6 +225,18 @@ int SolveAcPoint() {
 }
 
 }  // namespace
+
+std::vector<uint8_t> AcSolutionEntriesRead;
+
+void NoteNewAcSolutionRead(int equation) {
+    if (!Reads.tracked) return;
+    const size_t e = static_cast<size_t>(equation);
+    if (e >= AcSolutionEntriesRead.size()) AcSolutionEntriesRead.resize(e + 1, 0);
+    AcSolutionEntriesRead[e] = 1;
+    Reads.equations.insert(std::lower_bound(Reads.equations.begin(), Reads.equations.end(), equation), equation);
+    Reads.grown = true;
+    if (AcMatrix && !SolutionEntryWritten(AcMatrix, equation)) CompleteAcSolution();
+}
 
 int CheckNoiseCurves(const std::vector<std::pair<uint32_t, uint32_t>>& curve_masks, int* reports) {
     constexpr uint32_t kNoise = 0x8000;
@@ -396,6 +441,12 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
     }
     ShowRunningPrompt();
     StartAcFrequencies(s);
+    // Where only the outputs read the solution, the points after the first are solved for
+    // what they read.
+    Reads = {};
+    AcSolutionEntriesRead.clear();
+    if (AcMatrix) NoteSolutionEntriesRead(AcMatrix, std::vector<int>());
+    Reads.tracked = !Noise.flag && !settings.data_file && s.method != AcStepMethod::Auto;
     do {
         NextAcFrequency(s);
         if ((result = SolveAcPoint()) != 0) {
@@ -406,6 +457,10 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
         if ((result = AcceptAcPoint(s, sink, settings.data_file)) != 0) break;
         ++s.point_index;
     } while (HasMoreAcPoints(s));
+    // What reads the solution after the run finds all of it.
+    CompleteAcSolution();
+    Reads = {};
+    AcSolutionEntriesRead.clear();
     if (settings.data_file && !result) result = WriteDataRecordIfSaving(*settings.data_file);
     if (result == kMsgIterationLimit) {
         ReportMessage("E", kMsgOperatingPointFailed);

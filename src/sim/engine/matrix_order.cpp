@@ -2543,25 +2543,11 @@ int RefactorReal(SparseMatrix* m) {
 }
 
 // A chain link's column (see IsChainLink) in complex arithmetic: only the pivot is
-// updated. Read straight from the elements when the column has no fill-in, with no
-// scattering; the operations and their order are those of the general column in
-// RefactorComplex. Gives the updated pivot.
-inline void RefactorComplexChainLink(PackedFactors& f, int k, int s, int d, int e, double lastR,
-                                     double lastI, double* pr, double* pi) {
-    double* __restrict v = f.complex.data();
-    double ar, ai, er, ei;
-    if (MatrixElement* const* el = FillFreeColumn(f, s)) {
-        ar = el[d - s]->real, ai = el[d - s]->imag;
-        er = el[0]->real, ei = el[0]->imag;
-        for (int p = d + 1; p < e; ++p) {
-            v[2 * p] = el[p - s]->real;
-            v[2 * p + 1] = el[p - s]->imag;
-        }
-    } else {
-        GatherColumns<2>(f, k, k + 1, v);
-        ar = v[2 * d], ai = v[2 * d + 1];
-        er = v[2 * s], ei = v[2 * s + 1];
-    }
+// updated. `er`, `ei` and `ar`, `ai` are the loaded entry of row k - 1 and pivot; `s` the
+// column's start, its lower factors already in place. The operations and their order are
+// those of the general column in RefactorComplex. Gives the updated pivot.
+inline void RefactorComplexChainLink(double* __restrict v, int s, double er, double ei, double ar, double ai,
+                                     double lastR, double lastI, double* pr, double* pi) {
     const double lr = v[2 * s - 2], li = v[2 * s - 1];
     const double ur = er * lastR - ei * lastI, ui = er * lastI + ei * lastR;
     v[2 * s] = ur;
@@ -2595,6 +2581,23 @@ inline bool ComplexPivotReciprocal(double pr, double pi, double* rr, double* ri)
     return std::isfinite(*rr) && std::isfinite(*ri);
 }
 
+// Which columns RefactorComplex takes as chain links when it goes without the list, found
+// once for the layout rather than at every refactorisation.
+bool MarkComplexChainLinks(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    try {
+        f.complexChainLink.assign(size_t(n) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
+    for (int k = 1; k <= n; ++k)
+        f.complexChainLink[k] =
+            !m->directComplex[k] && IsChainLink(f.rowOf.data(), f.diagPos.data(), k, f.colStart[k], f.diagPos[k]);
+    return true;
+}
+
 // Lists where each update of a complex refactorisation lands (PackedFactors::complexTarget),
 // where the list takes less room than the complex factors.
 bool PlanComplexUpdates(SparseMatrix* m) {
@@ -2608,6 +2611,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     f.complexLink.clear();
     f.complexColumns.clear();
     f.complexUpper.clear();
+    if (!MarkComplexChainLinks(m)) return false;
     int64_t updates = 0;
     for (int k = 1; k <= n; ++k)
         for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
@@ -2729,12 +2733,13 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
     const int* __restrict diagPos = f.diagPos.data();
     const PackedFactors::UpperRow* __restrict upper = f.complexUpper.data();
     const int* __restrict targets = f.complexTarget.data();
-    const LargeVector<PackedFactors::ComplexColumn>& columns = varyingOnly ? f.varyingComplexColumns : f.complexColumns;
-    const int count = int(columns.size());
+    const LargeVector<PackedFactors::ComplexColumn>& listed = varyingOnly ? f.varyingComplexColumns : f.complexColumns;
+    const PackedFactors::ComplexColumn* __restrict columns = listed.data();
+    const int count = int(listed.size());
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1, as in RefactorComplex
     int before = 0;  // the column computed last
     for (int c = 0; c < count; ++c) {
-        const PackedFactors::ComplexColumn column = columns[size_t(c)];
+        const PackedFactors::ComplexColumn& column = columns[c];
         const int k = column.k;
         const int* __restrict target = targets + column.target;
         if (k != before + 1) {
@@ -2793,30 +2798,55 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
     return 0;
 }
 
-int RefactorComplex(SparseMatrix* m) {
+// The complex refactorisation without the update list, column by column in the kept order.
+OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
     PackedFactors& f = m->lu;
-    try {
-        if (f.complex.size() != 2 * f.rowOf.size()) f.complex.assign(2 * f.rowOf.size(), 0.0);
-    } catch (const std::bad_alloc&) {
-        m->error = kMatrixNoMemory;
-        return m->error;
-    }
-    if (!f.complexPlanned && !PlanComplexUpdates(m)) return m->error;
-    if (f.complexListed && m->varyingNoted && !f.varyingPlanned && !PlanVaryingColumns(m)) return m->error;
-    if (f.complexListed) return RefactorListedComplex(m);
     double* x = m->intermediate.data();
     double* v = f.complex.data();
     const int* rowOf = f.rowOf.data();
     const int* diagPos = f.diagPos.data();
+    const int* colStart = f.colStart.data();
+    const int n = m->size;
     int* at = f.scatter.data();
+    const uint8_t* chainLink = f.complexChainLink.data();
+    const bool fillFree = f.noFillIns;
+    MatrixElement* const* stored = f.storedElement.data();
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1
-    for (int k = 1; k <= m->size; ++k) {
-        const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
-        const bool direct = m->directComplex[k];
+    for (int k = 1; k <= n; ++k) {
+        if (fillFree && chainLink[k]) {
+            // A run of links, read straight from the elements (the entry of row k - 1, the
+            // pivot, then the lower factors) with no scattering; a link's pivot follows its
+            // start, and its end is the next link's start.
+            for (int s = colStart[k];; ++k) {
+                const int e = colStart[k + 1];
+                MatrixElement* const* el = stored + s;
+                // real and imag lie side by side; mostly one lower factor, the next link's
+                if (e == s + 3)
+                    std::memcpy(v + 2 * s + 4, &el[2]->real, 2 * sizeof(double));
+                else
+                    for (int p = s + 2; p < e; ++p) std::memcpy(v + 2 * p, &el[p - s]->real, 2 * sizeof(double));
+                double pr, pi;
+                RefactorComplexChainLink(v, s, el[0]->real, el[0]->imag, el[1]->real, el[1]->imag, lastR, lastI,
+                                         &pr, &pi);
+                if (!ComplexPivotReciprocal(pr, pi, &lastR, &lastI)) {
+                    MarkMatrixSingular(m, k);
+                    return m->error;
+                }
+                v[2 * s + 2] = lastR;
+                v[2 * s + 3] = lastI;
+                if (k == n || !chainLink[k + 1]) break;
+                s = e;
+            }
+            continue;
+        }
+        const int s = colStart[k], d = diagPos[k], e = colStart[k + 1];
         double pr = 0.0, pi = 0.0;
-        if (!direct && IsChainLink(rowOf, diagPos, k, s, d)) {
-            RefactorComplexChainLink(f, k, s, d, e, lastR, lastI, &pr, &pi);
+        if (chainLink[k]) {
+            // The link's entries gathered (the matrix has fill-ins).
+            GatherColumns<2>(f, k, k + 1, v);
+            RefactorComplexChainLink(v, s, v[2 * s], v[2 * s + 1], v[2 * d], v[2 * d + 1], lastR, lastI, &pr, &pi);
         } else {
+            const bool direct = m->directComplex[k];
             if (direct) {
                 ScatterColumn<2>(f, k, x);
             } else {
@@ -2832,7 +2862,7 @@ int RefactorComplex(SparseMatrix* m) {
                 // The last pivot's reciprocal comes in registers: the steps form a chain.
                 const double jr = j == k - 1 ? lastR : v[2 * dj], ji = j == k - 1 ? lastI : v[2 * dj + 1];
                 int q = dj + 1;
-                const int qe = f.colStart[j + 1];
+                const int qe = colStart[j + 1];
                 if (!direct && j == k - 1 && p == d - 1 && q < qe && rowOf[q] == k) {
                     // Step k - 1's update of this pivot, the chain's link, as (entry x lower
                     // factor) x reciprocal: the first product does not wait for the
@@ -2894,6 +2924,20 @@ int RefactorComplex(SparseMatrix* m) {
         lastI = ri;
     }
     return 0;
+}
+
+int RefactorComplex(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    try {
+        if (f.complex.size() != 2 * f.rowOf.size()) f.complex.assign(2 * f.rowOf.size(), 0.0);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return m->error;
+    }
+    if (!f.complexPlanned && !PlanComplexUpdates(m)) return m->error;
+    if (f.complexListed && m->varyingNoted && !f.varyingPlanned && !PlanVaryingColumns(m)) return m->error;
+    if (f.complexListed) return RefactorListedComplex(m);
+    return RefactorUnlistedComplex(m);
 }
 
 int Refactor(SparseMatrix* m) {

@@ -21,6 +21,7 @@ struct RunAccountingRecord {
     long real_solves = 0;  // Newton's factor-and-solve calls: its loads less the converging ones
     long factors_kept = 0;  // of those, the factorisations left out: the matrix held the values last factored
     long bsim3_evaluations = 0;  // level-8 models computed afresh (not kept, bypassed or moved)
+    long partial_ac_solutions = 0;  // AC points solved for the entries their outputs read alone
 };
 extern RunAccountingRecord RunAccounting;
 

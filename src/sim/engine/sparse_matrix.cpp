@@ -748,7 +748,7 @@ inline bool PairIsZero(const double* x) {
 // +0 outside equations [low, high] (see SolveMatrixExcited), and the work vector is the
 // matrix's excitedWork, +0 on entry: those equations alone are copied in, and each entry
 // is set to +0 again as the back substitution takes it.
-template <bool Listed, bool Excited>
+template <bool Listed, bool Excited, bool Partial = false>
 OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* solution, const int* steps, int count,
                                   int low, int high) {
     const PackedFactors& f = m->lu;
@@ -758,6 +758,7 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
     const int* __restrict rowOf = f.rowOf.data();
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
+    const int* __restrict rowAt = m->excitedRowAt.data();
     if (Excited) {
         const int top = std::min(high, int(m->extToIntRow.size()) - 1);
         for (int r = std::max(low, 1); r <= top; ++r) {
@@ -813,13 +814,36 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
             ++p;
         }
         const ComplexFactor y(yr, yi);
-        for (; p < e; ++p) y.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
+        if (Listed)
+            for (; p < e; ++p) y.SubtractFrom(b + rowAt[p], v + 2 * p);
+        else
+            for (; p < e; ++p) y.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
     }
     // Going back, step k's entry is final once reached (the steps after it update rows
     // above): it goes to the solution there and then.
     // An excited solution reads each step's places from its record (SparseMatrix::backSteps).
     const int* __restrict colExt = m->intToExtCol.data();
     const BackStep* __restrict back = m->backSteps.data();
+    if (Partial) {
+        // Only the steps the read entries need (SparseMatrix::readSteps): each of their rows
+        // takes every update it takes in the whole walk, in the same order. The entry handed
+        // on is read back; the work vector is cleared whole at the end.
+        for (const int k : m->readSteps) {
+            const double xr = b[2 * k], xi = b[2 * k + 1];
+            solution[2 * back[k].ext] = xr;
+            solution[2 * back[k].ext + 1] = xi;
+            if (BothZero(xr, xi)) continue;
+            const int s = back[k].start, d = back[k].diag, last = back[k].last;
+            const ComplexFactor x(xr, xi);
+            for (int p = s; p < last; ++p) x.SubtractFrom(b + rowAt[p], v + 2 * p);
+            if (last < d) {
+                b[2 * k - 2] = b[2 * k - 2] - (v[2 * last] * xr - v[2 * last + 1] * xi);
+                b[2 * k - 1] = b[2 * k - 1] - (v[2 * last] * xi + v[2 * last + 1] * xr);
+            }
+        }
+        std::fill(b, b + 2 * (size_t(n) + 1), 0.0);
+        return;
+    }
     handedOn = false;
     for (int k = n; k >= 1; --k) {
         const double xr = handedOn ? nextR : b[2 * k], xi = handedOn ? nextI : b[2 * k + 1];
@@ -838,7 +862,10 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
         }
         // The products' operands in the other order, which gives the same bits.
         const ComplexFactor x(xr, xi);
-        for (int p = s; p < last; ++p) x.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
+        if (Excited)
+            for (int p = s; p < last; ++p) x.SubtractFrom(b + rowAt[p], v + 2 * p);
+        else
+            for (int p = s; p < last; ++p) x.SubtractFrom(b + 2 * rowOf[p], v + 2 * p);
         if (last < d) {
             nextR = b[2 * k - 2] - (v[2 * last] * xr - v[2 * last + 1] * xi);
             nextI = b[2 * k - 1] - (v[2 * last] * xi + v[2 * last + 1] * xr);
@@ -877,6 +904,7 @@ private:
 
 void SolveMatrix(SparseMatrix* m, const double* rhs, double* solution) {
     if (!m || !m->factored || m->size == 0) return;
+    m->readPartial = false;
     if (m->complex) {
         SubnormalsFlushed flushed;
         SolveComplex<false, false>(m, rhs, solution, nullptr, 0, 0, -1);
@@ -909,6 +937,8 @@ bool FindExcitedSteps(SparseMatrix* m, int low, int high) {
             for (int p = f.diagPos[k] + 1; p < f.colStart[k + 1]; ++p) reached[f.rowOf[p]] = 1;
         }
         m->backSteps.resize(size_t(n) + 1);
+        m->excitedRowAt.resize(f.rowOf.size());
+        for (size_t p = 0; p < f.rowOf.size(); ++p) m->excitedRowAt[p] = 2 * f.rowOf[p];
         for (int k = 1; k <= n; ++k) {
             const int s = f.colStart[k], d = f.diagPos[k];
             m->backSteps[k] = {m->intToExtCol[k], s, d, d > s && f.rowOf[d - 1] == k - 1 ? d - 1 : d};
@@ -920,6 +950,46 @@ bool FindExcitedSteps(SparseMatrix* m, int low, int high) {
     m->excitedLow = low;
     m->excitedHigh = high;
     m->excitedFound = true;
+    return true;
+}
+
+// The steps the read columns need (SparseMatrix::readSteps): their own, and those of every
+// column with an upper factor in the row of a needed step. Kept with the layout.
+bool FindReadSteps(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    if (m->readFound && m->readLayout == f.layouts) return true;
+    m->readFound = false;
+    const int n = m->size;
+    try {
+        // The upper factors by row: those of row i lie in the columns byRow[at[i] .. at[i + 1]).
+        std::vector<int> at(size_t(n) + 2, 0);
+        for (int j = 1; j <= n; ++j)
+            for (int p = f.colStart[j]; p < f.diagPos[j]; ++p) ++at[size_t(f.rowOf[p]) + 1];
+        for (int i = 1; i <= n + 1; ++i) at[size_t(i)] += at[size_t(i) - 1];
+        std::vector<int> byRow(size_t(at[size_t(n) + 1])), next = at;
+        for (int j = 1; j <= n; ++j)
+            for (int p = f.colStart[j]; p < f.diagPos[j]; ++p) byRow[size_t(next[size_t(f.rowOf[p])]++)] = j;
+        std::vector<uint8_t> needed(size_t(n) + 1, 0);
+        for (const int column : m->readColumns)
+            if (column >= 1 && size_t(column) < m->extToIntCol.size()) {
+                const int k = m->extToIntCol[size_t(column)];
+                if (k >= 1 && k <= n) needed[size_t(k)] = 1;
+            }
+        for (int i = 1; i <= n; ++i)
+            if (needed[size_t(i)])
+                for (int q = at[size_t(i)]; q < at[size_t(i) + 1]; ++q) needed[size_t(byRow[size_t(q)])] = 1;
+        m->readSteps.clear();
+        m->readWrites.assign(m->extToIntCol.size(), 0);
+        for (int k = n; k >= 1; --k)
+            if (needed[size_t(k)]) {
+                m->readSteps.push_back(k);
+                m->readWrites[size_t(m->intToExtCol[size_t(k)])] = 1;
+            }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m->readLayout = f.layouts;
+    m->readFound = true;
     return true;
 }
 
@@ -946,10 +1016,27 @@ void SolveMatrixExcited(SparseMatrix* m, const double* rhs, double* solution, in
     SubnormalsFlushed flushed;
     // A step through the list costs more than passing over an untouched one: the plain walk
     // unless the list leaves out at least half the steps.
-    if (2 * m->excitedSteps.size() > size_t(m->size))
+    m->readPartial = false;
+    if (2 * m->excitedSteps.size() > size_t(m->size)) {
         SolveComplex<false, true>(m, rhs, solution, nullptr, 0, low, high);
-    else
+    } else if (!m->readColumns.empty() && FindReadSteps(m) && 2 * m->readSteps.size() <= size_t(m->size)) {
+        SolveComplex<true, true, true>(m, rhs, solution, m->excitedSteps.data(), int(m->excitedSteps.size()), low,
+                                       high);
+        m->readPartial = true;
+    } else {
         SolveComplex<true, true>(m, rhs, solution, m->excitedSteps.data(), int(m->excitedSteps.size()), low, high);
+    }
+}
+
+void NoteSolutionEntriesRead(SparseMatrix* m, const std::vector<int>& columns) {
+    if (!m || columns == m->readColumns) return;
+    m->readColumns = columns;
+    m->readFound = false;
+}
+
+bool SolutionEntryWritten(const SparseMatrix* m, int column) {
+    return m && (!m->readPartial ||
+                 (column >= 0 && size_t(column) < m->readWrites.size() && m->readWrites[size_t(column)]));
 }
 
 int MatrixError(const SparseMatrix* m) { return m ? m->error : kMatrixNoMemory; }

@@ -113,6 +113,16 @@ void SolveMatrix(SparseMatrix* matrix, const double* rhs, double* solution);
 // (ground's too; none when low > high): the forward steps visit only those that
 // equations reach, a sweep's single source mostly a few.
 void SolveMatrixExcited(SparseMatrix* matrix, const double* rhs, double* solution, int low, int high);
+// The external columns whose entries of the solution the caller of SolveMatrixExcited reads,
+// sorted; none: every one. While some are noted, an excited solution whose forward steps
+// are few writes their entries and those they depend on through the upper factors, with
+// the same bits, and leaves the others as they were, where that leaves out at least half
+// the steps: a frequency sweep that prints a node or two takes a fraction of the back
+// substitution.
+void NoteSolutionEntriesRead(SparseMatrix* matrix, const std::vector<int>& columns);
+// Whether the last solution wrote the entry of external column `column`; for a column the
+// matrix does not have (-1), whether it wrote every entry.
+bool SolutionEntryWritten(const SparseMatrix* matrix, int column);
 
 // The error of the last operation, or 15002 for a null matrix.
 int MatrixError(const SparseMatrix* matrix);

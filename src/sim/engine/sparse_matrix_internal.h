@@ -142,6 +142,9 @@ struct PackedFactors {
     bool complexPlanned = false;
     bool complexListed = false;
     LargeVector<int> complexTargetStart;  // by column, with the list: its first update's index
+    // By column: whether it is a chain link (IsChainLink) not addressed directly, which a
+    // refactorisation without the list takes as one.
+    LargeVector<uint8_t> complexChainLink;
     // With the list, what its refactorisation reads of each column, in order (every column,
     // and in varyingComplexColumns those that vary), and by position, for an upper factor
     // in row j, the place of j's pivot and the end of column j (j's lower factors lie
@@ -235,12 +238,24 @@ struct SparseMatrix {
     // excitedLayout, while excitedFound (see SolveMatrixExcited).
     LargeVector<int> excitedSteps;
     LargeVector<BackStep> backSteps;  // by step, with them
+    // By place, with them: twice its row, where its pair lies in the work vector (the
+    // excited solutions' updates find their targets with no arithmetic on the row).
+    LargeVector<int> excitedRowAt;
     // Their work vector, +0 between them (see SolveComplex): an excited solution copies in
     // its few excited entries rather than gathering every entry of the right-hand side.
     LargeVector<double> excitedWork;
     int excitedLow = 0, excitedHigh = -1;
     unsigned excitedLayout = 0;
     bool excitedFound = false;
+    // The columns whose entries are read (NoteSolutionEntriesRead), sorted; while readFound,
+    // the steps they need, last first, on layout readLayout, and by external column whether
+    // such a solution writes its entry. readPartial: the last solution wrote only those.
+    std::vector<int> readColumns;
+    LargeVector<int> readSteps;
+    std::vector<uint8_t> readWrites;
+    unsigned readLayout = 0;
+    bool readFound = false;
+    bool readPartial = false;
     size_t lastDifference = 0;  // where the last comparison found a value changed
     int changedInARow = 0;      // comparisons that found a change, one after another
     int comparisonsSkipped = 0;  // factorisations left to go without a comparison
