@@ -923,6 +923,7 @@ TEST(SparseMatrixSolve, ComplexExcitationAfterANewOrderingGivesTheWholeSolvesBit
                 << "trial " << trial << " x" << i;
     }
     EXPECT_GT(reordered, 40);
+}
 
 // With the entries a caller reads noted, an excited solution writes those and the ones
 // they depend on, each with the whole solution's bits, and leaves every other entry as it
