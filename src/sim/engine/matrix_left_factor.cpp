@@ -29,14 +29,14 @@ namespace ob7 {
 
 namespace {
 
-// The rows of the stored elements column by column, gathered from the linked columns once:
-// the lists are walked element by element, the arrays in order. The elements themselves
-// are taken from the lists again where wanted, in the same order (the first element of
-// column c is m->firstInCol[c]): an array of them beside the one the factors keep, in
-// another order, took the first factorisation an eighth more fresh pages.
+// The stored elements and their rows column by column, gathered from the linked columns
+// once: the lists are walked element by element, the arrays in order. The walk finds the
+// elements in the cache the stamping left them in; walked again once the order is found,
+// the lists missed it at nearly every element.
 struct StoredColumns {
     LargeVector<int> start;  // column c's entries are [start[c], start[c + 1])
     LargeVector<int> row;
+    LargeVector<MatrixElement*> element;
 
     explicit StoredColumns(const SparseMatrix* m) {
         // The matrix counts its elements: the arrays are written whole, in order.
@@ -44,16 +44,24 @@ struct StoredColumns {
         ResizeWritten(start, size_t(m->size) + 2);
         start[0] = 0;
         ResizeWritten(row, count);
+        ResizeWritten(element, count);
         size_t at = 0;
         for (int c = 1; c <= m->size; ++c) {
             start[c] = int(at);
             for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol, ++at) {
                 if (at == count) throw std::bad_alloc();  // never: the count is exact
                 row[at] = e->row;
+                element[at] = e;
             }
         }
         start[m->size + 1] = int(at);
         row.resize(at);
+        element.resize(at);
+    }
+    void Free() {
+        LargeVector<int>().swap(start);
+        LargeVector<int>().swap(row);
+        LargeVector<MatrixElement*>().swap(element);
     }
 };
 
@@ -126,13 +134,14 @@ void SortInts(int* first, int* last) {
 // The factors as they are computed, then committed to the matrix.
 class LeftLookingFactor {
   public:
-    LeftLookingFactor(SparseMatrix* m, const StoredColumns& a) : m_(m), n_(m->size), a_(a) {}
+    LeftLookingFactor(SparseMatrix* m, StoredColumns& a) : m_(m), n_(m->size), a_(a) {}
 
     // Lays out the factors in `order` (0-based columns; *estimate: the entries off the
     // diagonal it foresees). `diagonal`: every pivot on the diagonal, the pattern alone
     // walked (the caller tests the pivots once a refactorisation has computed them,
     // DiagonalPivotsPass); else each pivot chosen from the values. False when a column has
-    // no pivot (no diagonal, none passing); throws std::bad_alloc.
+    // no pivot (no diagonal, none passing); throws std::bad_alloc. The stored columns are
+    // given back once it succeeds.
     bool Run(const LargeVector<int>& order, size_t estimate, bool diagonal) {
         // The arrays by step, and the maps the order fills, are written (step by step)
         // before they are read; only their unused first entries are set here.
@@ -154,6 +163,7 @@ class LeftLookingFactor {
         ResizeWritten(stack_, n_ + 1);
         ResizeWritten(stackPos_, n_ + 1);
         const size_t stored = a_.row.size();
+        storedCount_ = stored;
         // Room for the factors the order foresees, and some for pivots off the diagonal.
         const size_t room = std::max(stored, estimate + estimate / 16) + n_;
         // Long parts (a grid's) are put in order all at once at the end, short ones (a
@@ -178,12 +188,26 @@ class LeftLookingFactor {
         }
         for (int k = 1; k <= n_; ++k)
             if (!(diagonal ? Column<false>(k) : Column<true>(k))) return false;
-        if (diagonal) ResizeWritten(f_.real, f_.rowOf.size());
-        if (sortAtEnd_)
+        // The walks' arrays, and then the stored columns, go as soon as they are done with:
+        // the factors' last arrays take their room rather than fresh pages.
+        for (auto* v : {&walkEnd_, &stack_, &stackPos_}) LargeVector<int>().swap(*v);
+        LargeVector<uint8_t>().swap(pruned_);
+        LargeVector<double>().swap(x_);
+        std::vector<int>().swap(candidates_);
+        std::vector<int>().swap(finished_);
+        std::vector<std::pair<int, double>>().swap(upper_);
+        if (sortAtEnd_) {
+            // The room of the numbers serves the sort first.
+            ResizeWritten(f_.real, f_.rowOf.size());
             SortPartsByStep();
-        else
+        } else {
             FinishLowerRows(!diagonal);
-        return PlaceStoredElements();
+        }
+        LargeVector<int>().swap(mark_);
+        PlaceStoredElements();
+        a_.Free();
+        if (diagonal && !sortAtEnd_) ResizeWritten(f_.real, f_.rowOf.size());
+        return true;
     }
 
     // The factors and the order become the matrix's.
@@ -204,7 +228,7 @@ class LeftLookingFactor {
             }
             m->diag[k] = pivot;
         }
-        const int fillIns = f_.colStart[n + 1] - int(a_.row.size());
+        const int fillIns = f_.colStart[n + 1] - int(storedCount_);
         m->fillInCount += fillIns;
         m->elementCount += fillIns;
         SyncExternalMap(m->intToExtRow, m->extToIntRow, stepOfRow_);
@@ -240,13 +264,9 @@ class LeftLookingFactor {
         const int c = colOfStep_[k];
         candidates_.clear();
         finished_.clear();
-        [[maybe_unused]] const MatrixElement* e = m_->firstInCol[c];
         for (int q = a_.start[c], end = a_.start[c + 1]; q < end; ++q) {
             const int r = a_.row[q];
-            if constexpr (Numeric) {
-                x_[r] = e->real;
-                e = e->nextInCol;
-            }
+            if constexpr (Numeric) x_[r] = a_.element[q]->real;
             if (stepOfRow_[r]) {
                 if (mark_[r] != k) Reach(r, k);
             } else if (mark_[r] != k) {
@@ -492,67 +512,88 @@ class LeftLookingFactor {
 
     // Lists the stored elements at their places, each column's in the order of its places,
     // and makes room for the elements of the pivots that are fill-ins (Commit takes them).
-    // False when memory runs out.
-    bool PlaceStoredElements() {
+    // The gathered elements are moved to their places in the list where they lie, and
+    // become it; the gathered rows are spent on the moves. Throws std::bad_alloc when
+    // memory runs out.
+    void PlaceStoredElements() {
         const int n = n_;
         // Every step's count is written (at the entry after its own), then summed.
         ResizeWritten(f_.storedStart, n + 2);
         f_.storedStart[0] = f_.storedStart[1] = 0;
         for (int c = 1; c <= n; ++c) f_.storedStart[stepOfCol_[c] + 1] = a_.start[c + 1] - a_.start[c];
         for (int k = 2; k <= n + 1; ++k) f_.storedStart[k] += f_.storedStart[k - 1];
-        ResizeWritten(f_.storedPos, f_.storedStart[n + 1]);
-        ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
+        const int total = f_.storedStart[n + 1];
+        ResizeWritten(f_.storedPos, total);
         AssignWritten(f_.scatter, n + 1, 0);
         // Each column's stored elements put in order of their steps: most columns hold a
         // few, sorted as they come; a long one is sorted whole. A column's places hold its
         // rows' steps in order, so the places of its stored elements follow in one pass
         // along it; a column without fill-in (a chain's, a tree's) has a stored element at
-        // every place.
-        int* pos = f_.storedPos.data();
-        MatrixElement** element = f_.storedElement.data();
-        std::vector<std::pair<int, MatrixElement*>> placed;
+        // every place. The columns are taken in the order they were gathered, so that the
+        // gathered arrays are read straight through.
+        int* const pos = f_.storedPos.data();
+        int* const to = a_.row.data();  // by gathered element, once its row is read: its entry in the list
+        int longest = 0;
+        for (int c = 1; c <= n; ++c) longest = std::max(longest, a_.start[c + 1] - a_.start[c]);
+        std::vector<int> from(size_t(longest) + 1);  // a column's gathered elements in the order of the list
+        std::vector<std::pair<int, int>> placed;      // a long column's steps and gathered elements
         constexpr int kSortedAsTheyCome = 16;
         int storedPivots = 0;
-        for (int k = 1; k <= n; ++k) {
-            const int c = colOfStep_[k];
+        for (int c = 1; c <= n; ++c) {
+            const int k = stepOfCol_[c];
             const int* rowOf = f_.rowOf.data();
             const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
             const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
-            placed.clear();
-            MatrixElement* e = m_->firstInCol[c];
-            for (int q = qBegin, last = first; q < qEnd; ++q, ++last, e = e->nextInCol) {
-                const int step = stepOfRow_[a_.row[q]];
-                storedPivots += step == k;
-                if (count > kSortedAsTheyCome) {
-                    placed.emplace_back(step, e);
-                    continue;
-                }
-                int i = last;
-                for (; i > first && pos[i - 1] > step; --i) {
-                    pos[i] = pos[i - 1];
-                    element[i] = element[i - 1];
-                }
-                pos[i] = step;
-                element[i] = e;
-            }
+            int* const step = pos + first;
             if (count > kSortedAsTheyCome) {
+                placed.clear();
+                for (int q = qBegin; q < qEnd; ++q) placed.emplace_back(stepOfRow_[to[q]], q);
                 std::sort(placed.begin(), placed.end(),
-                          [](const std::pair<int, MatrixElement*>& a, const std::pair<int, MatrixElement*>& b) {
-                              return a.first < b.first;
-                          });
-                for (int i = 0; i < count; ++i) std::tie(pos[first + i], element[first + i]) = placed[i];
+                          [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
+                for (int i = 0; i < count; ++i) std::tie(step[i], from[i]) = placed[i];
+            } else {
+                for (int q = qBegin, last = 0; q < qEnd; ++q, ++last) {
+                    const int s = stepOfRow_[to[q]];
+                    int i = last;
+                    for (; i > 0 && step[i - 1] > s; --i) {
+                        step[i] = step[i - 1];
+                        from[i] = from[i - 1];
+                    }
+                    step[i] = s;
+                    from[i] = q;
+                }
+            }
+            for (int i = 0; i < count; ++i) {
+                storedPivots += step[i] == k;
+                to[from[i]] = first + i;
             }
             if (count == colEnd - colBegin) {
-                for (int i = 0; i < count; ++i) pos[first + i] = colBegin + i;
+                for (int i = 0; i < count; ++i) step[i] = colBegin + i;
                 continue;
             }
-            for (int i = first, p = colBegin; i < first + count; ++i, ++p) {
-                while (rowOf[p] != pos[i]) ++p;
-                pos[i] = p;
+            for (int i = 0, p = colBegin; i < count; ++i, ++p) {
+                while (rowOf[p] != step[i]) ++p;
+                step[i] = p;
             }
         }
         const int missing = n - storedPivots;
-        return missing == 0 || m_->fillIns.Reserve(missing);
+        if (missing > 0 && !m_->fillIns.Reserve(missing)) throw std::bad_alloc();
+        // Each element to its entry, along the cycles of the moves.
+        MatrixElement** const element = a_.element.data();
+        for (int q = 0; q < total; ++q) {
+            if (to[q] < 0) continue;
+            MatrixElement* carried = element[q];
+            int at = to[q];
+            to[q] = -1;
+            while (at != q) {
+                std::swap(carried, element[at]);
+                const int next = to[at];
+                to[at] = -1;
+                at = next;
+            }
+            element[q] = carried;
+        }
+        f_.storedElement.swap(a_.element);
     }
 
     // The matrix's maps between external and internal indices from the steps of the
@@ -565,7 +606,8 @@ class LeftLookingFactor {
 
     SparseMatrix* m_;
     const int n_;
-    const StoredColumns& a_;
+    StoredColumns& a_;
+    size_t storedCount_ = 0;
     PackedFactors f_;
     LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;  // rowOfStep_ empty: colOfStep_
     LargeVector<double> x_;        // the column being factored, by row identity
@@ -596,7 +638,7 @@ bool LeftLookingMayServe(const SparseMatrix* m) {
 LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m) {
     if (!LeftLookingMayServe(m)) return LeftLookingWay::kNone;
     try {
-        const StoredColumns a(m);
+        StoredColumns a(m);
         size_t estimate = 0;
         LargeVector<int> order;
         {
