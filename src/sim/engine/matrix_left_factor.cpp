@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <tuple>
 #include <utility>
@@ -131,6 +132,32 @@ void SortInts(int* first, int* last) {
     }
 }
 
+// Rows or steps of the column of the factors under way, each at most once: written through
+// a pointer into room for every one, where a vector's test for room, and the call behind
+// it, made the walks read their arrays' places again after every row.
+struct RowList {
+    // From the heap, unset: mostly only its start is ever written.
+    std::unique_ptr<int[]> room;
+    int* last = nullptr;  // one past the end
+    void Allocate(int n) {
+        room.reset(new int[size_t(n) + 1]);
+        last = room.get();
+    }
+    void Free() {
+        room.reset();
+        last = nullptr;
+    }
+    void Clear() { last = room.get(); }
+    void Push(int v) { *last++ = v; }
+    int* data() { return room.get(); }
+    int* begin() { return room.get(); }
+    int* end() { return last; }
+    const int* begin() const { return room.get(); }
+    const int* end() const { return last; }
+    size_t size() const { return size_t(last - room.get()); }
+    int operator[](size_t i) const { return room[i]; }
+};
+
 // The factors as they are computed, then committed to the matrix.
 class LeftLookingFactor {
   public:
@@ -162,6 +189,8 @@ class LeftLookingFactor {
         AssignWritten(mark_, n_ + 1, 0);
         ResizeWritten(stack_, n_ + 1);
         ResizeWritten(stackPos_, n_ + 1);
+        candidates_.Allocate(n_);
+        finished_.Allocate(n_);
         const size_t stored = a_.row.size();
         storedCount_ = stored;
         // Room for the factors the order foresees, and some for pivots off the diagonal.
@@ -193,8 +222,8 @@ class LeftLookingFactor {
         for (auto* v : {&walkEnd_, &stack_, &stackPos_}) LargeVector<int>().swap(*v);
         LargeVector<uint8_t>().swap(pruned_);
         LargeVector<double>().swap(x_);
-        std::vector<int>().swap(candidates_);
-        std::vector<int>().swap(finished_);
+        candidates_.Free();
+        finished_.Free();
         std::vector<std::pair<int, double>>().swap(upper_);
         if (sortAtEnd_) {
             // The room of the numbers serves the sort first.
@@ -262,8 +291,8 @@ class LeftLookingFactor {
     template <bool Numeric>
     bool Column(int k) {
         const int c = colOfStep_[k];
-        candidates_.clear();
-        finished_.clear();
+        candidates_.Clear();
+        finished_.Clear();
         for (int q = a_.start[c], end = a_.start[c + 1]; q < end; ++q) {
             const int r = a_.row[q];
             if constexpr (Numeric) x_[r] = a_.element[q]->real;
@@ -271,7 +300,7 @@ class LeftLookingFactor {
                 if (mark_[r] != k) Reach(r, k);
             } else if (mark_[r] != k) {
                 mark_[r] = k;
-                candidates_.push_back(r);
+                candidates_.Push(r);
             }
         }
         int pivotRow = 0;
@@ -370,7 +399,7 @@ class LeftLookingFactor {
     // such column j puts its rows with steps first and is walked up to them from now on.
     // `Numeric`: the values move with their rows.
     template <bool Numeric>
-    void Prune(const std::vector<int>& upper, int pivotRow) {
+    void Prune(const RowList& upper, int pivotRow) {
         int* rowOf = f_.rowOf.data();
         double* value = f_.real.data();
         for (const int j : upper) {
@@ -403,39 +432,50 @@ class LeftLookingFactor {
     // step's lower rows that have steps of their own lead on to them, the others are pivot
     // candidates of column k. Steps go to finished_ when all they lead to are.
     void Reach(int rootRow, int k) {
-        const int* rowOf = f_.rowOf.data();
-        const int root = stepOfRow_[rootRow];
+        // The arrays through plain pointers, read once: none of them moves here.
+        const int* const rowOf = f_.rowOf.data();
+        const int* const stepOfRow = stepOfRow_.data();
+        const int* const diagPos = f_.diagPos.data();
+        const int* const walkEnd = walkEnd_.data();
+        int* const mark = mark_.data();
+        int* const stack = stack_.data();
+        int* const stackPos = stackPos_.data();
+        int* candidates = candidates_.last;
+        int* finished = finished_.last;
+        const int root = stepOfRow[rootRow];
         int depth = 0;
-        stack_[0] = root;
-        stackPos_[0] = f_.diagPos[root] + 1;
-        mark_[rootRow] = k;
+        stack[0] = root;
+        stackPos[0] = diagPos[root] + 1;
+        mark[rootRow] = k;
         while (depth >= 0) {
-            const int j = stack_[depth];
-            int p = stackPos_[depth];
-            const int end = walkEnd_[j];
+            const int j = stack[depth];
+            int p = stackPos[depth];
+            const int end = walkEnd[j];
             bool deeper = false;
             for (; p < end; ++p) {
                 const int r = rowOf[p];
-                const int step = stepOfRow_[r];
+                const int step = stepOfRow[r];
                 if (step) {
-                    if (mark_[r] == k) continue;
-                    mark_[r] = k;
-                    stackPos_[depth] = p + 1;
+                    if (mark[r] == k) continue;
+                    mark[r] = k;
+                    stackPos[depth] = p + 1;
                     ++depth;
-                    stack_[depth] = step;
-                    stackPos_[depth] = f_.diagPos[step] + 1;
+                    stack[depth] = step;
+                    stackPos[depth] = diagPos[step] + 1;
                     deeper = true;
                     break;
                 }
-                if (mark_[r] != k) {
-                    mark_[r] = k;
-                    candidates_.push_back(r);
+                if (mark[r] != k) {
+                    mark[r] = k;
+                    *candidates++ = r;
                 }
             }
             if (deeper) continue;
-            finished_.push_back(j);
+            *finished++ = j;
             --depth;
         }
+        candidates_.last = candidates;
+        finished_.last = finished;
     }
 
     // The parts above and below every diagonal in order of their steps (the lower parts'
@@ -578,19 +618,19 @@ class LeftLookingFactor {
         }
         const int missing = n - storedPivots;
         if (missing > 0 && !m_->fillIns.Reserve(missing)) throw std::bad_alloc();
-        // Each element to its entry, along the cycles of the moves.
+        // Each element to its entry, along the cycles of the moves, each cycle from its
+        // first element on; the others are marked done.
         MatrixElement** const element = a_.element.data();
         for (int q = 0; q < total; ++q) {
-            if (to[q] < 0) continue;
-            MatrixElement* carried = element[q];
             int at = to[q];
-            to[q] = -1;
-            while (at != q) {
+            if (at <= q) continue;  // in its place, or moved
+            MatrixElement* carried = element[q];
+            do {
                 std::swap(carried, element[at]);
                 const int next = to[at];
                 to[at] = -1;
                 at = next;
-            }
+            } while (at != q);
             element[q] = carried;
         }
         f_.storedElement.swap(a_.element);
@@ -617,8 +657,8 @@ class LeftLookingFactor {
     // has no step, else its step reached (a step is met through its pivot row alone).
     LargeVector<int> mark_;
     LargeVector<int> stack_, stackPos_;
-    std::vector<int> candidates_;  // rows without a step that column k reaches
-    std::vector<int> finished_;
+    RowList candidates_;  // rows without a step that column k reaches
+    RowList finished_;
     bool sortAtEnd_ = false;  // the pattern walk leaves the parts' order to SortPartsByStep
     std::vector<std::pair<int, double>> upper_;
 };
