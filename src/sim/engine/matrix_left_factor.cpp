@@ -233,7 +233,7 @@ class LeftLookingFactor {
             FinishLowerRows(!diagonal);
         }
         LargeVector<int>().swap(mark_);
-        PlaceStoredElements();
+        if (!PlaceStoredElements()) return false;
         a_.Free();
         if (diagonal && !sortAtEnd_) ResizeWritten(f_.real, f_.rowOf.size());
         return true;
@@ -552,18 +552,16 @@ class LeftLookingFactor {
 
     // Lists the stored elements at their places, each column's in the order of its places,
     // and makes room for the elements of the pivots that are fill-ins (Commit takes them).
-    // The gathered elements are moved to their places in the list where they lie, and
-    // become it; the gathered rows are spent on the moves. Throws std::bad_alloc when
-    // memory runs out.
-    void PlaceStoredElements() {
+    // False when memory runs out.
+    bool PlaceStoredElements() {
         const int n = n_;
         // Every step's count is written (at the entry after its own), then summed.
         ResizeWritten(f_.storedStart, n + 2);
         f_.storedStart[0] = f_.storedStart[1] = 0;
         for (int c = 1; c <= n; ++c) f_.storedStart[stepOfCol_[c] + 1] = a_.start[c + 1] - a_.start[c];
         for (int k = 2; k <= n + 1; ++k) f_.storedStart[k] += f_.storedStart[k - 1];
-        const int total = f_.storedStart[n + 1];
-        ResizeWritten(f_.storedPos, total);
+        ResizeWritten(f_.storedPos, f_.storedStart[n + 1]);
+        ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
         AssignWritten(f_.scatter, n + 1, 0);
         // Each column's stored elements put in order of their steps: most columns hold a
         // few, sorted as they come; a long one is sorted whole. A column's places hold its
@@ -571,12 +569,9 @@ class LeftLookingFactor {
         // along it; a column without fill-in (a chain's, a tree's) has a stored element at
         // every place. The columns are taken in the order they were gathered, so that the
         // gathered arrays are read straight through.
-        int* const pos = f_.storedPos.data();
-        int* const to = a_.row.data();  // by gathered element, once its row is read: its entry in the list
-        int longest = 0;
-        for (int c = 1; c <= n; ++c) longest = std::max(longest, a_.start[c + 1] - a_.start[c]);
-        std::vector<int> from(size_t(longest) + 1);  // a column's gathered elements in the order of the list
-        std::vector<std::pair<int, int>> placed;      // a long column's steps and gathered elements
+        int* pos = f_.storedPos.data();
+        MatrixElement** element = f_.storedElement.data();
+        std::vector<std::pair<int, MatrixElement*>> placed;
         constexpr int kSortedAsTheyCome = 16;
         int storedPivots = 0;
         for (int c = 1; c <= n; ++c) {
@@ -584,56 +579,41 @@ class LeftLookingFactor {
             const int* rowOf = f_.rowOf.data();
             const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
             const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
-            int* const step = pos + first;
-            if (count > kSortedAsTheyCome) {
-                placed.clear();
-                for (int q = qBegin; q < qEnd; ++q) placed.emplace_back(stepOfRow_[to[q]], q);
-                std::sort(placed.begin(), placed.end(),
-                          [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; });
-                for (int i = 0; i < count; ++i) std::tie(step[i], from[i]) = placed[i];
-            } else {
-                for (int q = qBegin, last = 0; q < qEnd; ++q, ++last) {
-                    const int s = stepOfRow_[to[q]];
-                    int i = last;
-                    for (; i > 0 && step[i - 1] > s; --i) {
-                        step[i] = step[i - 1];
-                        from[i] = from[i - 1];
-                    }
-                    step[i] = s;
-                    from[i] = q;
+            placed.clear();
+            for (int q = qBegin, last = first; q < qEnd; ++q, ++last) {
+                MatrixElement* const e = a_.element[q];
+                const int step = stepOfRow_[a_.row[q]];
+                storedPivots += step == k;
+                if (count > kSortedAsTheyCome) {
+                    placed.emplace_back(step, e);
+                    continue;
                 }
+                int i = last;
+                for (; i > first && pos[i - 1] > step; --i) {
+                    pos[i] = pos[i - 1];
+                    element[i] = element[i - 1];
+                }
+                pos[i] = step;
+                element[i] = e;
             }
-            for (int i = 0; i < count; ++i) {
-                storedPivots += step[i] == k;
-                to[from[i]] = first + i;
+            if (count > kSortedAsTheyCome) {
+                std::sort(placed.begin(), placed.end(),
+                          [](const std::pair<int, MatrixElement*>& a, const std::pair<int, MatrixElement*>& b) {
+                              return a.first < b.first;
+                          });
+                for (int i = 0; i < count; ++i) std::tie(pos[first + i], element[first + i]) = placed[i];
             }
             if (count == colEnd - colBegin) {
-                for (int i = 0; i < count; ++i) step[i] = colBegin + i;
+                for (int i = 0; i < count; ++i) pos[first + i] = colBegin + i;
                 continue;
             }
-            for (int i = 0, p = colBegin; i < count; ++i, ++p) {
-                while (rowOf[p] != step[i]) ++p;
-                step[i] = p;
+            for (int i = first, p = colBegin; i < first + count; ++i, ++p) {
+                while (rowOf[p] != pos[i]) ++p;
+                pos[i] = p;
             }
         }
         const int missing = n - storedPivots;
-        if (missing > 0 && !m_->fillIns.Reserve(missing)) throw std::bad_alloc();
-        // Each element to its entry, along the cycles of the moves, each cycle from its
-        // first element on; the others are marked done.
-        MatrixElement** const element = a_.element.data();
-        for (int q = 0; q < total; ++q) {
-            int at = to[q];
-            if (at <= q) continue;  // in its place, or moved
-            MatrixElement* carried = element[q];
-            do {
-                std::swap(carried, element[at]);
-                const int next = to[at];
-                to[at] = -1;
-                at = next;
-            } while (at != q);
-            element[q] = carried;
-        }
-        f_.storedElement.swap(a_.element);
+        return missing == 0 || m_->fillIns.Reserve(missing);
     }
 
     // The matrix's maps between external and internal indices from the steps of the
