@@ -25,9 +25,11 @@
 #include "sim/engine/sparse_matrix.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #ifdef OB7_WITH_KLU
 #include <klu.h>
-#include <malloc.h>
 #endif
 
 namespace {
@@ -282,11 +284,25 @@ int NonZeros(const MnaSystem& s) {
     return int(std::unique(at.begin(), at.end()) - at.begin());
 }
 
+// The first factorisation starts from a heap given back to the system, as in a fresh
+// process: the heap that building the input freed (the stamps' growth, KLU's entries summed
+// in a map) would otherwise serve either solver as pages already present, and more of it
+// one than the other. Once, before the first iteration: later ones reuse what the last one
+// freed, both alike.
+void GiveBackFreedHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 void FirstFactor(benchmark::State& state, const std::string& name) {
     const MnaSystem& s = System(name);
+    bool first = true;
     for (auto _ : state) {
         state.PauseTiming();
         auto* m = new StampedMatrix(s);
+        if (first) GiveBackFreedHeap();
+        first = false;
         state.ResumeTiming();
         if (ob7::FactorRealLU(m->matrix, 0.0) != 0) state.SkipWithError("factor failed");
         state.PauseTiming();
@@ -372,6 +388,7 @@ struct KluFactors {
 
 void KluFirstFactor(benchmark::State& state, const std::string& name) {
     Csc a(System(name));
+    GiveBackFreedHeap();
     for (auto _ : state) {
         auto* f = new KluFactors;
         if (!f->Factor(a)) state.SkipWithError("klu failed");

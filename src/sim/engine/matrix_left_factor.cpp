@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <tuple>
 #include <utility>
@@ -29,14 +30,14 @@ namespace ob7 {
 
 namespace {
 
-// The rows of the stored elements column by column, gathered from the linked columns once:
-// the lists are walked element by element, the arrays in order. The elements themselves
-// are taken from the lists again where wanted, in the same order (the first element of
-// column c is m->firstInCol[c]): an array of them beside the one the factors keep, in
-// another order, took the first factorisation an eighth more fresh pages.
+// The stored elements and their rows column by column, gathered from the linked columns
+// once: the lists are walked element by element, the arrays in order. The walk finds the
+// elements in the cache the stamping left them in; walked again once the order is found,
+// the lists missed it at nearly every element.
 struct StoredColumns {
     LargeVector<int> start;  // column c's entries are [start[c], start[c + 1])
     LargeVector<int> row;
+    LargeVector<MatrixElement*> element;
 
     explicit StoredColumns(const SparseMatrix* m) {
         // The matrix counts its elements: the arrays are written whole, in order.
@@ -44,16 +45,24 @@ struct StoredColumns {
         ResizeWritten(start, size_t(m->size) + 2);
         start[0] = 0;
         ResizeWritten(row, count);
+        ResizeWritten(element, count);
         size_t at = 0;
         for (int c = 1; c <= m->size; ++c) {
             start[c] = int(at);
             for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol, ++at) {
                 if (at == count) throw std::bad_alloc();  // never: the count is exact
                 row[at] = e->row;
+                element[at] = e;
             }
         }
         start[m->size + 1] = int(at);
         row.resize(at);
+        element.resize(at);
+    }
+    void Free() {
+        LargeVector<int>().swap(start);
+        LargeVector<int>().swap(row);
+        LargeVector<MatrixElement*>().swap(element);
     }
 };
 
@@ -123,16 +132,43 @@ void SortInts(int* first, int* last) {
     }
 }
 
+// Rows or steps of the column of the factors under way, each at most once: written through
+// a pointer into room for every one, where a vector's test for room, and the call behind
+// it, made the walks read their arrays' places again after every row.
+struct RowList {
+    // From the heap, unset: mostly only its start is ever written.
+    std::unique_ptr<int[]> room;
+    int* last = nullptr;  // one past the end
+    void Allocate(int n) {
+        room.reset(new int[size_t(n) + 1]);
+        last = room.get();
+    }
+    void Free() {
+        room.reset();
+        last = nullptr;
+    }
+    void Clear() { last = room.get(); }
+    void Push(int v) { *last++ = v; }
+    int* data() { return room.get(); }
+    int* begin() { return room.get(); }
+    int* end() { return last; }
+    const int* begin() const { return room.get(); }
+    const int* end() const { return last; }
+    size_t size() const { return size_t(last - room.get()); }
+    int operator[](size_t i) const { return room[i]; }
+};
+
 // The factors as they are computed, then committed to the matrix.
 class LeftLookingFactor {
   public:
-    LeftLookingFactor(SparseMatrix* m, const StoredColumns& a) : m_(m), n_(m->size), a_(a) {}
+    LeftLookingFactor(SparseMatrix* m, StoredColumns& a) : m_(m), n_(m->size), a_(a) {}
 
     // Lays out the factors in `order` (0-based columns; *estimate: the entries off the
     // diagonal it foresees). `diagonal`: every pivot on the diagonal, the pattern alone
     // walked (the caller tests the pivots once a refactorisation has computed them,
     // DiagonalPivotsPass); else each pivot chosen from the values. False when a column has
-    // no pivot (no diagonal, none passing); throws std::bad_alloc.
+    // no pivot (no diagonal, none passing); throws std::bad_alloc. The stored columns are
+    // given back once it succeeds.
     bool Run(const LargeVector<int>& order, size_t estimate, bool diagonal) {
         // The arrays by step, and the maps the order fills, are written (step by step)
         // before they are read; only their unused first entries are set here.
@@ -153,7 +189,10 @@ class LeftLookingFactor {
         AssignWritten(mark_, n_ + 1, 0);
         ResizeWritten(stack_, n_ + 1);
         ResizeWritten(stackPos_, n_ + 1);
+        candidates_.Allocate(n_);
+        finished_.Allocate(n_);
         const size_t stored = a_.row.size();
+        storedCount_ = stored;
         // Room for the factors the order foresees, and some for pivots off the diagonal.
         const size_t room = std::max(stored, estimate + estimate / 16) + n_;
         // Long parts (a grid's) are put in order all at once at the end, short ones (a
@@ -178,12 +217,26 @@ class LeftLookingFactor {
         }
         for (int k = 1; k <= n_; ++k)
             if (!(diagonal ? Column<false>(k) : Column<true>(k))) return false;
-        if (diagonal) ResizeWritten(f_.real, f_.rowOf.size());
-        if (sortAtEnd_)
+        // The walks' arrays, and then the stored columns, go as soon as they are done with:
+        // the factors' last arrays take their room rather than fresh pages.
+        for (auto* v : {&walkEnd_, &stack_, &stackPos_}) LargeVector<int>().swap(*v);
+        LargeVector<uint8_t>().swap(pruned_);
+        LargeVector<double>().swap(x_);
+        candidates_.Free();
+        finished_.Free();
+        std::vector<std::pair<int, double>>().swap(upper_);
+        if (sortAtEnd_) {
+            // The room of the numbers serves the sort first.
+            ResizeWritten(f_.real, f_.rowOf.size());
             SortPartsByStep();
-        else
+        } else {
             FinishLowerRows(!diagonal);
-        return PlaceStoredElements();
+        }
+        LargeVector<int>().swap(mark_);
+        if (!PlaceStoredElements()) return false;
+        a_.Free();
+        if (diagonal && !sortAtEnd_) ResizeWritten(f_.real, f_.rowOf.size());
+        return true;
     }
 
     // The factors and the order become the matrix's.
@@ -204,7 +257,7 @@ class LeftLookingFactor {
             }
             m->diag[k] = pivot;
         }
-        const int fillIns = f_.colStart[n + 1] - int(a_.row.size());
+        const int fillIns = f_.colStart[n + 1] - int(storedCount_);
         m->fillInCount += fillIns;
         m->elementCount += fillIns;
         SyncExternalMap(m->intToExtRow, m->extToIntRow, stepOfRow_);
@@ -238,20 +291,16 @@ class LeftLookingFactor {
     template <bool Numeric>
     bool Column(int k) {
         const int c = colOfStep_[k];
-        candidates_.clear();
-        finished_.clear();
-        [[maybe_unused]] const MatrixElement* e = m_->firstInCol[c];
+        candidates_.Clear();
+        finished_.Clear();
         for (int q = a_.start[c], end = a_.start[c + 1]; q < end; ++q) {
             const int r = a_.row[q];
-            if constexpr (Numeric) {
-                x_[r] = e->real;
-                e = e->nextInCol;
-            }
+            if constexpr (Numeric) x_[r] = a_.element[q]->real;
             if (stepOfRow_[r]) {
                 if (mark_[r] != k) Reach(r, k);
             } else if (mark_[r] != k) {
                 mark_[r] = k;
-                candidates_.push_back(r);
+                candidates_.Push(r);
             }
         }
         int pivotRow = 0;
@@ -350,7 +399,7 @@ class LeftLookingFactor {
     // such column j puts its rows with steps first and is walked up to them from now on.
     // `Numeric`: the values move with their rows.
     template <bool Numeric>
-    void Prune(const std::vector<int>& upper, int pivotRow) {
+    void Prune(const RowList& upper, int pivotRow) {
         int* rowOf = f_.rowOf.data();
         double* value = f_.real.data();
         for (const int j : upper) {
@@ -383,39 +432,50 @@ class LeftLookingFactor {
     // step's lower rows that have steps of their own lead on to them, the others are pivot
     // candidates of column k. Steps go to finished_ when all they lead to are.
     void Reach(int rootRow, int k) {
-        const int* rowOf = f_.rowOf.data();
-        const int root = stepOfRow_[rootRow];
+        // The arrays through plain pointers, read once: none of them moves here.
+        const int* const rowOf = f_.rowOf.data();
+        const int* const stepOfRow = stepOfRow_.data();
+        const int* const diagPos = f_.diagPos.data();
+        const int* const walkEnd = walkEnd_.data();
+        int* const mark = mark_.data();
+        int* const stack = stack_.data();
+        int* const stackPos = stackPos_.data();
+        int* candidates = candidates_.last;
+        int* finished = finished_.last;
+        const int root = stepOfRow[rootRow];
         int depth = 0;
-        stack_[0] = root;
-        stackPos_[0] = f_.diagPos[root] + 1;
-        mark_[rootRow] = k;
+        stack[0] = root;
+        stackPos[0] = diagPos[root] + 1;
+        mark[rootRow] = k;
         while (depth >= 0) {
-            const int j = stack_[depth];
-            int p = stackPos_[depth];
-            const int end = walkEnd_[j];
+            const int j = stack[depth];
+            int p = stackPos[depth];
+            const int end = walkEnd[j];
             bool deeper = false;
             for (; p < end; ++p) {
                 const int r = rowOf[p];
-                const int step = stepOfRow_[r];
+                const int step = stepOfRow[r];
                 if (step) {
-                    if (mark_[r] == k) continue;
-                    mark_[r] = k;
-                    stackPos_[depth] = p + 1;
+                    if (mark[r] == k) continue;
+                    mark[r] = k;
+                    stackPos[depth] = p + 1;
                     ++depth;
-                    stack_[depth] = step;
-                    stackPos_[depth] = f_.diagPos[step] + 1;
+                    stack[depth] = step;
+                    stackPos[depth] = diagPos[step] + 1;
                     deeper = true;
                     break;
                 }
-                if (mark_[r] != k) {
-                    mark_[r] = k;
-                    candidates_.push_back(r);
+                if (mark[r] != k) {
+                    mark[r] = k;
+                    *candidates++ = r;
                 }
             }
             if (deeper) continue;
-            finished_.push_back(j);
+            *finished++ = j;
             --depth;
         }
+        candidates_.last = candidates;
+        finished_.last = finished;
     }
 
     // The parts above and below every diagonal in order of their steps (the lower parts'
@@ -507,20 +567,21 @@ class LeftLookingFactor {
         // few, sorted as they come; a long one is sorted whole. A column's places hold its
         // rows' steps in order, so the places of its stored elements follow in one pass
         // along it; a column without fill-in (a chain's, a tree's) has a stored element at
-        // every place.
+        // every place. The columns are taken in the order they were gathered, so that the
+        // gathered arrays are read straight through.
         int* pos = f_.storedPos.data();
         MatrixElement** element = f_.storedElement.data();
         std::vector<std::pair<int, MatrixElement*>> placed;
         constexpr int kSortedAsTheyCome = 16;
         int storedPivots = 0;
-        for (int k = 1; k <= n; ++k) {
-            const int c = colOfStep_[k];
+        for (int c = 1; c <= n; ++c) {
+            const int k = stepOfCol_[c];
             const int* rowOf = f_.rowOf.data();
             const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
             const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
             placed.clear();
-            MatrixElement* e = m_->firstInCol[c];
-            for (int q = qBegin, last = first; q < qEnd; ++q, ++last, e = e->nextInCol) {
+            for (int q = qBegin, last = first; q < qEnd; ++q, ++last) {
+                MatrixElement* const e = a_.element[q];
                 const int step = stepOfRow_[a_.row[q]];
                 storedPivots += step == k;
                 if (count > kSortedAsTheyCome) {
@@ -565,7 +626,8 @@ class LeftLookingFactor {
 
     SparseMatrix* m_;
     const int n_;
-    const StoredColumns& a_;
+    StoredColumns& a_;
+    size_t storedCount_ = 0;
     PackedFactors f_;
     LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;  // rowOfStep_ empty: colOfStep_
     LargeVector<double> x_;        // the column being factored, by row identity
@@ -575,8 +637,8 @@ class LeftLookingFactor {
     // has no step, else its step reached (a step is met through its pivot row alone).
     LargeVector<int> mark_;
     LargeVector<int> stack_, stackPos_;
-    std::vector<int> candidates_;  // rows without a step that column k reaches
-    std::vector<int> finished_;
+    RowList candidates_;  // rows without a step that column k reaches
+    RowList finished_;
     bool sortAtEnd_ = false;  // the pattern walk leaves the parts' order to SortPartsByStep
     std::vector<std::pair<int, double>> upper_;
 };
@@ -596,7 +658,7 @@ bool LeftLookingMayServe(const SparseMatrix* m) {
 LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m) {
     if (!LeftLookingMayServe(m)) return LeftLookingWay::kNone;
     try {
-        const StoredColumns a(m);
+        StoredColumns a(m);
         size_t estimate = 0;
         LargeVector<int> order;
         {
