@@ -23,9 +23,9 @@ constexpr std::size_t kMappedBlockBytes = 128 * 1024;
 
 std::size_t ColumnsBytes(int columns) { return std::size_t(columns) * kBlockBytes; }
 
-double* TryZeroedColumns(int columns) {
+double* TryZeroedColumns(int columns, bool mapped) {
     const std::size_t bytes = ColumnsBytes(columns);
-    if (bytes < kMappedBlockBytes)
+    if (!mapped && bytes < kMappedBlockBytes)
         return static_cast<double*>(std::calloc(columns, kBlockBytes));
     void* values = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return values == MAP_FAILED ? nullptr : static_cast<double*>(values);
@@ -34,20 +34,20 @@ double* TryZeroedColumns(int columns) {
 // One zeroed block of `columns` columns of a page, with the one retry after the memory
 // reserves go; null when memory runs out. A large one is mapped fresh, never carved from
 // the heap (whose free room an earlier run has touched, and which calloc would clear
-// whole): its pages cost memory only once they are used.
-double* ZeroedColumns(int columns) {
-    double* values = TryZeroedColumns(columns);
+// whole): its pages cost memory only once they are used. `mapped` maps a small one too.
+double* ZeroedColumns(int columns, bool mapped = false) {
+    double* values = TryZeroedColumns(columns, mapped);
     if (!values) {
         FreeMemoryReserves();
-        values = TryZeroedColumns(columns);
+        values = TryZeroedColumns(columns, mapped);
     }
     return values;
 }
 
-void FreeColumns(double* values, int columns) {
+void FreeColumns(double* values, int columns, bool mapped = false) {
     if (!values)
         return;
-    if (ColumnsBytes(columns) < kMappedBlockBytes)
+    if (!mapped && ColumnsBytes(columns) < kMappedBlockBytes)
         std::free(values);
     else
         munmap(values, ColumnsBytes(columns));
@@ -82,10 +82,12 @@ int PointStore::SetColumnCount(int columns) {
     Free();
     columnCount_ = std::max(columns, 1);
     // The shared page serves only once pages go to the swap file, which most runs never
-    // need. It is taken now, while memory is there, as one zeroed block for all columns.
+    // need. It is taken now, while memory is there, as one zeroed block for all columns,
+    // mapped on its own: its pages cost memory only once the swap file is used (the heap
+    // would make them present with the blocks around them).
     sharedPage_ = static_cast<double**>(MemAllocZero(sizeof(double*) * columnCount_));
     if (sharedPage_) {
-        if (double* values = ZeroedColumns(columnCount_)) {
+        if (double* values = ZeroedColumns(columnCount_, true)) {
             for (int c = 0; c < columnCount_; ++c) sharedPage_[c] = values + std::size_t(c) * kPageValues;
         } else {
             std::free(sharedPage_);
@@ -257,7 +259,7 @@ void PointStore::Free() {
     pageTable_ = nullptr;
     pageCount_ = pageCapacity_ = 0;
     if (sharedPage_) {
-        FreeColumns(sharedPage_[0], columnCount_);  // the block of all its columns
+        FreeColumns(sharedPage_[0], columnCount_, true);  // the block of all its columns
         std::free(sharedPage_);
     }
     sharedPage_ = nullptr;

@@ -415,7 +415,7 @@ void DefineTable::EnsureRows(int row) {
 
 const std::vector<uint32_t>* DefineTable::EntriesNamed(int row, const std::string& name) const {
     if (row < 0 || row >= static_cast<int>(rows.size())) return nullptr;
-    if (names.size() < rows.size()) names.resize(rows.size());
+    if (static_cast<int>(names.size()) <= row) names.resize(static_cast<size_t>(row) + 1);
     RowNames& index = names[row];
     const std::vector<DefineEntry>& entries = rows[row];
     if (index.data != entries.data() || index.size > entries.size()) {

@@ -88,6 +88,11 @@ struct DefineTable {
     void EnsureRows(int row);
     // The indexes of a row's entries with exactly this name, in row order; null for none.
     const std::vector<uint32_t>* EntriesNamed(int row, const std::string& name) const;
+    // Frees the name indexes: a row's is made again by its next look-up.
+    void DropNameIndexes() {
+        names.clear();
+        names.shrink_to_fit();
+    }
 
 private:
     // Each row's entries by name. Rows only grow (or all are cleared): an index follows its

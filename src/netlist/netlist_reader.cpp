@@ -781,6 +781,12 @@ void CompactReadTables(NetlistCircuit& c) {
     c.nodes.entries.shrink_to_fit();
     c.nodes.trie.ShrinkToFit();
     c.partTrie.ShrinkToFit();
+    // A table a subcircuit call adds a row to grew by doubling; the run reads them only.
+    c.tables.scopes.shrink_to_fit();
+    c.scopeInfo.shrink_to_fit();
+    c.tables.models.shrink_to_fit();
+    // The define look-ups of the read are done: a later one indexes its row again.
+    c.tables.defines.DropNameIndexes();
 }
 
 int ReadTextCircuit(NetlistCircuit& c, OptionTargets* options) {

@@ -25,6 +25,7 @@
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/inductor.h"
 #include "sim/devices/temperature_update.h"
+#include "sim/engine/device_arena.h"
 #include "sim/engine/load_pass.h"
 #include "sim/engine/operating_point.h"
 #include "sim/engine/simulation_options.h"
@@ -292,6 +293,7 @@ int CompileSteps(NetlistCircuit& circuit, const CompileSettings& settings, Compi
     // The lists only the compile needed; the macro schematics stay open, since their
     // parts' definitions serve the devices.
     ClearCompiledCircuit(circuit, kClearRunTimeLists);
+    TrimDeviceChunks();
     if (result) {
         result->circuitNodes = cc.circuitNodes;
         result->nodeCount = cc.nextNode;

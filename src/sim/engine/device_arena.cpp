@@ -6,6 +6,11 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "sim/engine/device_lists.h"
 #include "sim/engine/large_blocks.h"
 
@@ -121,6 +126,20 @@ void ReleaseDeviceChunks() {
             FreeChunk(chunk);
             chunk = nullptr;
         }
+}
+
+void TrimDeviceChunks() noexcept {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    for (Chunk* chunk : Current) {
+        if (!chunk) continue;
+        const auto from = (reinterpret_cast<std::uintptr_t>(chunk->next) + page - 1) & ~(page - 1);
+        const auto to = (reinterpret_cast<std::uintptr_t>(chunk) + chunk->bytes) & ~(page - 1);
+        if (to <= from) continue;
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        chunk->present = std::min(chunk->present, reinterpret_cast<char*>(from));
+    }
+#endif
 }
 
 void KeepDeviceRecords(DeviceRecordImage& image) {

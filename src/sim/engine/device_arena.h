@@ -19,6 +19,11 @@ void* TryAllocateDeviceRecord(std::size_t bytes, int list) noexcept;
 void FreeDeviceRecord(void* record) noexcept;
 // Gives back the chunks no record uses any more (the engine does so when an analysis ends).
 void ReleaseDeviceChunks();
+// Gives the system back the whole pages of each list's newest chunk that lie past its last
+// record (a compile does so at its end): a chunk is twice the size of the one before it, so
+// the last one is mostly room its list never fills, and the heap around it makes that room
+// present as it grows. A record made later writes its pages afresh.
+void TrimDeviceChunks() noexcept;
 
 // The bytes of every device record at one moment: a failed solve puts its records back
 // to a solved point (the junction voltages their limiting steps from, their currents and
