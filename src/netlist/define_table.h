@@ -46,6 +46,31 @@ struct ScopeEntry {
     bool refreshed = false;
 };
 
+// The first scope, in index order, whose name begins with a given text (letters compared
+// without case): dotted symbols ("X2.R") ask it, and a scan of every scope made a deck of
+// many calls using them cost the square of the calls. A scope is named when it is added
+// and keeps its name, so all but the newest are filed as they come; the newest, whose name
+// may still be unset, is compared directly.
+class ScopePrefixIndex {
+public:
+    // -1 when no scope's name begins with the text.
+    int FirstWithPrefix(const std::vector<ScopeEntry>& scopes, const char* prefix, size_t length);
+    // The scope table was made again (or its first scopes renamed).
+    void Clear() {
+        first_.clear();
+        children_.clear();
+        filed_ = 0;
+    }
+
+private:
+    void File(const std::string& name, int scope);
+    // A character tree of the filed names: each node the first scope whose name runs
+    // through it, its children by (node, character).
+    std::vector<int> first_;
+    std::unordered_map<uint64_t, int> children_;
+    size_t filed_ = 0;
+};
+
 struct DefineEntry {
     std::string name;         // upper case
     std::string key;          // MakeScopedName of the name
