@@ -500,13 +500,13 @@ std::string MakeScopedName(const NetlistCircuitTables& tables, const std::string
     if (scope == 0) prefix = &kIncludeScope;
     else if (!IsTopLevelScope(tables, scope)) prefix = &tables.scopes[scope].scopeName;
     std::string out;
-    out.resize((prefix ? prefix->size() + 1 : 0) + name.size());
-    char* at = out.data();
+    out.reserve((prefix ? prefix->size() + 1 : 0) + name.size());
     if (prefix) {
-        for (char ch : *prefix) *at++ = ToUpperMap(ch);
-        *at++ = ToUpperMap('.');
+        out += *prefix;
+        out += '.';
     }
-    for (char ch : name) *at++ = ToUpperMap(ch);
+    out += name;
+    for (char& ch : out) ch = ToUpperMap(ch);
     return out;
 }
 
