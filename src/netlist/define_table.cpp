@@ -431,29 +431,43 @@ unsigned char FoldCase(char c) { return static_cast<unsigned char>(c >= 'a' && c
 uint64_t ChildKey(int node, char c) { return static_cast<uint64_t>(node) << 8 | FoldCase(c); }
 }  // namespace
 
-void ScopePrefixIndex::File(const std::string& name, int scope) {
-    // Scopes are filed in index order: a node keeps the scope that made it.
-    if (first_.empty()) first_.push_back(scope);
-    int node = 0;
-    for (char c : name) {
-        const auto [at, added] = children_.try_emplace(ChildKey(node, c), static_cast<int>(first_.size()));
-        if (added) first_.push_back(scope);
-        node = at->second;
+// A character tree of the filed names: each node the first scope whose name runs through
+// it, its children by (node, character).
+struct ScopePrefixIndex::Tree {
+    std::vector<int> first;
+    std::unordered_map<uint64_t, int> children;
+    size_t filed = 0;
+
+    void File(const std::string& name, int scope) {
+        // Scopes are filed in index order: a node keeps the scope that made it.
+        if (first.empty()) first.push_back(scope);
+        int node = 0;
+        for (char c : name) {
+            const auto [at, added] = children.try_emplace(ChildKey(node, c), static_cast<int>(first.size()));
+            if (added) first.push_back(scope);
+            node = at->second;
+        }
     }
-}
+};
+
+ScopePrefixIndex::ScopePrefixIndex() = default;
+ScopePrefixIndex::~ScopePrefixIndex() = default;
+
+void ScopePrefixIndex::Clear() { tree_.reset(); }
 
 int ScopePrefixIndex::FirstWithPrefix(const std::vector<ScopeEntry>& scopes, const char* prefix, size_t length) {
-    if (filed_ > scopes.size()) Clear();
-    for (; filed_ + 1 < scopes.size(); ++filed_) File(scopes[filed_].scopeName, static_cast<int>(filed_));
-    if (!first_.empty()) {
+    if (!tree_ || tree_->filed > scopes.size()) tree_ = std::make_unique<Tree>();
+    Tree& t = *tree_;
+    for (; t.filed + 1 < scopes.size(); ++t.filed) t.File(scopes[t.filed].scopeName, static_cast<int>(t.filed));
+    if (!t.first.empty()) {
         int node = 0;
         size_t i = 0;
         for (; i < length; ++i) {
-            const auto at = children_.find(ChildKey(node, prefix[i]));
-            if (at == children_.end()) break;
+            const auto at = t.children.find(ChildKey(node, prefix[i]));
+            if (at == t.children.end()) break;
             node = at->second;
         }
-        if (i == length) return first_[node];
+        if (i == length) return t.first[node];
     }
     if (scopes.empty()) return -1;
     const std::string& newest = scopes.back().scopeName;
@@ -500,13 +514,13 @@ std::string MakeScopedName(const NetlistCircuitTables& tables, const std::string
     if (scope == 0) prefix = &kIncludeScope;
     else if (!IsTopLevelScope(tables, scope)) prefix = &tables.scopes[scope].scopeName;
     std::string out;
-    out.reserve((prefix ? prefix->size() + 1 : 0) + name.size());
+    out.resize((prefix ? prefix->size() + 1 : 0) + name.size());
+    char* at = out.data();
     if (prefix) {
-        out += *prefix;
-        out += '.';
+        for (char ch : *prefix) *at++ = ToUpperMap(ch);
+        *at++ = ToUpperMap('.');
     }
-    out += name;
-    for (char& ch : out) ch = ToUpperMap(ch);
+    for (char ch : name) *at++ = ToUpperMap(ch);
     return out;
 }
 

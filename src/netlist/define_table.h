@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,22 +54,16 @@ struct ScopeEntry {
 // may still be unset, is compared directly.
 class ScopePrefixIndex {
 public:
+    ScopePrefixIndex();
+    ~ScopePrefixIndex();
     // -1 when no scope's name begins with the text.
     int FirstWithPrefix(const std::vector<ScopeEntry>& scopes, const char* prefix, size_t length);
     // The scope table was made again (or its first scopes renamed).
-    void Clear() {
-        first_.clear();
-        children_.clear();
-        filed_ = 0;
-    }
+    void Clear();
 
 private:
-    void File(const std::string& name, int scope);
-    // A character tree of the filed names: each node the first scope whose name runs
-    // through it, its children by (node, character).
-    std::vector<int> first_;
-    std::unordered_map<uint64_t, int> children_;
-    size_t filed_ = 0;
+    struct Tree;
+    std::unique_ptr<Tree> tree_;  // made when first asked
 };
 
 struct DefineEntry {

@@ -57,10 +57,7 @@ int NameTrie::AddEdge(int node, int slot) {
     return e;
 }
 
-int NameTrie::Insert(const std::string& name, int value) {
-    Store(name, value, true);
-    return 0;
-}
+int NameTrie::Insert(const std::string& name, int value) { return Store(name, value, true); }
 
 int NameTrie::InsertIfAbsent(const std::string& name, int value) { return Store(name, value, false); }
 
@@ -68,13 +65,12 @@ int NameTrie::Store(const std::string& name, int value, bool replace) {
     int node = 0;
     for (size_t i = 0; i < name.size(); ++i) {
         const int s = TrieSlots[static_cast<unsigned char>(name[i])];
-        if (s == 255) return -1;
+        if (s == 255) return 0;
         int e = FindEdge(node, s);
         if (e < 0) e = AddEdge(node, s);
         if (i + 1 == name.size()) {
-            const int had = edges_[e].value;
-            if (replace || had < 0) edges_[e].value = value;
-            return had;
+            if (replace || edges_[e].value < 0) edges_[e].value = value;
+            return 0;
         }
         int child = edges_[e].child;
         if (child == 0) {
@@ -84,7 +80,7 @@ int NameTrie::Store(const std::string& name, int value, bool replace) {
         }
         node = child;
     }
-    return -1;
+    return 0;
 }
 
 int NameTrie::Lookup(const std::string& name) const {

@@ -26,8 +26,7 @@ public:
     NameTrie() { Clear(); }
     // 0; an empty name stores nothing.
     int Insert(const std::string& name, int value);
-    // As Insert, but a name that already has a value keeps it: that value, or -1 when the
-    // name took this one (or cannot be stored). A look-up and insert in one walk.
+    // As Insert, but a name that already has a value keeps it.
     int InsertIfAbsent(const std::string& name, int value);
     int Lookup(const std::string& name) const;
     int InnerNodeCount() const { return static_cast<int>(firstEdge_.size()) - 1; }
@@ -48,7 +47,7 @@ private:
     };
     // Edges a node lists before it takes a slot table.
     static constexpr int kListedEdges = 8;
-    int Store(const std::string& name, int value, bool replace);  // the value the name had, or -1
+    int Store(const std::string& name, int value, bool replace);
     // The edge of a slot under a node, -1 when the slot is unused.
     int FindEdge(int node, int slot) const {
         const int first = firstEdge_[static_cast<size_t>(node)];

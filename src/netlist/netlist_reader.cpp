@@ -521,16 +521,12 @@ void InsertNode(NetlistNodeTable& t, const std::string& name, int index) {
     else t.otherNames[name] = index;
 }
 
-// Files a name for the entry about to be added unless it has one: its entry, else -1.
-int LookupOrFileNode(NetlistNodeTable& t, const std::string& name) {
-    const int next = static_cast<int>(t.entries.size());
-    if (TrieCanHold(name)) return t.trie.InsertIfAbsent(name, next);
-    const auto [at, added] = t.otherNames.try_emplace(name, next);
-    return added ? -1 : at->second;
-}
-
-// The entry of a name the caller filed.
-int AddNodeEntry(NetlistNodeTable& t, const std::string& name, int scope, int forced) {
+int NewNodeEntry(NetlistNodeTable& t, const std::string& name, int scope, int forced) {
+    if (t.entries.empty()) {
+        t.entries.push_back({"0", 0, 1, -1});
+        InsertNode(t, "0", 0);
+        if (name == "0") return 0;
+    }
     NodeEntry e;
     e.name = name;
     e.scope = static_cast<int16_t>(scope);
@@ -541,16 +537,7 @@ int AddNodeEntry(NetlistNodeTable& t, const std::string& name, int scope, int fo
         t.highest = std::max(t.highest, forced);
     }
     t.entries.push_back(std::move(e));  // grows geometrically: fixed steps made big decks quadratic
-    return static_cast<int>(t.entries.size()) - 1;
-}
-
-int NewNodeEntry(NetlistNodeTable& t, const std::string& name, int scope, int forced) {
-    if (t.entries.empty()) {
-        t.entries.push_back({"0", 0, 1, -1});
-        InsertNode(t, "0", 0);
-        if (name == "0") return 0;
-    }
-    const int index = AddNodeEntry(t, name, scope, forced);
+    const int index = static_cast<int>(t.entries.size()) - 1;
     InsertNode(t, name, index);
     return index;
 }
@@ -578,14 +565,7 @@ int ResolveNodeName(NetlistCircuit& c, const std::string& nameIn, int* index, in
         forced = 0;
     }
     const bool notConnected = name == "$D_NC";
-    const bool lookup = !notConnected && !(forced > 0 && !lookupWithNumber);
-    if (lookup && !ground && !t.entries.empty() && (create || !IsGlobalNodeName(name))) {
-        // A name not found gets an entry of that name: one walk finds or files it.
-        const int e = LookupOrFileNode(t, scoped);
-        *index = e >= 0 ? e : AddNodeEntry(t, scoped, scope, forced);
-        return 0;
-    }
-    if (lookup) {
+    if (!notConnected && !(forced > 0 && !lookupWithNumber)) {
         const int e = LookupNode(t, ground ? name : scoped);
         if (e >= 0) {
             *index = e;
