@@ -1,5 +1,10 @@
 #include "libraries/attribute_ids.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
 #include "foundation/char_classes.h"
 
 namespace ob7 {
@@ -21,22 +26,33 @@ const char* AttributeIdName(int id)
     return id >= 1 && id <= ATTR_LAST ? kAttributeNames[id] : nullptr;
 }
 
-static bool SameNoCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-        if (ToUpperMap(*a) != ToUpperMap(*b))
-            return false;
-    return *a == *b;
-}
-
 int AttributeIdFromName(const char* name)
 {
+    // By a table: every attribute of every part read asks.
+    static const std::unordered_map<std::string_view, int> ids = [] {
+        std::unordered_map<std::string_view, int> table;
+        for (int id = 1; id <= ATTR_LAST; ++id)
+            table.emplace(kAttributeNames[id], id);
+        return table;
+    }();
+    static const size_t longest = [] {
+        size_t n = 0;
+        for (int id = 1; id <= ATTR_LAST; ++id)
+            n = std::max(n, std::strlen(kAttributeNames[id]));
+        return n;
+    }();
     if (!name)
         return 0;
-    for (int id = 1; id <= ATTR_LAST; ++id)
-        if (SameNoCase(kAttributeNames[id], name))
-            return id;
-    return 0;
+    // The names are upper case: the text is compared in upper case.
+    char upper[64];
+    size_t n = 0;
+    for (; name[n]; ++n) {
+        if (n >= longest || n >= sizeof upper)
+            return 0;
+        upper[n] = ToUpperMap(name[n]);
+    }
+    const auto found = ids.find(std::string_view(upper, n));
+    return found == ids.end() ? 0 : found->second;
 }
 
 }  // namespace ob7

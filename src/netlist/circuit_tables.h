@@ -32,6 +32,7 @@ struct NetlistCircuitTables {
 
     NetlistCircuitServices* services;
     std::vector<ScopeEntry> scopes;
+    ScopePrefixIndex scopePrefixes;  // of scopes
     DefineTable defines;
     std::vector<ModelStatement> models;
     // The statements that may carry their resolving mark (the resolution clears them

@@ -192,13 +192,9 @@ const DefineEntry* Substitution::FindForToken(const std::string& token, int leve
     // "X2.R" inside scope X1 names R of the scope X1.X2.
     const std::string scoped = MakeScopedName(tables_, token, scope);
     const size_t cut = scoped.rfind('.');
-    const std::string prefix = scoped.substr(0, cut);
-    for (size_t s = 0; s < tables_.scopes.size(); ++s) {
-        const std::string& name = tables_.scopes[s].scopeName;
-        if (name.size() >= prefix.size() && strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) == 0)
-            return FindInRow(static_cast<int>(s), scoped.c_str() + cut + 1, scoped.size() - cut - 1, level);
-    }
-    return nullptr;
+    const int s = tables_.scopePrefixes.FirstWithPrefix(tables_.scopes, scoped.c_str(), cut);
+    if (s < 0) return nullptr;
+    return FindInRow(s, scoped.c_str() + cut + 1, scoped.size() - cut - 1, level);
 }
 
 const DefineEntry* Substitution::Find(const std::string& token, int level) const {
@@ -429,6 +425,57 @@ const std::vector<uint32_t>* DefineTable::EntriesNamed(int row, const std::strin
     return found == index.at.end() ? nullptr : &found->second;
 }
 
+namespace {
+// strncasecmp's folding: ASCII letters only.
+unsigned char FoldCase(char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+uint64_t ChildKey(int node, char c) { return static_cast<uint64_t>(node) << 8 | FoldCase(c); }
+}  // namespace
+
+// A character tree of the filed names: each node the first scope whose name runs through
+// it, its children by (node, character).
+struct ScopePrefixIndex::Tree {
+    std::vector<int> first;
+    std::unordered_map<uint64_t, int> children;
+    size_t filed = 0;
+
+    void File(const std::string& name, int scope) {
+        // Scopes are filed in index order: a node keeps the scope that made it.
+        if (first.empty()) first.push_back(scope);
+        int node = 0;
+        for (char c : name) {
+            const auto [at, added] = children.try_emplace(ChildKey(node, c), static_cast<int>(first.size()));
+            if (added) first.push_back(scope);
+            node = at->second;
+        }
+    }
+};
+
+ScopePrefixIndex::ScopePrefixIndex() = default;
+ScopePrefixIndex::~ScopePrefixIndex() = default;
+
+void ScopePrefixIndex::Clear() { tree_.reset(); }
+
+int ScopePrefixIndex::FirstWithPrefix(const std::vector<ScopeEntry>& scopes, const char* prefix, size_t length) {
+    if (!tree_ || tree_->filed > scopes.size()) tree_ = std::make_unique<Tree>();
+    Tree& t = *tree_;
+    for (; t.filed + 1 < scopes.size(); ++t.filed) t.File(scopes[t.filed].scopeName, static_cast<int>(t.filed));
+    if (!t.first.empty()) {
+        int node = 0;
+        size_t i = 0;
+        for (; i < length; ++i) {
+            const auto at = t.children.find(ChildKey(node, prefix[i]));
+            if (at == t.children.end()) break;
+            node = at->second;
+        }
+        if (i == length) return t.first[node];
+    }
+    if (scopes.empty()) return -1;
+    const std::string& newest = scopes.back().scopeName;
+    if (newest.size() >= length && strncasecmp(newest.c_str(), prefix, length) == 0)
+        return static_cast<int>(scopes.size() - 1);
+    return -1;
+}
+
 void SetExpressionSeparators(bool on) { slashSeparates = on; }
 
 void GrowScopeTable(NetlistCircuitTables& tables, int lastIndex) {
@@ -441,6 +488,7 @@ std::string GetGlobalIncludePath() { return UserFilePath("OMBR.INC"); }
 
 void InitGlobalScope(NetlistCircuitTables& tables) {
     GrowScopeTable(tables, 1);
+    tables.scopePrefixes.Clear();
     ScopeEntry& global = tables.scopes[0];
     global.kind = kScopeText;
     global.filePath = GetGlobalIncludePath();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,25 @@ struct ScopeEntry {
     bool libraryParamsLoaded = false;
     void* document = nullptr;
     bool refreshed = false;
+};
+
+// The first scope, in index order, whose name begins with a given text (letters compared
+// without case): dotted symbols ("X2.R") ask it, and a scan of every scope made a deck of
+// many calls using them cost the square of the calls. A scope is named when it is added
+// and keeps its name, so all but the newest are filed as they come; the newest, whose name
+// may still be unset, is compared directly.
+class ScopePrefixIndex {
+public:
+    ScopePrefixIndex();
+    ~ScopePrefixIndex();
+    // -1 when no scope's name begins with the text.
+    int FirstWithPrefix(const std::vector<ScopeEntry>& scopes, const char* prefix, size_t length);
+    // The scope table was made again (or its first scopes renamed).
+    void Clear();
+
+private:
+    struct Tree;
+    std::unique_ptr<Tree> tree_;  // made when first asked
 };
 
 struct DefineEntry {

@@ -40,6 +40,23 @@ void AddCallAttr(NetlistPart& p, std::string name, std::string value) {
     a.value = std::move(value);
 }
 
+// Digits with at most one point inside them and a scale letter or MEG at most: a number
+// the expression compiler takes as it is, so that compiling it can report nothing.
+bool IsPlainNumber(const std::string& text) {
+    const auto IsDigitChar = [](char c) { return c >= '0' && c <= '9'; };
+    size_t p = 0, digits = 0;
+    while (p < text.size() && IsDigitChar(text[p])) ++p, ++digits;
+    if (p == 0) return false;
+    if (p < text.size() && text[p] == '.') {
+        const size_t point = ++p;
+        while (p < text.size() && IsDigitChar(text[p])) ++p, ++digits;
+        if (p == point) return false;
+    }
+    if (digits > 15) return false;
+    if (text.compare(p, std::string::npos, "MEG") == 0) return true;
+    return p == text.size() || (p + 1 == text.size() && text[p] && std::strchr("FPNUMKGT", text[p]));
+}
+
 // Reads NAME = value at *index into the attribute "$<prefix><section> NAME".
 int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, int* index) {
     const std::string name = c.Token(*index);
@@ -57,7 +74,7 @@ int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, in
         std::string substituted;
         if (SubstituteDefines(c.tables, substituted, c.parts[part].scope, value, true)) return kMsgReported;
         value = substituted;
-        if (section == 'P') {
+        if (section == 'P' && !IsPlainNumber(value)) {
             CompiledExpression e;
             InitCompiledExpression(&e);
             ExpressionCompiler compiler;

@@ -2,10 +2,14 @@
 // ladder of many nodes and a card line of many tokens. Their tables now double, so the
 // read makes a handful of large allocations, and its peak memory stays linear in the deck,
 // also when node names share no prefixes.
+#include <map>
+
 #include "foundation/resource_probe.h"
 #include "netlist/generated_decks.h"
 #include "netlist/model_statements.h"
 #include "sim/devices/circuit_models.h"
+#include "sim/devices/resistor.h"
+#include "sim/engine/device_lists.h"
 #include "compiled_text_circuit_fixture.h"
 
 namespace {
@@ -120,6 +124,34 @@ TEST_F(CompiledTextCircuitTest, ManyCallsOfALocalModelReadAndCompileInLinearTime
         EXPECT_EQ(local->values[is].real, 3e-14) << scope;
         EXPECT_EQ(local->values[n].real, 2.0) << scope;
     }
+    if (!ResourceProbe::kMeasures) GTEST_SKIP() << "sanitizer build: nothing measured";
+    EXPECT_LE(cpu, 3.0);
+}
+
+// A dotted symbol ("XI.RV" in a call's body names RV of that call's XI) looked for its scope
+// in every scope there was, so that each call using one cost time growing with the calls.
+// Each body's symbol still takes the value of its own nested call's .PARAM.
+TEST_F(CompiledTextCircuitTest, ManyCallsUsingADottedSymbolReadAndCompileInLinearTime) {
+    const int calls = 15000;
+    std::string text = "dotted\nV1 1 0 DC 1\n", sum = "XI.RV";
+    for (int k = 1; k < 8; ++k) sum += "+XI.RV";
+    for (const char* kind : {"A", "B"}) {
+        const std::string value = kind[0] == 'A' ? "1K" : "3K";
+        text += std::string(".SUBCKT INNER") + kind + " A B\n.PARAM RV=" + value + "\nR1 A B 5\n.ENDS\n";
+        text += std::string(".SUBCKT AMP") + kind + " A B\nXI A M INNER" + kind + "\nR2 M B {" + sum + "}\n.ENDS\n";
+    }
+    for (int k = 1; k <= calls; ++k) text += "X" + std::to_string(k) + " 1 0 AMP" + (k % 2 ? "A" : "B") + "\n";
+    text += ".END\n";
+    ResourceProbe probe(kLarge);
+    ASSERT_EQ(Read(text, ob7::kDc), 0) << FirstReport();
+    ob7::CompileResult compiled;
+    ASSERT_EQ(ob7::CompileCircuit(*circuit, {}, &compiled), 0) << FirstReport();
+    const double cpu = probe.CpuSecondsUsed();
+
+    std::map<double, int> values;
+    for (const auto* r : ob7::DevicesOf<ob7::Resistor>(ob7::kResistorList)) ++values[r->base_value];
+    const std::map<double, int> expected = {{5.0, calls}, {8e3, calls / 2}, {24e3, calls / 2}};
+    EXPECT_EQ(values, expected);
     if (!ResourceProbe::kMeasures) GTEST_SKIP() << "sanitizer build: nothing measured";
     EXPECT_LE(cpu, 3.0);
 }

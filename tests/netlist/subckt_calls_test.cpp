@@ -36,6 +36,27 @@ TEST_F(SubcktTest, HeaderDefaultsAndCallOverrides) {
     EXPECT_EQ(ScopedPart(3, "R1")->pinNodes[0], Node("2"));
 }
 
+// A call's PARAMS: value that is a plain number is taken without compiling it; anything
+// else is still compiled, and a bad number still reported.
+TEST_F(SubcktTest, CallParameterValuesPlainAndOtherwise) {
+    const struct Case {
+        const char* value;
+        int code;  // of the read, first report when not 0
+        const char* body;  // {RA} in the body
+    } cases[] = {{"5K", 0, "{5K}"},         {"1.5MEG", 0, "{1.5MEG}"}, {"47", 0, "{47}"},
+                 {"2.2U", 0, "{2.2U}"},     {"1E3", 0, "{1E3}"},       {"{2*3}", 0, "{(2*3)}"},
+                 {"1.2.3", 10404, nullptr}, {"1E999", 10404, nullptr}, {"5K+", 10403, nullptr}};
+    for (const Case& c : cases) {
+        const int code = Read(std::string("T\nX1 1 0 DIV PARAMS: RA=") + c.value +
+                              "\n.SUBCKT DIV A B PARAMS: RA=1K\nR1 A B {RA}\n.ENDS DIV\n");
+        EXPECT_EQ(code == 0 ? 0 : FirstReport(), c.code) << c.value;
+        if (!c.body) continue;
+        std::string ra;
+        ASSERT_EQ(SubstituteDefines(circuit->tables, ra, 2, "{RA}", false), 0) << c.value;
+        EXPECT_EQ(ra, c.body) << c.value;
+    }
+}
+
 TEST_F(SubcktTest, TextParametersAndTheirDefaults) {
     ASSERT_EQ(Read("T\nX1 1 0 SRC\nX2 1 0 SRC TEXT: SOURCE=WAVE2\n"
                    ".SUBCKT SRC A B TEXT: SOURCE=WAVE1 PARAMS: R=1K\nR1 A B {R}\n.ENDS\n"),
