@@ -90,7 +90,7 @@ inline int FetLimitingMoved(double vgs, double vgs_in, double vds, double vds_in
     // Mostly the limiting left both as they were, which one test finds; otherwise both
     // are tested, without a jump between: whether rounding moved them is chance.
     if (vgs == vgs_in && vds == vds_in) return 0;
-    return moved(vgs, vgs_in) | moved(vds, vds_in) ? 1 : 0;
+    return (moved(vgs, vgs_in) | moved(vds, vds_in)) ? 1 : 0;
 }
 
 // The depletion charge of a junction below its knee over cj0 * pb, for x = v / pb below 1

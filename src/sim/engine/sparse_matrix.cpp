@@ -966,7 +966,7 @@ bool FindReadSteps(SparseMatrix* m) {
         for (int j = 1; j <= n; ++j)
             for (int p = f.colStart[j]; p < f.diagPos[j]; ++p) ++at[size_t(f.rowOf[p]) + 1];
         for (int i = 1; i <= n + 1; ++i) at[size_t(i)] += at[size_t(i) - 1];
-        std::vector<int> byRow(size_t(at[size_t(n) + 1])), next = at;
+        std::vector<int> byRow(static_cast<size_t>(at[size_t(n) + 1])), next = at;
         for (int j = 1; j <= n; ++j)
             for (int p = f.colStart[j]; p < f.diagPos[j]; ++p) byRow[size_t(next[size_t(f.rowOf[p])]++)] = j;
         std::vector<uint8_t> needed(size_t(n) + 1, 0);
