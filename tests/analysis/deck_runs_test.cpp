@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "all_pass_chain_deck.h"
 #include "analysis/text_circuit_analysis.h"
 #include "open_deck_file.h"
 #include "engine/analysis/raw_reference.h"
@@ -435,29 +436,14 @@ TEST_F(DeckRuns, AcOfAGainPastTheSquaresRangeRunsToTheEnd) {
 // fill-ins whose columns for the sources, followers and clamps do not vary with frequency,
 // refactored at each frequency for the columns that do. The output phasor is ngspice's.
 TEST_F(DeckRuns, OpAmpAllPassChainMatchesTheReference) {
-    std::ostringstream deck;
-    deck << "All-pass chain\n.SUBCKT OPA inp inn out vcc vee\nRIN inp inn 2meg\nG1 0 g inp inn 1m\n"
-            "RG g 0 100meg\nCG g 0 30p\nDP g cp DX\nVP vcc cp 1.5\nDN cn g DX\nVN cn vee 1.5\n"
-            "E1 o 0 g 0 1\nRO o out 75\n.MODEL DX D(IS=1e-14 CJO=1p)\n.ENDS\n"
-            "VCC vcc 0 15\nVEE vee 0 -15\nVIN x0 0 DC 0 AC 1\n";
-    for (int k = 1; k <= 4; ++k)
-        deck << "RI" << k << " x" << k - 1 << " m" << k << " 10k\nRF" << k << " m" << k << " x" << k << " 10k\nRP" << k
-             << " x" << k - 1 << " p" << k << " 10k\nCP" << k << " p" << k << " 0 1.59n\nXA" << k << " p" << k << " m"
-             << k << " x" << k << " vcc vee OPA\n";
-    deck << ".AC DEC 2 100 1meg\n.PRINT AC VR(x4) VI(x4)\n.END\n";
-    std::ofstream(home / "allpass.cir") << deck.str();
+    std::ofstream(home / "allpass.cir") << AllPassChainDeck("VR(x4) VI(x4)");
     ASSERT_EQ(OpenDeckFile(deck_, (home / "allpass.cir").string()), 0);
     ASSERT_EQ(deck_.RunAnalysis(1), 0) << AllReports();
     AnalysisPlot& plot = deck_.LastRun()->plot;
     const int re = Curve(plot, "RE(V(X4))"), im = Curve(plot, "IM(V(X4))");
     ASSERT_GE(re, 0);
     ASSERT_GE(im, 0);
-    const std::complex<double> reference[] = {  // ngspice 39, 100 Hz to 1 MHz
-        {9.967154278239e-01, -7.99820502969e-02}, {9.680525224748e-01, -2.50425630910e-01},
-        {6.979945260113e-01, -7.15989826853e-01}, {-7.71995220791e-01, -6.35493923614e-01},
-        {9.998106721639e-01, -1.16670950952e-02}, {-7.39095016894e-01, 6.729986219734e-01},
-        {7.986601756555e-01, 5.965195274475e-01}, {9.421810896228e-01, -2.30445607583e-01},
-        {1.180132668136e-01, -7.42840120028e-01}};
+    const std::complex<double>* reference = kAllPassChainOutput;
     ASSERT_EQ(plot.RunPointCount(re, 0), 9);
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);

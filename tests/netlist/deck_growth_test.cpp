@@ -84,22 +84,31 @@ TEST_F(TextCircuitTest, CardsOfManyTokensReadInLinearTime) {
     }
 }
 
+// Reads and compiles a DC deck; `cpu`: the CPU seconds both took.
+class ManyCalls : public CompiledTextCircuitTest {
+protected:
+    void ReadAndCompile(const std::string& text, double* cpu) {
+        ResourceProbe probe(kLarge);
+        ASSERT_EQ(Read(text, ob7::kDc), 0) << FirstReport();
+        ob7::CompileResult compiled;
+        ASSERT_EQ(ob7::CompileCircuit(*circuit, {}, &compiled), 0) << FirstReport();
+        *cpu = probe.CpuSecondsUsed();
+    }
+};
+
 // Each call of a subcircuit adds its own model statements and value records: finding a
 // statement's first record, a duplicate of a statement and a record in the circuit's model
 // list walked all the calls' ones, so that 30,000 calls of a body with its own model took
 // time growing with their square. The local model still shadows the circuit's of its name
 // and takes its AKO base's values.
-TEST_F(CompiledTextCircuitTest, ManyCallsOfALocalModelReadAndCompileInLinearTime) {
+TEST_F(ManyCalls, OfALocalModelReadAndCompileInLinearTime) {
     const int calls = 30000;
     std::string text = "calls\nV1 1 0 DC 1\nD0 1 0 DX\n.MODEL DX D(IS=9E-14)\n.MODEL DBASE D(IS=3E-14)\n"
                        ".SUBCKT AMP A B\nR1 A M 1K\nD1 M B DX\nD2 M B DX\n.MODEL DX AKO:DBASE D(N=2)\n.ENDS\n";
     for (int k = 1; k <= calls; ++k) text += "X" + std::to_string(k) + " 1 0 AMP\n";
     text += ".END\n";
-    ResourceProbe probe(kLarge);
-    ASSERT_EQ(Read(text, ob7::kDc), 0) << FirstReport();
-    ob7::CompileResult compiled;
-    ASSERT_EQ(ob7::CompileCircuit(*circuit, {}, &compiled), 0) << FirstReport();
-    const double cpu = probe.CpuSecondsUsed();
+    double cpu = 0;
+    ASSERT_NO_FATAL_FAILURE(ReadAndCompile(text, &cpu));
 
     const auto& records = circuit->tables.modelValues[ob7::kModelDiode];
     const int is = ob7::FindModelParam(ob7::kModelDiode, "IS"), n = ob7::FindModelParam(ob7::kModelDiode, "N");
@@ -131,7 +140,7 @@ TEST_F(CompiledTextCircuitTest, ManyCallsOfALocalModelReadAndCompileInLinearTime
 // A dotted symbol ("XI.RV" in a call's body names RV of that call's XI) looked for its scope
 // in every scope there was, so that each call using one cost time growing with the calls.
 // Each body's symbol still takes the value of its own nested call's .PARAM.
-TEST_F(CompiledTextCircuitTest, ManyCallsUsingADottedSymbolReadAndCompileInLinearTime) {
+TEST_F(ManyCalls, UsingADottedSymbolReadAndCompileInLinearTime) {
     const int calls = 15000;
     std::string text = "dotted\nV1 1 0 DC 1\n", sum = "XI.RV";
     for (int k = 1; k < 8; ++k) sum += "+XI.RV";
@@ -142,11 +151,8 @@ TEST_F(CompiledTextCircuitTest, ManyCallsUsingADottedSymbolReadAndCompileInLinea
     }
     for (int k = 1; k <= calls; ++k) text += "X" + std::to_string(k) + " 1 0 AMP" + (k % 2 ? "A" : "B") + "\n";
     text += ".END\n";
-    ResourceProbe probe(kLarge);
-    ASSERT_EQ(Read(text, ob7::kDc), 0) << FirstReport();
-    ob7::CompileResult compiled;
-    ASSERT_EQ(ob7::CompileCircuit(*circuit, {}, &compiled), 0) << FirstReport();
-    const double cpu = probe.CpuSecondsUsed();
+    double cpu = 0;
+    ASSERT_NO_FATAL_FAILURE(ReadAndCompile(text, &cpu));
 
     std::map<double, int> values;
     for (const auto* r : ob7::DevicesOf<ob7::Resistor>(ob7::kResistorList)) ++values[r->base_value];
