@@ -15,7 +15,7 @@ enum : int {
     k3DWindowBackground, k3DFont, k3DObject, k3DSelect, k3DSelectBox, k3DGrid, k3DPlaneX, k3DPlaneY, k3DPlaneZ,
     k3DWireGrid
 };
-static_assert(k3DFont == kFont3D && kMcFont == kFontMonteCarlo && k3DWireGrid + 1 == kFontFirstText);
+static_assert(k3DFont == int{kFont3D} && kMcFont == int{kFontMonteCarlo} && k3DWireGrid + 1 == int{kFontFirstText});
 
 int ColourOf(int slot) { return DisplayFontTable[static_cast<size_t>(slot)].color; }
 

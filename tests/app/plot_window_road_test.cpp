@@ -99,7 +99,9 @@ TEST_F(PlotWindowRoad, ATimeCurveKeepsItsTimesBesideAHarmCurve) {
     platform::automation::SendMouse(*view, platform::MouseAction::Wheel, at, 0, -120);
     platform::Application::PumpMessages();
     EXPECT_NEAR(x.max - x.min, span / 2, span * 1e-9);
-    EXPECT_NEAR((under - x.min) / (x.max - x.min), (under - low) / span, 1e-9);
+    // The zoomed range is rounded to its tick step, which the pane's width (its labels'
+    // font) decides: the time keeps its place to within that step.
+    EXPECT_NEAR((under - x.min) / (x.max - x.min), (under - low) / span, 1e-2);
     EXPECT_NEAR(PixelToValue(d.curves[time], kXAxis, at.x), under, span * 1e-2);
     // Out again with Ctrl held: the whole span back, about the same time under the
     // pointer (the scale's labels may move the pane's edge by a few pixels).

@@ -284,7 +284,8 @@ TEST_F(DynamicDC, AFailedSolveShowsNoOldVoltages) {
     ASSERT_TRUE(frame.ExecuteCommand(kCmdDynamicDC));
     platform::Application::PumpMessages();
     ExpectBias(kR1At47k, "on");
-    // The BASE label's voltage box, just below its name.
+    // The BASE label's voltage box, beside its name: above or below it, as the font's
+    // metrics leave room.
     const GridText* base = nullptr;
     for (const auto& t : view->document->gridTexts)
         if (t->text == "BASE") base = t.get();
@@ -295,7 +296,7 @@ TEST_F(DynamicDC, AFailedSolveShowsNoOldVoltages) {
         const int x = r.left + static_cast<int>((base->x * 8 - page.scrollX[CCirDraw::kMainPane]) / page.zoom[CCirDraw::kMainPane]);
         const int y = r.top + static_cast<int>((base->y * 8 - page.scrollY[CCirDraw::kMainPane]) / page.zoom[CCirDraw::kMainPane]);
         int red = 0;
-        for (int dy = 0; dy < 40; ++dy)
+        for (int dy = -40; dy < 40; ++dy)
             for (int dx = -10; dx < 60; ++dx) {
                 const platform::Color c = image.Pixel(x + dx, y + dy);
                 if (platform::RedOf(c) > 150 && platform::GreenOf(c) < 80 && platform::BlueOf(c) < 80) ++red;

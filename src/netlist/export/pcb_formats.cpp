@@ -149,7 +149,6 @@ public:
             for (int gate : GatesOf(part)) {
                 const Package* gk = FindPackageForPart(gate);
                 if (!gk) continue;
-                const NetlistPart& p = Part(gate);
                 const size_t pins = DrawnPinNodes(c_, gate).size();
                 for (size_t pin = 0; pin < pins; ++pin) {
                     std::string board = PackagePinName(*gk, gate, static_cast<int>(pin));
