@@ -40,6 +40,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/unity_solo_tests.cmake)
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" OB7_HAVE_LLD)
 
+# The test and bench programs' own code carries line tables only (-g1): full debug
+# information of their GoogleTest expansions was a third of a clean build's compile time,
+# and a failing test is found by its file and line. The program's libraries keep -g.
+set(OB7_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+
 # ob7_program_runtime(<target>): a program carries the C++ runtime it uses. Loading the
 # shared one costs a start-up more than a small run's analysis (mapping and binding
 # libstdc++); a batch that never draws then loads no C++ library at all. The Qt module,
@@ -61,11 +66,13 @@ function(ob7_test name)
   if(OB7_PCH AND NOT TARGET ob7_test_pch)
     add_library(ob7_test_pch OBJECT ${CMAKE_BINARY_DIR}/ob7_pch.cpp)
     target_link_libraries(ob7_test_pch PRIVATE GTest::gtest)
+    target_compile_options(ob7_test_pch PRIVATE ${OB7_TEST_DEBUG_INFO})
     target_precompile_headers(ob7_test_pch PRIVATE <gtest/gtest.h> ${OB7_STD_HEADERS}
                               <filesystem> <fstream> <sstream>)
   endif()
   if(NOT TARGET ob7_test_environment)
     add_library(ob7_test_environment OBJECT ${CMAKE_SOURCE_DIR}/tests/test_environment.cpp)
+    target_compile_options(ob7_test_environment PRIVATE ${OB7_TEST_DEBUG_INFO})
     target_compile_definitions(ob7_test_environment PRIVATE
       OB7_TEST_DATA_FOLDER="${CMAKE_SOURCE_DIR}/tests/data"
       OB7_DATA_FOLDER="${OB7_DATA_OUTPUT_DIR}"
@@ -76,6 +83,7 @@ function(ob7_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} ob7_test_environment GTest::gtest GTest::gtest_main)
+  target_compile_options(${name} PRIVATE ${OB7_TEST_DEBUG_INFO})
   if(OB7_PCH)
     target_precompile_headers(${name} REUSE_FROM ob7_test_pch)
   endif()
@@ -112,4 +120,5 @@ function(ob7_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  target_compile_options(${name} PRIVATE ${OB7_TEST_DEBUG_INFO})
 endfunction()
