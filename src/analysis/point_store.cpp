@@ -49,7 +49,7 @@ void FreeColumns(double* values, int columns, bool mapped = false) {
         return;
     if (!mapped && ColumnsBytes(columns) < kMappedBlockBytes)
         std::free(values);
-    else
+    else if (!ProcessEnding())
         munmap(values, ColumnsBytes(columns));
 }
 }  // namespace

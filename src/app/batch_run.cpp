@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "foundation/file_safety.h"
 #include "foundation/interrupt_cleanup.h"
+#include "foundation/memory.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -215,8 +216,8 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
         log.NoteRunInProgress(NameWithExtension(path), 0);
         try {
             int kind = FileKindFromName(path, 1, 0);
-            if (!host.OpenCircuitPath().empty() && !path.empty() && host.OpenCircuitPath() != path)
-                host.CloseCircuit();
+            // The last line's circuit closes after the loop, once it is known to be the last.
+            if (!host.OpenCircuitPath().empty()) host.CloseCircuit();
             int openError = 0;
             if (host.OpenCircuitPath().empty()) {
                 openError = host.OpenCircuit(path, kind);
@@ -258,12 +259,13 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
             ReportMessage("E", kMsgInsufficientMemory);
             failed = true;
         }
-        host.CloseCircuit();
         log.activeCircuitPath.clear();
         SetInterruptNote(-1, {});
         if (host.PollEscape()) abort = true;
     }
     commands.Close();
+    if (settings.endsProcess) NoteProcessEnding();
+    host.CloseCircuit();
     log.WriteTotals(totalRun, GetSeconds() - started);
     // The exit status says what the log says: an error in it fails the batch.
     if (log.ErrorCount() > 0) failed = true;

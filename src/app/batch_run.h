@@ -83,6 +83,9 @@ struct BatchSettings {
     // Runs once the log is open, before the first line, so that what it reports (the
     // libraries the batch reads) reaches the log; false ends the batch as failed.
     std::function<bool()> prepare;
+    // The process ends with the batch: the last circuit closes without giving its memory
+    // back block by block (NoteProcessEnding).
+    bool endsProcess = false;
 };
 int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host);
 

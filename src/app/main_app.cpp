@@ -172,6 +172,7 @@ int CMainApp::InitInstance(const std::string& commandLine) {
             TidyAfterStoppedSaves();
             return LoadStartupLibraries() != StartupLibraryResult::Failed;
         };
+        batch.endsProcess = true;
         DocumentBatchHost host;
         return RunBatchFile(batch, host);
     }

@@ -17,6 +17,7 @@ MemoryReserveReleaser reserveReleaser = nullptr;
 // Room kept for the report of exhausted memory (see HoldReportReserve).
 constexpr std::size_t kReportReserveBytes = std::size_t(1) << 20;
 void* reportReserve = nullptr;
+bool processEnding = false;
 
 // Blocks from this size on are mappings of their own (MapLargeHeapBlocksApart).
 constexpr std::size_t kLargeHeapBlock = 128 * 1024;
@@ -60,6 +61,10 @@ void ReturnFreeHeap() {
     malloc_trim(0);
 #endif
 }
+
+void NoteProcessEnding() { processEnding = true; }
+
+bool ProcessEnding() { return processEnding; }
 
 void SetMemoryReserveReleaser(MemoryReserveReleaser releaser) { reserveReleaser = releaser; }
 

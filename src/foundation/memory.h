@@ -35,6 +35,15 @@ void PrefaultHeap(std::size_t bytes);
 // from the heap: left resident, that room only adds to the run's peak.
 void ReturnFreeHeap();
 
+// Marks the process as ending: the memory freed from then on goes back to the system with
+// the process, all at once. Given back block by block first, each block would cost a flush
+// of its address translations, on a virtual machine a trap to the hypervisor a page, and
+// gain nothing. The blocks of the engine, the plots' point stores and the device records
+// are then left in place; the C heap still frees its own. A batch that ends the process
+// notes it before it closes its last circuit.
+void NoteProcessEnding();
+bool ProcessEnding();
+
 // The release run before the one retry; without one installed nothing is released.
 using MemoryReserveReleaser = void (*)();
 void SetMemoryReserveReleaser(MemoryReserveReleaser releaser);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/batch_run.h"
+#include "foundation/memory.h"
 #include "foundation/messages.h"
 
 using namespace ob7;
@@ -177,4 +178,31 @@ TEST_F(BatchFixture, MessagesShortOfAnArgumentAreCountedInTheLog) {
     FakeHost clean;
     EXPECT_EQ(Run("rc.cir /T\n", clean), 0);
     EXPECT_EQ(LogLines().back().rfind("Total elapsed time ", 0), 0u);
+}
+
+// A batch that ends the process closes each circuit as the next line opens another, and the
+// last one after the loop with the process marked as ending; one that does not end the
+// process never marks it (in a child process: the mark cannot be taken back).
+TEST_F(BatchFixture, OnlyTheLastCloseOfABatchThatEndsTheProcessMarksItEnding) {
+    std::ofstream(dir / "other.cir") << "circuit\n";
+    std::ofstream(dir / "run.cmd") << "rc.cir /T\nother.cir /A\nrc.cir /T\n";
+    struct EndingHost : FakeHost {
+        std::string marks;
+        void CloseCircuit() override {
+            if (!open.empty()) marks += ProcessEnding() ? 'E' : '-';
+            FakeHost::CloseCircuit();
+        }
+    };
+    const std::vector<std::string> events = {"open rc.cir", "run T mode 8", "close", "open other.cir",
+                                             "run A mode 8", "close", "open rc.cir", "run T mode 8", "close"};
+    auto runs = [&](bool ends) {
+        EndingHost host;
+        BatchSettings s;
+        s.commandFile = (dir / "run.cmd").string();
+        s.endsProcess = ends;
+        const int code = RunBatchFile(s, host);
+        return code == 0 && host.events == events && host.marks == (ends ? "--E" : "---");
+    };
+    EXPECT_EXIT(std::exit(runs(false) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(runs(true) ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }

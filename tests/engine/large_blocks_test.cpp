@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/memory.h"
 #include "sim/engine/large_blocks.h"
 #include "engine/residency.h"
 
@@ -281,6 +282,25 @@ TEST(LargeBlocks, GrowingArraysKeepTheirItemsThroughEveryResize) {
     a.Free();
     EXPECT_EQ(a.data(), nullptr);
     ReleaseLargeBlocks();
+}
+
+// Once the process is ending, the kept blocks stay mapped, to go with the process (in a
+// child process: the mark cannot be taken back).
+TEST(LargeBlocksDeathTest, NothingGoesBackOnceTheProcessIsEnding) {
+    EXPECT_EXIT(
+        {
+            ReleaseLargeBlocks();
+            const std::size_t bytes = std::size_t(256) << 10;
+            auto* block = static_cast<unsigned char*>(AllocateLargeBlock(bytes));
+            std::memset(block, 1, bytes);
+            FreeLargeBlock(block, bytes);
+            NoteProcessEnding();
+            ReleaseLargeBlocks();
+            // Still ours: reading them faults nowhere, and the kept bytes are all there.
+            const bool kept = KeptLargeBlockBytes() == bytes && block[bytes - 1] == 1;
+            std::exit(kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

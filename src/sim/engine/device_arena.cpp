@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include "foundation/memory.h"
 #include "sim/engine/device_lists.h"
 #include "sim/engine/large_blocks.h"
 
@@ -73,7 +74,7 @@ void FreeChunk(Chunk* chunk) noexcept {
     Chunks.erase(std::lower_bound(Chunks.begin(), Chunks.end(), chunk));
     if (chunk->list >= 0 && std::none_of(Chunks.begin(), Chunks.end(), [&](const Chunk* c) { return c->list == chunk->list; }))
         NextChunkBytes[chunk->list] = 0;  // the arena's next records start small again
-    std::free(chunk);
+    if (!ProcessEnding()) std::free(chunk);
 }
 
 }  // namespace

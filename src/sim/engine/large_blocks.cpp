@@ -6,6 +6,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "foundation/memory.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -107,6 +109,18 @@ void AdviseRemapped(void* block, std::size_t had, std::size_t size) {
 
 void NoteFresh(void* block, std::size_t present);
 
+// Resizes a mapping, in place where the addresses past it are free: moving its pages
+// invalidates their address translations one by one (a whole flush past a few dozen), each
+// a trap to the hypervisor on a virtual machine, where growing in place costs no more than
+// the call.
+void* Remap(void* block, std::size_t had, std::size_t size) {
+    if (size > had) {
+        void* grown = mremap(block, had, size, 0);
+        if (grown != MAP_FAILED) return grown;
+    }
+    return mremap(block, had, size, MREMAP_MAYMOVE);
+}
+
 // A kept block for a block of `size`, or null. A block of that size is taken as it is.
 // Otherwise the smallest kept block that holds it is cut to size, else the largest smaller
 // one is grown, as long as it is half to twice the size: cutting a large block for a small
@@ -162,7 +176,7 @@ void* TakeKept(std::size_t size) {
     }
     if (h->size == size) return h;
     const std::size_t had = h->size;
-    void* block = mremap(h, had, size, MREMAP_MAYMOVE);
+    void* block = Remap(h, had, size);
     if (block == MAP_FAILED) {
         munmap(h, had);
         return nullptr;
@@ -287,7 +301,7 @@ void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes) {
     if (bytes >= kHeapBelow && newBytes >= kHeapBelow) {
         const std::size_t had = MappedSize(bytes), size = MappedSize(newBytes);
         if (size == had) return block;
-        void* moved = mremap(block, had, size, MREMAP_MAYMOVE);
+        void* moved = Remap(block, had, size);
         if (moved == MAP_FAILED) throw std::bad_alloc();
         AdviseRemapped(moved, had, size);
         return moved;
@@ -341,6 +355,7 @@ namespace {
 // end to end (a cut block and its rest) go back in one call: each call flushes the address
 // translations, which costs more than the pages themselves.
 void GiveBackKept(Kept& kept, unsigned before) {
+    if (ProcessEnding()) return;
     std::vector<std::pair<char*, std::size_t>> ranges;
     try {
         for (KeptHeader* h = kept.oldest; h; h = h->newer)

@@ -11,6 +11,7 @@
 #endif
 
 #include "expression/math_error.h"
+#include "foundation/memory.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "sim/engine/device_lists.h"
@@ -493,7 +494,9 @@ void FreeSimulationState() {
     // later run that fails before iterating would report freed records.
     NonConvergence.entries.clear();
     FreeDeviceLists();
-    ReleaseEngineMatrices();
+    // The matrices' arrays and trails are megabytes in blocks of their own, each a flush of
+    // its pages' translations to give back.
+    if (!ProcessEnding()) ReleaseEngineMatrices();
     if (RunState.return_final_values) {
         const int size = std::min(EquationCount + 1, static_cast<int>(Solution.size()));
         RunState.return_final_values(Solution.empty() ? nullptr : Solution.data(), Solution.empty() ? 0 : size);
