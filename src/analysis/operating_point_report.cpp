@@ -120,8 +120,8 @@ void AddTable(OperatingPointReport& op, const NetlistCircuit& circuit, const cha
 std::string PartName(const NetlistCircuit& circuit, const DeviceInstance* d) {
     const auto* part = static_cast<const NetlistPart*>(d->owning_part);
     if (!part) return {};
-    if (!part->scopedName.empty()) return part->scopedName;
-    return MakeScopedName(circuit.tables, PartAttr(*part, ATTR_PART), part->scope);
+    std::string name = GetScopedPartName(circuit.tables, *part);
+    return name.empty() ? MakeScopedName(circuit.tables, std::string(), part->scope) : name;
 }
 
 OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit) {

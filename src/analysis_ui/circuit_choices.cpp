@@ -71,7 +71,7 @@ CircuitChoices ReadCircuitChoices(NetlistCircuit& circuit) {
         const bool valued = sweeps || mosfet || isLine || Contains(stored, &part);
         const char* modelType = PartModelType(circuit, part);
         if (!valued && !modelType) continue;
-        const std::string name = part.scopedName.empty() ? GetScopedPartName(circuit.tables, part) : part.scopedName;
+        const std::string name = GetScopedPartName(circuit.tables, part);
         out.stepParts.push_back(name);
         if (modelType) out.partModels.push_back({name, modelType});
         if (!valued) continue;

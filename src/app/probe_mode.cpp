@@ -466,10 +466,12 @@ void SelectPinVariables(const NetlistPart& part, int keys) {
             }
         }
         for (const NetlistPart& inner : c->parts) {
-            if (inner.scope != part.openedScope || inner.scopedName.empty()) continue;
+            if (inner.scope != part.openedScope) continue;
+            const std::string scopedName = GetScopedPartName(c->tables, inner);
+            if (scopedName.empty()) continue;
             PartRef ref;
             if (!context->FindPart(PartNameOf(inner), inner.scope, &ref) || !(ref.device_kind & mask)) continue;
-            add("\t" + inner.scopedName, std::string(1, letter) + "(" + inner.scopedName + ")", false);
+            add("\t" + scopedName, std::string(1, letter) + "(" + scopedName + ")", false);
         }
     }
     if (items.empty()) return;
@@ -486,14 +488,15 @@ void SelectPinVariables(const NetlistPart& part, int keys) {
 
 // The quantities of the probe's letter that a device named in a text has: one is taken
 // at once, several are offered.
-void SelectDeviceFunction(const NetlistPart& part, int keys) {
+void SelectDeviceFunction(const NetlistCircuit& c, const NetlistPart& part, int keys) {
     CircuitExpressionContext* context = ActiveAnalysisContext();
     PartRef ref;
     if (!context || !context->FindPart(PartNameOf(part), part.scope, &ref)) return;
     std::vector<std::string> names;
     // A part of two pins has the two-terminal quantities too (V, I of the part).
     const int32_t kinds = ref.device_kind | (part.pinNodes.size() == 2 ? kDevTwoTerminal : 0);
-    ListDeviceFunctionNames(kinds, part.scopedName.empty() ? PartNameOf(part) : part.scopedName, QuantityLetter(0),
+    const std::string scopedName = GetScopedPartName(c.tables, part);
+    ListDeviceFunctionNames(kinds, scopedName.empty() ? PartNameOf(part) : scopedName, QuantityLetter(0),
                             kAcFormNames[std::max(0, Selected(0, 1) - 16037) % 6], Probe.kind == 1, &names);
     if (names.empty()) return;
     std::vector<ChosenCurve> chosen;
@@ -891,7 +894,7 @@ void ProbePartPin(const std::string& statement, const std::string& word, bool wh
     if (wholePart) {
         Probe.firstNode = -1;
         if (IsWholePartType(part.type)) SelectPinVariables(part, keys);
-        else SelectDeviceFunction(part, keys);
+        else SelectDeviceFunction(*c, part, keys);
     } else {
         int node = -1;
         bool digital = false;

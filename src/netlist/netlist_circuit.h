@@ -35,7 +35,6 @@ struct NetlistPart {
     int line = 0;                // logical-line start of the card (0-based)
     int includeFile = -1;        // the include file the card was read from (NetlistCircuit::includeFiles); -1: its scope's own
     PinNodeList pinNodes;        // node numbers, in the definition's pin order
-    std::string scopedName;      // upper case, set when the part is named in a trie
     bool skipParamCheck = false; // calls made by the program skip the unused-parameter check
     bool fromSpiceCard = false;  // read as a plain device card: its VALUE may be a model name written first
     int openedScope = -1;        // the scope a Subckt part's expansion opened
@@ -120,7 +119,6 @@ struct SubcktScopeInfo {
     int level = 0;
     bool positioned = false;
     std::vector<std::string> nestedNames;
-    std::vector<int> pinMap;
 };
 
 // The lines of a subcircuit body after its header as one read met them, replayed by the

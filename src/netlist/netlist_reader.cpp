@@ -722,10 +722,8 @@ int RenumberNetlistNodes(NetlistCircuit& c, bool allAnalog) {
 
 int InsertPartNames(NetlistCircuit& c) {
     for (size_t i = 0; i < c.parts.size(); ++i) {
-        NetlistPart& p = c.parts[i];
-        p.scopedName = GetScopedPartName(c.tables, p);
         // A name used twice finds its first part, as the walk of the list does.
-        c.partTrie.InsertIfAbsent(p.scopedName, static_cast<int>(i));
+        c.partTrie.InsertIfAbsent(GetScopedPartName(c.tables, c.parts[i]), static_cast<int>(i));
     }
     return 0;
 }
@@ -738,8 +736,7 @@ int FindPartByName(NetlistCircuit& c, const std::string& nameIn, int scope) {
     for (size_t i = 0; i < c.parts.size(); ++i) {
         const NetlistPart& p = c.parts[i];
         if (scope >= 0 && p.scope != scope && name.find('.') == std::string::npos) continue;
-        const std::string stored = p.scopedName.empty() ? GetScopedPartName(c.tables, p) : p.scopedName;
-        if (strcasecmp(stored.c_str(), key.c_str()) == 0) return static_cast<int>(i);
+        if (strcasecmp(GetScopedPartName(c.tables, p).c_str(), key.c_str()) == 0) return static_cast<int>(i);
     }
     return -1;
 }

@@ -120,7 +120,6 @@ int ReadCallParams(NetlistCircuit& c, int part, int attr, char section) {
 
 int BindPin(NetlistCircuit& c, int part, int scope, int pin, const std::string& name) {
     NetlistPart& p = c.parts[part];
-    c.scopeInfo[scope].pinMap[pin] = pin;
     int entry = 0;
     if (int code = ResolveNodeName(c, name, &entry, scope, p.pinNodes[pin], true, false)) return code;
     // A header node name inside the body is the node, never a define of an outer scope.
@@ -130,7 +129,6 @@ int BindPin(NetlistCircuit& c, int part, int scope, int pin, const std::string& 
 
 int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& subckt) {
     const int pins = static_cast<int>(c.parts[part].pinNodes.size());
-    c.scopeInfo[scope].pinMap.assign(static_cast<size_t>(pins), -1);
     c.tables.scopes[scope].ownerParams.reserve(static_cast<size_t>(pins));
     int bound = 0, positional = 0;
     char section = 0;

@@ -397,5 +397,29 @@ TEST_F(NumericOutputDecks, DigitalChangesShowOnTheirRowsDespiteRounding) {
         EXPECT_NE(out.find(row), std::string::npos) << row << out;
 }
 
+// The parts of subcircuit calls are named by their scoped names wherever a run names
+// them after the compile: in the operating point's device tables and in a curve's current,
+// which is looked up once the compile has let go of its part-name trie. A second run of
+// the same document compiles again and names them alike.
+TEST_F(NumericOutputDecks, PartsOfCallsKeepTheirScopedNamesRunAfterRun) {
+    const std::string deck =
+        "calls\nV1 1 0 DC 2\nX1 1 2 HALF\nX2 2 0 HALF\n.SUBCKT HALF A B\nR1 A B 1k\n.ENDS\n"
+        ".TRAN 1u 10u\n.PRINT TRAN V(2) I(X2.R1)\n.END\n";
+    ASSERT_EQ(Run("calls.cir", deck, 0), 0) << AllReports();
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+        const std::string out = Read("calls.TNO");
+        for (const char* name : {"X1.R1", "X2.R1"}) EXPECT_NE(out.find(name), std::string::npos) << name << out;
+        AnalysisPlot& plot = deck_.LastRun()->plot;
+        int curve = -1;
+        for (size_t i = 0; i < plot.curves.size(); ++i)
+            if (plot.curves[i].text[kAxisY] == "I(X2.R1)") curve = static_cast<int>(i);
+        ASSERT_GE(curve, 0);
+        const int points = plot.RunPointCount(curve, 0);
+        ASSERT_GT(points, 0);
+        EXPECT_NEAR(plot.RunPointValue(curve, 0, points - 1, kAxisY), 1e-3, 1e-12) << "run " << run;
+    }
+}
+
 }  // namespace
 }  // namespace ob7

@@ -142,7 +142,7 @@ void WarnPartNodeNameClash(NetlistCircuit& circuit) {
     if (circuit.tables.services->RunInProgress()) return;
     static std::set<std::string> warned;  // file and part name
     for (const NetlistPart& p : circuit.parts) {
-        const std::string name = p.scopedName.empty() ? GetScopedPartName(circuit.tables, p) : p.scopedName;
+        const std::string name = GetScopedPartName(circuit.tables, p);
         if (name.empty() || FindNodeIndexByName(circuit, name, 1) < 0) continue;
         const std::string file = PartFileName(circuit, p);
         if (!warned.insert(file + '\n' + name).second) return;

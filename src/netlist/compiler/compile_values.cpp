@@ -26,9 +26,9 @@ int AttachDeviceToPart(CompileContext& cc, int part, DeviceInstance* device) {
     const NetlistPart& p = cc.Part(part);
     const int flags = kCheckDuplicate | kCheckLabel | kCheckReport | kCheckNoReserved;
     const std::string name = GetPartNameUpper(p);
-    // The part's own scoped name, kept when the names went into the part trie, is the key
-    // the name look-up would form (for names within its 100 characters).
-    const std::string& key = p.scopedName;
+    // The part's own scoped name, which went into the part trie, is the key the name
+    // look-up would form (for names within its 100 characters).
+    const std::string key = GetScopedPartName(cc.c.tables, p);
     const size_t prefix = key.size() - name.size();
     const bool keyKept = !name.empty() && name.size() <= 100 && key.size() >= name.size() &&
                          key.compare(prefix, std::string::npos, name) == 0 && (prefix == 0 || key[prefix - 1] == '.') &&
