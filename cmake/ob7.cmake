@@ -13,10 +13,15 @@ if(OB7_PCH AND NOT TARGET ob7_std_pch)
   target_precompile_headers(ob7_std_pch PRIVATE ${OB7_STD_HEADERS})
 endif()
 
-# ob7_library(<name> SOURCES ... [DEPS ...])
+# ob7_library(<name> [UNITY] SOURCES ... [DEPS ...])
 # One static library per subsystem; its headers are reached from src/ ("foundation/x.h").
+# UNITY: its files compile in groups, as the tests' do (see ob7_unity below). The window,
+# dialog, plot, file and library layers take it: each of their files parsed much the same
+# headers as its neighbours, half of its compile time. The simulator's libraries (engine,
+# devices, analyses, expressions, deck reading and compiling) keep one unit a file, so that
+# the code a run executes is built as measured.
 function(ob7_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "UNITY" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   if(A_DEPS)
@@ -24,6 +29,9 @@ function(ob7_library name)
   endif()
   if(OB7_PCH)
     target_precompile_headers(${name} REUSE_FROM ob7_std_pch)
+  endif()
+  if(A_UNITY AND OB7_UNITY_LIBRARIES)
+    ob7_unity(${name} ${CMAKE_SOURCE_DIR}/src OB7_UNITY_SOLO_SOURCES ${OB7_UNITY_LIBRARY_BATCH} ${A_SOURCES})
   endif()
 endfunction()
 
@@ -33,9 +41,32 @@ endfunction()
 # CMakeLists.txt (SKIP_UNITY_BUILD_INCLUSION). -DOB7_UNITY_TESTS=OFF compiles them one by one.
 option(OB7_UNITY_TESTS "Compile each test program's files in groups" ON)
 set(OB7_UNITY_TEST_BATCH 12 CACHE STRING "Test files a unit of the tests' unity build")
+option(OB7_UNITY_LIBRARIES "Compile the files of a library marked UNITY in groups" ON)
+set(OB7_UNITY_LIBRARY_BATCH 12 CACHE STRING "Source files a unit of a library's unity build")
+# GCC takes the files a unity unit includes for headers, and warns (-Wsubobject-linkage) of
+# each class that has a member of a type from the file's unnamed namespace. Each file is its
+# own unit in the source, so in a unity unit the warning is a false alarm.
+set(OB7_UNITY_QUIET_SUBOBJECT_LINKAGE
+  "#if defined(__GNUC__) && !defined(__clang__)\n#pragma GCC diagnostic ignored \"-Wsubobject-linkage\"\n#endif")
 include(${CMAKE_CURRENT_LIST_DIR}/unity_solo_tests.cmake)
-# The test programs link with lld where it is installed: the default linker took seconds
-# for each program's debug information. The programs keep the default linker, whose
+include(${CMAKE_CURRENT_LIST_DIR}/unity_solo_sources.cmake)
+
+# ob7_unity(<target> <base folder> <solo list variable> <batch> <sources>...)
+# The target's files compile in groups of <batch>; a file whose path from <base folder> is in
+# the solo list compiles alone.
+function(ob7_unity target base solo batch)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch}
+                        UNITY_BUILD_CODE_BEFORE_INCLUDE "${OB7_UNITY_QUIET_SUBOBJECT_LINKAGE}")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH path ${base} ${path})
+    if(path IN_LIST ${solo})
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+# The test and bench programs link with lld where it is installed: the default linker took
+# seconds for each program's debug information. The programs keep the default linker, whose
 # layout the hot-text order of ob7demo was measured with.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" OB7_HAVE_LLD)
@@ -88,14 +119,7 @@ function(ob7_test name)
     target_precompile_headers(${name} REUSE_FROM ob7_test_pch)
   endif()
   if(OB7_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OB7_UNITY_TEST_BATCH})
-    foreach(source IN LISTS A_SOURCES)
-      get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-      file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR}/tests ${path})
-      if(path IN_LIST OB7_UNITY_SOLO_TESTS)
-        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    ob7_unity(${name} ${CMAKE_SOURCE_DIR}/tests OB7_UNITY_SOLO_TESTS ${OB7_UNITY_TEST_BATCH} ${A_SOURCES})
   endif()
   if(OB7_HAVE_LLD)
     target_link_options(${name} PRIVATE -fuse-ld=lld)
@@ -121,4 +145,7 @@ function(ob7_bench name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
   target_compile_options(${name} PRIVATE ${OB7_TEST_DEBUG_INFO})
+  if(OB7_HAVE_LLD)
+    target_link_options(${name} PRIVATE -fuse-ld=lld)
+  endif()
 endfunction()

@@ -8,7 +8,7 @@
 namespace platform {
 
 namespace {
-QScrollBar* BarOf(const Window& w) { return w.Peer() ? qobject_cast<QScrollBar*>(w.Peer()->widget.data()) : nullptr; }
+QScrollBar* ScrollBarOf(const Window& w) { return w.Peer() ? qobject_cast<QScrollBar*>(w.Peer()->widget.data()) : nullptr; }
 }  // namespace
 
 bool ScrollBarWindow::CreateBar(Window* parent, const Rect& rect, ScrollBarKind kind, int id) {
@@ -42,7 +42,7 @@ bool ScrollBarWindow::CreateBar(Window* parent, const Rect& rect, ScrollBarKind 
 }
 
 void ScrollBarWindow::SetRange(int minimum, int maximum, int page) {
-    if (QScrollBar* b = BarOf(*this)) {
+    if (QScrollBar* b = ScrollBarOf(*this)) {
         page = std::max(page, 0);
         b->setRange(minimum, std::max(minimum, page > 0 ? maximum - page + 1 : maximum));
         b->setPageStep(std::max(page, 1));
@@ -50,11 +50,11 @@ void ScrollBarWindow::SetRange(int minimum, int maximum, int page) {
 }
 
 void ScrollBarWindow::SetPos(int position) {
-    if (QScrollBar* b = BarOf(*this)) b->setValue(position);
+    if (QScrollBar* b = ScrollBarOf(*this)) b->setValue(position);
 }
 
 int ScrollBarWindow::Pos() const {
-    QScrollBar* b = BarOf(*this);
+    QScrollBar* b = ScrollBarOf(*this);
     return b ? b->value() : 0;
 }
 

@@ -105,13 +105,13 @@ struct BarPeer final : WindowPeer {
     }
 };
 
-BarWidget* BarOf(const Window& w) {
+BarWidget* ToolBarOf(const Window& w) {
     auto* peer = static_cast<BarPeer*>(w.Peer());
     return peer ? peer->bar : nullptr;
 }
 
 QToolButton* ButtonOf(const ChildToolBar& bar, int command) {
-    BarWidget* w = BarOf(bar);
+    BarWidget* w = ToolBarOf(bar);
     if (!w || command == 0) return nullptr;
     const auto& list = bar.Buttons();
     for (size_t i = 0; i < list.size() && i < w->buttons.size(); ++i)
@@ -136,7 +136,7 @@ bool ChildToolBar::CreateBar(Window* parent, int id, Size pictureSize) {
 }
 
 int ChildToolBar::AddStrip(const Image& strip) {
-    BarWidget* w = BarOf(*this);
+    BarWidget* w = ToolBarOf(*this);
     if (!w || w->picture.width() <= 0) return 0;
     const int first = static_cast<int>(w->pictures.size());
     const QImage& image = strip.Data().image;
@@ -146,24 +146,24 @@ int ChildToolBar::AddStrip(const Image& strip) {
 }
 
 void ChildToolBar::ClearStrips() {
-    if (BarWidget* w = BarOf(*this)) w->pictures.clear();
+    if (BarWidget* w = ToolBarOf(*this)) w->pictures.clear();
 }
 
 int ChildToolBar::PictureCount() const {
-    BarWidget* w = BarOf(*this);
+    BarWidget* w = ToolBarOf(*this);
     return w ? static_cast<int>(w->pictures.size()) : 0;
 }
 
 Image ChildToolBar::Picture(int index) const {
     Image out;
-    BarWidget* w = BarOf(*this);
+    BarWidget* w = ToolBarOf(*this);
     if (w && index >= 0 && index < static_cast<int>(w->pictures.size())) out.Data().image = w->pictures[index];
     return out;
 }
 
 void ChildToolBar::SetButtons(const std::vector<ToolButton>& buttons) {
     buttons_ = buttons;
-    BarWidget* w = BarOf(*this);
+    BarWidget* w = ToolBarOf(*this);
     if (!w) return;
     for (QToolButton* b : w->buttons) delete b;
     w->buttons.clear();
@@ -206,14 +206,14 @@ void ChildToolBar::SetButtons(const std::vector<ToolButton>& buttons) {
 }
 
 void ChildToolBar::SetBorderSide(DockSide side) {
-    if (BarWidget* w = BarOf(*this)) {
+    if (BarWidget* w = ToolBarOf(*this)) {
         w->border = side;
         w->update();
     }
 }
 
 Size ChildToolBar::ButtonSize() const {
-    BarWidget* w = BarOf(*this);
+    BarWidget* w = ToolBarOf(*this);
     if (!w) return {};
     QToolButton probe;
     probe.setAutoRaise(true);
@@ -224,7 +224,7 @@ Size ChildToolBar::ButtonSize() const {
 }
 
 Size ChildToolBar::Wrap(int wrapWidth) {
-    BarWidget* w = BarOf(*this);
+    BarWidget* w = ToolBarOf(*this);
     if (!w) return {};
     const Size plain = ButtonSize();
     const int rowHeight = plain.cy;
@@ -273,7 +273,7 @@ Size ChildToolBar::Wrap(int wrapWidth) {
 }
 
 int ChildToolBar::ButtonAt(Point p) const {
-    BarWidget* w = BarOf(*this);
+    BarWidget* w = ToolBarOf(*this);
     if (!w) return 0;
     for (size_t i = 0; i < buttons_.size() && i < w->buttons.size(); ++i)
         if (QToolButton* b = w->buttons[i]; b && !b->isHidden() && b->geometry().contains(ToQPoint(p)))
