@@ -218,11 +218,8 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
             int kind = FileKindFromName(path, 1, 0);
             // The last line's circuit closes after the loop, once it is known to be the last.
             if (!host.OpenCircuitPath().empty()) host.CloseCircuit();
-            int openError = 0;
-            if (host.OpenCircuitPath().empty()) {
-                openError = host.OpenCircuit(path, kind);
-                if (!openError && (settings.printCircuit || options.printCircuit)) host.PrintCircuit();
-            }
+            const int openError = host.OpenCircuit(path, kind);
+            if (!openError && (settings.printCircuit || options.printCircuit)) host.PrintCircuit();
             if (host.PollEscape()) abort = true;
             if (openError) {
                 failed = true;

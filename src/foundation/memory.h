@@ -38,9 +38,9 @@ void ReturnFreeHeap();
 // Marks the process as ending: the memory freed from then on goes back to the system with
 // the process, all at once. Given back block by block first, each block would cost a flush
 // of its address translations, on a virtual machine a trap to the hypervisor a page, and
-// gain nothing. The blocks of the engine, the plots' point stores and the device records
-// are then left in place; the C heap still frees its own. A batch that ends the process
-// notes it before it closes its last circuit.
+// gain nothing. The engine's blocks and matrices, the plots' point stores and the device
+// records' chunks are then left in place; the rest of the C heap still frees its blocks. A
+// batch that ends the process notes it before it closes its last circuit.
 void NoteProcessEnding();
 bool ProcessEnding();
 

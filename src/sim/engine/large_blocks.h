@@ -28,8 +28,9 @@ void* AllocateLargeBlock(std::size_t bytes);
 // Frees a block from AllocateLargeBlock of the same size (a small one is kept for reuse).
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 // Resizes a block from AllocateLargeBlock of `bytes` (null: none) to `newBytes`, keeping
-// its first bytes; the rest is unset. A mapped block moves by remapping its pages: nothing
-// is copied, and the old and new blocks never lie side by side. Throws std::bad_alloc when
+// its first bytes; the rest is unset. A mapped block grows in place where the addresses past
+// it are free, else moves by remapping its pages: nothing is copied, and the old and new
+// blocks never lie side by side. Throws std::bad_alloc when
 // memory runs out, the block then left as it was.
 void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes);
 // Faults in the pages of the first `bytes` of a block (from AllocateLargeBlock, or a
