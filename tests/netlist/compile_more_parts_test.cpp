@@ -9,6 +9,7 @@
 
 #include "libraries/component_types.h"
 #include "netlist/compiler/circuit_compiler.h"
+#include "netlist/solve_compiled_operating_point.h"
 #include "sim/devices/dependent_source.h"
 #include "sim/devices/diode.h"
 #include "sim/devices/independent_sources.h"

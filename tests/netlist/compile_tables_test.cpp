@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "netlist/compiler/circuit_compiler.h"
+#include "netlist/solve_compiled_operating_point.h"
 #include "netlist/compiler/compile_error_source.h"
 #include "sim/devices/freq_table_source.h"
 #include "sim/devices/table_source.h"

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "netlist/compiler/circuit_compiler.h"
+#include "netlist/solve_compiled_operating_point.h"
 #include "netlist/netlist_reader.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/poly_source.h"

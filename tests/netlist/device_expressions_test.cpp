@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "netlist/compiler/circuit_compiler.h"
+#include "netlist/solve_compiled_operating_point.h"
 #include "netlist/compiler/compile_error_source.h"
 #include "sim/analysis/ac_analysis.h"
 #include "sim/analysis/point_sink.h"

@@ -11,6 +11,7 @@
 
 #include "libraries/component_types.h"
 #include "netlist/compiler/circuit_compiler.h"
+#include "netlist/solve_compiled_operating_point.h"
 #include "netlist/compiler/compile_error_source.h"
 #include "netlist/netlist_read_internal.h"
 #include "sim/analysis/ac_analysis.h"

@@ -10,6 +10,7 @@
 
 #include "libraries/component_types.h"
 #include "netlist/compiler/circuit_compiler.h"
+#include "netlist/solve_compiled_operating_point.h"
 #include "netlist/compiler/compile_error_source.h"
 #include "netlist/compiler/sparam_two_port.h"
 #include "sim/analysis/ac_analysis.h"

@@ -11,7 +11,6 @@
 #include <set>
 
 #include "libraries/attribute_ids.h"
-#include "expression/math_error.h"
 #include "foundation/message_codes.h"
 #include "foundation/report_sink.h"
 #include "foundation/string_table.h"
@@ -24,10 +23,8 @@
 #include "sim/devices/function_source.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/inductor.h"
-#include "sim/devices/temperature_update.h"
 #include "sim/engine/device_arena.h"
 #include "sim/engine/load_pass.h"
-#include "sim/engine/operating_point.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
 #include "sim/digital/digital_network.h"
@@ -318,23 +315,6 @@ int CompileCircuit(NetlistCircuit& circuit, const CompileSettings& settings, Com
         ReportOutOfMemory(circuit);
         return kMsgReported;
     }
-}
-
-int SolveCompiledOperatingPoint(const CompileResult& compiled, double temperature) {
-    AnalysisMode = kModeDc;
-    AnalysisSubMode = kSubModeOperatingPoint;
-    OperatingPointPhase = 1;
-    UseInitialConditions = 0;
-    SourceFactor = 1;
-    // A fault left by the reading (an overflowing number text) is not the run's.
-    ResetMathError();
-    if (int code = UpdateModelTemperatures(temperature)) return code;
-    if (int code = UpdateDeviceTemperatures(temperature)) return code;
-    NodeCount = compiled.nodeCount;
-    if (int code = InitSimulationState(true, OperatingPointSlot)) return code;
-    MatrixSetUp = 1;
-    InitMode = kInitJunction;
-    return SolveOperatingPoint(nullptr, true, nullptr);
 }
 
 }  // namespace ob7

@@ -69,9 +69,4 @@ bool FindLineOwnValues(int part, LineOwnValues* out);
 // Frees the device lists and the circuit's model lists of the last compile.
 void ClearCompiledDevices();
 
-// Sets up the engine for the compiled circuit (options of the circuit, model and device
-// temperature passes at the nominal temperature, equations and matrix) and solves the
-// DC operating point. 0 or a message code.
-int SolveCompiledOperatingPoint(const CompileResult& compiled, double temperature = 27.0);
-
 }  // namespace ob7
