@@ -103,10 +103,13 @@ struct Mos123Values {
     double source_g0 = 0, drain_g0 = 0;      // Is / NVt of each bulk junction
     BulkJunctionMemo source_exp, drain_exp;  // the bulk junction currents
     BodyEffectMemo body;
-    // Constants of the model and the geometry that the level 2 and 3 kernels read, kept
-    // by KeepMos2Constants and KeepMos3Constants: the narrow-width factor; level 2's
-    // channel length left at punch-through, depletion width beyond velocity saturation and
-    // XJ / 2 Leff; level 3's static feedback ETA / Leff^3, LD / XJ and XJ / Leff.
+};
+
+// Constants of the model and the geometry that the level 2 and 3 kernels read, kept by
+// KeepMos2Constants and KeepMos3Constants: the narrow-width factor; level 2's channel
+// length left at punch-through, depletion width beyond velocity saturation and XJ / 2
+// Leff; level 3's static feedback ETA / Leff^3, LD / XJ and XJ / Leff.
+struct Mos23Values {
     double narrow = 0, punch_width = 0, saturation_width = 0, half_depth = 0, feedback = 0;
     double lateral_over_depth = 0, depth_over_length = 0;
     Mos2SourceRoots source_roots;
@@ -209,15 +212,24 @@ struct MosfetInstance : DeviceInstance {
 
 // The record of levels 1 to 3: the common record, then what only those levels keep. The
 // records of other levels leave these out (level 8's is a third of a kilobyte smaller).
-struct Mos123Instance final : MosfetInstance {
+struct Mos123Instance : MosfetInstance {
     Mos123Values m123;
     // With a junction capacitance only (junction_charges), made by the temperature update:
     // most circuits' devices have none, and their records stay smaller.
     std::unique_ptr<Mos123JunctionCharges> j123;
 };
+// The record of levels 2 and 3: level 1's, which the commonest devices have, leaves out
+// the constants of their kernels (a circuit of thousands of devices keeps hundreds of
+// kilobytes less).
+struct Mos23Instance final : Mos123Instance {
+    Mos23Values m23;
+};
 // The level-1-to-3 record of a device of those levels.
 inline Mos123Instance& Level123(MosfetInstance& m) { return static_cast<Mos123Instance&>(m); }
 inline const Mos123Instance& Level123(const MosfetInstance& m) { return static_cast<const Mos123Instance&>(m); }
+// The record of a device of level 2 or 3.
+inline Mos23Instance& Level23(MosfetInstance& m) { return static_cast<Mos23Instance&>(m); }
+inline const Mos23Instance& Level23(const MosfetInstance& m) { return static_cast<const Mos23Instance&>(m); }
 
 // --- Model and instance preparation of levels 1 to 3 ---------------------------------
 // Model pass at analysis temperature t (C), per model list of type NMOS or PMOS:

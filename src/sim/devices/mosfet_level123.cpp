@@ -84,6 +84,7 @@ void KeepMeyerConstants(Mos123Values& e) {
 namespace {
 // The record of a device of the level: each level keeps only what it reads.
 MosfetInstance* NewMosfetRecord(int level) {
+    if (level == 2 || level == 3) return new (kMosfetList) Mos23Instance;
     if (level <= 3) return new (kMosfetList) Mos123Instance;
     if (level == 8) return new (kMosfetList) Bsim3Instance;
     if (level == 4 || level == 5) return new (kMosfetList) Bsim12Instance;

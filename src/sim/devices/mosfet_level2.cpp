@@ -192,7 +192,7 @@ struct ThresholdRoots {
 
 // The effective channel length over the drawn one: 1 less the shortening at the drain,
 // kept above the depletion width of the bulk junction where the drain punches through.
-[[gnu::always_inline]] inline MosDual LengthFactor(const double* x, const Mos123Values& e, const MosDual& vds,
+[[gnu::always_inline]] inline MosDual LengthFactor(const double* x, const Mos23Values& e, const MosDual& vds,
                      const MosDual& vdsat, const MosDual& ueff, double leff) {
     const double lambda = x[kMosLambda], xd = x[kMosDepletionFactor], vmax = x[kMosVmax];
     MosDual shortening = 0;  // the length the channel loses
@@ -222,7 +222,7 @@ struct ThresholdRoots {
 
 void KeepMos2Constants(MosfetInstance& m) {
     const double* x = ModelReals(*m.model);
-    Mos123Values& e = Level123(m).m123;
+    Mos23Values& e = Level23(m).m23;
     const double cox = x[kMosTox], weff = m.Weff, xd = x[kMosDepletionFactor];
     // Narrow channel: a fringe of depletion charge along the width.
     e.narrow = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
@@ -242,12 +242,13 @@ namespace {
                                                             const ThresholdRoots& roots) {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
+    const Mos23Values& k = Level23(m).m23;
     const auto [vgs, vds, vbs] = KernelBias(m, volts);
     const double p = x[kMosPolarity], phi = std::max(e.tPhi, 1e-6), gamma = x[kMosGamma];
     const double cox = x[kMosTox], leff = m.Leff;
     const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
     const double ucrit = x[kMosUcrit], uexp = x[kMosUexp], vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
-    const double factor = e.narrow;  // narrow channel
+    const double factor = k.narrow;  // narrow channel
 
     Level2Terms t;
     const MosDual vbd = vbs - vds;
@@ -255,7 +256,7 @@ namespace {
     // values for this vbs.
     const bool short_channel = xj > 0 && xd > 0;
     MosDual args;
-    Mos2SourceRoots& kept = Level123(m).m123.source_roots;
+    Mos2SourceRoots& kept = Level23(m).m23.source_roots;
     if (kept.duals) {
         std::memcpy(&t.sarg, kept.sarg_dual, sizeof t.sarg);
         std::memcpy(&t.sarg_cubed, kept.sarg_cubed, sizeof t.sarg_cubed);
@@ -282,7 +283,7 @@ namespace {
     MosDual argd;
     if (short_channel) {
         argd = SqrtOfKnown(1 + 2 * xd * barg / xj, roots.argd);
-        t.gamasd = gamma * (1 - e.half_depth * (args - 1) - e.half_depth * (argd - 1));
+        t.gamasd = gamma * (1 - k.half_depth * (args - 1) - k.half_depth * (argd - 1));
     }
     const MosDual vth = t.vbin + t.gamasd * t.sarg;
 
@@ -322,7 +323,7 @@ namespace {
     if (vdsat.v < 0) vdsat = 0;
     m.vdsat = p * vdsat.v;
 
-    const MosDual beta = e.Beta * ufact / LengthFactor(x, e, vds, vdsat, ueff, leff);
+    const MosDual beta = e.Beta * ufact / LengthFactor(x, k, vds, vdsat, ueff, leff);
     const bool saturated = vds.v > vdsat.v;
     // The drain end's root is continued like the source's where the bulk is forward
     // biased against that end, so that the current vanishes with vds.
@@ -336,7 +337,8 @@ namespace {
 
 OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
-    Mos123Values& e = Level123(m).m123;
+    const Mos123Values& e = Level123(m).m123;
+    Mos23Values& k = Level23(m).m23;
     const bool normal = m.mode > 0;
     const double vgs = normal ? volts.vgs : volts.vgd, vbs = normal ? volts.vbs : volts.vbd, vds = volts.vds;
 
@@ -344,11 +346,11 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     // roots real (its warning was recorded by the preparation).
     const double phi = std::max(e.tPhi, 1e-6);
     const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
-    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs, vds, xj, xd, e.source_roots);
+    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs, vds, xj, xd, k.source_roots);
     if (x[kMosNfs] == 0) {
         const double p = x[kMosPolarity];
         const double vth =
-            ThresholdValue(roots, x, phi, vbs, p, e.narrow, x[kMosGamma], xj, xd, e.half_depth);
+            ThresholdValue(roots, x, phi, vbs, p, k.narrow, x[kMosGamma], xj, xd, k.half_depth);
         if (vgs <= vth) {
             m.von = p * vth;
             return ChannelOff(m);

@@ -19,7 +19,7 @@ constexpr double kDepth0 = 0.0631353, kDepth1 = 0.8013292, kDepth2 = -0.01110777
 // numbers or in duals (the same operations either way).
 // (LD / XJ and XJ / Leff are constants of the device, kept by KeepMos3Constants.)
 template <class T>
-[[gnu::always_inline]] inline T ShortChannelShare(const T& sqphbs, const Mos123Values& e, double xj, double xd) {
+[[gnu::always_inline]] inline T ShortChannelShare(const T& sqphbs, const Mos23Values& e, double xj, double xd) {
     using std::sqrt;
     if (!(xj > 0 && xd > 0)) return T(1);
     const T wponxj = xd * sqphbs / xj;
@@ -32,8 +32,9 @@ template <class T>
 // The threshold voltage in plain numbers: the value parts of the dual forms of
 // EvaluateMos3Current, the same operations in the same order. Without weak inversion a
 // channel that it shows off needs none of the partials.
-[[gnu::always_inline]] inline double ThresholdValue(const Mos123Values& e, double phi, double vbs, double vds, double p,
-                                                    double gamma, double xj, double xd, double fnarrow, double sigma) {
+[[gnu::always_inline]] inline double ThresholdValue(const Mos123Values& e, const Mos23Values& k, double phi, double vbs,
+                                                    double vds, double p, double gamma, double xj, double xd,
+                                                    double fnarrow, double sigma) {
     double phibs, sqphbs;
     if (vbs <= 0) {
         phibs = phi - vbs;
@@ -42,14 +43,14 @@ template <class T>
         sqphbs = std::sqrt(phi) / (1 + vbs / (2 * phi));
         phibs = sqphbs * sqphbs;
     }
-    const double qbonco = gamma * ShortChannelShare(sqphbs, e, xj, xd) * sqphbs + fnarrow * phibs;
+    const double qbonco = gamma * ShortChannelShare(sqphbs, k, xj, xd) * sqphbs + fnarrow * phibs;
     return p * e.tVbi - sigma * vds + qbonco;
 }
 }  // namespace
 
 void KeepMos3Constants(MosfetInstance& m) {
     const double* x = ModelReals(*m.model);
-    Mos123Values& e = Level123(m).m123;
+    Mos23Values& e = Level23(m).m23;
     const double leff = m.Leff, weff = m.Weff;
     e.narrow = weff > 0 ? x[kMosDelta] / weff : 0.0;
     // Static feedback: the drain lowers the threshold of a short channel.
@@ -65,6 +66,7 @@ namespace {
 [[gnu::noinline]] OB7_DUAL_KERNEL double Mos3ChannelCurrent(MosfetInstance& m, const MosVoltages& volts) {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
+    const Mos23Values& k = Level23(m).m23;
     const auto [vgs, vds, vbs] = KernelBias(m, volts);
 
     // A surface potential driven to zero or below by the temperature keeps the square
@@ -76,13 +78,13 @@ namespace {
     const double vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
     const double us0 = x[kMosUo];
 
-    const double fnarrow = e.narrow;
-    const double sigma = e.feedback;
+    const double fnarrow = k.narrow;
+    const double sigma = k.feedback;
 
     MosDual phibs, sqphbs;
     SurfacePotential(phi, vbs, &phibs, &sqphbs);
 
-    const MosDual fshort = ShortChannelShare(sqphbs, e, xj, xd);
+    const MosDual fshort = ShortChannelShare(sqphbs, k, xj, xd);
     const MosDual gammas = gamma * fshort;
     const MosDual fbody = gammas / (4 * sqphbs) + fnarrow;
     const MosDual qbonco = gammas * sqphbs + fnarrow * phibs;
@@ -152,11 +154,12 @@ OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages&
         // A surface potential driven to zero or below by the temperature keeps the square
         // roots real (its warning was recorded by the preparation).
         const Mos123Values& e = Level123(m).m123;
+        const Mos23Values& k = Level23(m).m23;
         const bool normal = m.mode > 0;
         const double vgs = normal ? volts.vgs : volts.vgd, vbs = normal ? volts.vbs : volts.vbd;
         const double p = x[kMosPolarity], phi = std::max(e.tPhi, 1e-6);
-        const double vth = ThresholdValue(e, phi, vbs, volts.vds, p, x[kMosGamma], x[kMosXj], x[kMosDepletionFactor],
-                                          e.narrow, e.feedback);
+        const double vth = ThresholdValue(e, k, phi, vbs, volts.vds, p, x[kMosGamma], x[kMosXj],
+                                          x[kMosDepletionFactor], k.narrow, k.feedback);
         if (vgs <= vth) {
             m.von = p * vth;
             return ChannelOff(m);
