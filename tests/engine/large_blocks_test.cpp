@@ -151,6 +151,69 @@ TEST(LargeBlocks, AGrownBlocksNewPagesAreFilledIn) {
     ReleaseLargeBlocks();
 }
 
+// A block grows over the kept block that starts where it ends, the pages of one mapping
+// already: a block cut from a larger one meets its own rest there once freed. Grown so, a
+// block keeps its address and its items, with no call to the system; what the growth leaves
+// of the follower stays kept. Where the blocks that follow are in use, a block moves, a
+// growing array's with its items, and leaves nothing kept behind.
+TEST(LargeBlocks, BlocksGrowOverTheKeptBlocksThatFollowThem) {
+    ReleaseLargeBlocks();
+    const std::size_t unit = 4 * 4096;  // blocks from two units on are mapped
+    StartLargeBlockEpoch();
+    // 16 units, cut into 10 and a rest of 6 that follows them.
+    auto* whole = static_cast<unsigned char*>(AllocateLargeBlock(16 * unit));
+    FreeLargeBlock(whole, 16 * unit);
+    auto* ten = static_cast<unsigned char*>(AllocateLargeBlock(10 * unit));
+    ASSERT_EQ(ten, whole);
+    std::memset(ten, 0x5A, 10 * unit);
+    FreeLargeBlock(ten, 10 * unit);
+    ASSERT_EQ(KeptLargeBlockBytes(), 16 * unit);
+    // 14 units: the 10 grow over 4 of the 6 that follow, the other 2 stay kept.
+    auto* fourteen = static_cast<unsigned char*>(AllocateLargeBlock(14 * unit));
+    EXPECT_EQ(fourteen, whole);
+    EXPECT_EQ(fourteen[10 * unit - 1], 0x5A);
+    EXPECT_EQ(KeptLargeBlockBytes(), 2 * unit);
+    std::memset(fourteen, 0xA5, 14 * unit);
+    FreeLargeBlock(fourteen, 14 * unit);
+    // A growing array in the first 10 units grows over the rest the same way, items kept.
+    GrowingArray<unsigned char> array;
+    array.Resize(10 * unit);
+    ASSERT_EQ(array.data(), whole);
+    std::memset(array.data(), 0x3C, 10 * unit);
+    array.Resize(15 * unit);
+    EXPECT_EQ(array.data(), whole);
+    EXPECT_EQ(array[10 * unit - 1], 0x3C);
+    EXPECT_EQ(KeptLargeBlockBytes(), 1 * unit);
+    array.Free();
+    ReleaseLargeBlocks();
+    // 8 units followed by 8 in use: neither grows into the other's addresses.
+    StartLargeBlockEpoch();
+    auto* pair = static_cast<unsigned char*>(AllocateLargeBlock(16 * unit));
+    FreeLargeBlock(pair, 16 * unit);
+    auto* first = static_cast<unsigned char*>(AllocateLargeBlock(8 * unit));
+    auto* second = static_cast<unsigned char*>(AllocateLargeBlock(8 * unit));
+    ASSERT_EQ(first, pair);
+    ASSERT_EQ(second, pair + 8 * unit);
+    std::memset(second, 0x77, 8 * unit);
+    FreeLargeBlock(first, 8 * unit);
+    auto* twelve = static_cast<unsigned char*>(AllocateLargeBlock(12 * unit));
+    EXPECT_NE(twelve, first);
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    std::memset(twelve, 0x11, 12 * unit);
+    GrowingArray<unsigned char> moving;
+    moving.Resize(4 * unit);
+    std::memset(moving.data(), 0x22, 4 * unit);
+    FreeLargeBlock(twelve, 12 * unit);
+    moving.Resize(20 * unit);
+    EXPECT_EQ(moving[4 * unit - 1], 0x22);
+    EXPECT_EQ(second[8 * unit - 1], 0x77);
+    EXPECT_EQ(KeptLargeBlockBytes(), 12 * unit);  // the 12 units freed: the growth left none
+    moving.Free();
+    FreeLargeBlock(second, 8 * unit);
+    ReleaseLargeBlocks();
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+}
+
 // Failing a block near the size, the block kept last is taken whatever its size when the
 // work under way left it (freed since the epoch began); blocks kept from before serve only
 // sizes near their own, and otherwise a fresh block is mapped.

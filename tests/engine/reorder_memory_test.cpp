@@ -101,6 +101,9 @@ TEST(ReorderMemory, ALargestOfColumnOrderingStartsWithoutTheLargestLeftovers) {
     ReleaseLargeBlocks();
     SparseMatrix* big = StampedGrid(60);
     SparseMatrix* small = StampedGrid(4);
+    // What setting up the matrices left (the rest of a block grown over part of another)
+    // goes back when it lies idle through an ordering: only the ordering's leftovers count.
+    ReleaseLargeBlocks();
     ASSERT_EQ(OrderAndFactorMatrix(big, 0.0, 0.0), 0);
     const std::size_t left = KeptLargeBlockBytes();
     ASSERT_GT(left, std::size_t(1) << 20);

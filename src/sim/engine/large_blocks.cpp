@@ -109,6 +109,38 @@ void AdviseRemapped(void* block, std::size_t had, std::size_t size) {
 
 void NoteFresh(void* block, std::size_t present);
 
+// The kept block that starts at `at`, or null (the lock held).
+KeptHeader* KeptAt(Kept& kept, const char* at) {
+    for (KeptHeader* k = kept.newest; k; k = k->older)
+        if (reinterpret_cast<const char*>(k) == at) return k;
+    return nullptr;
+}
+
+// Grows `block` of `had` bytes to `size` over the kept blocks that follow it end to end,
+// when they reach that far (the lock held): a block cut from a larger one, freed again,
+// meets its own rest there, and the pages are those of one mapping already, where growing
+// by a remapping would find the addresses taken. What `size` leaves of the last one stays
+// kept. False, nothing changed, when they do not reach.
+bool AbsorbFollowing(Kept& kept, void* block, std::size_t had, std::size_t size) {
+    char* const start = static_cast<char*>(block);
+    char* at = start + had;
+    while (at < start + size) {
+        const KeptHeader* k = KeptAt(kept, at);
+        if (!k) return false;
+        at += k->size;
+    }
+    for (char* next = start + had; next < start + size;) {
+        KeptHeader* const k = KeptAt(kept, next);
+        const std::size_t bytes = k->size;
+        const bool reserve = k->reserve;
+        const unsigned epoch = k->epoch;
+        Unlink(kept, k);
+        if (next + bytes > start + size) Keep(kept, start + size, next + bytes - (start + size), epoch, reserve);
+        next += bytes;
+    }
+    return true;
+}
+
 // Resizes a mapping, in place where the addresses past it are free: moving its pages
 // invalidates their address translations one by one (a whole flush past a few dozen), each
 // a trap to the hypervisor on a virtual machine, where growing in place costs no more than
@@ -125,12 +157,13 @@ void* Remap(void* block, std::size_t had, std::size_t size) {
 // Otherwise the smallest kept block that holds it is cut to size, else the largest smaller
 // one is grown, as long as it is half to twice the size: cutting a large block for a small
 // one, or growing a small one far, would spend the pages that the next ordering asks for
-// in their own size. Failing those, the block kept last is taken whatever its size when it
-// was freed in this epoch (see StartLargeBlockEpoch): it is what the work under way has
-// left, and its resident pages serve again, where a fresh mapping beside it would leave them
-// idle and add to the peak. Orderings free their work arrays before they lay out the
-// factors, and matrices grow their arrays by steps, so the sizes asked for next seldom
-// equal those just freed.
+// in their own size. A block grows over the kept blocks that follow it where they reach,
+// else by remapping (see Remap). Failing those, the block kept last is taken whatever its
+// size when it was freed in this epoch (see StartLargeBlockEpoch): it is what the work
+// under way has left, and its resident pages serve again, where a fresh mapping beside it
+// would leave them idle and add to the peak. Orderings free their work arrays before they
+// lay out the factors, and matrices grow their arrays by steps, so the sizes asked for next
+// seldom equal those just freed.
 void* TakeKept(std::size_t size) {
     Kept& kept = KeptBlocks();
     KeptHeader* h = nullptr;
@@ -173,6 +206,7 @@ void* TakeKept(std::size_t size) {
             Keep(kept, reinterpret_cast<char*>(h) + size, h->size - size, h->epoch, h->reserve);
             return h;
         }
+        if (h->size < size && AbsorbFollowing(kept, h, h->size, size)) return h;
     }
     if (h->size == size) return h;
     const std::size_t had = h->size;
@@ -301,10 +335,18 @@ void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes) {
     if (bytes >= kHeapBelow && newBytes >= kHeapBelow) {
         const std::size_t had = MappedSize(bytes), size = MappedSize(newBytes);
         if (size == had) return block;
+        if (size > had) {
+            Kept& kept = KeptBlocks();
+            std::lock_guard<std::mutex> guard(kept.lock);
+            if (AbsorbFollowing(kept, block, had, size)) return block;
+        }
         void* moved = Remap(block, had, size);
-        if (moved == MAP_FAILED) throw std::bad_alloc();
-        AdviseRemapped(moved, had, size);
-        return moved;
+        // A block grown over a follower before may span two mappings, which no remapping
+        // takes: its items are copied then.
+        if (moved != MAP_FAILED) {
+            AdviseRemapped(moved, had, size);
+            return moved;
+        }
     }
     void* resized = AllocateLargeBlock(newBytes);
     std::memcpy(resized, block, std::min(bytes, newBytes));

@@ -7,7 +7,8 @@
 // kept for the next block to reuse with its pages in place (an ordering asks for the sizes
 // the last one freed, and lays out its factors in the room its work arrays leave), up to
 // 256 MiB in all, the blocks kept longest going back to the system first. A kept block of
-// half to twice the size asked for is cut (the rest kept) or grown to it, and one the work
+// half to twice the size asked for is cut (the rest kept) or grown to it (over the kept
+// blocks that follow it where they reach, else by remapping), and one the work
 // under way left serves any size (StartLargeBlockEpoch), so that no kept block lies idle
 // beside a fresh one.
 // Orderings give back only the blocks that lay idle through the whole last ordering (see
@@ -28,10 +29,10 @@ void* AllocateLargeBlock(std::size_t bytes);
 // Frees a block from AllocateLargeBlock of the same size (a small one is kept for reuse).
 void FreeLargeBlock(void* block, std::size_t bytes) noexcept;
 // Resizes a block from AllocateLargeBlock of `bytes` (null: none) to `newBytes`, keeping
-// its first bytes; the rest is unset. A mapped block grows in place where the addresses past
-// it are free, else moves by remapping its pages: nothing is copied, and the old and new
-// blocks never lie side by side. Throws std::bad_alloc when
-// memory runs out, the block then left as it was.
+// its first bytes; the rest is unset. A mapped block grows over the kept blocks that follow
+// it, or in place where the addresses past it are free, else moves by remapping its pages:
+// nothing is copied, and the old and new blocks never lie side by side. Throws
+// std::bad_alloc when memory runs out, the block then left as it was.
 void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes);
 // Faults in the pages of the first `bytes` of a block (from AllocateLargeBlock, or a
 // GrowingArray's first) in one call, for an array about to be written whole: mapped blocks
