@@ -3,44 +3,72 @@
 # uses at file scope, or declares a name that hides a type of a header its neighbours include.
 # A new file that clashes so joins this list (or renames).
 set(OB7_UNITY_SOLO_SOURCES
+  analysis_ui/analysis_limits_dialog.cpp
   analysis_ui/circuit_choices.cpp
+  analysis_ui/optimize_dialog.cpp
   analysis_ui/state_variables_dialog.cpp
+  app/batch_run.cpp
+  app/calculator.cpp
+  app/calculator_dialog.cpp
+  app/circuit_optimizer.cpp
+  app/command_line.cpp
   app/default_properties.cpp
   app/demo_player.cpp
   app/grid_text_values.cpp
   app/main_app.cpp
+  app/main_frame.cpp
+  app/palettes_page.cpp
   app/part_info.cpp
   app/preferences.cpp
+  app/result_windows.cpp
   app/settings_profile.cpp
   app/state_variables_command.cpp
   app/tip_of_day.cpp
   app/track_pane.cpp
   circuit/circuit_file.cpp
+  circuit/circuit_file_old.cpp
   circuit/circuit_file_old_write.cpp
   circuit/macro_attributes.cpp
   circuit/plot_sections.cpp
   circuit/section_entries.cpp
+  circuit/views/circuit_window.cpp
   circuit/views/text_window.cpp
+  filters/filter_circuit.cpp
   filters/filter_design.cpp
   filters/filter_poles.cpp
+  library_editors/components/component_editor.cpp
+  library_editors/components/find_component.cpp
   library_editors/components/import_wizard.cpp
   library_editors/components/new_component_wizard.cpp
   library_editors/components/package_editor.cpp
+  library_editors/shape_editor/shape_area.cpp
   library_editors/shape_editor/shape_editor.cpp
+  modelfit/bjt_objective.cpp
+  modelfit/graph_table.cpp
+  modelfit/model_batch.cpp
   modelfit/model_kind_table.cpp
+  modelfit/model_numbers.cpp
+  modelfit/mosfet_objective.cpp
   modelfit/part_list.cpp
   modelfit/program/document_window.cpp
   modelfit/program/graph_plot.cpp
   modelfit/program/model_frame.cpp
   modelfit/program/step_parameters_dialog.cpp
+  netlist/export/dialect_functions.cpp
   netlist/export/spice_names.cpp
+  plots/animate_options_dialog.cpp
+  plots/auto_scale.cpp
   plots/axis_transform.cpp
   plots/data_point_reduction.cpp
   plots/go_to_dialogs.cpp
+  plots/histogram_sheet.cpp
   plots/histogram_window.cpp
+  plots/performance_functions.cpp
+  plots/performance_sheet.cpp
   plots/performance_window.cpp
   plots/plot_colour_page.cpp
   plots/plot_commands.cpp
+  plots/plot_groups.cpp
   plots/plot_object_sections.cpp
   plots/plot_page.cpp
   plots/plot_properties.cpp
@@ -48,6 +76,7 @@ set(OB7_UNITY_SOLO_SOURCES
   plots/plot_window_sections.cpp
   plots/point_labels.cpp
   plots/polar_charts.cpp
+  plots/result_window_looks.cpp
   plots/run_case_combos.cpp
   plots/run_plot_feed.cpp
   plots/save_curves_page.cpp
@@ -58,22 +87,33 @@ set(OB7_UNITY_SOLO_SOURCES
   plots/title_macros.cpp
   plots/transfer_function_dialog.cpp
   plots/watch_window.cpp
+  schematic/attribute_defines.cpp
   schematic/attribute_dialog.cpp
+  schematic/attribute_models.cpp
   schematic/attribute_plot.cpp
   schematic/attribute_sources.cpp
   schematic/bill_of_materials.cpp
+  schematic/box_operations.cpp
   schematic/characteristic_circuits.cpp
+  schematic/digital_paths.cpp
   schematic/digital_switches.cpp
+  schematic/drag_auto_scroll.cpp
+  schematic/dynamic_dc_sliders.cpp
   schematic/edit_clipboard.cpp
+  schematic/edit_modes.cpp
   schematic/make_macro.cpp
+  schematic/object_bounds.cpp
   schematic/object_transfer.cpp
   schematic/part_outline_drag.cpp
+  schematic/part_painting.cpp
   schematic/schematic_panes.cpp
   schematic/schematic_view.cpp
   schematic/selection_drag.cpp
   schematic/source_value_text.cpp
   schematic/text_sheet.cpp
   schematic/text_style_commands.cpp
+  ui/framework/draw_window.cpp
+  ui/framework/graphic_objects.cpp
   ui/framework/mouse_select.cpp
   ui/framework/tag_painters.cpp
 )
