@@ -37,10 +37,11 @@ endfunction()
 
 # The tests compile their files in groups (CMake's unity build): each test file alone
 # parsed GoogleTest and the program's headers and compiled their inline code again, most
-# of a clean build. A file that cannot share a unit with others is marked in its folder's
-# CMakeLists.txt (SKIP_UNITY_BUILD_INCLUSION). -DOB7_UNITY_TESTS=OFF compiles them one by one.
+# of a clean build. Forty a group: each group parses them once more. A file that cannot
+# share a unit with the others of its program is listed in unity_solo_tests.cmake.
+# -DOB7_UNITY_TESTS=OFF compiles them one by one.
 option(OB7_UNITY_TESTS "Compile each test program's files in groups" ON)
-set(OB7_UNITY_TEST_BATCH 12 CACHE STRING "Test files a unit of the tests' unity build")
+set(OB7_UNITY_TEST_BATCH 40 CACHE STRING "Test files a unit of the tests' unity build")
 option(OB7_UNITY_LIBRARIES "Compile the files of a library marked UNITY in groups" ON)
 set(OB7_UNITY_LIBRARY_BATCH 12 CACHE STRING "Source files a unit of a library's unity build")
 # GCC takes the files a unity unit includes for headers, and warns (-Wsubobject-linkage) of
@@ -75,6 +76,10 @@ check_linker_flag(CXX "-fuse-ld=lld" OB7_HAVE_LLD)
 # information of their GoogleTest expansions was a third of a clean build's compile time,
 # and a failing test is found by its file and line. The program's libraries keep -g.
 set(OB7_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
+# The test programs' own code is optimised lightly (-O1): their GoogleTest expansions took
+# a third longer to compile at -O2, and a test's run time is spent in the libraries, which
+# keep the configuration's flags. Their precompiled header is built the same way.
+set(OB7_TEST_OPTIMIZATION $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
 
 # ob7_program_runtime(<target>): a program carries the C++ runtime it uses. Loading the
 # shared one costs a start-up more than a small run's analysis (mapping and binding
@@ -85,25 +90,29 @@ function(ob7_program_runtime target)
   target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
 endfunction()
 
-# ob7_test(<name> LABEL <subsystem> SOURCES ... [DEPS ...])
+# ob7_test(<name> LABEL <subsystem> [UNITY_BATCH <n>] SOURCES ... [DEPS ...])
 # A GoogleTest executable whose tests carry the subsystem's CTest label. Tests run
 # with a temporary program folder and the offscreen Qt platform, never a display, and
 # keep their user settings and documents in the build folder, never the user's own.
+# UNITY_BATCH: the program's files a group, where fewer of them share a unit cleanly.
 function(ob7_test name)
-  cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "LABEL;UNITY_BATCH" "SOURCES;DEPS" ${ARGN})
+  if(NOT A_UNITY_BATCH)
+    set(A_UNITY_BATCH ${OB7_UNITY_TEST_BATCH})
+  endif()
   if(NOT A_SOURCES)
     return()  # a test folder whose first test file has not landed yet
   endif()
   if(OB7_PCH AND NOT TARGET ob7_test_pch)
     add_library(ob7_test_pch OBJECT ${CMAKE_BINARY_DIR}/ob7_pch.cpp)
     target_link_libraries(ob7_test_pch PRIVATE GTest::gtest)
-    target_compile_options(ob7_test_pch PRIVATE ${OB7_TEST_DEBUG_INFO})
+    target_compile_options(ob7_test_pch PRIVATE ${OB7_TEST_DEBUG_INFO} ${OB7_TEST_OPTIMIZATION})
     target_precompile_headers(ob7_test_pch PRIVATE <gtest/gtest.h> ${OB7_STD_HEADERS}
                               <filesystem> <fstream> <sstream>)
   endif()
   if(NOT TARGET ob7_test_environment)
     add_library(ob7_test_environment OBJECT ${CMAKE_SOURCE_DIR}/tests/test_environment.cpp)
-    target_compile_options(ob7_test_environment PRIVATE ${OB7_TEST_DEBUG_INFO})
+    target_compile_options(ob7_test_environment PRIVATE ${OB7_TEST_DEBUG_INFO} ${OB7_TEST_OPTIMIZATION})
     target_compile_definitions(ob7_test_environment PRIVATE
       OB7_TEST_DATA_FOLDER="${CMAKE_SOURCE_DIR}/tests/data"
       OB7_DATA_FOLDER="${OB7_DATA_OUTPUT_DIR}"
@@ -114,12 +123,12 @@ function(ob7_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${A_DEPS} ob7_test_environment GTest::gtest GTest::gtest_main)
-  target_compile_options(${name} PRIVATE ${OB7_TEST_DEBUG_INFO})
+  target_compile_options(${name} PRIVATE ${OB7_TEST_DEBUG_INFO} ${OB7_TEST_OPTIMIZATION})
   if(OB7_PCH)
     target_precompile_headers(${name} REUSE_FROM ob7_test_pch)
   endif()
   if(OB7_UNITY_TESTS)
-    ob7_unity(${name} ${CMAKE_SOURCE_DIR}/tests OB7_UNITY_SOLO_TESTS ${OB7_UNITY_TEST_BATCH} ${A_SOURCES})
+    ob7_unity(${name} ${CMAKE_SOURCE_DIR}/tests OB7_UNITY_SOLO_TESTS ${A_UNITY_BATCH} ${A_SOURCES})
   endif()
   if(OB7_HAVE_LLD)
     target_link_options(${name} PRIVATE -fuse-ld=lld)

@@ -4,11 +4,10 @@
 set(OB7_UNITY_SOLO_TESTS
   analysis/dsp_test.cpp
   analysis/output_points_test.cpp
+  analysis/running_functions_test.cpp
+  analysis/text_circuit_sensitivity_test.cpp
   analysis/text_circuit_transfer_test.cpp
   analysis/tight_reference_decks_test.cpp
-  analysis_ui/dsp_parameters_dialog_test.cpp
-  analysis_ui/monte_carlo_options_dialog_test.cpp
-  analysis_ui/stepping_dialog_test.cpp
   app/ac_auto_step_road_test.cpp
   app/circuit_analysis_test.cpp
   app/circuit_sections_road_test.cpp
@@ -36,45 +35,34 @@ set(OB7_UNITY_SOLO_TESTS
   devices/bsim2_test.cpp
   devices/bsim3_test.cpp
   devices/jfet_test.cpp
-  foundation/stopped_saves_test.cpp
-  foundation/textfile_test.cpp
+  devices/mosfet_reference_test.cpp
+  devices/sample_hold_test.cpp
+  expression/language_test.cpp
+  framework/mouse_select_test.cpp
   model_libraries/model_library_window_test.cpp
+  modelfit/main_program_models_test.cpp
   modelfit/program/graph_plot_test.cpp
   modelfit/program/window_road_test.cpp
   netlist/deck_reading_test.cpp
+  netlist/netlist_reader_errors_test.cpp
   platform/xor_span_test.cpp
   plots/data_point_reduction_test.cpp
   plots/performance_functions_test.cpp
+  plots/sensitivity_dialog_test.cpp
   plots/transfer_function_dialog_test.cpp
-  schematic/characteristic_plot_test.cpp
-  schematic/current_arrows_test.cpp
-  schematic/digital_display_test.cpp
-  schematic/inductor_frequency_test.cpp
-  schematic/keys_after_menus_test.cpp
-  schematic/make_macro_test.cpp
   schematic/netlist_export_road_test.cpp
-  schematic/new_circuit_analysis_test.cpp
-  schematic/new_schematic_text_sizes_test.cpp
-  schematic/new_schematic_view_test.cpp
   schematic/ngspice_export_test.cpp
-  schematic/part_outline_drag_test.cpp
-  schematic/placing_road_test.cpp
   schematic/print_layout_test.cpp
-  schematic/rubberbanding_menu_test.cpp
+  schematic/run_value_places_test.cpp
   schematic/sample_schematic_roads_test.cpp
   schematic/schematic_analysis_road_test.cpp
-  schematic/schematic_change_commands_test.cpp
   schematic/schematic_edit_commands_test.cpp
   schematic/schematic_editing_test.cpp
   schematic/schematic_find_test.cpp
-  schematic/schematic_operating_point_test.cpp
   schematic/schematic_pages_test.cpp
   schematic/schematic_painting_test.cpp
   schematic/schematic_panes_test.cpp
   schematic/schematic_printing_test.cpp
-  schematic/schematic_view_options_test.cpp
   schematic/schematic_window_test.cpp
-  schematic/transformer_initial_current_test.cpp
   schematic/turned_part_texts_test.cpp
-  schematic/visible_shorts_test.cpp
 )

@@ -27,6 +27,7 @@
 #include "sim/engine/run_helpers.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/shell_state.h"
+#include "png_path.h"
 
 namespace {
 
@@ -42,11 +43,6 @@ void App() {
         return true;
     }();
     (void)ready;
-}
-
-std::string PngPath(const std::string& name) {
-    std::filesystem::create_directories("png");
-    return (std::filesystem::current_path() / "png" / name).string();
 }
 
 CurveRowRecord Row(char group, const char* y, int options = CO_LINEARX | CO_LINEARY) {

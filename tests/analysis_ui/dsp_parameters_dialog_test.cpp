@@ -12,6 +12,7 @@
 #include "platform/image.h"
 #include "plots/analysis_window.h"
 #include "qt_app.h"
+#include "png_path.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ namespace automation = platform::automation;
 bool Enabled(CG2DFrame& frame, int id) {
     platform::CommandUI ui(id);
     return frame.RouteUpdate(ui) && ui.Enabled();
-}
-
-std::string PngPath(const std::string& name) {
-    std::filesystem::create_directories("png");
-    return (std::filesystem::current_path() / "png" / name).string();
 }
 
 TEST(DspParametersDialog, EmptyTextsStartFromTheRangeAndOkWritesThemBack) {

@@ -12,17 +12,13 @@
 #include "platform/image.h"
 #include "plots/analysis_window.h"
 #include "qt_app.h"
+#include "png_path.h"
 
 namespace {
 
 using namespace ob7;
 using platform::Dialog;
 namespace automation = platform::automation;
-
-std::string PngPath(const std::string& name) {
-    std::filesystem::create_directories("png");
-    return (std::filesystem::current_path() / "png" / name).string();
-}
 
 TEST(MonteCarloOptionsDialog, OkWritesTheSettingsAndSwitchesSteppingOff) {
     TestApp();

@@ -11,6 +11,7 @@
 #include "platform/image.h"
 #include "plots/analysis_window.h"
 #include "qt_app.h"
+#include "png_path.h"
 
 namespace {
 
@@ -33,11 +34,6 @@ StepChoices Circuit(bool symbols) {
         return {};
     };
     return c;
-}
-
-std::string PngPath(const std::string& name) {
-    std::filesystem::create_directories("png");
-    return (std::filesystem::current_path() / "png" / name).string();
 }
 
 TEST(SteppingDialog, ANewCircuitOpensOnItsFirstTab) {

@@ -38,6 +38,7 @@
 #include "sim/analysis/ac_analysis.h"
 #include "sim/analysis/animate.h"
 #include "sim/engine/run_control.h"
+#include "png_path.h"
 
 using namespace ob7;
 
@@ -47,11 +48,6 @@ namespace {
 constexpr const char* kDeck =
     "RC low-pass filter\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\nC1 out 0 1u\r\n"
     ".TRAN 10u 10m\r\n.END\r\n";
-
-std::string PngPath(const std::string& name) {
-    std::filesystem::create_directories("png");
-    return (std::filesystem::current_path() / "png" / name).string();
-}
 
 struct CircuitAnalysis : TextCircuitFrame {
     void SetUp() override {

@@ -27,6 +27,7 @@
 #include "program_frame.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -70,11 +71,6 @@ struct FileCommands : ProgramFrame {
         return frame.RouteUpdate(ui) && ui.Enabled();
     }
 };
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 }  // namespace
 

@@ -45,6 +45,7 @@
 #include "ui/framework/io_frame.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -55,11 +56,6 @@ namespace {
 
 constexpr int kCmdOpen = 57601, kCmdExit = 12513, kCmdPreferences = 18410;
 constexpr int kMsgQuit = 14063;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 constexpr int kMsgSaveChanges = 13556;
 

@@ -32,6 +32,7 @@
 #include "sim/engine/simulation_options.h"
 #include "program_frame.h"
 #include "ui/framework/shell_state.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -50,11 +51,6 @@ constexpr int kReltol = 5627, kGmin = 5618, kWidth = 5633, kItl1 = 5619, kItl4 =
 constexpr const char* kRectifier =
     "Half-wave rectifier\nV1 in 0 SIN(0 5 1k)\nD1 in out DMOD\nR1 out 0 1k\nC1 out 0 1u\n"
     ".MODEL DMOD D(IS=1e-14)\n.TRAN 10u 2m\n.END\n";
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 int Row(const char* name) { return FindOption(name); }
 

@@ -20,6 +20,7 @@
 #include "plots/analysis_window.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/shell_state.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -50,11 +51,6 @@ std::string ReadAll(const fs::path& path) {
         text += bytes[i];
     }
     return text;
-}
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
 }
 
 struct NumericOutputWindow : TextCircuitFrame {

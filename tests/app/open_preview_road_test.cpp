@@ -13,6 +13,7 @@
 #include "foundation/paths.h"
 #include "platform/automation.h"
 #include "program_frame.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -42,11 +43,6 @@ struct OpenPreview : ProgramFrame {
         return out;
     }
 };
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 bool Holds(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();

@@ -40,6 +40,7 @@
 #include "sim/analysis/simulation_data_file.h"
 #include "text_circuit_frame.h"
 #include "ui/framework/shell_state.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace automation = platform::automation;
@@ -47,11 +48,6 @@ namespace automation = platform::automation;
 namespace {
 
 using Curve = std::vector<std::pair<double, double>>;
-
-std::string PngPath(const std::string& name) {
-    std::filesystem::create_directories("png");
-    return (std::filesystem::current_path() / "png" / name).string();
-}
 
 struct ProbeRoad : TextCircuitFrame {
     void SetUp() override {

@@ -19,15 +19,11 @@
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_window.h"
 #include "ui/framework/txt_edit.h"
+#include "png_path.h"
 
 using namespace ob7;
 
 namespace {
-
-std::string PngPath(const std::string& name) {
-    std::filesystem::create_directories("png");
-    return (std::filesystem::current_path() / "png" / name).string();
-}
 
 std::string IconFile() {
     const char* data = std::getenv("OB7_DATA_DIR");

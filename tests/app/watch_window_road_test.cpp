@@ -33,6 +33,7 @@
 #include "program_frame.h"
 #include "ui/framework/colour_controls.h"
 #include "ui/framework/shell_state.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace automation = platform::automation;
@@ -42,11 +43,6 @@ namespace {
 // 1 V step into 1 kohm and 1 uF: V(OUT) = 1 - exp(-t / 1 ms), 0.5 at 0.693 ms.
 constexpr const char* kDeck =
     "RC step\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\nC1 out 0 1u\r\n.TRAN 10u 3m\r\n.END\r\n";
-
-std::string PngPath(const std::string& name) {
-    std::filesystem::create_directories("png");
-    return (std::filesystem::current_path() / "png" / name).string();
-}
 
 double NumberOf(const std::string& text) { return ParseNumber(text.c_str(), nullptr); }
 

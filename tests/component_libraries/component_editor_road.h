@@ -13,6 +13,7 @@
 #include "app/component_editor_link.h"
 #include "library_editors/components/component_editor.h"
 #include "platform/automation.h"
+#include "png_path.h"
 #include "schematic/object_transfer.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
@@ -24,11 +25,6 @@ namespace fs = std::filesystem;
 namespace automation = platform::automation;
 using platform::MouseAction;
 using platform::Notify;
-
-inline std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 inline std::string Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

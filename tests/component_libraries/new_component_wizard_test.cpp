@@ -19,6 +19,7 @@
 #include "platform/automation.h"
 #include "platform/property_sheet.h"
 #include "schematic_frame.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -26,11 +27,6 @@ namespace automation = platform::automation;
 using Sheet = platform::PropertySheet;
 
 namespace {
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 std::string Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -17,6 +17,7 @@
 #include "libraries/package.h"
 #include "platform/automation.h"
 #include "schematic_frame.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -24,11 +25,6 @@ namespace automation = platform::automation;
 using platform::Notify;
 
 namespace {
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 std::string Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

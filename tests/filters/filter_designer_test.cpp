@@ -22,17 +22,13 @@
 #include "platform/image.h"
 #include "plots/analysis_view.h"
 #include "schematic_frame.h"
+#include "png_path.h"
 
 using namespace ob7;
 using namespace ob7::filters;
 namespace automation = platform::automation;
 
 namespace {
-
-std::string PngPath(const std::string& name) {
-    std::filesystem::create_directories("png");
-    return (std::filesystem::current_path() / "png" / name).string();
-}
 
 struct FilterDesigner : SchematicFrame {
     void SetUp() override {

@@ -18,7 +18,7 @@ std::string Fixed(double value, int digits, int room = 40) {
     return std::string(text, WriteFixedDecimal(text, text + room, value, digits));
 }
 
-std::string Exact(double value, int digits, int room = 40) {
+std::string ExactFixed(double value, int digits, int room = 40) {
     char text[64];
     return std::string(text, std::to_chars(text, text + room, value, std::chars_format::fixed, digits).ptr);
 }
@@ -60,15 +60,15 @@ TEST(FixedDecimal, AgreesWithTheExactPrinting) {
     for (int i = 0; i < 200000; ++i) {
         const double v = std::pow(10.0, exponent(random)) * ((random() & 1) ? -1 : 1);
         const int digits = static_cast<int>(random() % 17);
-        ASSERT_EQ(Fixed(v, digits), Exact(v, digits)) << v << " digits " << digits;
+        ASSERT_EQ(Fixed(v, digits), ExactFixed(v, digits)) << v << " digits " << digits;
     }
     for (int digits = 0; digits <= 16; ++digits)
         for (int k = -300; k <= 300; ++k) {
             const double tie = (k + 0.5) / std::pow(10.0, digits);
             for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1.0e300), k * 0.001})
-                ASSERT_EQ(Fixed(v, digits), Exact(v, digits)) << v << " digits " << digits;
+                ASSERT_EQ(Fixed(v, digits), ExactFixed(v, digits)) << v << " digits " << digits;
         }
-    for (double v : {double{INFINITY}, -double{INFINITY}, double{NAN}}) EXPECT_EQ(Fixed(v, 3), Exact(v, 3));
+    for (double v : {double{INFINITY}, -double{INFINITY}, double{NAN}}) EXPECT_EQ(Fixed(v, 3), ExactFixed(v, 3));
     for (auto [v, room] : {std::pair{1e300, 40}, std::pair{-123.456, 7}}) {  // "-123.456" needs 8
         EXPECT_TRUE(ExactFitsNot(v, 3, room)) << v;
         EXPECT_TRUE(FixedFitsNot(v, 3, room)) << v;

@@ -22,7 +22,7 @@ std::string Scientific(double value, int digits, int room = 40) {
 }
 
 // The exact printing, with the table's upper-case E.
-std::string Exact(double value, int digits, int room = 40) {
+std::string ExactScientific(double value, int digits, int room = 40) {
     char text[64];
     std::string s(text, std::to_chars(text, text + room, value, std::chars_format::scientific, digits).ptr);
     for (char& c : s)
@@ -38,7 +38,7 @@ std::string Printed(double value, int digits) {
 
 void ExpectAgrees(double v, int digits) {
     const std::string s = Scientific(v, digits);
-    ASSERT_EQ(s, Exact(v, digits)) << v << " digits " << digits;
+    ASSERT_EQ(s, ExactScientific(v, digits)) << v << " digits " << digits;
     if (std::isfinite(v)) {
         ASSERT_EQ(s, Printed(v, digits)) << v << " digits " << digits;
     }
@@ -93,7 +93,7 @@ TEST(ScientificDecimal, AgreesWithTheExactPrinting) {
     for (double v : {0.0, -0.0, DBL_MIN, -DBL_MIN, DBL_TRUE_MIN, 4.9e-324, 1e-15, 1e15, 9.5, 99.5, 999999.5})
         for (int digits = 0; digits <= 16; ++digits) ExpectAgrees(v, digits);
     for (double v : {double{INFINITY}, -double{INFINITY}, double{NAN}, -double{NAN}})
-        EXPECT_EQ(Scientific(v, 6), Exact(v, 6));
+        EXPECT_EQ(Scientific(v, 6), ExactScientific(v, 6));
     // "-1.234560E+00" needs 13.
     char text[64];
     EXPECT_EQ(WriteScientificDecimal(text, text + 12, -1.23456, 6), text + 12);

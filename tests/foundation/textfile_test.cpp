@@ -161,14 +161,14 @@ TEST(TextFileWrite, FailedWriteKeepsTheOldFile) {
 }
 
 // Saves through a text file and through a binary file, 0 or the error.
-static int SaveText(const std::string& path, const char* text) {
+static int SaveThroughTextFile(const std::string& path, const char* text) {
     TextFile f;
     if (int code = f.OpenWrite(path.c_str())) return code;
     f.WriteText(text);
     return f.Close();
 }
 
-static int SaveBinary(const std::string& path, const char* text) {
+static int SaveThroughBinFile(const std::string& path, const char* text) {
     BinFile f;
     if (int code = f.OpenWrite(path.c_str())) return code;
     f.Write(text, std::strlen(text));
@@ -189,8 +189,8 @@ TEST(TextFileWrite, SavesThroughSymbolicLinksWriteTheTarget) {
     std::filesystem::create_symlink("new.txt", dangling);
     struct Case { const std::string* link; const char* target; int (*save)(const std::string&, const char*); };
     const Case cases[] = {
-        {&relative, "real.txt", SaveText}, {&absolute, "real.txt", SaveBinary},
-        {&chained, "real.txt", SaveText},  {&dangling, "new.txt", SaveBinary},
+        {&relative, "real.txt", SaveThroughTextFile}, {&absolute, "real.txt", SaveThroughBinFile},
+        {&chained, "real.txt", SaveThroughTextFile},  {&dangling, "new.txt", SaveThroughBinFile},
     };
     for (const Case& c : cases) {
         const std::string content = "saved through " + *c.link + "\n";
@@ -204,7 +204,7 @@ TEST(TextFileWrite, AReadOnlyFileIsRefused) {
     TempFolder dir;
     const std::string path = dir.Write("locked.txt", "old\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-    for (auto save : {SaveText, SaveBinary}) {
+    for (auto save : {SaveThroughTextFile, SaveThroughBinFile}) {
         EXPECT_EQ(save(path, "new\n"), kMsgErrnoBase + EACCES);
         EXPECT_EQ(TempFolder::Read(path), "old\n");
     }
@@ -213,7 +213,7 @@ TEST(TextFileWrite, AReadOnlyFileIsRefused) {
     EXPECT_EQ(files, 1);  // no temporary file left behind
     // Once writable again, the save goes through.
     std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-    EXPECT_EQ(SaveText(path, "new\n"), 0);
+    EXPECT_EQ(SaveThroughTextFile(path, "new\n"), 0);
     EXPECT_EQ(TempFolder::Read(path), "new\n");
 }
 

@@ -21,6 +21,7 @@
 #include "netlist/views/circuit_view_commands.h"
 #include "platform/automation.h"
 #include "platform/input.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -30,11 +31,6 @@ namespace {
 
 constexpr int kCmdFileOpen = 57601, kCmdCheckLibrary = 17313, kCmdTextToLibrary = 18502;
 constexpr int kScopeType = 18301, kScopeLibrary = 18302, kScopeDisk = 18303, kFindEdit = 18304;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

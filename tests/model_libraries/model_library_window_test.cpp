@@ -26,6 +26,7 @@
 #include "netlist/model_text.h"
 #include "platform/automation.h"
 #include "platform/input.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -36,11 +37,6 @@ namespace {
 
 constexpr int kCmdFileOpen = 57601, kCmdFileNew = 11400;
 constexpr int kCtrl = platform::kCtrlDown;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 struct LibraryWindow : TextCircuitFrame {
     void SetUp() override {

@@ -30,17 +30,13 @@
 #include "ui/framework/colour_controls.h"
 #include "ui/framework/dialog_templates.h"
 #include "ui/framework/fonts.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
 namespace {
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 std::string Value(const CircuitObject* part, int id = ATTR_VALUE) {
     if (!part) return "<no part>";

@@ -25,6 +25,7 @@
 #include "schematic/object_bounds.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -33,11 +34,6 @@ namespace automation = platform::automation;
 namespace {
 
 constexpr int kIdPlot = 3022, kIdPlotType = 3021;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 // The points of the plot's first curve, one list per run (a run starts where X goes back).
 using Points = std::vector<std::pair<double, double>>;

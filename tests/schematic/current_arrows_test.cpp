@@ -16,6 +16,7 @@
 #include "diode_divider.h"
 #include "marked_resistor.h"
 #include "schematic_frame.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -24,11 +25,6 @@ namespace automation = platform::automation;
 namespace {
 
 constexpr double kZoom = 0.5;  // drawing units a pixel
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 struct CurrentArrows : SchematicFrame {
     void SetUp() override {

@@ -27,16 +27,12 @@
 #include "sim/engine/solver_state.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/shell_state.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories(fs::current_path() / "png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 platform::Image Repainted(CCirDraw& view) {
     view.Invalidate();

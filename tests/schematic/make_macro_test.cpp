@@ -19,6 +19,7 @@
 #include "libraries/shape.h"
 #include "platform/image.h"
 #include "sample_schematic.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -27,11 +28,6 @@ namespace automation = platform::automation;
 namespace {
 
 constexpr int kCmdMakeMacroMenu = 17224;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 class MakeMacro : public SampleSchematic {
 protected:

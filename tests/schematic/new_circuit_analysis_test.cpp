@@ -18,17 +18,13 @@
 #include "platform/image.h"
 #include "platform/qt_app.h"
 #include "schematic_editor.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
 namespace {
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 class NewCircuitAnalysis : public SchematicEditor {
 protected:

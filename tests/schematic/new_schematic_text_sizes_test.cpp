@@ -15,6 +15,7 @@
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
 #include "ui/framework/fonts.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -24,11 +25,6 @@ namespace {
 constexpr int kViewAttributeTextCommand = 17400;
 // Letters whose capitals are fewer pixels high than this cannot be read without a lens.
 constexpr int kReadableInk = 6;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 // Rows holding a pixel that differs between the two pictures: first and last + 1.
 std::pair<int, int> ChangedRows(const platform::Image& a, const platform::Image& b) {

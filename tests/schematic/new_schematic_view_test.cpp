@@ -9,17 +9,13 @@
 #include "platform/image.h"
 #include "schematic_drawing.h"
 #include "schematic_editor.h"
+#include "png_path.h"
 
 using namespace ob7;
 
 namespace {
 
 constexpr int kCmdCascade = 57650, kCmdTileHorizontal = 57651, kCmdTileVertical = 57652;
-
-std::string PngPath(const std::string& name) {
-    std::filesystem::create_directories("png");
-    return (std::filesystem::current_path() / "png" / name).string();
-}
 
 class NewSchematicView : public SchematicEditor {};
 

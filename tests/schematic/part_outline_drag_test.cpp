@@ -14,16 +14,12 @@
 #include "platform/image.h"
 #include "schematic_drawing.h"
 #include "sample_schematic.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 class PartOutlineDrag : public SampleSchematic {
 protected:

@@ -23,6 +23,7 @@
 #include "ui/framework/colour_controls.h"
 #include "ui/framework/fonts.h"
 #include "ui/framework/graphic_objects.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -33,11 +34,6 @@ namespace {
 
 constexpr int kCmdFont = 17452, kCmdColour = 17450, kCmdRenameDefinesMenu = 17455, kCmdResetNodes = 17456;
 constexpr int kCmdStepBoxMenu = 17207, kCmdNodeNumbers = 17403, kCmdClearMenu = 57632;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 class SchematicChangeCommands : public SchematicEditor {
 protected:

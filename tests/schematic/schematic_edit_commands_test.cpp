@@ -18,6 +18,7 @@
 #include "schematic_drawing.h"
 #include "ui/framework/shell_state.h"
 #include "schematic_editor.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int kCmdCutMenu = 57635, kCmdCopyMenu = 57634, kCmdPasteMenu = 57637, kCmdDeleteMenu = 57632;
 constexpr int kCmdSelectAllMenu = 57642;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 class SchematicEditCommands : public SchematicEditor {
 protected:

@@ -24,6 +24,7 @@
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/draw_context.h"
 #include "ui/framework/shell_state.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -31,11 +32,6 @@ namespace automation = platform::automation;
 using platform::MouseAction;
 
 namespace {
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 // The drawn filter as a deck.
 const char kDeck[] =

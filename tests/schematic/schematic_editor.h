@@ -21,6 +21,7 @@
 #include "platform/property_sheet.h"
 #include "schematic/attribute_dialog.h"
 #include "schematic/schematic_view.h"
+#include "schematic_drawing.h"
 #include "schematic_frame.h"
 #include "ui/framework/shell_state.h"
 

@@ -23,6 +23,7 @@
 #include "schematic_drawing.h"
 #include "schematic_frame.h"
 #include "ui/framework/dialog_templates.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -33,11 +34,6 @@ using schematic_test::ReadAll;
 namespace {
 
 constexpr int kCmdOpen = 57601, kCmdFileSave = 57603, kCmdClose = 57602;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 // Three pages: "Input" with a source, a resistor and the flag IN far to the right;
 // "Spare", empty; "Output" with a resistor, a ground and the flags OUT and END.

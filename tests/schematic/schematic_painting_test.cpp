@@ -30,6 +30,7 @@
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/print_services.h"
 #include "ui/framework/shell_state.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -38,11 +39,6 @@ namespace automation = platform::automation;
 namespace {
 
 constexpr int kCmdOpen = 57601;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 struct SchematicPainting : TextCircuitFrame {
     void SetUp() override {

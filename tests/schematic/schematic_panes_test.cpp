@@ -31,6 +31,7 @@
 #include "schematic/schematic_view.h"
 #include "schematic_drawing.h"
 #include "schematic_frame.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -39,11 +40,6 @@ namespace automation = platform::automation;
 namespace {
 
 constexpr int kCmdOpen = 57601, kCmdNew = 11400, kCmdZoomInCommand = 17504, kCmdZoomOutCommand = 17505, kFirstRecent = 57616;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 CircuitObject& Place(CircuitDocument& doc, const char* component, int x, int y, const char* part, int page = 0) {
     ComponentDef* def = FindComponentByName(component, nullptr, false);

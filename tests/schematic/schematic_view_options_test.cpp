@@ -26,6 +26,7 @@
 #include "schematic/schematic_view.h"
 #include "diode_divider.h"
 #include "schematic_frame.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -60,11 +61,6 @@ struct SchematicViewOptions : SchematicFrame {
         return Update(command).Checked();
     }
 };
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 // The pixel of a world point in the view's main pane.
 platform::Point PanePixel(CCirDraw& view, int32_t x, int32_t y) {

@@ -23,6 +23,7 @@
 #include "platform/image.h"
 #include "schematic/schematic_view.h"
 #include "text_circuit_frame.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -32,11 +33,6 @@ namespace {
 
 constexpr int kCmdOpen = 57601;
 constexpr double kZoomTable[] = {8.0, 4.0, 8.0 / 3.0, 2.0, 4.0 / 3.0, 1.0, 2.0 / 3.0, 0.5, 0.25};
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 struct Point {
     int32_t x, y;

@@ -20,6 +20,7 @@
 #include "diode_divider.h"
 #include "marked_resistor.h"
 #include "schematic_frame.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -29,11 +30,6 @@ namespace {
 
 constexpr double kZoom = 2.0 / 3.0;  // drawing units a pixel
 constexpr int16_t kPinTextHeight = 10;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 struct TurnedPartTexts : SchematicFrame {
     void SetUp() override {

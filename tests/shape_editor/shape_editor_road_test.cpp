@@ -26,6 +26,7 @@
 #include "platform/input.h"
 #include "schematic/schematic_frame.h"
 #include "ui/framework/report_dialog.h"
+#include "png_path.h"
 
 using namespace ob7;
 namespace fs = std::filesystem;
@@ -36,11 +37,6 @@ using platform::MouseAction;
 namespace {
 
 constexpr int kLeft = platform::kLeftButton;
-
-std::string PngPath(const std::string& name) {
-    fs::create_directories("png");
-    return (fs::current_path() / "png" / name).string();
-}
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
