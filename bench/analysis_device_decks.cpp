@@ -6,20 +6,21 @@ namespace ob7bench {
 
 namespace {
 
-std::string NgspiceDeck(const std::string& body, const std::string& saved, const std::string& print) {
-    return body + ".options acct\n.save " + saved + "\n" + print + "\n.end\n";
+std::string NgspiceDeck(const std::string& body, const std::string& saved, const std::string& print,
+                        const std::string& options) {
+    return body + ".options acct" + options + "\n.save " + saved + "\n" + print + "\n.end\n";
 }
 
 // The same circuit for both programs, the two columns printed by each; ours to six
 // digits, since at four the listing's times (or sweep values) repeat.
 BenchDeck Row(const char* name, char analysis, const std::string& body, const std::string& a, const std::string& b,
-              AnswerCheck check = AnswerCheck::kCurve) {
+              AnswerCheck check = AnswerCheck::kCurve, const std::string& ngOptions = "") {
     const char* kind = analysis == 'D' ? "DC" : "TRAN";
     const char* ngKind = analysis == 'D' ? "dc" : "tran";
     return {name, analysis,
             body + ".OPTIONS NUMDGT=6\n.PRINT " + kind + " V(" + a + ") V(" + b + ")\n.END\n",
             NgspiceDeck(body, "v(" + a + ") v(" + b + ")",
-                        std::string(".print ") + ngKind + " v(" + a + ") v(" + b + ")"),
+                        std::string(".print ") + ngKind + " v(" + a + ") v(" + b + ")", ngOptions),
             check};
 }
 
@@ -107,7 +108,8 @@ BenchDeck JfetChain(const char* name, int n) {
 // ngspice: with the PMOS's GAMMA our period at 20 ps lies 2 % above the converged one
 // (without GAMMA, or at 1 ps, the two agree), and ngspice's level 3 shortens the channel
 // below vdsat as well (its form without the kink at vdsat; with BADMOS3 it is ours).
-BenchDeck MosRing(const char* name, int n, int nanoseconds, const char* models) {
+// ngOptions: what ngspice needs to run the same model equations as ours.
+BenchDeck MosRing(const char* name, int n, int nanoseconds, const char* models, const char* ngOptions = "") {
     std::ostringstream deck;
     deck << "MOSFET ring " << n << "\nVDD vdd 0 5\n";
     for (int k = 1; k <= n; ++k) {
@@ -118,7 +120,7 @@ BenchDeck MosRing(const char* name, int n, int nanoseconds, const char* models) 
     deck << ".IC";
     for (int k = 1; k <= n; ++k) deck << " V(r" << k << ")=" << (k % 2 ? "0" : "5");
     deck << "\n" << models << ".TRAN 0.1n " << nanoseconds << "n 0 0.02n\n";
-    return Row(name, 'T', deck.str(), "r1", "r2", AnswerCheck::kPeriod);
+    return Row(name, 'T', deck.str(), "r1", "r2", AnswerCheck::kPeriod, ngOptions);
 }
 
 constexpr const char* kLevel2Models =
@@ -196,7 +198,9 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             Rectifier("rectifier_100", 100),
             JfetChain("jfet_chain_50", 50),
             MosRing("mos2_ring_51", 51, 200, kLevel2Models),
-            MosRing("mos3_ring_51", 51, 200, kLevel3Models),
+            // Our level 3 is the original form of its equations, which ngspice keeps as "badmos3"
+            // (its default level 3 has since changed the saturation current).
+            MosRing("mos3_ring_51", 51, 200, kLevel3Models, " badmos3"),
             TransformerChain("xfmr_chain_100", 100),
             LineChain("tline_chain_4", 4),
             Behavioural("behav_200", 200),
