@@ -180,6 +180,34 @@ TEST_F(DeckRuns, NestedSweepAtTwoTemperaturesGivesOneRunPerBranch) {
     }
 }
 
+// The bulk swept from forward bias into deep reverse bias under five gate voltages: every
+// point's drain currents, of a device without and one with weak inversion, follow the
+// reference through the threshold's body terms, which the level-3 kernel keeps between
+// evaluations at one bulk voltage.
+TEST_F(DeckRuns, Level3BodyEffectFollowsTheBulkSweep) {
+    AnalysisPlot* plot = RunDeck("mos3_body_dc", 2);
+    ASSERT_TRUE(plot);
+    ASSERT_EQ(plot->runs.runCount, 5);
+    const RawReference ref = ReadRawReference("mos3_body_dc.dc.raw");
+    ASSERT_TRUE(ref.ok);
+    for (const char* source : {"vd1", "vd2"}) {
+        SCOPED_TRACE(source);
+        std::string curve = std::string("I(") + source + ")";
+        for (char& ch : curve) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const int k = Curve(*plot, curve);
+        ASSERT_GE(k, 0);
+        const auto expected = ref.Real(std::string("i(") + source + ")");
+        ASSERT_EQ(expected.size(), 170u);
+        for (int r = 0; r < 5; ++r) {
+            ASSERT_EQ(plot->RunPointCount(k, r), 34);
+            for (int i = 0; i < 34; ++i) {
+                const double want = expected[r * 34 + i];
+                EXPECT_NEAR(plot->RunPointValue(k, r, i, kAxisY), want, 1e-4 * std::fabs(want) + 1e-11) << r << " " << i;
+            }
+        }
+    }
+}
+
 // .NOISE with its .AC sweep: the ONOISE and INOISE curves make a noise run, whose spectra
 // agree with the reference to the physical constants' 1e-4.
 TEST_F(DeckRuns, NoiseCurvesMakeANoiseRun) {

@@ -88,6 +88,18 @@ struct Mos2SourceRoots {
     double sarg_dual[4] = {}, args_dual[4] = {}, sarg_cubed[4] = {};
 };
 
+// Level 3's terms of the threshold that are functions of vbs alone, at the last vbs: the
+// depletion charge over Cox in plain numbers and, once a channel that may conduct has
+// taken them, the dual forms (value, then the partials by vgs, vds and vbs) of phi - vbs,
+// of the body factor and of that charge. Cleared with the kernel's constants after each
+// temperature update.
+struct Mos3BodyTerms {
+    double vbs = std::numeric_limits<double>::quiet_NaN();
+    double qbonco = 0;
+    bool plain = false, duals = false;
+    double phibs_dual[4] = {}, fbody_dual[4] = {}, qbonco_dual[4] = {};
+};
+
 // Values of levels 1 to 3 beside the common record that every evaluation reads.
 struct Mos123Values {
     double capgs = 0, capgs_prev = 0;  // halves of the Meyer gate capacitances
@@ -112,7 +124,8 @@ struct Mos123Values {
 struct Mos23Values {
     double narrow = 0, punch_width = 0, saturation_width = 0, half_depth = 0, feedback = 0;
     double lateral_over_depth = 0, depth_over_length = 0;
-    Mos2SourceRoots source_roots;
+    Mos2SourceRoots source_roots;  // level 2's
+    Mos3BodyTerms body_terms;      // level 3's
 };
 
 // Values of levels 1 to 3 that only a device with junction capacitances reads.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/junction_temperature.h"
@@ -29,12 +30,11 @@ template <class T>
     return 1 - e.depth_over_length * ((wconxj + djonxj) * sqrt(1 - argc * argc) - djonxj);
 }
 
-// The threshold voltage in plain numbers: the value parts of the dual forms of
-// EvaluateMos3Current, the same operations in the same order. Without weak inversion a
-// channel that it shows off needs none of the partials.
-[[gnu::always_inline]] inline double ThresholdValue(const Mos123Values& e, const Mos23Values& k, double phi, double vbs,
-                                                    double vds, double p, double gamma, double xj, double xd,
-                                                    double fnarrow, double sigma) {
+// The depletion charge over Cox in plain numbers: the value part of its dual form in
+// Mos3ChannelCurrent, the same operations in the same order. Without weak inversion a
+// channel that its threshold shows off needs none of the partials.
+[[gnu::always_inline]] inline double PlainBodyCharge(const Mos23Values& k, double phi, double vbs, double gamma,
+                                                     double xj, double xd) {
     double phibs, sqphbs;
     if (vbs <= 0) {
         phibs = phi - vbs;
@@ -43,8 +43,7 @@ template <class T>
         sqphbs = std::sqrt(phi) / (1 + vbs / (2 * phi));
         phibs = sqphbs * sqphbs;
     }
-    const double qbonco = gamma * ShortChannelShare(sqphbs, k, xj, xd) * sqphbs + fnarrow * phibs;
-    return p * e.tVbi - sigma * vds + qbonco;
+    return gamma * ShortChannelShare(sqphbs, k, xj, xd) * sqphbs + k.narrow * phibs;
 }
 }  // namespace
 
@@ -57,6 +56,7 @@ void KeepMos3Constants(MosfetInstance& m) {
     e.feedback = x[kMosUexp] / (leff * leff * leff);
     e.lateral_over_depth = x[kMosXj] > 0 ? x[kMosLd] / x[kMosXj] : 0.0;
     e.depth_over_length = x[kMosXj] / leff;
+    e.body_terms = Mos3BodyTerms{};
 }
 
 namespace {
@@ -81,13 +81,26 @@ namespace {
     const double fnarrow = k.narrow;
     const double sigma = k.feedback;
 
-    MosDual phibs, sqphbs;
-    SurfacePotential(phi, vbs, &phibs, &sqphbs);
-
-    const MosDual fshort = ShortChannelShare(sqphbs, k, xj, xd);
-    const MosDual gammas = gamma * fshort;
-    const MosDual fbody = gammas / (4 * sqphbs) + fnarrow;
-    const MosDual qbonco = gammas * sqphbs + fnarrow * phibs;
+    // The terms of vbs alone, kept for this vbs: a bulk on its source holds it still.
+    MosDual phibs, fbody, qbonco;
+    Mos3BodyTerms& kept = Level23(m).m23.body_terms;
+    if (kept.duals && vbs.v == kept.vbs) {
+        std::memcpy(&phibs, kept.phibs_dual, sizeof phibs);
+        std::memcpy(&fbody, kept.fbody_dual, sizeof fbody);
+        std::memcpy(&qbonco, kept.qbonco_dual, sizeof qbonco);
+    } else {
+        MosDual sqphbs;
+        SurfacePotential(phi, vbs, &phibs, &sqphbs);
+        const MosDual fshort = ShortChannelShare(sqphbs, k, xj, xd);
+        const MosDual gammas = gamma * fshort;
+        fbody = gammas / (4 * sqphbs) + fnarrow;
+        qbonco = gammas * sqphbs + fnarrow * phibs;
+        if (vbs.v != kept.vbs) kept.vbs = vbs.v, kept.plain = false;
+        std::memcpy(kept.phibs_dual, &phibs, sizeof phibs);
+        std::memcpy(kept.fbody_dual, &fbody, sizeof fbody);
+        std::memcpy(kept.qbonco_dual, &qbonco, sizeof qbonco);
+        kept.duals = true;
+    }
     const MosDual vth = p * e.tVbi - sigma * vds + qbonco;
 
     MosDual von = vth, xn = 1;
@@ -154,12 +167,17 @@ OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages&
         // A surface potential driven to zero or below by the temperature keeps the square
         // roots real (its warning was recorded by the preparation).
         const Mos123Values& e = Level123(m).m123;
-        const Mos23Values& k = Level23(m).m23;
+        Mos23Values& k = Level23(m).m23;
         const bool normal = m.mode > 0;
         const double vgs = normal ? volts.vgs : volts.vgd, vbs = normal ? volts.vbs : volts.vbd;
         const double p = x[kMosPolarity], phi = std::max(e.tPhi, 1e-6);
-        const double vth = ThresholdValue(e, k, phi, vbs, volts.vds, p, x[kMosGamma], x[kMosXj],
-                                          x[kMosDepletionFactor], k.narrow, k.feedback);
+        Mos3BodyTerms& kept = k.body_terms;
+        if (vbs != kept.vbs || !kept.plain) {
+            const double qbonco = PlainBodyCharge(k, phi, vbs, x[kMosGamma], x[kMosXj], x[kMosDepletionFactor]);
+            if (vbs != kept.vbs) kept = Mos3BodyTerms{vbs};  // without the dual forms
+            kept.qbonco = qbonco, kept.plain = true;
+        }
+        const double vth = p * e.tVbi - k.feedback * volts.vds + kept.qbonco;
         if (vgs <= vth) {
             m.von = p * vth;
             return ChannelOff(m);
