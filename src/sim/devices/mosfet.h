@@ -208,6 +208,10 @@ struct MosfetInstance : DeviceInstance {
     // conductance and a positive OxideCap: the load's commonest device, which it takes
     // without testing these.
     bool simple = false;
+    // Levels 1 to 3: the entries the set-up put on the trail, 32, or the intrinsic sixteen
+    // when the stamps the last temperature update found had no series or shunt
+    // conductances (a device of thousands keeps 128 bytes of trail less).
+    uint8_t trail_entries = 32;
 };
 
 // The record of levels 1 to 3: the common record, then what only those levels keep. The
