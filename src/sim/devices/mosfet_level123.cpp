@@ -135,8 +135,8 @@ constexpr std::array<int, 32> kTrailSlot = [] {
 // columns as they are first asked for, and that numbering (with it the pivots) stays the
 // one of every other way of asking. The trail then takes them in its own order: a device
 // whose stamps leave out the series and shunt conductances only the first sixteen, which
-// are all such a load reads. Should a later temperature update find those conductances
-// (a swept resistance that was zero), it has the trail laid out again.
+// are all such a load reads. A later temperature update that finds those conductances
+// come or go (a swept resistance through zero) has the trail laid out again.
 int AllocMos123Entries(MosfetInstance& m) {
     const auto entries = MosfetEntries(m);
     for (auto [row, column] : entries)
@@ -493,6 +493,7 @@ template <MosStamps Kind>
         // In the entries' order: where two are one element, its sums come out the same.
         for (int k = 0; k < 32; ++k)
             if (v[k] != 0.0) c(k)->real += v[k];
+        TrailCursor += 32;
         return;
     }
     // The series and shunt conductances are zeros here, and adding a zero to the others
@@ -524,6 +525,7 @@ template <MosStamps Kind>
     } else {
         c(5)->real += v5, c(14)->real += v14, c(18)->real += v18, c(26)->real += v26;
     }
+    TrailCursor += 16;
 }
 
 // The load of one device. Kind is the integration formula's kind when the pass is an
@@ -825,7 +827,6 @@ template <int Kind, bool Predict, bool Simple>
                                       m.gbulk, xnrm, xrev});
         break;
     }
-    TrailCursor += m.trail_entries;
 
     if (!bypassed) {
         // Convergence: a device set without prediction has nothing to compare with. One set
