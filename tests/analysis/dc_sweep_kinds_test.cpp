@@ -7,6 +7,9 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/text_circuit_analysis.h"
 #include "open_deck_file.h"
@@ -186,6 +189,26 @@ TEST_F(DcSweepKinds, AModelSweepMovesTheLevel2Threshold) {
     const double v2[] = {7.814762, 7.795897, 7.778755};
     ASSERT_EQ(plot->RunPointCount(0, 0), 3);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(plot->RunPointValue(0, 0, i, kAxisY), v2[i], 5e-4) << i;
+}
+
+// A model sweep that gives a level-1 NMOS a drain resistance where it had none: from the
+// second point the device stamps the series entries its set-up had left off the trail, and
+// the sweep lays the trail out again. Its points are those of a sweep that starts there.
+TEST_F(DcSweepKinds, AModelSweepGivesAMosfetASeriesResistance) {
+    const std::string circuit = "V1 3 0 5\nR1 3 2 1k\nVG 4 0 3\nM1 2 4 0 0 NX L=2u W=40u\n"
+                                ".MODEL NX NMOS(LEVEL=1 VTO=0.8 KP=50u LAMBDA=0.02)\n";
+    std::vector<double> from_zero, from_one;
+    for (auto [sweep, values] : {std::pair{".DC NMOS NX(RD) 0 2k 1k\n", &from_zero},
+                                 std::pair{".DC NMOS NX(RD) 1k 2k 1k\n", &from_one}}) {
+        AnalysisPlot* plot = Sweep(circuit + sweep);
+        ASSERT_TRUE(plot);
+        for (int i = 0; i < plot->RunPointCount(0, 0); ++i) values->push_back(plot->RunPointValue(0, 0, i, kAxisY));
+    }
+    ASSERT_EQ(from_zero.size(), 3u);
+    ASSERT_EQ(from_one.size(), 2u);
+    EXPECT_NEAR(from_zero[0], 2.461, 1e-3);
+    EXPECT_EQ(from_zero[1], from_one[0]);
+    EXPECT_EQ(from_zero[2], from_one[1]);
 }
 
 // Log sweeps: a small-valued quantity takes every point of its decades; a ratio that

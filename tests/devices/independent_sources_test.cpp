@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "devices/device_checks.h"
 #include "foundation/message_codes.h"
@@ -153,8 +154,8 @@ TEST_F(SourceCircuit, SpiceSourcesByKindAndAnalysis) {
 
     SpiceSource* pwl = AddSpiceSource(2, 0, kSpiceVoltageSource, 0);
     pwl->spec_kind = kSourcePwl;
-    pwl->pwl = Pwl({Point(1, "1"), Point(0.5, "0")});
-    ASSERT_EQ(BuildPwlTables(pwl->pwl, 10, false), 0);
+    pwl->pwl = std::make_unique<PwlSpec>(Pwl({Point(1, "1"), Point(0.5, "0")}));
+    ASSERT_EQ(BuildPwlTables(*pwl->pwl, 10, false), 0);
     EXPECT_EQ(SpiceSourceValue(pwl, 2, &v), kMsgReported);
 
     // An SFFM without its frequencies runs at one cycle over the analysis.
@@ -207,9 +208,9 @@ TEST_F(SourceCircuit, Breakpoints) {
 
     SpiceSource* pwl = AddSpiceSource(4, 0, kSpiceVoltageSource, 0);
     pwl->spec_kind = kSourcePwl;
-    pwl->pwl = Pwl({Repeat(3), Point(0, "0"), Point(1, "1"), EndRepeat()});
+    pwl->pwl = std::make_unique<PwlSpec>(Pwl({Repeat(3), Point(0, "0"), Point(1, "1"), EndRepeat()}));
     EXPECT_EQ(SpiceSourceBreakpoints(*pwl, 0.5, 2.5), (std::vector<double>{1, 1, 2, 2}));
-    pwl->pwl = Pwl({Point(1, "1"), Repeat(-1), Point(0, "2"), EndRepeat()});
+    pwl->pwl = std::make_unique<PwlSpec>(Pwl({Point(1, "1"), Repeat(-1), Point(0, "2"), EndRepeat()}));
     EXPECT_EQ(SpiceSourceBreakpoints(*pwl, 0, 10).size(), 3u);  // ends, though no time passes
 
     UserSource* user = AddUserSource(5, 0);

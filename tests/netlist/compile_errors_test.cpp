@@ -125,9 +125,10 @@ TEST_F(CompileErrors, SourceValueTexts) {
     const double pulse[7] = {0, 5, 1e-9, 2e-9, 3e-9, 4e-9, 20e-9};
     for (int k = 0; k < 7; ++k) EXPECT_DOUBLE_EQ(s[1]->p[k], pulse[k]) << k;
     EXPECT_EQ(s[2]->spec_kind, ob7::kSourcePwl);
-    ASSERT_EQ(s[2]->pwl.entries.size(), 3u);
-    EXPECT_DOUBLE_EQ(s[2]->pwl.entries[1].time, 1e-6);
-    EXPECT_DOUBLE_EQ(std::stod(s[2]->pwl.entries[1].value_text), 2.5e-7);
+    ASSERT_TRUE(s[2]->pwl);
+    ASSERT_EQ(s[2]->pwl->entries.size(), 3u);
+    EXPECT_DOUBLE_EQ(s[2]->pwl->entries[1].time, 1e-6);
+    EXPECT_DOUBLE_EQ(std::stod(s[2]->pwl->entries[1].value_text), 2.5e-7);
     EXPECT_FALSE(s[3]->IsVoltage());
     EXPECT_DOUBLE_EQ(s[3]->dc_value, 3e-3);
 }

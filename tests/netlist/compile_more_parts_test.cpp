@@ -99,16 +99,17 @@ TEST_F(CompileMoreParts, SourceValueTexts) {
               0);
     ASSERT_EQ(Compile(), 0) << FirstReport();
     s = First<SpiceSource>(kSpiceSourceList);
-    EXPECT_EQ(s->pwl.time_scale, 2);
-    EXPECT_EQ(s->pwl.value_scale, 3);
+    ASSERT_TRUE(s->pwl);
+    EXPECT_EQ(s->pwl->time_scale, 2);
+    EXPECT_EQ(s->pwl->value_scale, 3);
     const std::vector<int> types = {kPwlRepeat, kPwlPoint, kPwlPoint, kPwlEndRepeat,
                                     kPwlRepeat, kPwlPoint, kPwlPoint, kPwlEndRepeat};
-    ASSERT_EQ(s->pwl.entries.size(), types.size());
-    for (size_t i = 0; i < types.size(); ++i) EXPECT_EQ(s->pwl.entries[i].type, types[i]) << i;
-    EXPECT_EQ(s->pwl.entries[0].count, 3);
-    EXPECT_EQ(s->pwl.entries[2].time, 1e-3);
-    EXPECT_EQ(s->pwl.entries[2].value_text, "2");
-    EXPECT_EQ(s->pwl.entries[4].count, -1);
+    ASSERT_EQ(s->pwl->entries.size(), types.size());
+    for (size_t i = 0; i < types.size(); ++i) EXPECT_EQ(s->pwl->entries[i].type, types[i]) << i;
+    EXPECT_EQ(s->pwl->entries[0].count, 3);
+    EXPECT_EQ(s->pwl->entries[2].time, 1e-3);
+    EXPECT_EQ(s->pwl->entries[2].value_text, "2");
+    EXPECT_EQ(s->pwl->entries[4].count, -1);
     ClearCompiledDevices();
 
     // Parameters in braces; a formula that evaluates is a value too.

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,8 @@ private:
     }
 
     void ParsePwl() {
-        PwlSpec& pwl = s_->pwl;
+        if (!s_->pwl) s_->pwl = std::make_unique<PwlSpec>();
+        PwlSpec& pwl = *s_->pwl;
         int depth = 0;
         bool afterRepeat = false;
         while (More() && !result_) {

@@ -89,7 +89,7 @@ bool PerturbSourceValue(const TfInputSource& source, double delta) {
         case kSourceExp:
         case kSourceSffm: s->p[0] += delta; break;
         // Its table, built again for each solve, holds its values.
-        case kSourcePwl: s->pwl.value_offset += delta; break;
+        case kSourcePwl: s->pwl->value_offset += delta; break;
         default: s->dc_value += delta; break;
         }
         return true;

@@ -144,7 +144,7 @@ int SpiceSourceValue(SpiceSource* s, double time, double* value) {
         return 0;
     case kSourcePwl: {
         bool ascending = true;
-        const double v = PwlTableValue(s->pwl, time, &ascending);
+        const double v = PwlTableValue(*s->pwl, time, &ascending);
         if (!ascending) {
             ReportMessage("EN", kMsgTimeNotAscending, s->owning_part);
             *value = 0;
@@ -190,7 +190,7 @@ int EvaluateSources() {
 int PreparePwlSources() {
     for (auto* s : DevicesOf<SpiceSource>(kSpiceSourceList))
         if (s->spec_kind == kSourcePwl)
-            if (int error = BuildPwlTables(s->pwl, Run.tmax, false)) return error;
+            if (int error = BuildPwlTables(*s->pwl, Run.tmax, false)) return error;
     return 0;
 }
 
@@ -287,9 +287,9 @@ std::vector<double> SpiceSourceBreakpoints(SpiceSource& source, double tmin, dou
         times.push_back(tmin + p[4]);
         break;
     case kSourcePwl: {
-        const double h = source.pwl.time_scale;
+        const double h = source.pwl->time_scale;
         if (h == 0) break;
-        WalkPwlEntries(source.pwl, 0, [&](const PwlEntry&, double time) {
+        WalkPwlEntries(*source.pwl, 0, [&](const PwlEntry&, double time) {
             const double t = h * time;
             if (t > tmax) return false;
             if (t >= tmin) times.push_back(t);

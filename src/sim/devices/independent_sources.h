@@ -5,6 +5,7 @@
 // driven by a point table (list 13).
 
 #include <complex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ struct SpiceSource : DeviceInstance {
     double power = 0;
     double p[7] = {};     // PULSE V1 V2 TD TR TF PW PER, SIN VO VA FREQ TD THETA PHASE,
                           // EXP V1 V2 TD1 TAU1 TD2 TAU2, SFFM VO VA FC MDI FS
-    PwlSpec pwl;
+    std::unique_ptr<PwlSpec> pwl;  // PWL only: most sources are DC, pulses or sines
     int last_given_parameter = 6;  // p[] beyond it were not given (the run fills defaults)
     double ac_magnitude = 0;  // AC excitation
     double ac_phase = 0;      // degrees

@@ -221,6 +221,10 @@ struct MosfetInstance : DeviceInstance {
     // conductance and a positive OxideCap: the load's commonest device, which it takes
     // without testing these.
     bool simple = false;
+    // Levels 1 to 3: the entries the set-up put on the trail, as many as the stamps' kind
+    // takes: 32, or the intrinsic sixteen without series or shunt conductances (128 bytes
+    // less a device). An update that changes the kind has the trail laid out again.
+    uint8_t trail_entries = 32;
 };
 
 // The record of levels 1 to 3: the common record, then what only those levels keep. The

@@ -133,13 +133,19 @@ constexpr std::array<int, 32> kTrailSlot = [] {
 
 // The elements are made in the common order first: the matrix numbers its rows and
 // columns as they are first asked for, and that numbering (with it the pivots) stays the
-// one of every other way of asking. The trail then takes them in its own order.
-int AllocMos123Entries(const MosfetInstance& m) {
+// one of every other way of asking. The trail then takes them in its own order: a device
+// whose stamps leave out the series and shunt conductances only the first sixteen, which
+// are all such a load reads. A later temperature update that finds those conductances
+// come or go (a swept resistance through zero) has the trail laid out again.
+int AllocMos123Entries(MosfetInstance& m) {
     const auto entries = MosfetEntries(m);
     for (auto [row, column] : entries)
         if (!GetMatrixElement(CurrentMatrix, row, column)) return MatrixError(CurrentMatrix);
-    for (int k : kTrailOrder)
-        if (int error = AllocMatrixEntry(entries[k].first, entries[k].second)) return error;
+    m.trail_entries = m.stamps == MosStamps::kAll ? 32 : 16;
+    for (int slot = 0; slot < m.trail_entries; ++slot) {
+        const auto [row, column] = entries[kTrailOrder[slot]];
+        if (int error = AllocMatrixEntry(row, column)) return error;
+    }
     return 0;
 }
 }  // namespace
@@ -519,7 +525,7 @@ template <MosStamps Kind>
     } else {
         c(5)->real += v5, c(14)->real += v14, c(18)->real += v18, c(26)->real += v26;
     }
-    TrailCursor += 32;
+    TrailCursor += 16;
 }
 
 // The load of one device. Kind is the integration formula's kind when the pass is an

@@ -16,6 +16,7 @@
 #include "sim/devices/mosfet_preparation.h"
 #include "sim/devices/temperature_update.h"
 #include "sim/engine/integration.h"
+#include "sim/engine/load_pass.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
 
@@ -314,6 +315,7 @@ int UpdateMos123InstanceTemperatures(double t) {
             m->stamps = MosStamps::kPlainBulkOnSource;
         else
             m->stamps = MosStamps::kPlain;
+        if ((m->stamps == MosStamps::kAll) != (m->trail_entries == 32)) TrailLayoutStale = true;
         e.source_g0 = m->IsS / m->NVt, e.drain_g0 = m->IsD / m->NVt;
         e.source_exp = e.drain_exp = BulkJunctionMemo{};
         e.body = BodyEffectMemo{};

@@ -28,6 +28,7 @@ MatrixSlot TransientSlot;
 SparseMatrix* CurrentMatrix = nullptr;
 MatrixElementTrail* CurrentTrail = nullptr;
 MatrixElement** TrailCursor = nullptr;
+bool TrailLayoutStale = false;
 MatrixElement GroundSinks[kGroundSinkCount];
 static int NextGroundSink = 0;
 
@@ -365,10 +366,12 @@ int LoadCircuit() {
     AtoDMinimum = 1.0;
 
     bool set_up_now = false;
-    if (!MatrixSetUp) {
+    if (!MatrixSetUp || TrailLayoutStale) {
+        TrailLayoutStale = false;
         const int error = SetupMatrix();
         if (error) return error;
-        set_up_now = true;
+        // A matrix set up again in the middle of a run still holds the last load's values.
+        set_up_now = !MatrixSetUp;
     }
     ClearCircuitMatrix(set_up_now);
 

@@ -183,6 +183,9 @@ extern MatrixSlot TransientSlot;
 extern SparseMatrix* CurrentMatrix;
 extern MatrixElementTrail* CurrentTrail;
 extern MatrixElement** TrailCursor;  // next element to stamp
+// Set by a temperature update whose device now stamps other entries than its set-up put on
+// the trail (a swept series resistance through zero): the next load pass sets up again first.
+extern bool TrailLayoutStale;
 
 // Entries requested in a ground row or column are all the matrix's one discard element,
 // which nothing reads. Every grounded device adding into that one element would chain

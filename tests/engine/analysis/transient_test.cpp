@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "engine/analysis/analysis_fixture.h"
 #include "engine/analysis/raw_reference.h"
@@ -196,8 +197,9 @@ TEST_F(TransientRun, EdgesOfEverySourceKindAreHit) {
     std::copy(std::begin(ep), std::end(ep), exp->p);
     SpiceSource* pwl = AddSpiceSource(5, 0, kSpiceVoltageSource, 0);
     pwl->spec_kind = kSourcePwl;
-    pwl->pwl.entries = {{kPwlPoint, 0, "0", 0},       {kPwlRepeat, 0, "", 3}, {kPwlPoint, 1.5e-6, "1", 0},
-                        {kPwlPoint, 3.5e-6, "0", 0}, {kPwlEndRepeat, 0, "", 0}};
+    pwl->pwl = std::make_unique<PwlSpec>();
+    pwl->pwl->entries = {{kPwlPoint, 0, "0", 0},       {kPwlRepeat, 0, "", 3}, {kPwlPoint, 1.5e-6, "1", 0},
+                         {kPwlPoint, 3.5e-6, "0", 0}, {kPwlEndRepeat, 0, "", 0}};
     UserSource* user = AddUserSource(6, 0);
     user->table.abscissas = {0, 9.25e-6, 13.75e-6, 20e-6};
     user->table.values = {0, 0, 0, 0, 1, 0, 2, 0};  // corners before a rise in magnitude
