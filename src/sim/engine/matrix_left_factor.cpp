@@ -103,10 +103,11 @@ SymmetricPattern PatternOf(const StoredColumns& a, int n) {
     for (int i = 0; i < n; ++i) {
         int out = start[i];
         for (int q = start[i]; q < start[i + 1]; ++q) {
+            // Without a branch: a symmetric pattern lists every other entry twice.
             const int j = adjacent[q];
-            if (seen[j] == i) continue;
+            adjacent[out] = j;
+            out += seen[j] != i;
             seen[j] = i;
-            adjacent[out++] = j;
         }
         length[i] = out - start[i];
         kept += size_t(length[i]);
