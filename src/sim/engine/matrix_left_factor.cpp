@@ -103,10 +103,11 @@ SymmetricPattern PatternOf(const StoredColumns& a, int n) {
     for (int i = 0; i < n; ++i) {
         int out = start[i];
         for (int q = start[i]; q < start[i + 1]; ++q) {
+            // Without a branch: a symmetric pattern lists every other entry twice.
             const int j = adjacent[q];
-            if (seen[j] == i) continue;
+            adjacent[out] = j;
+            out += seen[j] != i;
             seen[j] = i;
-            adjacent[out++] = j;
         }
         length[i] = out - start[i];
         kept += size_t(length[i]);
@@ -195,12 +196,13 @@ class LeftLookingFactor {
         storedCount_ = stored;
         // Room for the factors the order foresees, and some for pivots off the diagonal.
         const size_t room = std::max(stored, estimate + estimate / 16) + n_;
-        // Long parts (a grid's) are put in order all at once at the end, short ones (a
-        // chain's) each as it comes, and so are those of large factors: dealing the steps
-        // out across tens of megabytes misses the cache at every step, where a column's
-        // own sort stays within the column.
+        // The parts are put in order all at once at the end, where sorting each as it
+        // comes took a column's branches that mispredict, short parts (a chain's) and long
+        // ones (a grid's) alike; but those of large factors are sorted each as it comes:
+        // dealing the steps out across tens of megabytes misses the cache at every step,
+        // where a column's own sort stays within the column.
         constexpr size_t kLargestDealt = size_t(1) << 21;
-        sortAtEnd_ = diagonal && estimate > 8 * size_t(n_) && estimate <= kLargestDealt;
+        sortAtEnd_ = diagonal && estimate <= kLargestDealt;
         // The pattern alone leaves the numbers to the refactorisation, which writes every
         // place: they get their room once the places are counted.
         // Only the places foreseen are filled in at once: the room beyond is rarely used.

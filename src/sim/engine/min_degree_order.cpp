@@ -217,9 +217,10 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
             const int keptElements = keptCount;
             for (int q = elementsEnd; q < end; ++q) {
                 const int v = list[q];
-                if (state[v] != kVariable || mark[v] == p + 1) continue;
-                kept[keptCount++] = v;
-                hash += unsigned(v);
+                const bool keep = state[v] == kVariable && mark[v] != p + 1;
+                kept[keptCount] = v;
+                keptCount += keep;
+                hash += unsigned(v) & -unsigned(keep);
             }
             std::copy(kept, kept + keptCount, list + at[i]);
             elements[i] = keptElements;
@@ -263,13 +264,14 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
             if (state[i] != kVariable) continue;
             int degree = newWeight - weight[i];
             const int elementsEnd = at[i] + elements[i], end = at[i] + size[i];
+            // Summed without branches: whether an entry still counts follows no pattern.
             for (int q = at[i]; q < elementsEnd; ++q) {
                 const int e = list[q];
-                if (e != p && state[e] == kElement) degree += outside[e];
+                degree += outside[e] & -int(e != p && state[e] == kElement);
             }
             for (int q = elementsEnd; q < end; ++q) {
                 const int v = list[q];
-                if (state[v] == kVariable) degree += weight[v];
+                degree += weight[v] & -int(state[v] == kVariable);
             }
             buckets.Insert(i, std::max(0, std::min(degree, variables - weight[i])));
         }
