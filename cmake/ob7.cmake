@@ -37,13 +37,14 @@ endfunction()
 
 # The tests compile their files in groups (CMake's unity build): each test file alone
 # parsed GoogleTest and the program's headers and compiled their inline code again, most
-# of a clean build. Forty a group: each group parses them once more. A file that cannot
-# share a unit with the others of its program is listed in unity_solo_tests.cmake.
+# of a clean build. Sixty a group: each group parses them once more. A file that cannot
+# share a unit with the others of its program is listed in unity_solo_tests.cmake;
+# scripts/unity-clash-check lists the file-scope names two files of one target share.
 # -DOB7_UNITY_TESTS=OFF compiles them one by one.
 option(OB7_UNITY_TESTS "Compile each test program's files in groups" ON)
-set(OB7_UNITY_TEST_BATCH 40 CACHE STRING "Test files a unit of the tests' unity build")
+set(OB7_UNITY_TEST_BATCH 60 CACHE STRING "Test files a unit of the tests' unity build")
 option(OB7_UNITY_LIBRARIES "Compile the files of a library marked UNITY in groups" ON)
-set(OB7_UNITY_LIBRARY_BATCH 12 CACHE STRING "Source files a unit of a library's unity build")
+set(OB7_UNITY_LIBRARY_BATCH 40 CACHE STRING "Source files a unit of a library's unity build")
 # GCC takes the files a unity unit includes for headers, and warns (-Wsubobject-linkage) of
 # each class that has a member of a type from the file's unnamed namespace. Each file is its
 # own unit in the source, so in a unity unit the warning is a false alarm.

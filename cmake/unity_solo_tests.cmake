@@ -1,68 +1,14 @@
-# Test files compiled alone, outside their program's unity build (see ob7_test): each
-# defines a helper, a fixture or a constant under a name another file of its program
-# also uses at file scope. A new test file that clashes so joins this list (or renames).
+# Test files compiled alone, outside their program's unity build (see ob7_test). A test file
+# keeps its helpers, fixtures and constants in a namespace of its own, or under names no
+# other file of its program uses (scripts/unity-clash-check lists clashes). These remain:
+# each names a helper of a shared test header that a using-directive of a neighbour (using
+# namespace ob7, ob7::modelfit) makes ambiguous with another header's.
 set(OB7_UNITY_SOLO_TESTS
-  analysis/dsp_test.cpp
-  analysis/output_points_test.cpp
-  analysis/running_functions_test.cpp
-  analysis/text_circuit_sensitivity_test.cpp
-  analysis/text_circuit_transfer_test.cpp
-  analysis/tight_reference_decks_test.cpp
-  app/ac_auto_step_road_test.cpp
-  app/circuit_analysis_test.cpp
-  app/circuit_sections_road_test.cpp
-  app/command_table_test.cpp
-  app/deck_edits_road_test.cpp
-  app/demo_tool_buttons_test.cpp
-  app/dialog_help_road_test.cpp
-  app/files_beside_deck_test.cpp
   app/foreign_files_test.cpp
-  app/frame_road_test.cpp
-  app/global_settings_road_test.cpp
-  app/go_to_performance_road_test.cpp
-  app/messages_road_test.cpp
-  app/monte_carlo_file_test.cpp
-  app/numeric_output_window_test.cpp
-  app/optimizer_road_test.cpp
-  app/plot_print_road_test.cpp
-  app/point_labels_road_test.cpp
-  app/save_curves_road_test.cpp
-  app/stopped_runs_test.cpp
-  app/watch_window_road_test.cpp
-  circuit/old_layout_test.cpp
-  component_libraries/new_component_wizard_test.cpp
-  component_libraries/package_editor_test.cpp
-  devices/bsim2_test.cpp
-  devices/bsim3_test.cpp
-  devices/jfet_test.cpp
-  devices/mosfet_reference_test.cpp
-  devices/sample_hold_test.cpp
-  expression/language_test.cpp
-  framework/mouse_select_test.cpp
-  model_libraries/model_library_window_test.cpp
-  modelfit/main_program_models_test.cpp
+  app/newcomer_files_test.cpp
+  app/schematic_batch_test.cpp
+  app/schematic_macro_test.cpp
+  devices/device_checks.cpp
   modelfit/program/graph_plot_test.cpp
   modelfit/program/window_road_test.cpp
-  netlist/deck_reading_test.cpp
-  netlist/netlist_reader_errors_test.cpp
-  platform/xor_span_test.cpp
-  plots/data_point_reduction_test.cpp
-  plots/performance_functions_test.cpp
-  plots/sensitivity_dialog_test.cpp
-  plots/transfer_function_dialog_test.cpp
-  schematic/netlist_export_road_test.cpp
-  schematic/ngspice_export_test.cpp
-  schematic/print_layout_test.cpp
-  schematic/run_value_places_test.cpp
-  schematic/sample_schematic_roads_test.cpp
-  schematic/schematic_analysis_road_test.cpp
-  schematic/schematic_edit_commands_test.cpp
-  schematic/schematic_editing_test.cpp
-  schematic/schematic_find_test.cpp
-  schematic/schematic_pages_test.cpp
-  schematic/schematic_painting_test.cpp
-  schematic/schematic_panes_test.cpp
-  schematic/schematic_printing_test.cpp
-  schematic/schematic_window_test.cpp
-  schematic/turned_part_texts_test.cpp
 )

@@ -11,6 +11,7 @@
 #include "analysis_ui/expand_text_dialog.h"
 #include "analysis_ui/expression_menu.h"
 #include "foundation/numbers.h"
+#include "foundation/text_functions.h"
 #include "platform/accelerator.h"
 #include "platform/desktop.h"
 #include "platform/draw_context.h"
@@ -68,11 +69,6 @@ constexpr const char* kColumnPrompts[5] = {"Plot group: 1 to 9, blank for none",
 constexpr const char* kIconPrompts[5] = {"Linear or logarithmic X axis", "Linear or logarithmic Y axis",
                                          "Curve colour", "Numeric output of the curve",
                                          "Chart type: rectangular (polar and Smith charts are not available yet)"};
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The name part of a DC sweep field: the text before any parameter in parentheses.
 std::string SweepName(const std::string& text) { return TrimBlanks(text.substr(0, text.find('('))); }
@@ -286,7 +282,7 @@ void CAnalysisLimitsDlg::FillSweepNameCombos() {
 void CAnalysisLimitsDlg::FillParameterCombo(int nameId, int parameterId, bool methodOn) {
     const std::string text = ItemText(nameId);
     const std::string name = SweepName(text);
-    const std::string word = Upper(name.substr(0, name.find(' ')));
+    const std::string word = UpperCased(name.substr(0, name.find(' ')));
     std::vector<std::string> parameters;
     const bool known = !word.empty() && host_.modelParameters && host_.modelParameters(word, parameters);
     ResetContent(parameterId);
@@ -319,8 +315,8 @@ void CAnalysisLimitsDlg::ApplyEnableRules() {
     }
     if (kind_ == kCurvesDc) {
         const bool variable2 = CurSel(kLimMethod2) > 0;
-        const bool temp1 = Upper(SweepName(ItemText(kLimField0 + 3))) == "TEMP";
-        const bool temp2 = variable2 && Upper(SweepName(ItemText(kLimField0 + 1))) == "TEMP";
+        const bool temp1 = UpperCased(SweepName(ItemText(kLimField0 + 3))) == "TEMP";
+        const bool temp2 = variable2 && UpperCased(SweepName(ItemText(kLimField0 + 1))) == "TEMP";
         EnableItem(kLimField0 + 5, !temp1 && !temp2);
         EnableItem(kLimField0 + 1, variable2);
         EnableItem(kLimParameter2, variable2 && ItemCount(kLimParameter2) > 0);
@@ -351,7 +347,7 @@ std::string CAnalysisLimitsDlg::ShownCellText(int row, int column) const {
     const int axis = column - kColXRange;
     double high = 0, low = 0, step = 0;
     if ((column != kColXRange && column != kColYRange) || !host_.rangeUsed ||
-        Upper(TrimBlanks(axis == 0 ? stored.xRange : stored.yRange)) != "AUTO" ||
+        UpperCased(TrimBlanks(axis == 0 ? stored.xRange : stored.yRange)) != "AUTO" ||
         !host_.rangeUsed(row, axis, high, low, step))
         return CurveCellText(stored, column);
     CurveRowRecord shown = stored;
@@ -488,7 +484,7 @@ void CAnalysisLimitsDlg::StoreSweepName(int field, int nameId, int parameterId) 
     const std::string name = SweepName(ItemText(nameId));
     const bool variable1 = field == 3;
     // A new name offers the parameters of its model type.
-    if (Upper(name) != Upper(SweepName(setup_.limits[field])))
+    if (UpperCased(name) != UpperCased(SweepName(setup_.limits[field])))
         FillParameterCombo(nameId, parameterId, variable1 || CurSel(kLimMethod2) > 0);
     std::string text = name;
     if (ItemCount(parameterId) > 0 && CurSel(parameterId) >= 0)
@@ -729,7 +725,7 @@ void CAnalysisLimitsDlg::ValueMenu(int column, bool wholeColumn, int cellId) {
             const std::string text = CurveCellText(row, column);
             if (text.empty()) continue;
             const bool known = std::any_of(texts.begin(), texts.end(),
-                                           [&](const std::string& t) { return Upper(t) == Upper(text); });
+                                           [&](const std::string& t) { return UpperCased(t) == UpperCased(text); });
             if (!known) texts.push_back(text);
         }
     }

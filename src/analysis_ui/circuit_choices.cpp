@@ -8,6 +8,7 @@
 #include "analysis/mosfet_stepping.h"
 #include "analysis/source_stepping.h"
 #include "analysis/tline_stepping.h"
+#include "foundation/text_functions.h"
 #include "libraries/attribute_ids.h"
 #include "foundation/numbers.h"
 #include "netlist/compiler/circuit_compiler.h"
@@ -33,18 +34,13 @@ void MarkOwners(DeviceListKind list, std::vector<const void*>& owners) {
 
 bool Contains(const std::vector<const void*>& v, const void* p) { return std::find(v.begin(), v.end(), p) != v.end(); }
 
-std::string Upper(std::string s) {
-    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return s;
-}
-
 // The type name of the model record a part names, or null when the circuit holds none.
 const char* PartModelType(NetlistCircuit& circuit, const NetlistPart& part) {
     std::string model = PartAttr(part, ATTR_MODEL);
     const size_t first = model.find_first_not_of(' ');
     if (first == std::string::npos) return nullptr;
     model = model.substr(first, model.find_last_not_of(' ') - first + 1);
-    const std::string scoped = MakeScopedName(circuit.tables, Upper(model), part.scope);
+    const std::string scoped = MakeScopedName(circuit.tables, UpperCased(model), part.scope);
     for (int t = 0; t < ModelTypeCount; ++t)
         for (const ModelParams* m : CircuitModels[t]) {
             const ModelParams* named = m->parent ? m->parent : m;
@@ -118,7 +114,7 @@ CircuitChoices ReadCircuitChoices(NetlistCircuit& circuit) {
 }
 
 bool ModelStepParameters(const std::string& typeName, bool forParts, std::vector<std::string>& out) {
-    const int t = FindModelType(Upper(typeName).c_str());
+    const int t = FindModelType(UpperCased(typeName).c_str());
     if (t < 0) return false;
     const ModelTypeInfo& row = ModelTypeRow(t);
     if (t == kModelTrn) {

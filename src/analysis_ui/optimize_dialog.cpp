@@ -26,7 +26,7 @@ using platform::ControlKind;
 using platform::Notify;
 using platform::Rect;
 
-constexpr int kRowHeight = 13;
+constexpr int kOptimizeRowHeight = 13;
 constexpr int kParamTop = 16, kGoalTop = 90;
 constexpr const char* kThatNames[] = {"Minimizes", "Maximizes", "Equates", "None"};
 
@@ -53,7 +53,7 @@ platform::DialogTemplate OptimizeTemplate() {
     label("Current", 330, 6, 384);
     label("Optimized", 388, 6, 442);
     for (int r = 0; r < kOptimizeRows; ++r) {
-        const int y = kParamTop + r * kRowHeight, b = y + 11;
+        const int y = kParamTop + r * kOptimizeRowHeight, b = y + 11;
         c.push_back({ControlKind::PushButton, kOptDelParam + r, "-", Rect{4, y, 15, b}});
         c.push_back({ControlKind::PushButton, kOptInsParam + r, "+", Rect{16, y, 27, b}});
         c.push_back({ControlKind::PushButton, kOptGetParam + r, "Get", Rect{28, y, 50, b}});
@@ -64,7 +64,7 @@ platform::DialogTemplate OptimizeTemplate() {
         c.push_back({ControlKind::Edit, kOptCurrent + r, "", Rect{330, y, 386, b}, platform::kCtlReadOnly});
         c.push_back({ControlKind::Edit, kOptOptimized + r, "", Rect{388, y, 444, b}, platform::kCtlReadOnly});
     }
-    c.push_back({ControlKind::ScrollBar, kOptParamScroll, "", Rect{446, kParamTop, 454, kParamTop + 4 * kRowHeight - 2},
+    c.push_back({ControlKind::ScrollBar, kOptParamScroll, "", Rect{446, kParamTop, 454, kParamTop + 4 * kOptimizeRowHeight - 2},
                  platform::kCtlVertical});
     label("That", 4, 80, 60);
     label("Performance Function Expression", 108, 80, 270);
@@ -73,7 +73,7 @@ platform::DialogTemplate OptimizeTemplate() {
     label("Optimized", 378, 80, 424);
     label("Error", 430, 80, 476);
     for (int r = 0; r < kOptimizeRows; ++r) {
-        const int y = kGoalTop + r * kRowHeight, b = y + 11;
+        const int y = kGoalTop + r * kOptimizeRowHeight, b = y + 11;
         c.push_back({ControlKind::ComboList, kOptThat + r, "", Rect{4, y, 60, b}});
         c.push_back({ControlKind::PushButton, kOptDelGoal + r, "-", Rect{62, y, 73, b}});
         c.push_back({ControlKind::PushButton, kOptInsGoal + r, "+", Rect{74, y, 85, b}});
@@ -84,9 +84,9 @@ platform::DialogTemplate OptimizeTemplate() {
         c.push_back({ControlKind::Edit, kOptGoalOptimized + r, "", Rect{378, y, 428, b}, platform::kCtlReadOnly});
         c.push_back({ControlKind::Edit, kOptError + r, "", Rect{430, y, 480, b}, platform::kCtlReadOnly});
     }
-    c.push_back({ControlKind::ScrollBar, kOptGoalScroll, "", Rect{482, kGoalTop, 490, kGoalTop + 4 * kRowHeight - 2},
+    c.push_back({ControlKind::ScrollBar, kOptGoalScroll, "", Rect{482, kGoalTop, 490, kGoalTop + 4 * kOptimizeRowHeight - 2},
                  platform::kCtlVertical});
-    const int y = kGoalTop + 4 * kRowHeight + 6;
+    const int y = kGoalTop + 4 * kOptimizeRowHeight + 6;
     c.push_back({ControlKind::GroupBox, 0, "Method", Rect{4, y, 104, y + 38}});
     c.push_back({ControlKind::RadioButton, kOptStandard, "Standard Powell", Rect{10, y + 11, 100, y + 21}, platform::kCtlGroup});
     c.push_back({ControlKind::RadioButton, kOptStepping, "Stepping Powell", Rect{10, y + 24, 100, y + 34}});

@@ -22,7 +22,7 @@ using platform::ControlKind;
 using platform::Notify;
 using platform::Rect;
 
-constexpr int kRowHeight = 12;
+constexpr int kVariableRowHeight = 12;
 constexpr int kRowsTop = 30;
 constexpr int kMsgIcQuestion = 13660;
 
@@ -32,11 +32,11 @@ platform::DialogTemplate StateVariablesTemplate() {
     platform::DialogTemplate t{5400, "State Variables Editor", {420, 160}, {}};
     auto& c = t.controls;
     c.push_back({ControlKind::Static, kSvTitle, "", Rect{6, 4, 400, 13}});
-    c.push_back({ControlKind::GroupBox, 5407, "Node Voltages", Rect{4, 16, 150, kRowsTop + 8 * kRowHeight + 2}});
-    c.push_back({ControlKind::GroupBox, 5408, "Inductor Currents", Rect{154, 16, 300, kRowsTop + 8 * kRowHeight + 2}});
-    c.push_back({ControlKind::GroupBox, 5409, "Node Levels", Rect{304, 16, 404, kRowsTop + 8 * kRowHeight + 2}});
+    c.push_back({ControlKind::GroupBox, 5407, "Node Voltages", Rect{4, 16, 150, kRowsTop + 8 * kVariableRowHeight + 2}});
+    c.push_back({ControlKind::GroupBox, 5408, "Inductor Currents", Rect{154, 16, 300, kRowsTop + 8 * kVariableRowHeight + 2}});
+    c.push_back({ControlKind::GroupBox, 5409, "Node Levels", Rect{304, 16, 404, kRowsTop + 8 * kVariableRowHeight + 2}});
     for (int r = 0; r < kStateVariableRows; ++r) {
-        const int y = kRowsTop + r * kRowHeight, b = y + 10;
+        const int y = kRowsTop + r * kVariableRowHeight, b = y + 10;
         c.push_back({ControlKind::Static, kSvNodeName + r, "", Rect{10, y + 1, 78, b}});
         c.push_back({ControlKind::Edit, kSvNodeValue + r, "", Rect{80, y, 146, b}});
         c.push_back({ControlKind::Static, kSvInductorName + r, "", Rect{160, y + 1, 228, b}});
@@ -44,8 +44,8 @@ platform::DialogTemplate StateVariablesTemplate() {
         c.push_back({ControlKind::Static, kSvDigitalName + r, "", Rect{310, y + 1, 378, b}});
         c.push_back({ControlKind::Edit, kSvDigitalValue + r, "", Rect{380, y, 400, b}});
     }
-    c.push_back({ControlKind::ScrollBar, kSvScroll, "", Rect{406, 20, 414, kRowsTop + 8 * kRowHeight}, platform::kCtlVertical});
-    const int y = kRowsTop + 8 * kRowHeight + 8;
+    c.push_back({ControlKind::ScrollBar, kSvScroll, "", Rect{406, 20, 414, kRowsTop + 8 * kVariableRowHeight}, platform::kCtlVertical});
+    const int y = kRowsTop + 8 * kVariableRowHeight + 8;
     const char* names[] = {"&Close", "Clear", "Read", "Write", "Print", ".IC", "&Help..."};
     const int ids[] = {kSvClose, kSvClear, kSvRead, kSvWrite, kSvPrint, kSvIc, 9};
     for (int i = 0; i < 7; ++i)

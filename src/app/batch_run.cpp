@@ -24,7 +24,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kMsgCommandLineError = 10150;
 constexpr int kLogHeader1 = 13371, kLogHeader2 = 13372, kLogRunTotal = 13373, kLogElapsed = 13374;
 constexpr int kEndOfFile = 15007;
 constexpr size_t kMaxLine = 1000;

@@ -11,6 +11,7 @@
 #include "foundation/number_format.h"
 #include "foundation/numbers.h"
 #include "foundation/profile.h"
+#include "netlist/define_table.h"
 #include "sim/engine/run_helpers.h"
 
 namespace ob7 {
@@ -28,7 +29,6 @@ int SerializeCalculatorHistory(Profile& profile) { return CalculatorHistory().Se
 namespace {
 
 constexpr int kAnalysisMaskNumeric = 8;
-constexpr int kMainScope = 1;
 
 std::string MessageText(int code) {
     char buffer[2000];

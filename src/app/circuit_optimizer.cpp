@@ -211,7 +211,7 @@ std::string PerformanceCall() {
     return call + ")";
 }
 
-OptimizeDialogHost MakeHost(int kind) {
+OptimizeDialogHost MakeOptimizeHost(int kind) {
     OptimizeDialogHost host;
     TextCircuitAnalysis* circuit = ActiveAnalysisCircuit();
     AnalysisSetup* setup = ActiveAnalysisSetup();
@@ -312,7 +312,7 @@ int SerializeOptimizerTolerances(Profile& profile) {
 }
 
 void ConnectCircuitOptimizer(CG2DFrame& frame) {
-    ConnectOptimizeDialog(frame, [](int kind) { return MakeHost(kind); });
+    ConnectOptimizeDialog(frame, [](int kind) { return MakeOptimizeHost(kind); });
 }
 
 }  // namespace ob7

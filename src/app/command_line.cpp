@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "foundation/text_functions.h"
 
 #include <cctype>
 #include <cstring>
@@ -8,16 +9,11 @@ namespace ob7 {
 
 namespace {
 
-void Trim(std::string& text) {
+void TrimInPlace(std::string& text) {
     size_t a = text.find_first_not_of(' ');
     if (a == std::string::npos) { text.clear(); return; }
     size_t b = text.find_last_not_of(' ');
     text = text.substr(a, b - a + 1);
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // End of the blank-delimited token that begins at `from`.
@@ -64,13 +60,13 @@ std::string SplitFirstWord(std::string& text) {
         }
         break;
     }
-    Trim(text);
+    TrimInPlace(text);
     return word;
 }
 
 int FindSwitch(std::string& text, const char* name) {
-    const std::string upper = Upper(text);
-    const std::string wanted = Upper(name);
+    const std::string upper = UpperCased(text);
+    const std::string wanted = UpperCased(name);
     const size_t length = wanted.size();
     int result = -1;
     // The first place where the switch text begins inside a switch token decides.
@@ -91,14 +87,14 @@ int FindSwitch(std::string& text, const char* name) {
         }
         i = end;
     }
-    Trim(text);
+    TrimInPlace(text);
     return result;
 }
 
 StartupOptions ParseCommandLine(const std::string& commandLine) {
     StartupOptions o;
     std::string text = commandLine;
-    Trim(text);
+    TrimInPlace(text);
     std::string first = SplitFirstWord(text);
     if (!first.empty() && first[0] == '@') {
         if (FindSwitch(text, "/PC") >= 0) o.printCircuit = true;
@@ -109,7 +105,7 @@ StartupOptions ParseCommandLine(const std::string& commandLine) {
         const bool retrieve = FindLetterSwitch(text, 'R') >= 0;
         o.batchMode = save ? 2 : retrieve ? 1 : 8;
         o.commandFile = first.substr(1);
-        Trim(o.commandFile);
+        TrimInPlace(o.commandFile);
     } else {
         if (FindLetterSwitch(text, 'T') >= 0) o.startupAnalysis = 0;
         if (FindLetterSwitch(text, 'A') >= 0) o.startupAnalysis = 1;

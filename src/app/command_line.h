@@ -8,6 +8,9 @@
 
 namespace ob7 {
 
+// The message of a command line the program cannot read: "Error in command line '%s'."
+constexpr int kMsgCommandLineError = 10150;
+
 // Splits the first word off `text`: a quoted word runs to the next quote (the rest of
 // the text when none), switch tokens ("/T", "/T/A") are stepped over and stay in the
 // text, any other word runs to the next blank (a "/" inside it belongs to the path; a

@@ -24,7 +24,7 @@ constexpr FormatControl kFormatControls[8] = {
     {18976, 19751, 6, "Optimizer Values"}, {19756, 19755, 7, "Watch Values"},
 };
 
-int KindOf(int windowType) { return windowType == 5 ? 0 : windowType == 19 ? 1 : 2; }
+int LookKindOf(int windowType) { return windowType == 5 ? 0 : windowType == 19 ? 1 : 2; }
 
 // Which controls each template has: Z only for 3-D, optimizer and watch only for 2-D.
 bool HasFormat(int kind, int slot) {
@@ -34,7 +34,7 @@ bool HasFormat(int kind, int slot) {
 }
 
 platform::DialogTemplate FormatsTemplate(int windowType) {
-    const int kind = KindOf(windowType);
+    const int kind = LookKindOf(windowType);
     static constexpr int kIds[3] = {15687, 15686, 14590};
     platform::DialogTemplate t{kIds[kind], "Scales and Formats", {300, 190}, {}};
     int row = 0;
@@ -75,7 +75,7 @@ bool CDefaultsHostPage::OnInitDialog() {
 }
 
 CPlotFormatsPage::CPlotFormatsPage(int type)
-    : CPropertyPage2(FormatsTemplate(type)), windowType(type), kind_(KindOf(type)) {
+    : CPropertyPage2(FormatsTemplate(type)), windowType(type), kind_(LookKindOf(type)) {
     for (const FormatControl& c : kFormatControls)
         OnCommand(c.button, [this, slot = c.slot](int) {
             CNumFormatDlg dialog(this, working[slot]);

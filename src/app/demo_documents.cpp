@@ -37,7 +37,7 @@ std::string TemporaryName(const std::string& title) {
     }
 }
 
-void Close(CIODraw* document) {
+void CloseDemoDocument(CIODraw* document) {
     document->SetModified(0);
     if (document->frame) document->frame->Close();
 }
@@ -58,13 +58,13 @@ bool SaveDocumentsForDemo(std::vector<SavedDocument>& saved) {
             return false;
         }
         saved.push_back(record);
-        Close(document);
+        CloseDemoDocument(document);
     }
     return true;
 }
 
 void CloseDemoDocuments() {
-    for (CIODraw* document : OpenDocuments()) Close(document);
+    for (CIODraw* document : OpenDocuments()) CloseDemoDocument(document);
 }
 
 void RestoreDocumentsAfterDemo(std::vector<SavedDocument>& saved) {

@@ -13,6 +13,7 @@
 #include "app/settings_profile.h"
 #include "app/tool_buttons.h"
 #include "foundation/message_codes.h"
+#include "foundation/numbers.h"
 #include "libraries/component_library.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -33,7 +34,7 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyPause = 19, kKeyEscape = 27, kKeyP = 'P';
+constexpr int kKeyEnter = 13, kKeyP = 'P';
 constexpr int kDemoMessageBox = 3889;
 
 // The window that receives the script's input: the open dialog (or the active page of

@@ -19,7 +19,6 @@ namespace ob7 {
 namespace {
 
 constexpr size_t kLongestValue = 100;
-constexpr int kMainScope = 1;
 
 // A report's message box runs the message loop, which must not start another evaluation.
 bool evaluating = false;

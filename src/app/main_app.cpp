@@ -6,6 +6,7 @@
 
 #include "app/about_box.h"
 #include "app/auto_save.h"
+#include "app/command_line.h"
 #include "app/probe_mode.h"
 #include "app/batch_circuit_host.h"
 #include "app/batch_run.h"
@@ -50,7 +51,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kMsgCommandLineError = 10150;
 
 // Without a display nothing may wait for an answer: messages go to standard error and
 // take their default button.

@@ -431,7 +431,7 @@ void CMainFrame::MapCommands() {
         else if (CMDIFrame* frame = CreateTextWindow(path)) frame->ShowAs(platform::ShowState::Maximized);
     });
     SetHandler(17330, [](int) { OpenCalculator(); });
-    SetHandler(18410, [](int) { RunPreferences(); });
+    SetHandler(18410, [](int) { ShowPreferencesDialog(); });
     SetHandler(18408, [](int) { ShowGlobalSettings(); });
     SetHandler(11400, [](int) { RunFileNew(); });
     SetHandler(11100, [](int) { RunPathsDialog(); });

@@ -10,7 +10,7 @@ namespace {
 using platform::ControlKind;
 constexpr int kNameEdit = 115, kShowBox = 1008;
 
-platform::DialogTemplate PalettesTemplate() {
+platform::DialogTemplate ComponentPalettesTemplate() {
     platform::DialogTemplate t{10188, "Component Palettes", {350, 210}, {}};
     t.controls.push_back({ControlKind::Static, 0, "Palette name", {30, 6, 200, 16}});
     for (int k = 0; k < CPaletteBar::kCount; ++k) {
@@ -32,7 +32,7 @@ void ShowPalette(int k, int wanted) {
 
 }  // namespace
 
-CPalettesPage::CPalettesPage() : CPropertyPage2(PalettesTemplate()) {}
+CPalettesPage::CPalettesPage() : CPropertyPage2(ComponentPalettesTemplate()) {}
 
 bool CPalettesPage::OnInitDialog() {
     CPropertyPage2::OnInitDialog();

@@ -9,6 +9,7 @@
 
 #include "app/compile_error_place.h"
 #include "app/main_frame.h"
+#include "foundation/text_functions.h"
 #include "libraries/attribute_ids.h"
 #include "circuit/views/find_dialog.h"
 #include "circuit/views/text_window.h"
@@ -32,11 +33,10 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kMainScope = 1;
 constexpr int kMsgFileMissing = 16000 + 2;  // the runtime library's "No such file or directory"
 constexpr int kLongestLine = 399;
 
-std::string Trim(const std::string& s)
+std::string TrimWhite(const std::string& s)
 {
     const size_t a = s.find_first_not_of(" \t\r\n");
     if (a == std::string::npos)
@@ -44,17 +44,10 @@ std::string Trim(const std::string& s)
     return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
 }
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string Unquoted(std::string s)
 {
     s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
-    return Trim(s);
+    return TrimWhite(s);
 }
 
 bool StartsWithWord(const std::string& line, const char* word)
@@ -85,7 +78,7 @@ public:
         std::string out;
         if (text.empty() || SubstituteDefines(circuit.tables, out, kMainScope, text, false) != 0)
             return text;
-        return out == Upper(text) ? text : out;
+        return out == UpperCased(text) ? text : out;
     }
 
 private:
@@ -143,7 +136,7 @@ void OpenTextFile(CCTDraw& view, const std::string& path, int line = -1)
 bool OpenMacroFile(CCTDraw& view, const std::string& name)
 {
     const std::string folder = view.document->path.empty() ? std::string() : GetFileDriveDir(view.document->path);
-    const std::string path = ResolveMacroFileName(Trim(name), folder);
+    const std::string path = ResolveMacroFileName(TrimWhite(name), folder);
     if (path.empty() || CheckFileExists(path) != 0)
         return false;
     return OpenFileByKind(path, kDrawSchematic) != nullptr;
@@ -159,9 +152,9 @@ int OwnSubcktLine(const std::string& text, const std::string& name)
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        std::string l = Trim(text.substr(start, end - start));
+        std::string l = TrimWhite(text.substr(start, end - start));
         if (StartsWithWord(l, ".SUBCKT")) {
-            const std::string rest = Trim(l.substr(7));
+            const std::string rest = TrimWhite(l.substr(7));
             const std::string word = rest.substr(0, rest.find_first_of(" \t"));
             if (strcasecmp(word.c_str(), name.c_str()) == 0)
                 return line;
@@ -183,7 +176,7 @@ bool ShowSubckt(CCTDraw& view, InfoCircuit& info, const std::string& name)
     }
     int error = 0;
     LibrarySearchResult found;
-    if (FindModelOrSubckt(info.circuit.tables, 0, Upper(name), kFindSubcktFile, &error, &found) < 0 || found.fileName.empty())
+    if (FindModelOrSubckt(info.circuit.tables, 0, UpperCased(name), kFindSubcktFile, &error, &found) < 0 || found.fileName.empty())
         return false;
     OpenTextFile(view, found.fileName, std::max(0, found.line));
     return true;
@@ -213,10 +206,10 @@ void ShowDefine(CCTDraw& view, InfoCircuit& info, const std::string& symbol)
     if (symbol.empty())
         return;
     const DefineTable& table = info.circuit.tables.defines;
-    const int index = FindDefineIndex(table, kMainScope, Upper(symbol));
+    const int index = FindDefineIndex(table, kMainScope, UpperCased(symbol));
     const DefineEntry* entry = index >= 0 && static_cast<size_t>(kMainScope) < table.rows.size()
                                    ? &table.rows[static_cast<size_t>(kMainScope)][static_cast<size_t>(index)]
-                                   : FindDefineByName(table, Upper(symbol));
+                                   : FindDefineByName(table, UpperCased(symbol));
     if (entry && entry->origin.line >= 0)
         ShowStatementPlace(view, std::string(), entry->origin.line);
 }
@@ -264,7 +257,7 @@ void ShowPartInfo(CCirDraw& view, const HitRecord& hit)
         return;
     case CT_MACRO: {
         std::string name = info.Substituted(AttrText(part, ATTR_FILE));
-        name = Trim(name.substr(0, name.find('(')));
+        name = TrimWhite(name.substr(0, name.find('(')));
         if (OpenMacroFile(view, name) || ShowSubckt(view, info, GetFileTitle(name)))
             return;
         ReportMissingFile(view, name);
@@ -289,7 +282,7 @@ void ShowPartInfo(CCirDraw& view, const HitRecord& hit)
     }
     const int modelType = ComponentTypeTable[type].modelType;
     const int attr = ComponentTypeTable[type].domain == 1 ? ATTR_TIMING_MODEL : ATTR_MODEL;
-    const std::string name = Upper(info.Substituted(AttrText(part, attr)));
+    const std::string name = UpperCased(info.Substituted(AttrText(part, attr)));
     int error = 0;
     const int index = modelType < 0 || name.empty()
                           ? -1
@@ -312,7 +305,7 @@ void RunTextAreaLine(CCTDraw& view, int line)
         return std::string(text);
     };
     // A '+' line continues the statement above it: the statement is read whole.
-    while (line > 0 && Trim(lineText(line)).rfind('+', 0) == 0)
+    while (line > 0 && TrimWhite(lineText(line)).rfind('+', 0) == 0)
         --line;
     auto uncommented = [&](int n) {
         const std::string l = lineText(n);
@@ -320,7 +313,7 @@ void RunTextAreaLine(CCTDraw& view, int line)
     };
     std::string text = uncommented(line);
     for (int next = line + 1; next < view.textArea.GetLineCount(); ++next) {
-        const std::string more = Trim(uncommented(next));
+        const std::string more = TrimWhite(uncommented(next));
         if (more.rfind('+', 0) != 0)
             break;
         text += ' ' + more.substr(1);
@@ -335,17 +328,17 @@ void RunTextLine(CCTDraw& view, const std::string& line, bool fromTextArea)
     InfoCircuit info(view);
     if (info.code)
         return;
-    std::string text = Trim(line);
+    std::string text = TrimWhite(line);
     if (text.empty())
         return;
     if (fromTextArea && (text[0] == 'x' || text[0] == 'X')) {
         // A subcircuit call: its last word, before any TEXT: or PARAMS: part.
-        std::string call = Upper(text);
+        std::string call = UpperCased(text);
         std::replace(call.begin(), call.end(), '\t', ' ');
         for (const char* cut : {";", " TEXT:", " PARAMS:"})
             if (const size_t at = call.find(cut); at != std::string::npos)
                 call.resize(at);
-        call = Trim(call);
+        call = TrimWhite(call);
         const size_t blank = call.find_last_of(' ');
         if (blank != std::string::npos)
             ShowSubckt(view, info, call.substr(blank + 1));
@@ -354,12 +347,12 @@ void RunTextLine(CCTDraw& view, const std::string& line, bool fromTextArea)
     if (text[0] != '.')
         return;
     const size_t keywordEnd = text.find_first_of(" \t");
-    const std::string keyword = Upper(text.substr(0, keywordEnd));
-    const std::string rest = keywordEnd == std::string::npos ? std::string() : Trim(text.substr(keywordEnd));
+    const std::string keyword = UpperCased(text.substr(0, keywordEnd));
+    const std::string rest = keywordEnd == std::string::npos ? std::string() : TrimWhite(text.substr(keywordEnd));
     if (keyword == ".LIB" || keyword == ".LIBRARY") {
         std::string name = rest;
         NormalizeLibraryName(name);
-        const std::string extension = Upper(GetFileExtension(name));
+        const std::string extension = UpperCased(GetFileExtension(name));
         if (extension == ".LBR")
             OpenFileByKind(name, kDrawModelLibrary);
         else
@@ -371,8 +364,8 @@ void RunTextLine(CCTDraw& view, const std::string& line, bool fromTextArea)
         const size_t nameEnd = rest.find_first_of(" \t");
         if (nameEnd == std::string::npos)
             return;
-        std::string file = Trim(rest.substr(nameEnd));
-        file = Trim(file.substr(0, file.find('(')));
+        std::string file = TrimWhite(rest.substr(nameEnd));
+        file = TrimWhite(file.substr(0, file.find('(')));
         if (!OpenMacroFile(view, file))
             ReportMissingFile(view, file);
     }

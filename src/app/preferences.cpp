@@ -55,7 +55,7 @@ const FlagRow kCommonFlags[11] = {
     {19718, "Automatically Add Opamp Power Supplies", &FramePreferences::addOpampSupplies},
 };
 constexpr int kCheckDCPath = 19722, kAddDCPath = 19713;
-constexpr int kThreshold = 19724, kFileListSize = 19725, kWarningTime = 19726, kGrids = 19731, kDefault = 19730;
+constexpr int kThreshold = 19724, kFileListSize = 19725, kWarningTime = 19726, kGrids = 19731, kDefaultSettings = 19730;
 
 const FlagRow kWarnings[6] = {
     {19702, "File", &FramePreferences::fileWarning},
@@ -108,13 +108,13 @@ platform::DialogTemplate CommonTemplate() {
         t.controls.push_back({ControlKind::Static, 0, f.label, {f.x, 163, f.x + f.labelWidth, 172}});
         t.controls.push_back({ControlKind::Edit, f.id, "", {f.x, 174, f.x + f.width, 186}});
     }
-    t.controls.push_back({ControlKind::PushButton, kDefault, "Default", {294, 192, 344, 206}});
+    t.controls.push_back({ControlKind::PushButton, kDefaultSettings, "Default", {294, 192, 344, 206}});
     return t;
 }
 
 constexpr int kFirstColourButton = 19816, kColourButtons = 48, kPaletteDefault = 19999;
 
-platform::DialogTemplate PalettesTemplate() {
+platform::DialogTemplate ColourPalettesTemplate() {
     platform::DialogTemplate t{18413, "Color Palettes", {350, 210}, {}};
     t.controls.push_back({ControlKind::GroupBox, 0, "User Colors", {6, 4, 344, 146}});
     for (int i = 0; i < kColourButtons; ++i) {
@@ -173,7 +173,7 @@ void SetDefaultCommonOptions() {
 }
 
 CCommonOptionsPage::CCommonOptionsPage() : CPropertyPage2(CommonTemplate()) {
-    OnCommand(kDefault, [this](int) { OnDefault(); });
+    OnCommand(kDefaultSettings, [this](int) { OnDefault(); });
 }
 
 bool CCommonOptionsPage::OnInitDialog() {
@@ -244,7 +244,7 @@ void CCommonOptionsPage::OnDefault() {
     SetModified(true);
 }
 
-CColorPalettesPage::CColorPalettesPage() : CPropertyPage2(PalettesTemplate()) {
+CColorPalettesPage::CColorPalettesPage() : CPropertyPage2(ColourPalettesTemplate()) {
     for (int i = 0; i < kColourButtons; ++i)
         OnCommand(kFirstColourButton + i, [this](int id) { EditEntry(id - 19800); });
     OnCommand(kPaletteDefault, [this](int) {
@@ -416,7 +416,7 @@ CPreferencesSheet::CPreferencesSheet() : CPropertySheet2("Preferences") {
     AddPage(componentPalettes);
 }
 
-int RunPreferences() {
+int ShowPreferencesDialog() {
     CPreferencesSheet sheet;
     int result = sheet.DoModal();
     // Number formats may have changed: the schematics show their values again.

@@ -125,6 +125,6 @@ public:
 
 // Options/Preferences...: runs the sheet; the profile is saved and the status bar
 // follows its settings however the sheet ends.
-int RunPreferences();
+int ShowPreferencesDialog();
 
 }  // namespace ob7

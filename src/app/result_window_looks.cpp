@@ -12,7 +12,7 @@ namespace {
 enum : int {
     kMcWindowBackground = kFontFirstMonteCarlo, kMcFont, kMcObject, kMcSelect, kMcSelectBox, kMcGrid,
     kMcGraphBackground, kMcBarFront, kMcBarSide,
-    k3DWindowBackground, k3DFont, k3DObject, k3DSelect, k3DSelectBox, k3DGrid, k3DPlaneX, k3DPlaneY, k3DPlaneZ,
+    k3DWindowBackground, k3DFont, k3DObject, k3DSelect, k3DSelectBox, k3DGridLines, k3DPlaneX, k3DPlaneY, k3DPlaneZ,
     k3DWireGrid
 };
 static_assert(k3DFont == int{kFont3D} && kMcFont == int{kFontMonteCarlo} && k3DWireGrid + 1 == int{kFontFirstText});
@@ -28,7 +28,7 @@ void PassResultWindowLooksOn() {
     s.objectFont = DisplayFontTable[k3DObject];
     s.select = ColourOf(k3DSelect);
     s.selectBox = ColourOf(k3DSelectBox);
-    s.grid = ColourOf(k3DGrid);
+    s.grid = ColourOf(k3DGridLines);
     for (int axis = 0; axis < 3; ++axis) {
         s.planes[axis] = ColourOf(k3DPlaneX + axis);
         s.scale[axis] = PlotFormats.scale[2][axis];

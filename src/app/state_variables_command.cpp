@@ -20,7 +20,7 @@ namespace ob7 {
 namespace {
 
 // The print-out in a text window of its own, read afresh.
-void ShowTextFile(const std::string& path) {
+void ShowStateVariablesFile(const std::string& path) {
     CTxtFrame* frame = CreateTextWindow(path);
     if (!frame) return;
     if (ReloadTextFromFile(frame->view) != 0) {
@@ -31,7 +31,7 @@ void ShowTextFile(const std::string& path) {
     frame->Activate();
 }
 
-StateVariablesHost MakeHost(int kind) {
+StateVariablesHost MakeStateVariablesHost(int kind) {
     StateVariablesHost host;
     TextCircuitAnalysis* circuit = ActiveAnalysisCircuit();
     if (!circuit) return host;
@@ -62,14 +62,14 @@ StateVariablesHost MakeHost(int kind) {
         view->OnDocumentChanged();
         ReloadActiveAnalysisCircuit();
     };
-    host.showFile = ShowTextFile;
+    host.showFile = ShowStateVariablesFile;
     return host;
 }
 
 }  // namespace
 
 void ConnectStateVariablesEditor(CG2DFrame& frame) {
-    frame.openStateVariables = [](int kind) { ShowStateVariablesEditor(MakeHost(kind)); };
+    frame.openStateVariables = [](int kind) { ShowStateVariablesEditor(MakeStateVariablesHost(kind)); };
     frame.stateVariablesOpen = [] { return CStateVariablesDlg::Open() != nullptr; };
 }
 

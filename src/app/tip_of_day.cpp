@@ -6,7 +6,7 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kPanel = 6504, kNext = 6501, kShow = 6502, kPrevious = 6503, kClose = 8;
+constexpr int kPanel = 6504, kNext = 6501, kShow = 6502, kPrevious = 6503, kCloseTip = 8;
 constexpr int kBodyHeight = -13;  // the system font's character height
 
 platform::DialogTemplate TipTemplate() {
@@ -16,7 +16,7 @@ platform::DialogTemplate TipTemplate() {
     t.controls.push_back({ControlKind::CheckBox, kShow, "&Show tips at startup", {7, 131, 100, 143}});
     t.controls.push_back({ControlKind::PushButton, kPrevious, "&Previous  Tip", {103, 129, 155, 143}});
     t.controls.push_back({ControlKind::PushButton, kNext, "&Next Tip", {158, 129, 210, 143}});
-    t.controls.push_back({ControlKind::DefPushButton, kClose, "&Close", {213, 129, 263, 143}});
+    t.controls.push_back({ControlKind::DefPushButton, kCloseTip, "&Close", {213, 129, 263, 143}});
     return t;
 }
 
@@ -25,7 +25,7 @@ platform::DialogTemplate TipTemplate() {
 CTipDlg::CTipDlg(int show) : CDialog2(TipTemplate()), showAtStartup(show) {
     OnCommand(kNext, [this](int) { Step(1); });
     OnCommand(kPrevious, [this](int) { Step(-1); });
-    OnCommand(kClose, [this](int) {
+    OnCommand(kCloseTip, [this](int) {
         ++Tip.index;
         TakeCheckBox();
         EndDialogSavePos(1);
@@ -37,7 +37,7 @@ bool CTipDlg::OnInitDialog() {
     CheckButton(kShow, showAtStartup ? 1 : 0);
     text = LoadTipText();
     InvalidateItem(kPanel);
-    FocusItem(kClose);
+    FocusItem(kCloseTip);
     return false;
 }
 

@@ -73,7 +73,7 @@ double ConvertScaleTo520(double scale)
 
 namespace {
 
-const char kAnalysisLetters[3] = {'T', 'A', 'D'};
+const char kPreviewLetters[3] = {'T', 'A', 'D'};
 
 // Sections the reader knows; the first letter is the quick filter.
 enum SectionId {
@@ -1160,7 +1160,7 @@ int CircuitFile::PageSection()
             Entry("Name", p.name);
             for (int a = 0; a < 3; ++a)
                 if (PrintPreviewWritten(p.preview[a]))
-                    Entry(Fmt("%c.PrintPreview", kAnalysisLetters[a]).c_str(), PrintPreviewText(p.preview[a]));
+                    Entry(Fmt("%c.PrintPreview", kPreviewLetters[a]).c_str(), PrintPreviewText(p.preview[a]));
             for (int pane = 0; pane < 4; ++pane) {
                 if (!p.hasView[pane])
                     continue;
@@ -1201,10 +1201,10 @@ int CircuitFile::PageSection()
             pages[target].gridX = static_cast<int32_t>(ToLong(f[0]));
             pages[target].gridY = f.size() > 1 ? static_cast<int32_t>(ToLong(f[1])) : 0;
         } else if (key.size() == 14 && key.compare(1, 13, ".PRINTPREVIEW") == 0) {
-            const char* letter = std::find(kAnalysisLetters, kAnalysisLetters + 3, key[0]);
-            if (letter == kAnalysisLetters + 3)
+            const char* letter = std::find(kPreviewLetters, kPreviewLetters + 3, key[0]);
+            if (letter == kPreviewLetters + 3)
                 continue;
-            ParsePrintPreview(value, pages[target].preview[letter - kAnalysisLetters]);
+            ParsePrintPreview(value, pages[target].preview[letter - kPreviewLetters]);
         }
     }
     return 0;
@@ -1253,17 +1253,17 @@ int CircuitFile::PrinterSection()
     if (writing_) {
         Header("Printer");
         for (int a = 0; a < 3; ++a) {
-            Entry(Fmt("%c.AutoTile", kAnalysisLetters[a]).c_str(), doc_->printAutoTile[a] ? "Yes" : "No");
-            Entry(Fmt("%c.BlackBorder", kAnalysisLetters[a]).c_str(), doc_->printBlackBorder[a] ? "Yes" : "No");
+            Entry(Fmt("%c.AutoTile", kPreviewLetters[a]).c_str(), doc_->printAutoTile[a] ? "Yes" : "No");
+            Entry(Fmt("%c.BlackBorder", kPreviewLetters[a]).c_str(), doc_->printBlackBorder[a] ? "Yes" : "No");
         }
         return 0;
     }
     std::string key, value;
     while (NextEntry(key, value)) {
         for (int a = 0; a < 3; ++a) {
-            if (EqualNoCase(key, Fmt("%c.AutoTile", kAnalysisLetters[a])))
+            if (EqualNoCase(key, Fmt("%c.AutoTile", kPreviewLetters[a])))
                 doc_->printAutoTile[a] = IsYes(value.c_str()) ? 1 : 0;
-            else if (EqualNoCase(key, Fmt("%c.BlackBorder", kAnalysisLetters[a])))
+            else if (EqualNoCase(key, Fmt("%c.BlackBorder", kPreviewLetters[a])))
                 doc_->printBlackBorder[a] = IsYes(value.c_str()) ? 1 : 0;
         }
     }

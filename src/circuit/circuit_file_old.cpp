@@ -6,6 +6,7 @@
 #include "circuit/circuit_file.h"
 #include "circuit/file_values.h"
 #include "circuit/old_conversions.h"
+#include "circuit/old_layout.h"
 #include "foundation/messages.h"
 #include "foundation/profile.h"
 #include "foundation/text_functions.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr int kMsgVersion4Macro = 13505;
 constexpr int kMsgVersion4Nodes = 13503;
 constexpr int kMsgAlreadyReported = 15055;
-constexpr int kMaxOldFaces = 256;
-constexpr int kMaxOldRows = 1000;
 constexpr int kMaxOldTexts = 64;
 
 // Blanks around a curve row's texts mean nothing (an old "@" became one) and a current
@@ -112,8 +111,6 @@ uint8_t OldColour(int32_t colour)
         return kNoColor;
     return static_cast<uint8_t>(colour < 0 ? 0 : colour & 15);
 }
-
-const char* const kMonitorTitles[3] = {"Transient Analysis", "AC Analysis", "DC Analysis"};
 
 }  // namespace
 

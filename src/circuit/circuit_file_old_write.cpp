@@ -5,6 +5,7 @@
 
 #include "circuit/circuit_file.h"
 #include "circuit/file_values.h"
+#include "circuit/old_layout.h"
 #include "libraries/component_library.h"
 
 #include <algorithm>
@@ -15,12 +16,8 @@ using namespace file_values;
 
 namespace {
 
-// The most faces, attributes of one part and curve rows of one analysis the old reader
-// takes; the writer keeps within them.
-constexpr int kMaxOldFaces = 256;
+// The most attributes of one part the old reader takes; the writer keeps within them.
 constexpr size_t kMaxOldAttrs = 4096;
-constexpr size_t kMaxOldRows = 1000;
-const char* const kMonitorTitles[3] = {"Transient Analysis", "AC Analysis", "DC Analysis"};
 
 // The serial values: each followed by ',' or, ending its line, by a line end.
 class OldWriter {
@@ -185,7 +182,7 @@ void CircuitFile::WriteOldLayout()
     for (int a = 0; a < 3; ++a) {
         w.Marker(Fmt("%s monitor", kMonitorTitles[a]).c_str());
         const AnalysisSetup& s = d.analyses[a];
-        const size_t rows = std::min(s.rows.size(), kMaxOldRows);
+        const size_t rows = std::min(s.rows.size(), static_cast<size_t>(kMaxOldRows));
         w.End(static_cast<long>(rows));
         w.End(5);
         for (size_t r = 0; r < rows; ++r) {

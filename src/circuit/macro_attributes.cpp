@@ -12,7 +12,7 @@ MacroFileLocator LocateMacroFile = DefaultMacroFileLocation;
 
 namespace {
 
-std::string Trim(const std::string& s)
+std::string TrimWhite(const std::string& s)
 {
     size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos)
@@ -24,7 +24,7 @@ std::string Trim(const std::string& s)
 bool IsParametersStatement(const std::string& text)
 {
     static const std::string keyword = ".PARAMETERS";
-    std::string t = Trim(text);
+    std::string t = TrimWhite(text);
     if (t.size() < keyword.size() || !EqualNoCase(t.substr(0, keyword.size()), keyword))
         return false;
     return t.size() == keyword.size() || !std::isalnum(static_cast<unsigned char>(t[keyword.size()]));
@@ -46,19 +46,19 @@ std::vector<std::string> SplitArguments(const std::string& text)
         if (c == ')' && depth-- == 0)
             break;
         if (c == ',' && depth == 0) {
-            out.push_back(Trim(field));
+            out.push_back(TrimWhite(field));
             field.clear();
             continue;
         }
         field += c;
     }
-    out.push_back(Trim(field));
+    out.push_back(TrimWhite(field));
     return out;
 }
 
 std::string ParameterName(const std::string& declared)
 {
-    return Trim(declared.substr(0, declared.find('=')));
+    return TrimWhite(declared.substr(0, declared.find('=')));
 }
 
 }  // namespace
@@ -108,14 +108,14 @@ std::vector<std::string> ReadMacroParameterList(const std::string& path)
 bool ParseHelpStatement(const std::string& line, std::string& name, std::string& topic)
 {
     static const std::string keyword = ".HELP";
-    const std::string t = Trim(line);
+    const std::string t = TrimWhite(line);
     if (t.size() <= keyword.size() || !EqualNoCase(t.substr(0, keyword.size()), keyword) ||
         !std::isspace(static_cast<unsigned char>(t[keyword.size()])))
         return false;
-    const std::string rest = Trim(t.substr(keyword.size()));
+    const std::string rest = TrimWhite(t.substr(keyword.size()));
     const size_t end = rest.find_first_of(" \t");
     name = rest.substr(0, end);
-    topic = end == std::string::npos ? std::string() : Trim(rest.substr(end));
+    topic = end == std::string::npos ? std::string() : TrimWhite(rest.substr(end));
     if (topic.size() >= 2 && topic.front() == '"' && topic.back() == '"')
         topic = topic.substr(1, topic.size() - 2);
     else
@@ -159,7 +159,7 @@ std::string MacroCallText(CircuitObject& part, const std::vector<std::string>& p
         } else {
             size_t eq = parameters[i].find('=');
             if (eq != std::string::npos)
-                text += Trim(parameters[i].substr(eq + 1));
+                text += TrimWhite(parameters[i].substr(eq + 1));
         }
     }
     return text + ')';
@@ -170,7 +170,7 @@ void ConvertMacroValueAttr(CircuitObject& part, const std::vector<std::string>& 
     AttrNode* value = part.FindAttr(ATTR_VALUE);
     if (!value)
         return;
-    std::string call = Trim(value->value);
+    std::string call = TrimWhite(value->value);
     if (!call.empty() && call.back() == ',')
         call.pop_back();
     int open = 0;
@@ -180,7 +180,7 @@ void ConvertMacroValueAttr(CircuitObject& part, const std::vector<std::string>& 
         call += ')';
     const uint16_t flags = value->flags;
     const FontRef font = value->font;
-    AttrNode& file = part.SetAttr(ATTR_FILE, Trim(call.substr(0, call.find('('))).substr(0, 259));
+    AttrNode& file = part.SetAttr(ATTR_FILE, TrimWhite(call.substr(0, call.find('('))).substr(0, 259));
     file.flags = flags;
     file.font = font;
     const std::vector<std::string> arguments = SplitArguments(call);

@@ -639,7 +639,7 @@ int Builder::Run(const FilterTemplateFile& templates, int n, int order) {
     return 0;
 }
 
-std::string Format(const char* format, auto... args) {
+std::string FormatText(const char* format, auto... args) {
     char buffer[1024];
     std::snprintf(buffer, sizeof buffer, format, args...);
     return buffer;
@@ -690,15 +690,15 @@ void AddFilterModels(const CFilterDesign& d, CircuitDocument& main, CircuitDocum
         // A model of the libraries comes with its own statement; any other name gets an
         // ideal amplifier.
         const std::string known = opampStatement ? opampStatement(d.spec.opampModel) : std::string();
-        text += known.empty() ? Format(".MODEL %s OPA (Level=1 A=1E8 RoutAC=.5m RoutDC=1m)\r\n", d.spec.opampModel) : known;
+        text += known.empty() ? FormatText(".MODEL %s OPA (Level=1 A=1E8 RoutAC=.5m RoutDC=1m)\r\n", d.spec.opampModel) : known;
     }
     CommentOutModel(text, "RM1", "RES");
     CommentOutModel(text, "CM1", "CAP");
-    text += Format(".MODEL RM1 RES (R=1 LOT=%s)\r\n", d.resistorFile.tolerance.c_str());
-    text += Format(".MODEL CM1 CAP (C=1 LOT=%s)\r\n", d.capacitorFile.tolerance.c_str());
+    text += FormatText(".MODEL RM1 RES (R=1 LOT=%s)\r\n", d.resistorFile.tolerance.c_str());
+    text += FormatText(".MODEL CM1 CAP (C=1 LOT=%s)\r\n", d.capacitorFile.tolerance.c_str());
     if (!d.activeFlag) {
         CommentOutModel(text, "IM1", "IND");
-        text += Format(".MODEL IM1 IND (L=1 LOT=%s)\r\n", d.inductorFile.tolerance.c_str());
+        text += FormatText(".MODEL IM1 IND (L=1 LOT=%s)\r\n", d.inductorFile.tolerance.c_str());
     }
     target.text = text;
 }
@@ -717,28 +717,28 @@ std::string FilterDescription(const CFilterDesign& d) {
     std::string text = d.typeCaption + " " + d.responseCaption + " " + circuit + "\r\n";
     const int mode = d.SpecModeOfType();
     if (s.type == kDelay) {
-        text += Format("Gain=%gdB Order=%d Delay=%gs\r\n", s.delay.gain, s.delay.order, s.delay.delay);
+        text += FormatText("Gain=%gdB Order=%d Delay=%gs\r\n", s.delay.gain, s.delay.order, s.delay.delay);
     } else if (mode == 2 && (s.type == kLowPass || s.type == kHighPass)) {
-        text += Format("Gain=%gdB Cutoff Frequency=%gHz Ripple=%gdB Order=%d\r\n", s.lowHighOrder.gain,
+        text += FormatText("Gain=%gdB Cutoff Frequency=%gHz Ripple=%gdB Order=%d\r\n", s.lowHighOrder.gain,
                        s.lowHighOrder.cutoff, s.lowHighOrder.ripple, s.lowHighOrder.order);
     } else if (mode == 2) {
-        text += Format("Gain=%gdB Center Frequency=%gHz Ripple=%gdB Order=%d Q=%g\r\n", s.bandOrder.gain,
+        text += FormatText("Gain=%gdB Center Frequency=%gHz Ripple=%gdB Order=%d Q=%g\r\n", s.bandOrder.gain,
                        s.bandOrder.centre, s.bandOrder.ripple, s.bandOrder.order, s.bandOrder.q);
     } else if (s.type == kLowPass || s.type == kHighPass) {
         const EdgeSpec& e = s.type == kLowPass ? s.lowPass : s.highPass;
-        text += Format("Passband Gain = %g dB  Passband Ripple (R) = %g dB  Passband Frequency (Fc) = %gHz \r\n"
+        text += FormatText("Passband Gain = %g dB  Passband Ripple (R) = %g dB  Passband Frequency (Fc) = %gHz \r\n"
                        "Stopband Attenuation (A) = %g dB  Stopband Frequency (Fs) = %g Hz\r\n",
                        e.gain, e.ripple, e.passband, e.attenuation, e.stopband);
     } else {
         const BandSpec& b = s.type == kBandpass ? s.bandpass : s.notch;
-        text += Format("Center Frequency=%gHz Passband Gain=%gdB Passband Ripple (Kp) = %g dB at Passband (PB) = %g Hz  "
+        text += FormatText("Center Frequency=%gHz Passband Gain=%gdB Passband Ripple (Kp) = %g dB at Passband (PB) = %g Hz  "
                        "Stopband Attenuation (Ks) = %g dB at Stopband (SB) = %g Hz\r\n",
                        b.centre, b.gain, b.ripple, b.passband, b.attenuation, b.stopband);
     }
     if (d.activeFlag)
-        text += Format("Impedance Scale Factor=%g, and OPAMP model=%s", s.impedanceScale, s.opampModel);
+        text += FormatText("Impedance Scale Factor=%g, and OPAMP model=%s", s.impedanceScale, s.opampModel);
     else
-        text += Format("Impedance Scale Factor=%g", s.impedanceScale);
+        text += FormatText("Impedance Scale Factor=%g", s.impedanceScale);
     return text;
 }
 
@@ -832,7 +832,7 @@ void SetupFilterAnalysis(const CFilterDesign& d, CircuitDocument& doc) {
     const std::pair<double, double> range = FrequencySweepRange(d);
     const double high = range.first, low = range.second;
     AnalysisSetup& ac = doc.analyses[1];
-    ac.limits[0] = Format("%.10g,%.10g", high, low);
+    ac.limits[0] = FormatText("%.10g,%.10g", high, low);
     ac.limits[1] = std::to_string(d.options.dataPoints);
     ac.options = 0x2078;
     ac.rows.clear();
@@ -845,7 +845,7 @@ void SetupFilterAnalysis(const CFilterDesign& d, CircuitDocument& doc) {
         r.options = 128;
         r.xExpression = "f";
         r.yExpression = y;
-        r.xRange = Format("%g,%g", high, low);
+        r.xRange = FormatText("%g,%g", high, low);
         r.yRange = "AUTO";
         r.plotGroup = static_cast<char>('0' + (d.options.separatePlots ? group : 1));
         return &r;

@@ -16,7 +16,6 @@ namespace ob7::filters {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 std::string Format(const char* format, auto... args) {
     char buffer[512];
@@ -374,8 +373,8 @@ int CFilterDesign::DesignFilter(int build) {
 
     // 9. Denormalisation constants.
     const double F = p.frequency;
-    resistanceScale = F * 100 / (2 * kPi);
-    angularFrequency = 2 * kPi * F;
+    resistanceScale = F * 100 / (2 * std::numbers::pi);
+    angularFrequency = 2 * std::numbers::pi * F;
     fixedResistor = 10000 / resistanceScale;
     fixedCapacitor = 1e-8;
 
@@ -538,10 +537,10 @@ void CFilterDesign::StageTableToPoles(int response, double x, int n, int k) {
             stageGainFactor[k - 1] = response == kNotch ? stages.gain[k] : stages.gain[k] / qs;
             return;
         }
-        const double f0 = 1 / (2 * kPi);
+        const double f0 = 1 / (2 * std::numbers::pi);
         const double g = stages.gain[k];
         for (int e = k - 1; e <= k && e < kStages; ++e) {
-            double fp = std::sqrt(poles.w0Sq[e]) / (2 * kPi);
+            double fp = std::sqrt(poles.w0Sq[e]) / (2 * std::numbers::pi);
             double qs = stages.q0[e];
             if (response == kNotch) {
                 // The notch's centre lies in its stop band: g is the stage's pass-band factor.
@@ -1038,7 +1037,7 @@ double CFilterDesign::NotchSectionMagnitude(double f, int k) const {
     // the section then sees the divider's whole resistance and the tapped gain.
     double r4 = R[3][k] + R[7][k];
     double gg = (1 + R[6][k] / r5) * R[3][k] / r4;
-    std::complex<double> U(0, 2 * kPi * f);
+    std::complex<double> U(0, 2 * std::numbers::pi * f);
     std::complex<double> num = 9.0 * gg * r4 *
                                (2.0 + 3.0 * U * U * c3 * c3 * r1 * r3 + 2.0 * U * U * U * c3 * c3 * r1 * r1 * r3 * c1 +
                                 3.0 * U * c3 * r3);
@@ -1053,16 +1052,16 @@ double CFilterDesign::NotchSectionMagnitude(double f, int k) const {
 }
 
 int CFilterDesign::NotchSectionBand(int k, double w0, double z2w, double qk) {
-    double fp = w0 / (2 * kPi), fz = std::sqrt(z2w) / (2 * kPi), s = fp * fp + fz * fz;
+    double fp = w0 / (2 * std::numbers::pi), fz = std::sqrt(z2w) / (2 * std::numbers::pi), s = fp * fp + fz * fz;
     auto& R = components.r;
     auto& C = components.c;
     R[0][k] = s / (3 * fz * fz);
     R[1][k] = 2 * R[0][k];
     R[2][k] = s / (4.5 * fp * fp);
     R[3][k] = 4.5 * R[2][k];
-    C[0][k] = 1.5 / (2 * kPi * fp * R[0][k]);
+    C[0][k] = 1.5 / (2 * std::numbers::pi * fp * R[0][k]);
     C[1][k] = C[0][k] * 2 / 9;
-    C[2][k] = fp / (2 * kPi * fz * fz * R[0][k]);
+    C[2][k] = fp / (2 * std::numbers::pi * fz * fz * R[0][k]);
     C[3][k] = C[2][k] / 2;
     double x = (2.0 / 3.0) * (fp * fp / (fz * fz) + 1) * (2.5 - 1 / qk);
     if (x < 0) return ShowDesignError(13643, qk);
@@ -1086,12 +1085,12 @@ int CFilterDesign::BandpassComponents(int c, int k, double g) {
     double a = sgf / b;
     double T = fixedResistor;
     bool zeros = stageUsesZeros_[k];
-    double z2w = 4 * kPi * kPi * poles.zeroWSq[e];
+    double z2w = 4 * std::numbers::pi * std::numbers::pi * poles.zeroWSq[e];
     auto& R = components.r;
     auto& C = components.c;
-    const double f0 = 1 / (2 * kPi);
+    const double f0 = 1 / (2 * std::numbers::pi);
     auto biquad = [&](double f) {
-        std::complex<double> U(0, 2 * kPi * f);
+        std::complex<double> U(0, 2 * std::numbers::pi * f);
         return std::abs((U * U + z2w) / (U * U + b * U + w2));
     };
     switch (c) {
@@ -1186,8 +1185,8 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
     double w2 = poles.w0Sq[e], w0 = std::sqrt(w2), b = poles.bw[e];
     double qk = stages.q0[e] == 0 ? 1 : stages.q0[e];
     bool zeros = stageUsesZeros_[k];
-    double z2w = 4 * kPi * kPi * poles.zeroWSq[e];
-    const double f0 = 1 / (2 * kPi);
+    double z2w = 4 * std::numbers::pi * std::numbers::pi * poles.zeroWSq[e];
+    const double f0 = 1 / (2 * std::numbers::pi);
     auto& R = components.r;
     auto& C = components.c;
     // A stage with zeros passes z2w/w2 below its notch and 1 above: the product of a
@@ -1197,7 +1196,7 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
     case kSallenKey:
         if (!zeros) {
             if (int failed = NotchSectionBand(k, w0, 1.0, qk)) return failed;
-            double fp = w0 / (2 * kPi), fz2 = f0 * f0, s = fp * fp + fz2;
+            double fp = w0 / (2 * std::numbers::pi), fz2 = f0 * f0, s = fp * fp + fz2;
             double x = (2.0 / 3.0) * (fp * fp / fz2 + 1) * (2.5 - 1 / qk);
             gainProduct *= x * fz2 / s / g;
         } else {
@@ -1215,8 +1214,8 @@ int CFilterDesign::NotchComponents(int c, int k, double g, bool realPoleStage) {
     case kTowThomas:
     case kAckerMossberg:
     case kKhn: {
-        double fp = w0 / (2 * kPi);
-        double v = qk / (2 * kPi * fp * C[0][k]);
+        double fp = w0 / (2 * std::numbers::pi);
+        double v = qk / (2 * std::numbers::pi * fp * C[0][k]);
         R[0][k] = R[3][k] = v;
         R[1][k] = R[2][k] = v / qk;
         R[6][k] = R[7][k] = R[8][k] = R[9][k] = v;
@@ -1265,7 +1264,7 @@ int CFilterDesign::SynthesizeBandpassNotch(bool notch, const NormalisedSpec& p) 
     const int n = p.order;
     const double G = p.gain, F = p.frequency, Q = p.q == 0 ? 1 : p.q;
     const bool zeros = HasZeros();
-    const double f0 = 1 / (2 * kPi);
+    const double f0 = 1 / (2 * std::numbers::pi);
     const double g0 = std::pow(G, 1.0 / n);
     PoleSet proto;
     if (ComputePoles(spec.response, n, p.ripple, p.steepness, p.attenuation, proto)) return ShowDesignError(13647);
@@ -1392,7 +1391,7 @@ int CFilterDesign::SynthesizeBandpassNotch(bool notch, const NormalisedSpec& p) 
         // Texts: the stage factor and its own text.
         bool last = k == n;
         double sgf = stageGainFactor[e];
-        double z2 = 4 * kPi * kPi * poles.zeroWSq[e];
+        double z2 = 4 * std::numbers::pi * std::numbers::pi * poles.zeroWSq[e];
         std::string gainText = FormatPolyValue(sgf), bText = FormatPolyValue(b), wText = FormatPolyValue(w2);
         if (!notch) {
             if (stageUsesZeros_[k])
@@ -1475,7 +1474,7 @@ int CFilterDesign::SynthesizeDelay(const NormalisedSpec& p) {
         double qk = w / (2 * d * sigma);
         // A stage typed into the stage list takes its frequency and Q from there.
         if (!setArrays && stages.f0[e] > 0 && stages.q0[e] > 0) {
-            w = 2 * kPi * stages.f0[e];
+            w = 2 * std::numbers::pi * stages.f0[e];
             qk = stages.q0[e];
         }
         double bp = w / qk;
@@ -1484,7 +1483,7 @@ int CFilterDesign::SynthesizeDelay(const NormalisedSpec& p) {
         delayB_[k] = bp;
         gainProduct *= g;
         if (setArrays) {
-            stages.f0[e] = w / (2 * kPi);
+            stages.f0[e] = w / (2 * std::numbers::pi);
             stages.q0[e] = qk;
         }
         C[0][k] = C[1][k] = cf;
@@ -1565,22 +1564,22 @@ int CFilterDesign::SynthesizeDelay(const NormalisedSpec& p) {
 void CFilterDesign::LadderValues(int n, double ripple, double rsl, double f1, double f2) {
     double g[kStages + 1] = {};
     if (spec.response == kButterworth) {
-        for (int k = 1; k <= n && k <= kStages; ++k) g[k] = 2 * std::sin((2 * k - 1) * kPi / (2 * n));
+        for (int k = 1; k <= n && k <= kStages; ++k) g[k] = 2 * std::sin((2 * k - 1) * std::numbers::pi / (2 * n));
     } else if (spec.response == kChebyshev) {
         double r = ripple <= 1e-6 ? 1e-6 : ripple;
         double beta = std::log(std::cosh(r / 17.37) / std::sinh(r / 17.37));
         double gamma = std::sinh(beta / (2 * n));
         double a[kStages + 1], bk[kStages + 1];
         for (int k = 1; k <= n && k <= kStages; ++k) {
-            a[k] = std::sin((2 * k - 1) * kPi / (2 * n));
-            bk[k] = gamma * gamma + std::pow(std::sin(k * kPi / n), 2);
+            a[k] = std::sin((2 * k - 1) * std::numbers::pi / (2 * n));
+            bk[k] = gamma * gamma + std::pow(std::sin(k * std::numbers::pi / n), 2);
         }
         g[1] = 2 * a[1] / gamma;
         for (int k = 2; k <= n && k <= kStages; ++k) g[k] = 4 * a[k - 1] * a[k] / (bk[k - 1] * g[k - 1]);
     } else {
         return;
     }
-    const double w1 = 2 * kPi * f1, w2 = 2 * kPi * f2;
+    const double w1 = 2 * std::numbers::pi * f1, w2 = 2 * std::numbers::pi * f2;
     auto& C = components.c;
     auto& L = components.l;
     for (int k = 1; k <= n && k <= kStages; ++k) {
@@ -1642,14 +1641,14 @@ std::complex<double> CFilterDesign::IdealResponse(double f) const {
         std::complex<double> h(1, 0);
         for (int k = 1; k <= n && k < kStages; ++k) {
             const int e = k - 1;
-            const double z2 = 4 * kPi * kPi * poles.zeroWSq[e];
+            const double z2 = 4 * std::numbers::pi * std::numbers::pi * poles.zeroWSq[e];
             const std::complex<double> zero = stageUsesZeros_[k] ? u * u + z2 : notch ? u * u + 1.0 : u;
             h *= stageGainFactor[e] * zero / (u * u + poles.bw[e] * u + poles.w0Sq[e]);
         }
         return h;
     }
     case kDelay: {
-        std::complex<double> s(0, 2 * kPi * f), h(1, 0);
+        std::complex<double> s(0, 2 * std::numbers::pi * f), h(1, 0);
         for (int k = 1; k <= n / 2; ++k)
             h *= stages.gain[k] * (s * s - delayB_[k] * s + delayW_[k] * delayW_[k]) /
                  (s * s + delayB_[k] * s + delayW_[k] * delayW_[k]);

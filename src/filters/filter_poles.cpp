@@ -8,7 +8,6 @@ namespace ob7::filters {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // Factors a·s² + b·s + c of the delay-normalised reverse Bessel polynomials of orders 1 to
 // 10, five triples a row; the linear factor of an odd order is (0, 1, c), its pole at -c.
@@ -35,7 +34,7 @@ constexpr double kBesselPoleTable[kMaxBesselOrder][15] = {
 };
 
 // The angle of pole k (from 1) of the Butterworth and Chebyshev generators.
-double PoleAngle(int k, int n) { return (2 * k - 1) * kPi / (2 * n); }
+double PoleAngle(int k, int n) { return (2 * k - 1) * std::numbers::pi / (2 * n); }
 
 }  // namespace
 
@@ -116,7 +115,7 @@ double CompleteEllipticK(double k) {
         product *= 1 + kj;
         if (kj <= 1e-50) break;
     }
-    return kPi / 2 * product;
+    return std::numbers::pi / 2 * product;
 }
 
 void PolynomialFromRoots(const double* roots, int count, double* out) {
@@ -177,7 +176,7 @@ int EllipticPoles(double steepness, double rippleDb, int n, PoleSet& poles) {
     double k = 1 / S;
     double kc = std::sqrt(1 - k * k);
     double K = CompleteEllipticK(k), Kc = CompleteEllipticK(kc);
-    double q = std::exp(-kPi * Kc / K);
+    double q = std::exp(-std::numbers::pi * Kc / K);
 
     int m = n / 2, odd = n % 2;
     double z[kPoleEntries];
@@ -186,10 +185,10 @@ int EllipticPoles(double steepness, double rippleDb, int n, PoleSet& poles) {
         double sum = 0;
         for (int j = 0; j < 100000; ++j) {
             double factor = std::pow(q, j + 0.5);
-            sum += factor * std::sin((2 * j + 1) * kPi * ui / (2 * K)) / (1 - std::pow(q, 2 * j + 1));
+            sum += factor * std::sin((2 * j + 1) * std::numbers::pi * ui / (2 * K)) / (1 - std::pow(q, 2 * j + 1));
             if (factor <= 1e-50) break;
         }
-        double sn = 2 * kPi / (k * K) * sum;
+        double sn = 2 * std::numbers::pi / (k * K) * sum;
         z[i - 1] = S / sn;
     }
 

@@ -11,6 +11,7 @@ namespace ob7 {
 
 char* StrTrimBoth(char* text);        // trailing, then leading white characters
 std::string Trimmed(const std::string& s);  // without leading and trailing blanks and tabs
+std::string UpperCased(std::string text);   // each letter in upper case (C locale)
 char* StrTrimRightWhite(char* text);  // trailing white characters
 char* StrTrimRight(char* text);       // trailing spaces only
 char* StrTrimLeft(char* text);        // leading spaces only

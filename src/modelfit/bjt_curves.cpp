@@ -81,7 +81,7 @@ namespace {
 
 // A diode of saturation current is and emission coefficient n at v: current and
 // conductance, with the reverse-bias approximation below -5 n Vt.
-void Diode(double is, double n, double v, double gmin, double& i, double& g) {
+void JunctionCurrent(double is, double n, double v, double gmin, double& i, double& g) {
     const double nvt = n * kVt;
     if (v < -5 * nvt) {
         i = -is + gmin * v;
@@ -112,10 +112,10 @@ bool SolveSaturationPoint(const GummelPoon& m, double ic, double ib, double* v) 
     DenseSystem s;
     for (int iter = 1; iter <= 100; ++iter) {
         double iF, gif, ir, gir, ile, gle, ilc, glc;
-        Diode(is, m.NF, vbe, kJunctionGmin, iF, gif);
-        Diode(is, m.NR, vbc, kJunctionGmin, ir, gir);
-        Diode(m.ISE, m.NE, vbe, 0, ile, gle);
-        Diode(m.ISC, m.NC, vbc, 0, ilc, glc);
+        JunctionCurrent(is, m.NF, vbe, kJunctionGmin, iF, gif);
+        JunctionCurrent(is, m.NR, vbc, kJunctionGmin, ir, gir);
+        JunctionCurrent(m.ISE, m.NE, vbe, 0, ile, gle);
+        JunctionCurrent(m.ISC, m.NC, vbc, 0, ilc, glc);
         // Base charge and its derivatives.
         const double q1 = 1 / (1 - vbc * invVaf - vbe * invVar);
         const double dq1be = q1 * q1 * invVar, dq1bc = q1 * q1 * invVaf;

@@ -21,7 +21,7 @@ struct BjtIndex {
     int XTF = FindParam(2, "XTF"), VTF = FindParam(2, "VTF"), ITF = FindParam(2, "ITF"), TR = FindParam(2, "TR");
 };
 
-GummelPoon FromParams(const std::vector<double>& P) {
+GummelPoon GummelPoonFromParams(const std::vector<double>& P) {
     static const BjtIndex ix;
     GummelPoon m;
     m.IS = P[ix.IS], m.BF = P[ix.BF], m.NF = P[ix.NF], m.VAF = P[ix.VAF], m.IKF = P[ix.IKF], m.ISE = P[ix.ISE];
@@ -53,7 +53,7 @@ double BjtCurve(MdlDocument& doc, double* p, int last, int graph) {
     const bool single = InitMode && part.PointCount[graph] == 1;
     const double x0 = part.ColumnX[graph].empty() ? 0 : part.ColumnX[graph][0];
     const double y0 = part.ColumnY[graph].empty() ? 0 : part.ColumnY[graph][0];
-    GummelPoon m = FromParams(part.Params);
+    GummelPoon m = GummelPoonFromParams(part.Params);
     if (graph == 6) part.Params[ix.NR] = m.NR = 1;
     if (PlotMode && graph == 3 && ForceTableRebuild) {
         ForgetSaturationTable();

@@ -29,7 +29,7 @@ struct GraphRow {
     const char* fitNames;
 };
 
-const GraphRow kRows[] = {
+const GraphRow kGraphRows[] = {
     {kDiode, 0, "If vs. Vf", 2, "Vf", "If", nullptr, 1, 0, nullptr, 0, nullptr, 0, 3, "IS N RS"},
     {kDiode, 1, "Cj vs. Vr", 2, "Vr", "Cj", nullptr, 0, 0, nullptr, 0, nullptr, 0, 3, "CJO M VJ FC EG XTI"},
     {kDiode, 2, "Id vs. Vrev", 2, "Vrev", "Id ", nullptr, 0, 0, nullptr, 0, nullptr, 0, 1, "RL BV"},
@@ -75,7 +75,7 @@ Tables BuildTables() {
     MakeEmpty(t.empty);
     for (auto& device : t.slots)
         for (auto& slot : device) MakeEmpty(slot);
-    for (const GraphRow& r : kRows) {
+    for (const GraphRow& r : kGraphRows) {
         GraphInfo& g = t.slots[r.device][r.graph];
         g.title = r.title;
         g.GraphKind = r.kind;

@@ -76,7 +76,7 @@ static_assert(std::size(kCoreParams) == 13);
 
 const ModelKindRow kEmptyRow = {0, 0, 0, nullptr, ""};
 
-const ModelKindRow kRows[ModelKindCount] = {
+const ModelKindRow kModelKindRows[ModelKindCount] = {
     {24, 24, 24, kOpampParams, "OPA"},   // 0
     {31, 31, 38, kDiodeParams, "D"},     // 1
     {52, 55, 67, kBjtParams, "NPN"},     // 2
@@ -107,7 +107,7 @@ int ModelKind(int deviceType, int polarity) {
 
 const ModelKindRow& ModelKindTable(int modelType) {
     if (modelType < 0 || modelType >= ModelKindCount) return kEmptyRow;
-    return kRows[modelType];
+    return kModelKindRows[modelType];
 }
 
 double EntryDefault(const ModelParamEntry& entry) {

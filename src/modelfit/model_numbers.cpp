@@ -20,7 +20,7 @@ const Suffix kSuffixes[10] = {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-void Trim(std::string& text) {
+void TrimInPlace(std::string& text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     size_t start = text.find_first_not_of(' ');
     text.erase(0, start == std::string::npos ? text.size() : start);
@@ -103,6 +103,12 @@ const char* EngineeringScale(double& multiplier, int flags, double value) {
     return (flags & kFormatLowerSuffix) ? kSuffixes[index].lower : kSuffixes[index].upper;
 }
 
+std::string FormatG(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 std::string FormatModelNumber(double value, const char* spec, int flags) {
     std::string out = (flags & kFormatLeadingBlank) ? " " : "";
     if (std::strpbrk(spec, "Ee")) return out + FormatExponent(spec, value);
@@ -115,10 +121,10 @@ std::string FormatModelNumber(double value, const char* spec, int flags) {
         return out + FormatExponent(spec, value);
     const double scaled = value * (1 / m);
     std::string text = FormatGeneral(digits == -1 ? 6 : 15, scaled);
-    Trim(text);
+    TrimInPlace(text);
     if (text.find('E') != std::string::npos) {
         text = Printf("%.*E", digits == -1 ? 6 : digits, scaled);
-        Trim(text);
+        TrimInPlace(text);
         return out + text + suffix;
     }
     size_t point = text.find('.');

@@ -23,6 +23,9 @@ enum : int { kFormatLowerSuffix = 1, kFormatPadZeros = 4, kFormatLeadingBlank = 
 // decimals ("-1": six significant digits).
 std::string FormatModelNumber(double value, const char* spec, int flags);
 
+// The value as printf's "%g" writes it.
+std::string FormatG(double value);
+
 // 0 stays 0; magnitudes beyond the float range become its largest or smallest normal
 // value with the sign kept.
 double ClampToFloat(double value);

@@ -43,7 +43,7 @@ const ColourKey kColourKeys[5] = {
     {"Curve Color", &CurveColor}, {"Data Points Color", &DataPointsColor}, {"Grid Color", &GridColor},
     {"Graph Background Color", &GraphBackgroundColor}, {"Scale Color", &ScaleColor}};
 
-std::string Trimmed(const std::string& text) {
+std::string TrimmedLine(const std::string& text) {
     const size_t start = text.find_first_not_of(" \t\r");
     if (start == std::string::npos) return {};
     const size_t end = text.find_last_not_of(" \t\r");
@@ -80,7 +80,7 @@ std::string FromOneLine(std::string text) {
         if (static_cast<unsigned char>(c) == 0xFE) out += "\r\n";
         else out += c;
     }
-    return Trimmed(out);
+    return TrimmedLine(out);
 }
 
 std::string ToOneLine(const std::string& text) {
@@ -95,8 +95,8 @@ std::string ToOneLine(const std::string& text) {
 void ReadModelDefaultsLine(const std::string& key, const std::string& value) {
     const size_t blank = key.find(' ');
     if (blank == std::string::npos) return;
-    const std::string typeName = Trimmed(key.substr(0, blank));
-    const std::string paramName = Trimmed(key.substr(blank + 1));
+    const std::string typeName = TrimmedLine(key.substr(0, blank));
+    const std::string paramName = TrimmedLine(key.substr(blank + 1));
     for (int t = 0; t < DeviceTypeCount; ++t) {
         if (strcasecmp(typeName.c_str(), DeviceTypeNames[t]) != 0) continue;
         const int index = FindParam(DefaultsKind(t), paramName.c_str());
@@ -104,7 +104,7 @@ void ReadModelDefaultsLine(const std::string& key, const std::string& value) {
         std::string rest = value;
         for (int which = 0; which < 3; ++which) {
             const size_t comma = rest.find(',');
-            const std::string field = Trimmed(rest.substr(0, comma));
+            const std::string field = TrimmedLine(rest.substr(0, comma));
             rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
             ParseDefault(field.c_str(), t, index, which);
         }
@@ -116,7 +116,7 @@ int ReadSectioned(const std::vector<std::string>& lines) {
     bool typeSeen = false;
     int section = -1;
     for (const std::string& raw : lines) {
-        const std::string line = Trimmed(raw);
+        const std::string line = TrimmedLine(raw);
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             section = -1;
@@ -152,7 +152,7 @@ int ReadSectioned(const std::vector<std::string>& lines) {
         case 4: {
             // The key of a Model Defaults line keeps its case for the lookup.
             const size_t equals = line.find('=');
-            if (equals != std::string::npos) ReadModelDefaultsLine(Trimmed(line.substr(0, equals)), line.substr(equals + 1));
+            if (equals != std::string::npos) ReadModelDefaultsLine(TrimmedLine(line.substr(0, equals)), line.substr(equals + 1));
             break;
         }
         default: break;
@@ -167,7 +167,7 @@ int ReadOldForm(const std::vector<std::string>& lines, size_t first) {
     size_t i = first;
     auto next = [&](std::string& out) {
         if (i >= lines.size()) return false;
-        out = Trimmed(lines[i++]);
+        out = TrimmedLine(lines[i++]);
         return true;
     };
     std::string text;
@@ -190,7 +190,7 @@ int ReadOldForm(const std::vector<std::string>& lines, size_t first) {
     int* order[5] = {&CurveColor, &GridColor, &ScaleColor, &DataPointsColor, &GraphBackgroundColor};
     std::istringstream colours(text);
     std::string field;
-    for (int k = 0; k < 5 && std::getline(colours, field, ','); ++k) SetColour(order[k], Trimmed(field));
+    for (int k = 0; k < 5 && std::getline(colours, field, ','); ++k) SetColour(order[k], TrimmedLine(field));
     if (!next(text)) return 15055;
     const int recent = std::atoi(text.c_str());
     if (recent < 0) return 15055;
@@ -238,14 +238,14 @@ bool KeepUnreadableSettings = false;
 int ReadSettingsText(const std::string& text) {
     const std::vector<std::string> lines = Lines(text);
     if (lines.empty()) return 15055;
-    const std::string first = Trimmed(lines[0].substr(0, lines[0].find(',')));
+    const std::string first = TrimmedLine(lines[0].substr(0, lines[0].find(',')));
     int code;
     if (std::strtod(first.c_str(), nullptr) == 5 && !first.empty() && first[0] != '[') {
         // The first line may carry the library path after the version's comma.
         std::vector<std::string> rest(lines);
         const size_t comma = lines[0].find(',');
         size_t start = 1;
-        if (comma != std::string::npos && !Trimmed(lines[0].substr(comma + 1)).empty()) {
+        if (comma != std::string::npos && !TrimmedLine(lines[0].substr(comma + 1)).empty()) {
             rest[0] = lines[0].substr(comma + 1);
             start = 0;
         }
@@ -295,7 +295,7 @@ void LoadSettings() {
     std::string line;
     bool inSection = false;
     while (std::getline(profile, line)) {
-        line = Trimmed(line);
+        line = TrimmedLine(line);
         if (!line.empty() && line[0] == '[') { inSection = strcasecmp(line.c_str(), "[Ombrelic]") == 0; continue; }
         if (!inSection) continue;
         std::string key, value;

@@ -22,7 +22,7 @@ double Positive(double v, double fallback) { return v > 0 ? v : fallback; }
 double Given(double v, double fallback) { return v == ParamNotGiven ? fallback : v; }
 
 // The level-1 device of the part's parameters (KP, L and W defaulted when not positive).
-MosLevel1 FromParams(const ModelDataPart& part) {
+MosLevel1 MosLevel1FromParams(const ModelDataPart& part) {
     static const MosIndex ix;
     const std::vector<double>& P = part.Params;
     MosLevel1 m;
@@ -56,7 +56,7 @@ double MosfetObjective(MdlDocument& doc, double* p) {
     const int rows = part.PointCount[graph];
     const double x0 = part.ColumnX[graph].empty() ? 0 : part.ColumnX[graph][0];
     const double y0 = part.ColumnY[graph].empty() ? 0 : part.ColumnY[graph][0];
-    MosLevel1 m = FromParams(part);
+    MosLevel1 m = MosLevel1FromParams(part);
 
     if (graph == 2 && !PlotMode) {
         // The threshold may not lie above the gate voltage of the first conducting row.

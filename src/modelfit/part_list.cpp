@@ -89,11 +89,11 @@ struct NumberChunk {
     long long value;
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 NumberChunk ReadNumber(const std::string& name, std::size_t& at) {
     const std::size_t start = at;
-    while (at < name.size() && IsDigit(name[at])) ++at;
+    while (at < name.size() && IsDecimalDigit(name[at])) ++at;
     if (at == start) return {true, 0};
     errno = 0;
     const long long value = std::strtoll(name.substr(start, at - start).c_str(), nullptr, 10);
@@ -117,7 +117,7 @@ NameChunks CutName(const std::string& name) {
     std::size_t at = 0;
     chunks.lead = ReadNumber(name, at);
     const std::size_t textStart = at;
-    while (at < name.size() && !IsDigit(name[at])) ++at;
+    while (at < name.size() && !IsDecimalDigit(name[at])) ++at;
     chunks.text = name.substr(textStart, at - textStart);
     chunks.number = ReadNumber(name, at);
     chunks.rest = name.substr(at);

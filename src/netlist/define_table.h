@@ -26,6 +26,9 @@ struct StatementOrigin {
 
 enum ScopeKind : int { kScopeSchematic = 22, kScopeText = 49 };
 
+// The circuit's own scope: the symbols its text and schematic define.
+constexpr int kMainScope = 1;
+
 struct ScopeEntry {
     int kind = kScopeText;
     std::string filePath;

@@ -9,17 +9,17 @@ namespace {
 
 using platform::ControlKind;
 using platform::Rect;
-using Dlg = CAnimateOptionsDlg;
+using AnimateDlg = CAnimateOptionsDlg;
 
 RememberedPosition animatePosition;
 
 platform::DialogTemplate AnimateTemplate() {
-    return platform::DialogTemplate{Dlg::kTemplate, "Animate Options", {176, 86}, {
-        {ControlKind::RadioButton, Dlg::kDontWait, "Don't Wait", Rect{10, 8, 110, 18}},
-        {ControlKind::RadioButton, Dlg::kWaitForKeyPress, "Wait for Key Press", Rect{10, 22, 110, 32}},
-        {ControlKind::RadioButton, Dlg::kWaitForTimeDelay, "Wait for Time Delay", Rect{10, 36, 110, 46}},
-        {ControlKind::Static, Dlg::kDelayLabel, "Time Delay", Rect{22, 52, 70, 62}},
-        {ControlKind::Edit, Dlg::kDelayEdit, "", Rect{72, 50, 110, 62}},
+    return platform::DialogTemplate{AnimateDlg::kTemplate, "Animate Options", {176, 86}, {
+        {ControlKind::RadioButton, AnimateDlg::kDontWait, "Don't Wait", Rect{10, 8, 110, 18}},
+        {ControlKind::RadioButton, AnimateDlg::kWaitForKeyPress, "Wait for Key Press", Rect{10, 22, 110, 32}},
+        {ControlKind::RadioButton, AnimateDlg::kWaitForTimeDelay, "Wait for Time Delay", Rect{10, 36, 110, 46}},
+        {ControlKind::Static, AnimateDlg::kDelayLabel, "Time Delay", Rect{22, 52, 70, 62}},
+        {ControlKind::Edit, AnimateDlg::kDelayEdit, "", Rect{72, 50, 110, 62}},
         {ControlKind::DefPushButton, 1, "OK", Rect{120, 8, 168, 22}},
         {ControlKind::PushButton, 2, "Cancel", Rect{120, 26, 168, 40}},
         {ControlKind::PushButton, 9, "Help", Rect{120, 44, 168, 58}},

@@ -16,7 +16,7 @@ constexpr double kRoundMantissas[] = {1, 2, 5};
 // The floor of the change test: far below any plotted magnitude.
 constexpr double kChangeFloor = 1e-30;
 
-double SafeLog10(double v) { return std::log10(std::max(std::fabs(v), 1e-50)); }
+double ScaleLog10(double v) { return std::log10(std::max(std::fabs(v), 1e-50)); }
 
 // v times 10^p; a power of ten up to 1e22 is exact, so a mantissa scaled to its decade
 // is the nearest double to the round step.
@@ -324,7 +324,7 @@ bool ComputeNiceRanges(PlotData& data, bool rescale) {
             }
             if (a.min == a.max) continue;
             double hi = a.max, lo = a.min;
-            if (!a.linear) hi = SafeLog10(hi), lo = SafeLog10(lo);
+            if (!a.linear) hi = ScaleLog10(hi), lo = ScaleLog10(lo);
             double nlo, nhi, step;
             if (NiceScale(data.numberOfGrids, &nhi, hi, lo, &nlo, &step) == 0) {
                 if (a.linear) {

@@ -16,7 +16,7 @@ namespace {
 
 using platform::ControlKind;
 using platform::Rect;
-using Dlg = DataPointReductionDlg;
+using ReductionDlg = DataPointReductionDlg;
 
 constexpr const char* kFactors[] = {"1st",  "2nd",  "3rd",   "4th",   "5th",   "6th",   "7th",
                                     "8th",  "9th",  "10th",  "15th",  "20th",  "30th",  "40th",
@@ -25,16 +25,16 @@ constexpr const char* kFactors[] = {"1st",  "2nd",  "3rd",   "4th",   "5th",   "
 RememberedPosition reducePosition, warningPosition;
 
 platform::DialogTemplate ReduceTemplate() {
-    return platform::DialogTemplate{Dlg::kReduceTemplate, "Data Point Reduction", {230, 92}, {
+    return platform::DialogTemplate{ReductionDlg::kReduceTemplate, "Data Point Reduction", {230, 92}, {
         {ControlKind::Static, -1, "Save every", Rect{8, 10, 58, 20}},
-        {ControlKind::ComboDropDown, Dlg::kSaveEvery, "", Rect{60, 8, 112, 22}},
+        {ControlKind::ComboDropDown, ReductionDlg::kSaveEvery, "", Rect{60, 8, 112, 22}},
         {ControlKind::Static, -1, "data point.", Rect{116, 10, 170, 20}},
         {ControlKind::Static, -1, "Display every", Rect{8, 28, 58, 38}},
-        {ControlKind::ComboDropDown, Dlg::kDisplayEvery, "", Rect{60, 26, 112, 40}},
+        {ControlKind::ComboDropDown, ReductionDlg::kDisplayEvery, "", Rect{60, 26, 112, 40}},
         {ControlKind::Static, -1, "data point.", Rect{116, 28, 170, 38}},
         {ControlKind::GroupBox, -1, "When", Rect{8, 46, 112, 84}},
-        {ControlKind::RadioButton, Dlg::kNow, "Now", Rect{16, 58, 100, 68}},
-        {ControlKind::RadioButton, Dlg::kRunTime, "Run Time", Rect{16, 70, 100, 80}},
+        {ControlKind::RadioButton, ReductionDlg::kNow, "Now", Rect{16, 58, 100, 68}},
+        {ControlKind::RadioButton, ReductionDlg::kRunTime, "Run Time", Rect{16, 70, 100, 80}},
         {ControlKind::DefPushButton, 1, "&OK", Rect{176, 8, 224, 22}},
         {ControlKind::PushButton, 2, "&Cancel", Rect{176, 26, 224, 40}},
         {ControlKind::PushButton, 9, "&Help...", Rect{176, 44, 224, 58}},
@@ -42,15 +42,15 @@ platform::DialogTemplate ReduceTemplate() {
 }
 
 platform::DialogTemplate WarningTemplate() {
-    return platform::DialogTemplate{Dlg::kWarningTemplate, "Warning...excessive number of data points!", {232, 98}, {
+    return platform::DialogTemplate{ReductionDlg::kWarningTemplate, "Warning...excessive number of data points!", {232, 98}, {
         {ControlKind::Static, -1,
          "Would you like to reduce the number of data points to make printing and viewing more manageable? ",
          Rect{8, 6, 172, 30}},
-        {ControlKind::Static, Dlg::kMessage, "", Rect{8, 34, 172, 44}},
+        {ControlKind::Static, ReductionDlg::kMessage, "", Rect{8, 34, 172, 44}},
         {ControlKind::Static, -1, "Display every", Rect{8, 52, 58, 62}},
-        {ControlKind::ComboDropDown, Dlg::kDisplayEvery, "", Rect{60, 50, 112, 64}},
+        {ControlKind::ComboDropDown, ReductionDlg::kDisplayEvery, "", Rect{60, 50, 112, 64}},
         {ControlKind::Static, -1, "data point.", Rect{116, 52, 170, 62}},
-        {ControlKind::CheckBox, Dlg::kDontWarn, "Don't warn me anymore.", Rect{8, 74, 140, 84}},
+        {ControlKind::CheckBox, ReductionDlg::kDontWarn, "Don't warn me anymore.", Rect{8, 74, 140, 84}},
         {ControlKind::DefPushButton, 1, "OK", Rect{180, 8, 226, 22}},
         {ControlKind::PushButton, 2, "Cancel", Rect{180, 26, 226, 40}},
         {ControlKind::PushButton, 9, "&Help...", Rect{180, 44, 226, 58}},

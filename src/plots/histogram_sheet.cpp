@@ -16,7 +16,7 @@ namespace {
 using platform::ControlKind;
 using platform::Rect;
 
-platform::DialogTemplate PlotTemplate() {
+platform::DialogTemplate HistogramPlotTemplate() {
     platform::DialogTemplate t{17168, "Plot", {280, 150}, {}};
     auto& c = t.controls;
     c.push_back({ControlKind::Static, 0, "Title", Rect{8, 10, 36, 20}});
@@ -39,7 +39,7 @@ platform::DialogTemplate PlotTemplate() {
     return t;
 }
 
-platform::DialogTemplate ColourTemplate() {
+platform::DialogTemplate HistogramColourTemplate() {
     platform::DialogTemplate t{17175, "Color", {300, 130}, {}};
     t.controls.push_back({ControlKind::Static, 0, "Objects", Rect{8, 6, 120, 16}});
     t.controls.push_back({ControlKind::ListBox, kHistObjects, "", Rect{8, 18, 130, 122}});
@@ -51,7 +51,7 @@ platform::DialogTemplate ColourTemplate() {
 
 // ---- Plot page ----------------------------------------------------------------------------
 
-CMCPlotPage::CMCPlotPage(CMCGetSheet& sheet) : CPlotPage(PlotTemplate()), sheet_(sheet) { view = &sheet.view; }
+CMCPlotPage::CMCPlotPage(CMCGetSheet& sheet) : CPlotPage(HistogramPlotTemplate()), sheet_(sheet) { view = &sheet.view; }
 
 bool CMCPlotPage::OnInitDialog() {
     CPlotPage::OnInitDialog();
@@ -161,7 +161,7 @@ void ApplyHistogramRange(CMCDraw& v, const std::string& lowText, const std::stri
 
 namespace {
 
-std::vector<int*> ColourFields(CMCDraw& v) {
+std::vector<int*> HistogramColourFields(CMCDraw& v) {
     CDraw& window = v;
     return {&v.gridColour, &v.foreColour, &v.shadowColour, &v.backgroundColour, &window.backgroundColour,
             &v.selectionColour, &v.selectBoxColour};
@@ -169,7 +169,7 @@ std::vector<int*> ColourFields(CMCDraw& v) {
 
 }  // namespace
 
-CMCColorPage::CMCColorPage(CMCGetSheet& sheet) : CPropertyPage2(ColourTemplate()), sheet_(sheet) {
+CMCColorPage::CMCColorPage(CMCGetSheet& sheet) : CPropertyPage2(HistogramColourTemplate()), sheet_(sheet) {
     OnCommandRange(19800, 19800 + ColourButtonSet::kButtons - 1, [this](int id) {
         if (buttons_.Click(id)) SetModified(true);
     });
@@ -181,7 +181,7 @@ bool CMCColorPage::OnInitDialog() {
     names_ = {"Font Color", "Grid Color", "Bar Front Color", "Bar Top/Side Color", "Graph Background Color",
               "Window Background Color", "Select Color", "Select Box Color", "Default Object"};
     colours_ = {v.windowFont.color};
-    for (int* f : ColourFields(v)) colours_.push_back(*f);
+    for (int* f : HistogramColourFields(v)) colours_.push_back(*f);
     colours_.push_back(v.objectFont.color);
     saved_ = colours_;
     buttons_.Attach(*this, kHistObjects, &names_, &colours_, 19800, 0, false);
@@ -204,7 +204,7 @@ void CMCColorPage::OnDrawItem(platform::DrawContext& dc, const platform::DrawIte
 void CMCColorPage::Store(const std::vector<int>& colours) {
     CMCDraw& v = sheet_.view;
     v.windowFont.color = static_cast<uint8_t>(colours[0]);
-    const std::vector<int*> fields = ColourFields(v);
+    const std::vector<int*> fields = HistogramColourFields(v);
     for (size_t k = 0; k < fields.size(); ++k) *fields[k] = colours[k + 1];
     v.objectFont.color = static_cast<uint8_t>(colours.back());
 }

@@ -14,7 +14,7 @@ namespace {
 using platform::ControlKind;
 using platform::Rect;
 
-platform::DialogTemplate PlotTemplate(bool large) {
+platform::DialogTemplate PerformancePlotTemplate(bool large) {
     const int rows = large ? 20 : 10, columns = large ? 2 : 1;
     platform::DialogTemplate t{large ? 15713 : 15712, "Plot", {170 + 140 * columns, 220}, {}};
     auto& c = t.controls;
@@ -45,13 +45,13 @@ platform::DialogTemplate PlotTemplate(bool large) {
     return t;
 }
 
-bool LargePlotTemplate(const CPMDraw& view) { return view.Quantities().NeedsLargePlotTemplate(); }
+bool PerformanceNeedsLargeTemplate(const CPMDraw& view) { return view.Quantities().NeedsLargePlotTemplate(); }
 
 }  // namespace
 
 // ---- Plot page ----------------------------------------------------------------------------
 
-CPMPlotPage::CPMPlotPage(CPMPropSheet& sheet, bool large) : CG2DPlotPage(sheet, PlotTemplate(large)), pm_(sheet) {
+CPMPlotPage::CPMPlotPage(CPMPropSheet& sheet, bool large) : CG2DPlotPage(sheet, PerformancePlotTemplate(large)), pm_(sheet) {
     steppedComboCount = large ? 20 : 10;
     xCombo = kPerfXAxis;
     offersAll = 1;
@@ -239,7 +239,7 @@ void CPMPlotPage::ResetPage() {
 CPMPropSheet::CPMPropSheet(CPMDraw& v, int m)
     : CG2DPropSheet(v, PlotPropertiesHost{},
                     [&v](CG2DPropSheet& sheet) -> std::unique_ptr<CG2DPlotPage> {
-                        return std::make_unique<CPMPlotPage>(static_cast<CPMPropSheet&>(sheet), LargePlotTemplate(v));
+                        return std::make_unique<CPMPlotPage>(static_cast<CPMPropSheet&>(sheet), PerformanceNeedsLargeTemplate(v));
                     }),
       pmView(v), mode(m) {
     OnCommand(platform::PropertySheet::kApply, [this](int) {

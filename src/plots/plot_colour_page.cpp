@@ -28,7 +28,7 @@ const char* const kItemNames[] = {"General Text",      "Grid",   "Graph Backgrou
                                   "Data Point Labels"};
 using Item = CG2DColorPage::Item;
 // The items with a font (its colour is the first colour) and those with a second colour.
-bool HasFont(int item) {
+bool ItemHasFont(int item) {
     return item == Item::kGeneralText || item == Item::kInitialObject || item == Item::kTracker ||
            item == Item::kDataPointLabels;
 }
@@ -123,7 +123,7 @@ void CG2DColorPage::Size(Entries& e, int curves) const {
     e.rainbow.assign(count, 0);
     e.font.assign(count, FontRecord{});
     e.hasFont.assign(count, false);
-    for (int i = 0; i < FixedCount(); ++i) e.hasFont[i] = HasFont(i);
+    for (int i = 0; i < FixedCount(); ++i) e.hasFont[i] = ItemHasFont(i);
 }
 
 void CG2DColorPage::Load(Entries& e, const CAPDraw& v, const std::vector<GraphRecord>& graphs) const {
@@ -188,7 +188,7 @@ void CG2DColorPage::Apply(const Entries& e) {
             defaults_->first[i] = e.first[i];
             defaults_->second[i] = e.second[i];
             defaults_->font[i] = e.font[i];
-            if (HasFont(i)) defaults_->font[i].color = static_cast<uint8_t>(e.first[i]);
+            if (ItemHasFont(i)) defaults_->font[i].color = static_cast<uint8_t>(e.first[i]);
         }
         defaults_->gridWidth = e.width[kGrid];
         defaults_->gridPattern = e.pattern[kGrid];

@@ -93,7 +93,7 @@ namespace ob7 {
 
 namespace {
 
-std::string ValueText(int choice, double v) {
+std::string StepValueText(int choice, double v) {
     char text[32];
     std::snprintf(text, sizeof text, choice == kAxisCase ? "%.0f" : "%g", v);
     return text;
@@ -124,7 +124,7 @@ void CPlotPage::FillTemperatureCombo(int temperatureCase) {
     }
     const std::vector<double> temperatures = quantities.Values(kAxisTemperature);
     for (size_t k = 0; k < temperatures.size(); ++k) {
-        const int at = AddString(kPlotTemperatureCombo, ValueText(kAxisTemperature, temperatures[k]));
+        const int at = AddString(kPlotTemperatureCombo, StepValueText(kAxisTemperature, temperatures[k]));
         SetItemData(kPlotTemperatureCombo, at, static_cast<long long>(k));
     }
     const int first = offersAll ? 1 : 0;
@@ -148,7 +148,7 @@ void CPlotPage::FillCaseCombos(const CaseSelection& selection) {
         if (offersAll) SetItemData(combo, AddString(combo, "ALL"), kAllCases);
         const std::vector<double> values = quantities.Values(choice);
         for (size_t k = 0; k < values.size(); ++k)
-            SetItemData(combo, AddString(combo, ValueText(choice, values[k])), static_cast<long long>(k));
+            SetItemData(combo, AddString(combo, StepValueText(choice, values[k])), static_cast<long long>(k));
         const int c = selection.CaseValue(choice), first = offersAll ? 1 : 0;
         int select = c == kAllCases && offersAll ? 0 : first + std::max(c, 0);
         if (select >= ItemCount(combo)) select = first;

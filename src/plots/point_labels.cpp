@@ -31,7 +31,7 @@ int RunLast(const PlotData& data, int curve, int run) {
     return std::min(data.storeCurves[curve].runLast[run], data.storeCurves[curve].pointCount);
 }
 
-std::string Trimmed(const std::string& text) {
+std::string SpaceTrimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -158,7 +158,7 @@ int BuildPointLabels(CAPDraw& view, int c) {
         while (from <= list.size()) {
             size_t comma = list.find(',', from);
             if (comma == std::string::npos) comma = list.size();
-            const std::string entry = Trimmed(list.substr(from, comma - from));
+            const std::string entry = SpaceTrimmed(list.substr(from, comma - from));
             from = comma + 1;
             if (entry.empty()) continue;
             int code = 0;

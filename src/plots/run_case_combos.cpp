@@ -12,7 +12,7 @@ namespace {
 int ComboOf(int i) { return i == 0 ? kRunCaseTemperatureCombo : kRunCaseCombo + i - 1; }
 int LabelOf(int i) { return i == 0 ? kRunCaseTemperatureLabel : kRunCaseLabel + i - 1; }
 
-std::string ValueText(const RunCaseAxis& axis, double v) {
+std::string AxisValueText(const RunCaseAxis& axis, double v) {
     char text[32];
     std::snprintf(text, sizeof text, axis.variable == -2 ? "%.0f" : "%g", v);
     return text;
@@ -58,7 +58,7 @@ void FillRunCaseCombos(platform::Dialog& dialog, const std::vector<RunCaseAxis>&
         if (!shown) continue;
         dialog.SetItemText(LabelOf(i), axes[i].name);
         dialog.ResetContent(ComboOf(i));
-        for (double v : axes[i].values) dialog.AddString(ComboOf(i), ValueText(axes[i], v));
+        for (double v : axes[i].values) dialog.AddString(ComboOf(i), AxisValueText(axes[i], v));
         dialog.EnableItem(ComboOf(i), axes[i].values.size() > 1);
     }
 }

@@ -8,6 +8,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/text_functions.h"
 #include "plots/plot_view.h"
 #include "ui/framework/file_dialogs.h"
 
@@ -44,12 +45,6 @@ platform::DialogTemplate WaveformPageTemplate() {
                               Rect{x + 56, y, x + 120, y + 11}});
     }
     return t;
-}
-
-std::string Trimmed(std::string s) {
-    s.erase(0, s.find_first_not_of(" \t"));
-    s.erase(s.find_last_not_of(" \t") + 1);
-    return s;
 }
 
 // The names a waveform file lists, in file order; none for a file that is not one.

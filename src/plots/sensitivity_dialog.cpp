@@ -15,28 +15,28 @@ namespace {
 
 using platform::ControlKind;
 using platform::Rect;
-using Dlg = CSensitivityDlg;
+using SensitivityDlg = CSensitivityDlg;
 
 RememberedPosition sensitivityPosition;
 
 platform::DialogTemplate SensitivityTemplate() {
-    return platform::DialogTemplate{Dlg::kTemplate, "Sensitivity Analysis", {330, 222}, {
-        {ControlKind::ReportList, Dlg::kOutputs, "", Rect{8, 6, 268, 96}},
+    return platform::DialogTemplate{SensitivityDlg::kTemplate, "Sensitivity Analysis", {330, 222}, {
+        {ControlKind::ReportList, SensitivityDlg::kOutputs, "", Rect{8, 6, 268, 96}},
         {ControlKind::GroupBox, -1, "Input Variable", Rect{8, 100, 100, 146}},
-        {ControlKind::RadioButton, Dlg::kComponent, "Component", Rect{14, 110, 96, 120}, platform::kCtlGroup},
-        {ControlKind::RadioButton, Dlg::kModel, "Model", Rect{14, 122, 96, 132}},
-        {ControlKind::RadioButton, Dlg::kSymbolic, "Symbolic", Rect{14, 134, 96, 144}},
+        {ControlKind::RadioButton, SensitivityDlg::kComponent, "Component", Rect{14, 110, 96, 120}, platform::kCtlGroup},
+        {ControlKind::RadioButton, SensitivityDlg::kModel, "Model", Rect{14, 122, 96, 132}},
+        {ControlKind::RadioButton, SensitivityDlg::kSymbolic, "Symbolic", Rect{14, 134, 96, 144}},
         {ControlKind::GroupBox, -1, "Parameters", Rect{8, 150, 100, 184}},
-        {ControlKind::RadioButton, Dlg::kOne, "One", Rect{14, 160, 96, 170}, platform::kCtlGroup},
-        {ControlKind::RadioButton, Dlg::kMultiple, "Multiple", Rect{14, 172, 96, 182}},
-        {ControlKind::ListBox, Dlg::kNames, "", Rect{106, 100, 186, 214}, platform::kCtlSorted},
-        {ControlKind::ListBox, Dlg::kParameter, "", Rect{190, 100, 268, 214}},
-        {ControlKind::MultiListBox, Dlg::kParameters, "", Rect{190, 100, 268, 214}, platform::kCtlHidden},
-        {ControlKind::PushButton, Dlg::kAllOn, "All On", Rect{276, 100, 322, 114}},
-        {ControlKind::PushButton, Dlg::kDefault, "&Default", Rect{276, 118, 322, 132}},
-        {ControlKind::PushButton, Dlg::kAllOff, "All Off", Rect{276, 136, 322, 150}},
-        {ControlKind::DefPushButton, Dlg::kCalculate, "Calculate", Rect{276, 6, 322, 20}},
-        {ControlKind::PushButton, Dlg::kClose, "&Close", Rect{276, 24, 322, 38}},
+        {ControlKind::RadioButton, SensitivityDlg::kOne, "One", Rect{14, 160, 96, 170}, platform::kCtlGroup},
+        {ControlKind::RadioButton, SensitivityDlg::kMultiple, "Multiple", Rect{14, 172, 96, 182}},
+        {ControlKind::ListBox, SensitivityDlg::kNames, "", Rect{106, 100, 186, 214}, platform::kCtlSorted},
+        {ControlKind::ListBox, SensitivityDlg::kParameter, "", Rect{190, 100, 268, 214}},
+        {ControlKind::MultiListBox, SensitivityDlg::kParameters, "", Rect{190, 100, 268, 214}, platform::kCtlHidden},
+        {ControlKind::PushButton, SensitivityDlg::kAllOn, "All On", Rect{276, 100, 322, 114}},
+        {ControlKind::PushButton, SensitivityDlg::kDefault, "&Default", Rect{276, 118, 322, 132}},
+        {ControlKind::PushButton, SensitivityDlg::kAllOff, "All Off", Rect{276, 136, 322, 150}},
+        {ControlKind::DefPushButton, SensitivityDlg::kCalculate, "Calculate", Rect{276, 6, 322, 20}},
+        {ControlKind::PushButton, SensitivityDlg::kClose, "&Close", Rect{276, 24, 322, 38}},
         {ControlKind::PushButton, kIdHelp, "&Help...", Rect{276, 42, 322, 56}},
     }};
 }

@@ -16,7 +16,7 @@ using platform::Rect;
 
 // The Plot page: the Y quantity and the curve or call on the left, the axes below, and
 // the run selector ("What To Plot") on the right, with ten or twenty stepped rows.
-platform::DialogTemplate PlotTemplate(bool large) {
+platform::DialogTemplate SurfacePlotTemplate(bool large) {
     const int rows = large ? 20 : 10;
     const int columns = large ? 2 : 1;
     platform::DialogTemplate t{large ? 14592 : 14588, "Plot", {160 + 140 * columns, 206}, {}};
@@ -87,7 +87,7 @@ platform::DialogTemplate FormatTemplate() {
     return t;
 }
 
-platform::DialogTemplate ColourTemplate() {
+platform::DialogTemplate SurfaceColourTemplate() {
     platform::DialogTemplate t{14591, "Color", {300, 172}, {}};
     auto& c = t.controls;
     c.push_back({ControlKind::Static, 0, "Objects", Rect{8, 6, 120, 16}});
@@ -107,7 +107,7 @@ platform::DialogTemplate ColourTemplate() {
 
 // ---- Plot page ----------------------------------------------------------------------------
 
-CG3DPlotPage::CG3DPlotPage(CG3DGetSheet& sheet, bool large) : CPlotPage(PlotTemplate(large)), sheet_(sheet) {
+CG3DPlotPage::CG3DPlotPage(CG3DGetSheet& sheet, bool large) : CPlotPage(SurfacePlotTemplate(large)), sheet_(sheet) {
     view = &sheet.view;
     steppedComboCount = large ? 20 : 10;
     xCombo = k3DXAxis;
@@ -312,7 +312,7 @@ void CG3DOptionsPage::ResetPage() {
 namespace {
 
 // The window's fields of the colour items between the text and the object colours.
-std::vector<int*> ColourFields(CG3DDraw& v) {
+std::vector<int*> SurfaceColourFields(CG3DDraw& v) {
     return {&v.gridColour, &v.wireGridColour, &v.backgroundX, &v.backgroundY, &v.backgroundZ, &v.backgroundColour,
             &v.selectionColour, &v.selectBoxColour};
 }
@@ -365,7 +365,7 @@ void CG3DFormatPage::OnControlNotify(int id, platform::Notify code) {
     }
 }
 
-CG3DColorPage::CG3DColorPage(CG3DGetSheet& sheet) : CPropertyPage2(ColourTemplate()), sheet_(sheet) {
+CG3DColorPage::CG3DColorPage(CG3DGetSheet& sheet) : CPropertyPage2(SurfaceColourTemplate()), sheet_(sheet) {
     OnCommandRange(19800, 19800 + ColourButtonSet::kButtons - 1, [this](int id) {
         if (buttons_.Click(id)) SetModified(true);
     });
@@ -377,7 +377,7 @@ bool CG3DColorPage::OnInitDialog() {
     names_ = {"Text Color", "Grid Color", "Isolines Color", "X Axis Plane Color", "Y Axis Plane Color",
               "Z Axis Plane Color", "Window Background Color", "Select Color", "Select Box Color", "Default Object"};
     colours_ = {v.windowFont.color};
-    for (int* f : ColourFields(v)) colours_.push_back(*f);
+    for (int* f : SurfaceColourFields(v)) colours_.push_back(*f);
     colours_.push_back(v.objectFont.color);
     saved_ = colours_;
     savedPatch_ = v.patchColour;
@@ -408,7 +408,7 @@ void CG3DColorPage::OnDrawItem(platform::DrawContext& dc, const platform::DrawIt
 void CG3DColorPage::Store(const std::vector<int>& colours, int patchColour) {
     CG3DDraw& v = sheet_.view;
     v.windowFont.color = static_cast<uint8_t>(colours[0]);
-    const std::vector<int*> fields = ColourFields(v);
+    const std::vector<int*> fields = SurfaceColourFields(v);
     for (size_t k = 0; k < fields.size(); ++k) *fields[k] = colours[k + 1];
     v.objectFont.color = static_cast<uint8_t>(colours.back());
     v.patchColour = patchColour;
@@ -428,13 +428,13 @@ void CG3DColorPage::ResetPage() { Store(saved_, savedPatch_); }
 
 namespace {
 
-bool LargePlotTemplate(const CG3DDraw& view) { return view.Quantities().NeedsLargePlotTemplate(); }
+bool SurfaceNeedsLargeTemplate(const CG3DDraw& view) { return view.Quantities().NeedsLargePlotTemplate(); }
 
 }  // namespace
 
 CG3DGetSheet::CG3DGetSheet(CG3DDraw& v, int m)
     : CPropertySheet2("Properties", nullptr, nullptr, &v),
-      view(v), mode(m), plotPage(*this, LargePlotTemplate(v)), optionsPage(*this), formatPage(*this), colourPage(*this) {
+      view(v), mode(m), plotPage(*this, SurfaceNeedsLargeTemplate(v)), optionsPage(*this), formatPage(*this), colourPage(*this) {
     AddPage(plotPage);
     AddPage(optionsPage);
     AddPage(formatPage);

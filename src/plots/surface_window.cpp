@@ -40,7 +40,7 @@ namespace {
 constexpr int kSurfaceAccelerators = 513;
 constexpr double kPi = 3.14159265358979323846;
 
-double Log10Abs(double v) { return v == 0 ? 0 : std::log10(std::fabs(v)); }
+double SurfaceLog10Abs(double v) { return v == 0 ? 0 : std::log10(std::fabs(v)); }
 
 void RegisterSurfaceAccelerators() {
     if (platform::FindAccelerators(kSurfaceAccelerators)) return;
@@ -281,11 +281,11 @@ bool CG3DDraw::PrepareSurface() {
         const double z0 = zValues[s], z1 = zValues[s + 1];
         double t = 1;
         if (z >= z1) t = 0;
-        else if (z1 != z0) t = linear[2] ? 1 - (z - z0) / (z1 - z0) : 1 - (Log10Abs(z) - Log10Abs(z0)) / (Log10Abs(z1) - Log10Abs(z0));
+        else if (z1 != z0) t = linear[2] ? 1 - (z - z0) / (z1 - z0) : 1 - (SurfaceLog10Abs(z) - SurfaceLog10Abs(z0)) / (SurfaceLog10Abs(z1) - SurfaceLog10Abs(z0));
         for (size_t j = 0; j < gridX.size(); ++j) {
             const double a = rows[s][j], b = rows[s + 1][j];
             gridY[k * gridX.size() + j] =
-                linear[1] ? b + (a - b) * t : Exp10Clamped(Log10Abs(b) + (Log10Abs(a) - Log10Abs(b)) * t);
+                linear[1] ? b + (a - b) * t : Exp10Clamped(SurfaceLog10Abs(b) + (SurfaceLog10Abs(a) - SurfaceLog10Abs(b)) * t);
         }
     }
     low[1] = *std::min_element(gridY.begin(), gridY.end());
@@ -330,7 +330,7 @@ void CG3DDraw::StepCursor(int direction, int cursor) {
 
 // --- Projection -------------------------------------------------------------------------
 
-double CG3DDraw::Coordinate(int axis, double v) const { return linear[axis] ? v : Log10Abs(v); }
+double CG3DDraw::Coordinate(int axis, double v) const { return linear[axis] ? v : SurfaceLog10Abs(v); }
 
 void CG3DDraw::SetupView(const Rect& area, bool contourView) {
     double span[3];

@@ -13,7 +13,7 @@ namespace {
 
 using platform::ControlKind;
 using platform::Rect;
-using Dlg = CTransferFunctionDlg;
+using TransferDlg = CTransferFunctionDlg;
 
 constexpr size_t kOutputChars = 100, kSourceChars = 50;
 constexpr const char* kResultPrefix = "Output Expression =";
@@ -21,20 +21,20 @@ constexpr const char* kResultPrefix = "Output Expression =";
 RememberedPosition transferPosition;
 
 platform::DialogTemplate TransferTemplate() {
-    return platform::DialogTemplate{Dlg::kTemplate, "Transfer Function", {262, 122}, {
+    return platform::DialogTemplate{TransferDlg::kTemplate, "Transfer Function", {262, 122}, {
         {ControlKind::Static, -1, "Output Expression", Rect{8, 8, 90, 18}},
-        {ControlKind::ComboDropDown, Dlg::kOutput, "", Rect{92, 6, 200, 19}},
+        {ControlKind::ComboDropDown, TransferDlg::kOutput, "", Rect{92, 6, 200, 19}},
         {ControlKind::Static, -1, "Input Source Name", Rect{8, 26, 90, 36}},
-        {ControlKind::ComboDropDown, Dlg::kSource, "", Rect{92, 24, 200, 37}},
+        {ControlKind::ComboDropDown, TransferDlg::kSource, "", Rect{92, 24, 200, 37}},
         {ControlKind::Static, -1, "Transfer Function", Rect{8, 48, 90, 58}},
-        {ControlKind::Edit, Dlg::kTransfer, "", Rect{92, 46, 200, 58}, platform::kCtlReadOnly},
+        {ControlKind::Edit, TransferDlg::kTransfer, "", Rect{92, 46, 200, 58}, platform::kCtlReadOnly},
         {ControlKind::Static, -1, "Input Impedance", Rect{8, 66, 90, 76}},
-        {ControlKind::Edit, Dlg::kInputImpedance, "", Rect{92, 64, 200, 76}, platform::kCtlReadOnly},
+        {ControlKind::Edit, TransferDlg::kInputImpedance, "", Rect{92, 64, 200, 76}, platform::kCtlReadOnly},
         {ControlKind::Static, -1, "Output Impedance", Rect{8, 84, 90, 94}},
-        {ControlKind::Edit, Dlg::kOutputImpedance, "", Rect{92, 82, 200, 94}, platform::kCtlReadOnly},
-        {ControlKind::CheckBox, Dlg::kPlaceText, "Place Text", Rect{92, 102, 200, 112}},
-        {ControlKind::DefPushButton, Dlg::kCalculate, "Calculate", Rect{208, 6, 254, 20}},
-        {ControlKind::PushButton, Dlg::kClose, "&Close", Rect{208, 24, 254, 38}},
+        {ControlKind::Edit, TransferDlg::kOutputImpedance, "", Rect{92, 82, 200, 94}, platform::kCtlReadOnly},
+        {ControlKind::CheckBox, TransferDlg::kPlaceText, "Place Text", Rect{92, 102, 200, 112}},
+        {ControlKind::DefPushButton, TransferDlg::kCalculate, "Calculate", Rect{208, 6, 254, 20}},
+        {ControlKind::PushButton, TransferDlg::kClose, "&Close", Rect{208, 24, 254, 38}},
         {ControlKind::PushButton, kIdHelp, "&Help...", Rect{208, 42, 254, 56}},
     }};
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr int kIdDefinition = 3039;
 constexpr size_t kDefineTextLimit = 199;
 
-std::string Trimmed(const std::string& s)
+std::string WhiteTrimmed(const std::string& s)
 {
     const size_t b = s.find_first_not_of(" \t\r\n");
     return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
@@ -44,7 +44,7 @@ std::string DefinedName(const std::string& statement)
 
 std::string StimDefineName(const std::string& command)
 {
-    std::string name = Trimmed(command.substr(0, 99));
+    std::string name = WhiteTrimmed(command.substr(0, 99));
     for (char& c : name)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (!name.empty() && !std::isalpha(static_cast<unsigned char>(name[0])) && name[0] != '_')

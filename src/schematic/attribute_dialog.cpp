@@ -1,5 +1,6 @@
 #include "schematic/attribute_dialog.h"
 
+#include "foundation/text_functions.h"
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
 #include "platform/draw_context.h"
@@ -7,6 +8,7 @@
 #include "schematic/attribute_layout.h"
 #include "schematic/part_naming.h"
 #include "schematic/schematic_view.h"
+#include "ui/framework/dialog_templates.h"
 #include "ui/framework/report_dialog.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/fonts.h"
@@ -23,8 +25,8 @@ namespace {
 using platform::ControlKind;
 using platform::Rect;
 
-constexpr int kIdOpenDefinition = 3039, kIdPlot = 3022, kIdPlotType = 3021, kIdSyntax = 3030, kIdNewModel = 1226;
-constexpr int kIdBrowse = 3059, kIdHelp = 9;
+constexpr int kIdOpenDefinition = 3039, kIdSyntax = 3030, kIdNewModel = 1226;
+constexpr int kIdBrowse = 3059;
 // The Help Bar switch: the dialog opens with the help line the user left it with.
 bool AttributeHelpBar = false;
 constexpr int kChangeTemplate = 138;
@@ -150,14 +152,6 @@ const char* ControlHelp(int id)
 int TypeOf(const CircuitObject& part) { return part.def ? part.def->type : 0; }
 
 bool SkippedType(int type) { return ComponentTypeTable[type].pinNameBase == PNB_PIN_LETTER; }
-
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 bool SameNoCase(const std::string& a, const std::string& b)
 {

@@ -28,7 +28,7 @@ enum AttributeDialogIds : int {
     kIdModelList = 3007, kIdAttrList = 3008, kIdPinNames = 3009, kIdIdealLine = 3011, kIdLossyLine = 3012,
     kIdPriorPart = 3013, kIdNextPart = 3014, kIdSource = 3015,
     kIdAddAttr = 3016, kIdDeleteAttr = 3017, kIdAttrFont = 3018, kIdExpand = 3019,
-    kIdCurrents = 3023, kIdPowers = 3024, kIdCondition = 3025,
+    kIdPlotType = 3021, kIdPlot = 3022, kIdCurrents = 3023, kIdPowers = 3024, kIdCondition = 3025,
     kIdPriorType = 3028, kIdNextType = 3029, kIdChangeAll = 3040,
     kIdHelpBar = 3056, kIdPinNumbers = 3057, kIdPinMarkers = 3058,
 };

@@ -6,6 +6,7 @@
 #include "schematic/attribute_dialog.h"
 
 #include "foundation/messages.h"
+#include "foundation/text_functions.h"
 #include "libraries/component_def.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/schematic_circuit.h"
@@ -31,26 +32,19 @@ constexpr int kIdModelListBox = 3007;
 constexpr int kWrapWidth = 80;
 constexpr int kCircuitScope = 1;  // the circuit's own statements
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool IsMosfetRow(int t) { return t == kModelNmos || t == kModelPmos || (t >= kModelNmos4 && t <= kModelPmos8); }
 
 // The second word of a ".MODEL name ..." text, upper-cased; empty for other texts.
 std::string ModelNameOfText(const std::string& text)
 {
     size_t p = text.find_first_not_of(" \t");
-    if (p == std::string::npos || Upper(text.substr(p, 6)) != ".MODEL")
+    if (p == std::string::npos || UpperCased(text.substr(p, 6)) != ".MODEL")
         return {};
     p = text.find_first_not_of(" \t", p + 6);
     if (p == std::string::npos)
         return {};
     const size_t end = text.find_first_of(" \t(", p);
-    return Upper(text.substr(p, end == std::string::npos ? std::string::npos : end - p));
+    return UpperCased(text.substr(p, end == std::string::npos ? std::string::npos : end - p));
 }
 
 }  // namespace
@@ -179,7 +173,7 @@ std::string CAttributeDlg::SubstituteText(const std::string& text)
     if (!models_->ready || SubstituteDefines(models_->circuit.tables, out, kCircuitScope, text, false) != 0)
         return text;
     // Substitution upper-cases: a text without symbols keeps its own case (a file name).
-    return out == Upper(text) ? text : out;
+    return out == UpperCased(text) ? text : out;
 }
 
 std::string CAttributeDlg::GetPartTextExpanded(int id)
@@ -196,7 +190,7 @@ bool CAttributeDlg::LoadModelParameters()
     if (!models_->ready)
         return false;
     // The model may be named through a symbol of the circuit.
-    const std::string name = Upper(GetPartTextExpanded(gridAttrId_));
+    const std::string name = UpperCased(GetPartTextExpanded(gridAttrId_));
     NetlistCircuitTables& tables = models_->circuit.tables;
     int error = 0;
     const int kind = GridModelType();
@@ -221,7 +215,7 @@ bool CAttributeDlg::LoadModelParameters()
     hasStatement_ = index >= 0;
     const std::string title = view_.GetFrameTitle();
     sourceName_ = index >= 0 ? tables.models[static_cast<size_t>(index)].sourceName : std::string();
-    fromLibrary_ = index >= 0 && !sourceName_.empty() && Upper(sourceName_) != Upper(title);
+    fromLibrary_ = index >= 0 && !sourceName_.empty() && UpperCased(sourceName_) != UpperCased(title);
     if (fromLibrary_)
         ShowSource("Source:Global library located at ", sourceName_);
     else

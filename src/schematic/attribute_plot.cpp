@@ -14,7 +14,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kIdPlot = 3022, kIdPlotType = 3021;
 CharacteristicPlotMaker PlotMaker = nullptr;
 
 }  // namespace

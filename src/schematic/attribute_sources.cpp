@@ -228,7 +228,7 @@ std::string CAttributeDlg::AttrHelp(const AttrNode& a) const
 
 namespace {
 
-constexpr int kIdDefinition = 3039;
+constexpr int kSourceIdDefinition = 3039;
 
 std::string UpperText(std::string s)
 {
@@ -287,7 +287,7 @@ bool FindSubcktBlock(const std::string& text, const std::string& name, size_t& b
 void CAttributeDlg::ShowSubcktText()
 {
     const bool subckt = type_ == CT_SUBCKT;
-    ShowItem(kIdDefinition, subckt);
+    ShowItem(kSourceIdDefinition, subckt);
     definitionEdited_ = false;
     if (!subckt)
         return;
@@ -310,7 +310,7 @@ void CAttributeDlg::ShowSubcktText()
         block += "\r\n.ENDS " + name;
     }
     ++filling_;
-    SetItemText(kIdDefinition, block);
+    SetItemText(kSourceIdDefinition, block);
     --filling_;
 }
 
@@ -339,7 +339,7 @@ void CAttributeDlg::WriteSubcktText()
     view_.SyncTextToDocument();
     std::string text = view_.document->text;
     const std::string eol = text.find("\r\n") != std::string::npos || text.empty() ? "\r\n" : "\n";
-    std::string block = ItemText(kIdDefinition);
+    std::string block = ItemText(kSourceIdDefinition);
     while (!block.empty() && (block.back() == '\n' || block.back() == '\r'))
         block.pop_back();
     // The box's lines end the way the text area's do.

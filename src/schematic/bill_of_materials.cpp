@@ -33,20 +33,20 @@ namespace {
 using platform::ControlKind;
 using platform::Rect;
 
-constexpr int kBomTemplate = 276, kIdExpand = 1445, kIdFile = 1380, kIdBrowse = 1363;
+constexpr int kBomTemplate = 276, kIdExpandMacros = 1445, kIdFile = 1380, kIdBrowseFile = 1363;
 constexpr int kIdFirstColumn = 1470, kIdFirstExtra = 1477, kBomFilter = 10118;
 const char* const kNone = "<none>";
 constexpr size_t kExtraWidthLimit = 30;
 constexpr int kNamesPerLine = 10;
 
-bool SameNoCase(const std::string& a, const std::string& b)
+bool SameTextNoCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::toupper(x) == std::toupper(y);
            });
 }
 
-std::string Attr(const CircuitObject& part, int id)
+std::string AttrValue(const CircuitObject& part, int id)
 {
     const AttrNode* a = part.FindAttr(id);
     return a ? a->value : std::string();
@@ -85,10 +85,10 @@ std::string ExtraName(const std::string& name) { return name == kNone ? std::str
 platform::DialogTemplate BomTemplate()
 {
     platform::DialogTemplate t{kBomTemplate, "Bill Of Materials", {236, 150}, {
-        {ControlKind::CheckBox, kIdExpand, "Expand Macros/SUBCKTs.", Rect{8, 6, 140, 16}},
+        {ControlKind::CheckBox, kIdExpandMacros, "Expand Macros/SUBCKTs.", Rect{8, 6, 140, 16}},
         {ControlKind::Static, 1381, "File", Rect{8, 24, 30, 34}},
         {ControlKind::Edit, kIdFile, "", Rect{32, 22, 176, 34}},
-        {ControlKind::PushButton, kIdBrowse, "Browse...", Rect{180, 21, 228, 35}},
+        {ControlKind::PushButton, kIdBrowseFile, "Browse...", Rect{180, 21, 228, 35}},
         {ControlKind::GroupBox, 1382, "Columns", Rect{8, 40, 228, 124}},
     }};
     const char* names[7] = {"Type", "Value", "Qnt", "Power", "Unit Cost", "Cost", "Parts"};
@@ -110,7 +110,7 @@ public:
     CBomDlg(platform::Window* parent, std::string file, std::vector<std::string> userNames)
         : CDialog2(BomTemplate(), nullptr, parent), file(std::move(file)), userNames_(std::move(userNames))
     {
-        OnCommand(kIdBrowse, [this](int) {
+        OnCommand(kIdBrowseFile, [this](int) {
             std::string path = ItemText(kIdFile);
             const std::string folder = std::filesystem::path(path).parent_path().string();
             if (FileSaveDialog(this, folder, path, kBomFilter, "Bill Of Materials", nullptr) == 1)
@@ -144,7 +144,7 @@ public:
             const int sel = CurSel(kIdFirstExtra + k);
             s.extra[k] = sel > 0 ? ItemString(kIdFirstExtra + k, sel) : std::string();
         }
-        expand = IsButtonChecked(kIdExpand) != 0;
+        expand = IsButtonChecked(kIdExpandMacros) != 0;
         file = ItemText(kIdFile);
         EndDialogSavePos(1);
     }
@@ -247,16 +247,16 @@ std::string BillOfMaterialsText(const std::vector<BomPart>& parts, const BomSett
             if (listed[i] || parts[i].type != type)
                 continue;
             const CircuitObject& first = *parts[i].part;
-            const std::string value = Attr(first, BomGroupAttribute(first, type));
-            const std::string cost = Attr(first, ATTR_COST);
+            const std::string value = AttrValue(first, BomGroupAttribute(first, type));
+            const std::string cost = AttrValue(first, ATTR_COST);
             std::vector<size_t> members;
             for (size_t j = i; j < parts.size(); ++j) {
                 if (listed[j] || parts[j].type != type)
                     continue;
                 const CircuitObject& p = *parts[j].part;
-                bool same = SameNoCase(Attr(p, BomGroupAttribute(p, type)), value) && SameNoCase(Attr(p, ATTR_COST), cost);
+                bool same = SameTextNoCase(AttrValue(p, BomGroupAttribute(p, type)), value) && SameTextNoCase(AttrValue(p, ATTR_COST), cost);
                 for (int k = 0; k < 3 && same; ++k)
-                    same = extra[k].empty() || SameNoCase(AttrNamed(p, extra[k]), AttrNamed(first, extra[k]));
+                    same = extra[k].empty() || SameTextNoCase(AttrNamed(p, extra[k]), AttrNamed(first, extra[k]));
                 if (same) {
                     listed[j] = true;
                     members.push_back(j);
@@ -266,8 +266,8 @@ std::string BillOfMaterialsText(const std::vector<BomPart>& parts, const BomSett
             std::string names;
             for (size_t m = 0; m < members.size(); ++m) {
                 const CircuitObject& p = *parts[members[m]].part;
-                power += Number(Attr(p, ATTR_POWER));
-                unit = Number(Attr(p, ATTR_COST));
+                power += Number(AttrValue(p, ATTR_POWER));
+                unit = Number(AttrValue(p, ATTR_COST));
                 sum += unit;
                 if (m > 0)
                     names += m % kNamesPerLine == 0 ? ",\n" + std::string(static_cast<size_t>(indent), ' ') : ",";
@@ -324,7 +324,7 @@ void CCirDraw::BillOfMaterials()
     std::vector<std::string> userNames;
     for (const auto& o : doc.objects)
         for (const AttrNode& a : o->attrs)
-            if (a.id == 0 && std::none_of(userNames.begin(), userNames.end(), [&](const std::string& n) { return SameNoCase(n, a.Name()); }))
+            if (a.id == 0 && std::none_of(userNames.begin(), userNames.end(), [&](const std::string& n) { return SameTextNoCase(n, a.Name()); }))
                 userNames.push_back(a.Name());
     std::filesystem::path file = doc.path.empty() ? std::filesystem::path(view.GetFrameTitle()) : std::filesystem::path(doc.path);
     file.replace_extension("bom");
@@ -355,12 +355,12 @@ void CCirDraw::BillOfMaterials()
                 o.def = p.object.def;
                 o.attrs = p.object.attrs;
                 parts.push_back({&o, p.type,
-                                 p.scope > 1 ? GetScopedPartName(circuit->tables, p) : Attr(o, ATTR_PART)});
+                                 p.scope > 1 ? GetScopedPartName(circuit->tables, p) : AttrValue(o, ATTR_PART)});
             }
     } else {
         for (const auto& o : doc.objects)
             if (o->kind == OK_COMPONENT && o->def)
-                parts.push_back({o.get(), o->def->type, Attr(*o, ATTR_PART)});
+                parts.push_back({o.get(), o->def->type, AttrValue(*o, ATTR_PART)});
     }
     TextFile out;
     if (out.OpenWrite(dialog.file.c_str()) != 0) {

@@ -30,7 +30,6 @@ namespace {
 
 constexpr int kHorizontal = 11300, kVertical = 11301, kBoth = 11302, kCopyText = 11303, kTimes = 11304;
 constexpr int kMsgCoordinatesOutOfRange = 13570;
-constexpr int32_t kGridLimit = 32000;
 constexpr uint8_t kCaught = 8;  // the box caught the element for the operation under way
 
 // What the Step and Mirror dialogs last chose, kept for the next use.
@@ -44,7 +43,7 @@ BoxSettings stepSettings, mirrorSettings{kVertical, 1, false};
 using platform::ControlKind;
 using platform::Rect;
 
-platform::DialogTemplate StepTemplate()
+platform::DialogTemplate BoxStepTemplate()
 {
     return platform::DialogTemplate{kCmdStepBox, "Step box", {200, 96}, {
         {ControlKind::GroupBox, 100, "Direction", Rect{7, 4, 110, 60}},
@@ -79,7 +78,7 @@ RememberedPosition stepPosition, mirrorPosition;
 class CBoxDlg : public CDialog2 {
 public:
     CBoxDlg(bool step, BoxSettings& settings, platform::Window* parent)
-        : CDialog2(step ? StepTemplate() : MirrorTemplate(), step ? &stepPosition : &mirrorPosition, parent),
+        : CDialog2(step ? BoxStepTemplate() : MirrorTemplate(), step ? &stepPosition : &mirrorPosition, parent),
           step_(step), settings_(settings) {}
 
     bool OnInitDialog() override

@@ -5,6 +5,7 @@
 #include "foundation/numbers.h"
 #include "libraries/component_library.h"
 #include "libraries/component_types.h"
+#include "netlist/netlist_circuit.h"
 #include "schematic/source_value_text.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kTransient = 0, kAc = 1, kDc = 2;
 // Curve option bits: linear X, linear Y.
 constexpr int kLinX = 0x40, kLinY = 0x80;
 
@@ -128,7 +128,7 @@ CurveRowRecord Row(const std::string& x, const std::string& y, const std::string
 
 // DC limits: variable 1 and 2 names and ranges, their methods; the rest as the
 // analysis' defaults leave them.
-void DcSweep(AnalysisSetup& s, const std::string& v1, const std::string& range1, int method1,
+void SetUpDcSweep(AnalysisSetup& s, const std::string& v1, const std::string& range1, int method1,
              const std::string& v2 = {}, const std::string& range2 = {}, int method2 = 0)
 {
     s.limits[3] = v1;
@@ -142,7 +142,7 @@ void DcSweep(AnalysisSetup& s, const std::string& v1, const std::string& range1,
     s.sweep[1] = v2.empty() ? 0 : method2;
 }
 
-void Transient(AnalysisSetup& s, double range, int widthPixels)
+void SetUpTransient(AnalysisSetup& s, double range, int widthPixels)
 {
     s.limits[0] = Number(range);
     s.limits[1] = Number(range / std::max(widthPixels, 50));
@@ -176,7 +176,7 @@ void Bipolar(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircu
         t.Part("Voltage Source", "VCC", "10", {"C", "0"});
         t.Part("Current Source", "IB", "1MA", {"0", "B"});
         if (r.firstRun)
-            DcSweep(dc, "VCC", p ? "-5v,0,-.05" : "5v,0,.05", kDcSweepLinear, "IB", p ? "-5ma,0,-.5ma" : "5ma,0,.5ma",
+            SetUpDcSweep(dc, "VCC", p ? "-5v,0,-.05" : "5v,0,.05", kDcSweepLinear, "IB", p ? "-5ma,0,-.5ma" : "5ma,0,.5ma",
                     kDcSweepLinear);
         dc.rows = {Row(Fmt("Vce(%s)", name), Fmt("Ic(%s)", name), p ? "-5,-.01" : "5,.01", p ? "-150M,50M" : "200ma",
                        kLinX | kLinY)};
@@ -187,7 +187,7 @@ void Bipolar(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircu
         t.Part("Battery", "V1", p ? "-5" : "5", {"C", "0"});
         t.Part("Current Source", "I1", "1m", {"0", "B"});
         if (r.firstRun)
-            DcSweep(dc, "I1", p ? "-100m,-1u,1.2" : "100m,1u,1.2", kDcSweepLog);
+            SetUpDcSweep(dc, "I1", p ? "-100m,-1u,1.2" : "100m,1u,1.2", kDcSweepLog);
         dc.rows = {Row(Fmt(p ? "ABS(IC(%s))" : "IC(%s)", name), Fmt("IC(%s)/IB(%s)", name, name),
                        p ? "100m,2u" : ".1,1e-6", p ? "250,25" : "100,1", 0)};
         break;
@@ -199,7 +199,7 @@ void Bipolar(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircu
         t.Part("Voltage Source", "VIC", "0", {"CI", "C"});
         t.Part("NFI", "G1", "I(VIC)/10", {"0", "B"});
         if (r.firstRun)
-            DcSweep(dc, "IC", p ? "-1,-1m,1.1" : "1,1m,1.1", kDcSweepLog);
+            SetUpDcSweep(dc, "IC", p ? "-1,-1m,1.1" : "1,1m,1.1", kDcSweepLog);
         dc.rows = {Row(Fmt(p ? "abs(ic(%s))" : "ic(%s)", name), Fmt(p ? "Vec(%s)" : "Vce(%s)", name),
                        p ? "1000m,10m" : "90,1m", p ? "500m,0" : "2.5", kLinY)};
         break;
@@ -233,10 +233,10 @@ void FieldEffect(const CharacteristicRequest& r, TestCircuit& t, CharacteristicC
     t.Part("Voltage Source", "VDD", p ? "DC -10" : "DC 10", {"D", "0"});
     if (r.firstRun) {
         if (mos)
-            DcSweep(dc, "VDD", p ? "-20,0,-.2" : "20,0,.2", kDcSweepLinear, "VGG", p ? "-8,0,-1" : "8,0,1",
+            SetUpDcSweep(dc, "VDD", p ? "-20,0,-.2" : "20,0,.2", kDcSweepLinear, "VGG", p ? "-8,0,-1" : "8,0,1",
                     kDcSweepLinear);
         else
-            DcSweep(dc, "VDD", p ? "-20,0,-.2" : "10,0,.1", kDcSweepLinear, "VGG", p ? "2,0,.5" : "-2,0,-0.5",
+            SetUpDcSweep(dc, "VDD", p ? "-20,0,-.2" : "10,0,.1", kDcSweepLinear, "VGG", p ? "2,0,.5" : "-2,0,-0.5",
                     kDcSweepLinear);
     }
     const char* xRange = mos ? (p ? "-20,0" : "20") : (p ? "-15,0" : "10");
@@ -270,7 +270,7 @@ void Source(const CharacteristicRequest& r, TestCircuit& t, CharacteristicCircui
     if (!(range > 0) || !std::isfinite(range))
         range = 1e-6;
     if (r.firstRun)
-        Transient(tr, range, r.plotWidthPixels);
+        SetUpTransient(tr, range, r.plotWidthPixels);
     // A SPICE source's value may be anything from microvolts to kilovolts: its axis
     // scales to the waveform.
     const char* yRange = type == CT_PULSE ? "8,-2" : type == CT_SINE ? "1,-1" : "Auto";
@@ -490,7 +490,7 @@ CharacteristicCircuit BuildCharacteristicCircuit(const CharacteristicRequest& r)
         t.Copy(r, {"A", "0"});
         AnalysisSetup& dc = t.Doc().analyses[kDc];
         if (r.firstRun)
-            DcSweep(dc, "V1", "2,.4,.01", kDcSweepLinear);
+            SetUpDcSweep(dc, "V1", "2,.4,.01", kDcSweepLinear);
         dc.rows = {Row(Fmt("V(%s)", name), Fmt("I(%s)", name), "2", "8.41659,5.08914e-006", kLinX)};
         break;
     }

@@ -29,7 +29,7 @@ bool IsDigitalPrimitivePart(const CircuitObject& o)
            ComponentTypeTable[o.def->type].domain == 1;
 }
 
-std::string PartName(const CircuitObject& o)
+std::string PathPartName(const CircuitObject& o)
 {
     const AttrNode* a = o.FindAttr(ATTR_PART);
     return a ? a->value : std::string();
@@ -90,7 +90,7 @@ private:
         if (name.empty())
             return nullptr;
         for (const auto& o : view_.document->objects)
-            if (o->kind == OK_COMPONENT && strcasecmp(PartName(*o).c_str(), name.c_str()) == 0)
+            if (o->kind == OK_COMPONENT && strcasecmp(PathPartName(*o).c_str(), name.c_str()) == 0)
                 return o.get();
         return nullptr;
     }
@@ -188,7 +188,7 @@ void CCirDraw::DigitalPathClick(const HitRecord& hit)
     const auto& part = *static_cast<const CircuitObject*>(hit.object);
     if (!IsDigitalPrimitivePart(part))
         return;
-    const std::string name = PartName(part);
+    const std::string name = PathPartName(part);
     if (currentMode == kModePointToEnd) {
         ShowDigitalPaths(name, "");
     } else if (pathStartPart.empty()) {

@@ -9,7 +9,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int32_t kScrollLine = 48;  // world units
 
 // Inside the pane less its outer pixel.
 bool WellInside(const platform::Rect& r, platform::Point p)

@@ -68,12 +68,12 @@ bool PinsVertical(const CircuitObject& part)
 // The track along y in the part's own frame.
 bool AlongY(const CircuitObject& part) { return PinsVertical(part) != ((part.rotation & 1) != 0); }
 
-Rect32 Normalised(Point32 a, Point32 b)
+Rect32 SpanRect(Point32 a, Point32 b)
 {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-Point32 Place(const CircuitObject& part, int32_t x, int32_t y)
+Point32 SliderPoint(const CircuitObject& part, int32_t x, int32_t y)
 {
     return OrientAndOffsetPoint(part.rotation, x, y, part.coords[0] * 8, part.coords[1] * 8);
 }
@@ -190,8 +190,8 @@ Rect32 CCirDraw::SliderArea(CircuitObject& part)
         return {};
     double min = 0, max = 0, value = 0;
     SliderLimits(part, min, max, value);
-    return AlongY(part) ? Normalised(Place(part, 8, 0), Place(part, 24, kTrack))
-                        : Normalised(Place(part, 0, 8), Place(part, kTrack, 24));
+    return AlongY(part) ? SpanRect(SliderPoint(part, 8, 0), SliderPoint(part, 24, kTrack))
+                        : SpanRect(SliderPoint(part, 0, 8), SliderPoint(part, kTrack, 24));
 }
 
 bool CCirDraw::SliderShape(CircuitObject& part, Point32 track[2], Rect32& knob)
@@ -202,13 +202,13 @@ bool CCirDraw::SliderShape(CircuitObject& part, Point32 track[2], Rect32& knob)
     SliderLimits(part, min, max, value);
     const int32_t h = static_cast<int32_t>(kTrack * (value - min) / (max - min));
     if (AlongY(part)) {
-        track[0] = Place(part, 16, 0);
-        track[1] = Place(part, 16, kTrack);
-        knob = Normalised(Place(part, 8, h - 4), Place(part, 24, h + 4));
+        track[0] = SliderPoint(part, 16, 0);
+        track[1] = SliderPoint(part, 16, kTrack);
+        knob = SpanRect(SliderPoint(part, 8, h - 4), SliderPoint(part, 24, h + 4));
     } else {
-        track[0] = Place(part, 0, 16);
-        track[1] = Place(part, kTrack, 16);
-        knob = Normalised(Place(part, h - 4, 8), Place(part, h + 4, 24));
+        track[0] = SliderPoint(part, 0, 16);
+        track[1] = SliderPoint(part, kTrack, 16);
+        knob = SpanRect(SliderPoint(part, h - 4, 8), SliderPoint(part, h + 4, 24));
     }
     return true;
 }

@@ -18,7 +18,6 @@ namespace ob7 {
 namespace {
 
 constexpr int kMsgPasteOutside = 13557;
-constexpr int32_t kGridLimit = 32000;
 // Copy 0x124 and Cut 0x126 of the selection, Paste 0x211 of everything (0x4219 keeping
 // the pages and names of what is pasted).
 constexpr int kTransferCopy = 0x124, kTransferCut = 0x126, kTransferPaste = 0x211, kTransferPasteKeeping = 0x4219;

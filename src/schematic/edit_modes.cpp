@@ -36,7 +36,7 @@ namespace {
 // The in-place editor's smallest character height in pixels.
 constexpr int kSmallestEditPixels = 12;
 
-bool Inside(const Rect32& r, Point32 p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool InsideRect(const Rect32& r, Point32 p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ HitRecord CCirDraw::HitTest(platform::Point p, int hitMode)
     const int page = ActivePage();
     const Point32 at{p.x, p.y};
     for (auto it = document->gridTexts.rbegin(); it != document->gridTexts.rend(); ++it)
-        if ((*it)->page == page && Inside(GridTextBounds(**it), at)) {
+        if ((*it)->page == page && InsideRect(GridTextBounds(**it), at)) {
             hit.family = kHitGridText;
             hit.object = it->get();
             hit.state = &(*it)->state;

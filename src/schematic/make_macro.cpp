@@ -36,7 +36,7 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kIdMacroFile = 10, kIdBrowse = 17225, kPinNameTemplate = 17226, kIdPinNames = 100;
+constexpr int kIdMacroFile = 10, kIdBrowseMacro = 17225, kPinNameTemplate = 17226, kIdMacroPinNames = 100;
 constexpr int kMsgWireOnBoxEdge = 12501, kMsgOverwriteComponent = 12502, kMsgBoxTooSmall = 12505;
 constexpr int kMsgSameAsSource = 12516, kMsgBadExtension = 12517;
 
@@ -48,7 +48,7 @@ platform::DialogTemplate MakeMacroTemplate()
     return platform::DialogTemplate{kCmdMakeMacro, "Make Macro", {260, 64}, {
         {ControlKind::GroupBox, 101, "File", Rect{6, 4, 190, 40}},
         {ControlKind::Edit, kIdMacroFile, "", Rect{12, 18, 184, 30}},
-        {ControlKind::PushButton, kIdBrowse, "Browse...", Rect{12, 44, 70, 58}},
+        {ControlKind::PushButton, kIdBrowseMacro, "Browse...", Rect{12, 44, 70, 58}},
         {ControlKind::DefPushButton, 1, "OK", Rect{198, 6, 254, 20}},
         {ControlKind::PushButton, 2, "Cancel", Rect{198, 24, 254, 38}},
         {ControlKind::PushButton, 9, "Help", Rect{198, 42, 254, 56}},
@@ -58,7 +58,7 @@ platform::DialogTemplate MakeMacroTemplate()
 platform::DialogTemplate PinNameTemplate()
 {
     return platform::DialogTemplate{kPinNameTemplate, "Select a Pin Name", {200, 96}, {
-        {ControlKind::ListBox, kIdPinNames, "", Rect{6, 6, 130, 90}},
+        {ControlKind::ListBox, kIdMacroPinNames, "", Rect{6, 6, 130, 90}},
         {ControlKind::DefPushButton, 1, "OK", Rect{138, 6, 194, 20}},
         {ControlKind::PushButton, 2, "Cancel", Rect{138, 24, 194, 38}},
         {ControlKind::PushButton, 9, "Help", Rect{138, 42, 194, 56}},
@@ -72,7 +72,7 @@ public:
     CMakeMacroDlg(platform::Window* parent, std::string file)
         : CDialog2(MakeMacroTemplate(), &makeMacroPosition, parent), file(std::move(file))
     {
-        OnCommand(kIdBrowse, [this](int) {
+        OnCommand(kIdBrowseMacro, [this](int) {
             platform::FileDialogOptions options;
             options.title = "Make Macro";
             options.filters = {{"Macro Files", "*.mac"}, {"Circuit Files", "*.cir"}};
@@ -107,13 +107,13 @@ public:
     {
         CDialog2::OnInitDialog();
         for (const std::string& n : names_)
-            AddString(kIdPinNames, n);
-        SetCurSel(kIdPinNames, 0);
+            AddString(kIdMacroPinNames, n);
+        SetCurSel(kIdMacroPinNames, 0);
         return true;
     }
     void OnOK() override
     {
-        const int at = CurSel(kIdPinNames);
+        const int at = CurSel(kIdMacroPinNames);
         chosen = at >= 0 && at < static_cast<int>(names_.size()) ? at : -1;
         EndDialogSavePos(1);
     }
@@ -123,20 +123,13 @@ private:
     std::vector<std::string> names_;
 };
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool OnBoxEdge(const Rect32& box, Point32 p)
 {
     const bool inX = p.x >= box.left && p.x <= box.right, inY = p.y >= box.top && p.y <= box.bottom;
     return (inY && (p.x == box.left || p.x == box.right)) || (inX && (p.y == box.top || p.y == box.bottom));
 }
 
-bool Inside(const Rect32& box, Point32 p)
+bool InsideBox(const Rect32& box, Point32 p)
 {
     return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
 }
@@ -150,7 +143,7 @@ bool OnePinOutside(const CircuitObject& o, const Rect32& box)
         return false;
     int32_t x, y;
     GetPinPosition(o, 0, x, y);
-    return !Inside(box, {x, y});
+    return !InsideBox(box, {x, y});
 }
 
 // A wire that runs along an edge of the box for more than a point.
@@ -220,7 +213,7 @@ std::vector<std::string> ModelAndDefineLines(const std::string& text)
         std::string line = text.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const std::string upper = Upper(line);
+        const std::string upper = UpperCased(line);
         if (Trimmed(line).rfind('+', 0) == 0) {
             if (copying)
                 lines.push_back(line);
@@ -242,7 +235,7 @@ std::vector<std::string> ModelAndDefineLines(const std::string& text)
 
 bool HoldsModelOrDefine(const std::string& text)
 {
-    const std::string upper = Upper(Trimmed(text));
+    const std::string upper = UpperCased(Trimmed(text));
     return upper.rfind(".MODEL", 0) == 0 || upper.rfind(".DEFINE", 0) == 0;
 }
 
@@ -278,7 +271,7 @@ void CCirDraw::MakeMacro()
         file = (std::filesystem::path(dialog.file).parent_path() / file).string();
     else if (std::filesystem::path(file).is_relative() && !doc.path.empty())
         file = (std::filesystem::path(doc.path).parent_path() / file).string();
-    const std::string ext = Upper(std::filesystem::path(file).extension().string());
+    const std::string ext = UpperCased(std::filesystem::path(file).extension().string());
     if (ext != ".CIR" && ext != ".MAC") {
         ReportMessage("dE", static_cast<void*>(this), kMsgBadExtension);
         return;
@@ -409,7 +402,7 @@ void CCirDraw::MakeMacro()
                 int32_t x, y;
                 GetPinPosition(*o, k, x, y);
                 const Point32 p{x, y};
-                if (!Inside(box, p) || OnBoxEdge(box, p))
+                if (!InsideBox(box, p) || OnBoxEdge(box, p))
                     consider(p, k < static_cast<int>(o->pinNodes.size()) ? o->pinNodes[k] : 0, IsDigitalPin(*o, k) == 1);
             }
         }
@@ -419,7 +412,7 @@ void CCirDraw::MakeMacro()
     for (MacroPin& pin : pins) {
         std::vector<const GridText*> labels;
         for (const auto& t : doc.gridTexts)
-            if (t->page == page && pin.node > 0 && t->node == pin.node && !Inside(box, {t->x, t->y}) )
+            if (t->page == page && pin.node > 0 && t->node == pin.node && !InsideBox(box, {t->x, t->y}) )
                 labels.push_back(t.get());
         if (labels.size() == 1) {
             pin.label = labels[0];
@@ -476,7 +469,7 @@ void CCirDraw::MakeMacro()
             continue;
         // A selected text whose point lies outside the box (a label the box's edge
         // touched) names a node of the source only: it stays there.
-        if ((t->state & 1) && Inside(box, {t->x, t->y})) {
+        if ((t->state & 1) && InsideBox(box, {t->x, t->y})) {
             auto copy = std::make_unique<GridText>(*t);
             copy->page = 0;
             copy->state &= ~1;

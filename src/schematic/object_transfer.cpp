@@ -25,7 +25,7 @@ namespace {
 const char* const kUpdateCore = " _UPDATE_CORE_ ";
 const char* const kOriginalInductor = " _ORG_IND_ ";
 
-int TypeOf(const CircuitObject& o) { return o.kind == OK_COMPONENT && o.def ? o.def->type : -1; }
+int ComponentTypeOf(const CircuitObject& o) { return o.kind == OK_COMPONENT && o.def ? o.def->type : -1; }
 
 const std::string& PartName(const CircuitObject& o)
 {
@@ -82,11 +82,11 @@ bool MarkCouplings(std::vector<std::unique_ptr<CircuitObject>>& source, Qualifie
 {
     std::unordered_set<std::string> inductors;
     for (const auto& o : source)
-        if (TypeOf(*o) == CT_INDUCTOR && qualifies(*o))
+        if (ComponentTypeOf(*o) == CT_INDUCTOR && qualifies(*o))
             inductors.insert(PartName(*o));
     bool any = false;
     for (auto& o : source) {
-        if (TypeOf(*o) != CT_CORE || !qualifies(*o))
+        if (ComponentTypeOf(*o) != CT_CORE || !qualifies(*o))
             continue;
         const std::vector<std::string> names = InductorNames(*o);
         if (names.empty() || !std::all_of(names.begin(), names.end(), [&](const std::string& n) { return inductors.count(n); }))
@@ -328,10 +328,10 @@ int CCirDraw::TransferObjects(int dx, int dy, int rotate, int flags, int mask)
                 if (rename && copy->kind == OK_COMPONENT) {
                     if (repair) {
                         RemoveAttrByName(o, kUpdateCore);
-                        if (TypeOf(*copy) == CT_INDUCTOR)
+                        if (ComponentTypeOf(*copy) == CT_INDUCTOR)
                             copy->SetAttrByName(kOriginalInductor, PartName(*copy));
                     }
-                    if (TypeOf(*copy) != CT_TIE) {
+                    if (ComponentTypeOf(*copy) != CT_TIE) {
                         if (names.count(GetAttrTextUpper(*copy, ATTR_PART)) && copy->def)
                             copy->SetAttr(ATTR_PART, NextPartName(copy->def->type));
                         else

@@ -56,7 +56,7 @@ const std::string& AttrText(CircuitObject& o, int id)
     return a ? a->value : none;
 }
 
-std::string FormatNumber(double v)
+std::string AttrNumberText(double v)
 {
     if (v == 0)
         return {};
@@ -210,8 +210,8 @@ void CCirDraw::ApplyDefaultAttrs(CircuitObject& part, const PlacementDefaults& d
         return;
     if (!part.FindAttr(ATTR_PACKAGE))
         SetPartAttr(doc, part, ATTR_PACKAGE, "");
-    SetPartAttr(doc, part, ATTR_COST, FormatNumber(def->cost));
-    SetPartAttr(doc, part, ATTR_POWER, FormatNumber(def->power));
+    SetPartAttr(doc, part, ATTR_COST, AttrNumberText(def->cost));
+    SetPartAttr(doc, part, ATTR_POWER, AttrNumberText(def->power));
 }
 
 CircuitObject* CCirDraw::NewComponentAt(int32_t x, int32_t y)

@@ -35,7 +35,7 @@ Point32 UnturnedOffset(const CircuitObject& part, int32_t x, int32_t y)
     return {dx, dy};
 }
 
-bool Inside(const Rect32& r, Point32 p) { return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom; }
+bool InsideOutline(const Rect32& r, Point32 p) { return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom; }
 
 }  // namespace
 
@@ -107,7 +107,7 @@ bool CCirDraw::EndOutlineDrag(CircuitObject& part, const Rect32& grid)
         // The moving end comes first; a pin on or inside the box would have no stub.
         const int pin = code & ~kOutlinePinHit;
         const Point32 at{grid.left, grid.top};
-        if (pin >= pins || Inside(was, at))
+        if (pin >= pins || InsideOutline(was, at))
             return false;
         to[static_cast<size_t>(pin)] = at;
     } else {

@@ -25,7 +25,7 @@ namespace {
 
 // Included shapes nest at most this deep; the libraries already cut cycles, this keeps a
 // damaged link from recursing without end.
-constexpr int kMaxIncludeDepth = 16;
+constexpr int kMaxShapeIncludeDepth = 16;
 constexpr size_t kListHeader = 20;
 
 Rect32 ReadRect(const uint8_t* p)
@@ -426,7 +426,7 @@ int DrawShapeObjectsAt(ShapeDrawContext& c, const Shape* shape, int o, int32_t x
         if (code == SO_ROOT) {
             const Shape* included = root >= 0 && root < static_cast<int>(shape->rootLinks.size())
                                         ? shape->rootLinks[static_cast<size_t>(root)] : nullptr;
-            if (!included || length < 10 || depth >= kMaxIncludeDepth)
+            if (!included || length < 10 || depth >= kMaxShapeIncludeDepth)
                 return;
             const int32_t X = GetI32(body), Y = GetI32(body + 4);
             const int l = GetI16(body + 8) & 7;

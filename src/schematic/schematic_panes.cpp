@@ -19,14 +19,13 @@ namespace {
 constexpr int kBarWidth = 5;        // a split bar
 constexpr int kSplitBoxWidth = 4;
 constexpr int kFirstHScrollId = 12351, kFirstVScrollId = 12355, kFirstTabBarId = 12363;
-constexpr int kScrollLine = 48;     // world units
 constexpr int kScrollSlack = 1600;  // every scroll range ends this far past the drawing
 
 int Sb() { return platform::desktop::ScrollBarWidth(); }
 
 bool Empty(const platform::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-bool Inside(const platform::Rect& r, platform::Point p)
+bool InsidePane(const platform::Rect& r, platform::Point p)
 {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
@@ -92,7 +91,7 @@ int CCirDraw::PaneFromPoint(platform::Point p) const
 {
     for (int pane = 0; pane < 4; ++pane) {
         const platform::Rect r = PaneRect(pane);
-        if (!Empty(r) && Inside(r, p))
+        if (!Empty(r) && InsidePane(r, p))
             return pane;
     }
     return -1;

@@ -34,7 +34,6 @@ constexpr int kFitZoomLimit = 7;
 // Pixels kept free around a fitted drawing.
 constexpr int kFitMargin = 16;
 // One wheel notch or scroll-bar line (world units).
-constexpr int kScrollLine = 48;
 
 // The entry of a scale in the zoom table, by its hundredths; the entry of 1.0 when none.
 int ZoomIndex(double scale)

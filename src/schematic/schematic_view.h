@@ -33,6 +33,12 @@ class DigitalPathHost;
 // The state bit of a part or wire that shows the chain chosen in the Path dialog.
 constexpr uint8_t kPathHighlight = 0x40;
 
+// The largest coordinate, in world units, an edit may place an object at.
+constexpr int32_t kGridLimit = 32000;
+// One step of a pane's scrolling by line, by wheel or while a drag runs past its edge,
+// in world units.
+constexpr int kScrollLine = 48;
+
 // Commands of the schematic's panes and pages.
 constexpr int kCmdRemoveSplits = 17501, kCmdSplitVertical = 17503, kCmdSplitHorizontal = 17507;
 constexpr int kCmdToggleDrawingText = 17669;

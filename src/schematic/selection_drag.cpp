@@ -29,7 +29,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int32_t kGridLimit = 32000;
 
 PinPointIndex BuildPinPointIndex(CircuitDocument& doc)
 {

@@ -1,3 +1,4 @@
+#include "foundation/text_functions.h"
 #include "schematic/source_value_text.h"
 
 #include <cctype>
@@ -19,16 +20,9 @@ constexpr const char* kFieldLabels[kFormatCount][7] = {
 };
 constexpr size_t kFieldLimit = 99;
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 int FormatOf(const std::string& word)
 {
-    const std::string w = Upper(word);
+    const std::string w = UpperCased(word);
     for (int f = 0; f < kFormatCount; ++f)
         if (w == kFormatNames[f])
             return f;
@@ -37,7 +31,7 @@ int FormatOf(const std::string& word)
 
 bool IsKeyword(const std::string& word)
 {
-    const std::string w = Upper(word);
+    const std::string w = UpperCased(word);
     return w == "DC" || w == "AC" || FormatOf(w) != kFormatNone;
 }
 
@@ -110,7 +104,7 @@ SourceFields ParseSourceValue(const std::string& value)
     SourceFields f;
     const std::vector<Token> words = Words(value);
     for (size_t i = 0; i < words.size();) {
-        const std::string w = Upper(words[i].text);
+        const std::string w = UpperCased(words[i].text);
         if (w == "DC") {
             if (i + 1 < words.size() && !IsKeyword(words[i + 1].text))
                 f.dc = words[++i].text;

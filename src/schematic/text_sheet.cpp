@@ -21,7 +21,7 @@ using platform::Rect;
 
 constexpr int kMsgInstances = 15140;
 constexpr int kMaxInstances = 1024;
-constexpr uint8_t kRotationBits = 0x70;
+constexpr uint8_t kTextRotationBits = 0x70;
 constexpr int kSmallestShownHeight = 14;
 
 platform::DialogTemplate TextTemplate()
@@ -59,7 +59,7 @@ platform::DialogTemplate OrientationTemplate()
     }};
 }
 
-platform::DialogTemplate StepTemplate()
+platform::DialogTemplate TextStepTemplate()
 {
     return platform::DialogTemplate{kStepTemplate, "Stepping", {330, 140}, {
         {ControlKind::Static, 100, "Instances &X:", Rect{6, 8, 70, 18}},
@@ -149,7 +149,7 @@ void CTextPage::ShowLook()
     FontRecord font = sheet_.font;
     if (sheet_.fontPage.IsCreated())
         sheet_.fontPage.GetFontRecord(font);
-    font.style &= ~kRotationBits;
+    font.style &= ~kTextRotationBits;
     platform::Font shown = CreateFontFromRecord(font);
     // In character height; small drawing sizes stay legible in the edit.
     shown.height = -std::max(std::abs(shown.height), kSmallestShownHeight);
@@ -255,13 +255,13 @@ bool COrientationPage::ApplyPage()
         bit = 0x20;
     else if (IsButtonChecked(kOrientUpsideDown))
         bit = 0x40;
-    sheet_.font.style = static_cast<uint8_t>((sheet_.font.style & ~kRotationBits) | bit);
+    sheet_.font.style = static_cast<uint8_t>((sheet_.font.style & ~kTextRotationBits) | bit);
     return true;
 }
 
 // --- Stepping page ---------------------------------------------------------------------
 
-CStepPage::CStepPage() : CPropertyPage2(StepTemplate()) {}
+CStepPage::CStepPage() : CPropertyPage2(TextStepTemplate()) {}
 
 bool CStepPage::OnInitDialog()
 {

@@ -11,7 +11,7 @@
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
-namespace {
+namespace dc_sweep_runaway {
 
 // n emitter-coupled pairs, each pair's collectors driving the next pair's bases.
 std::string DiffPairChainDeck(int n, const char* sweep) {
@@ -70,5 +70,5 @@ TEST_F(DcSweepRunaway, LaterPointsStartFromTheFallBacksPoint) {
     }
 }
 
-}  // namespace
+}  // namespace dc_sweep_runaway
 }  // namespace ob7

@@ -13,7 +13,7 @@
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
-namespace {
+namespace dsp_curves {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -307,5 +307,5 @@ TEST_F(DspCurves, OperatorsThatNeedTheRunAreRefusedOverDspResults) {
     EXPECT_NE(reports[0].find("Can't use 'AVG'"), std::string::npos) << AllReports();
 }
 
-}  // namespace
+}  // namespace dsp_curves
 }  // namespace ob7

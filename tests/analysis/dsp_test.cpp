@@ -12,7 +12,7 @@
 #endif
 
 namespace ob7 {
-namespace {
+namespace dsp_functions {
 
 const double kPi = 3.14159265358979323846;
 
@@ -200,5 +200,5 @@ TEST(DspTest, RunsAreSampledBetweenTheirPoints) {
         EXPECT_DOUBLE_EQ(out[i], expected[i]) << at[i];
 }
 
-}  // namespace
+}  // namespace dsp_functions
 }  // namespace ob7

@@ -9,7 +9,7 @@
 #include "sim/devices/mosfet.h"
 
 namespace ob7 {
-namespace {
+namespace mosfet_stepping {
 
 StepVariable Variable(const char* param, double from) {
     StepVariable v;
@@ -55,5 +55,5 @@ TEST(MosfetStepping, EveryNameReachesItsOwnValue) {
     EXPECT_EQ(ResolveMosfetStep(m, unknown), 15055);
 }
 
-}  // namespace
+}  // namespace mosfet_stepping
 }  // namespace ob7

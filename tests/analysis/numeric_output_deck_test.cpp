@@ -15,7 +15,7 @@
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
-namespace {
+namespace numeric_output_deck {
 
 class NumericOutputDecks : public TextCircuitHome {
 protected:
@@ -421,5 +421,5 @@ TEST_F(NumericOutputDecks, PartsOfCallsKeepTheirScopedNamesRunAfterRun) {
     }
 }
 
-}  // namespace
+}  // namespace numeric_output_deck
 }  // namespace ob7

@@ -19,7 +19,7 @@
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
-namespace {
+namespace numeric_output {
 
 // One node A whose voltage is the stepped value.
 class NodeContext : public NoCircuitExpressionContext {
@@ -232,5 +232,5 @@ TEST(NumericOutputTest, SamplingOfAStoredCurve) {
     EXPECT_DOUBLE_EQ(InterpolateLinear(5, 1, 1, 2, 4), 3);  // equal X: the mean
 }
 
-}  // namespace
+}  // namespace numeric_output
 }  // namespace ob7

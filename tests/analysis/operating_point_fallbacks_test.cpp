@@ -15,7 +15,7 @@
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
-namespace {
+namespace operating_point_fallbacks {
 
 // n inverters in a ring on 5 V; with ic, the nodes start alternately at 0 and 5 V.
 std::string RingDeck(int n, bool ic) {
@@ -174,5 +174,5 @@ TEST_F(RunawayFallBacks, ALongChainWhoseIteratesOverflowFallsBack) {
     EXPECT_NEAR(Column(Curve("V(X180)"), kAxisY).front(), 0.0, 1e-6);
 }
 
-}  // namespace
+}  // namespace operating_point_fallbacks
 }  // namespace ob7

@@ -13,7 +13,7 @@
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
-namespace {
+namespace output_points {
 
 class NodeContext : public NoCircuitExpressionContext {
 public:
@@ -178,5 +178,5 @@ TEST_F(OutputPoints, BusCurvesKeepTheirRadixAndWidth) {
     plot.context = &context;
 }
 
-}  // namespace
+}  // namespace output_points
 }  // namespace ob7

@@ -8,7 +8,7 @@
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
-namespace {
+namespace plot_group_check {
 
 constexpr const char* kDeck =
     "groups\n"
@@ -87,5 +87,5 @@ TEST_F(PlotGroupCheck, AGroupThatDisagreesStopsTheRunWithItsMessage) {
     }
 }
 
-}  // namespace
+}  // namespace plot_group_check
 }  // namespace ob7

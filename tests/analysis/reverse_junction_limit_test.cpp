@@ -11,7 +11,7 @@
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
-namespace {
+namespace reverse_junction_limit {
 
 // 100 emitter-coupled pairs, each pair's collectors driving the next pair's bases,
 // the first pair 50 mV off balance at the start.
@@ -54,5 +54,5 @@ TEST_F(ReverseJunctionLimit, ChainOfGainStagesFindsItsOperatingPoint) {
     }
 }
 
-}  // namespace
+}  // namespace reverse_junction_limit
 }  // namespace ob7

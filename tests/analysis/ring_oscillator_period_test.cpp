@@ -15,7 +15,7 @@
 #include "sim/engine/run_accounting.h"
 
 namespace ob7 {
-namespace {
+namespace ring_oscillator_period {
 
 constexpr double kReferencePeriod = 2.5931e-9;
 
@@ -251,5 +251,5 @@ TEST_F(RingOscillatorPeriod, Bsim3RingsLeaveTheirOperatingPoint) {
     }
 }
 
-}  // namespace
+}  // namespace ring_oscillator_period
 }  // namespace ob7

@@ -16,7 +16,7 @@
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
-namespace {
+namespace running_functions {
 
 constexpr double kPi = std::numbers::pi;
 
@@ -163,5 +163,5 @@ TEST_F(RunningFunctions, PhaseUnwrapsAcrossTheSweepAndStartsAfreshInEachCase) {
     }
 }
 
-}  // namespace
+}  // namespace running_functions
 }  // namespace ob7

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace ob7 {
-namespace {
+namespace stepping_runs {
 
 // A stepped value of the circuit, with its nominal value 42.
 struct Target {
@@ -222,5 +222,5 @@ TEST(SteppingTest, ChangeThatNeedsACompileIsAsked) {
     EXPECT_EQ(compiles, (std::vector<bool>{false, true, false}));
 }
 
-}  // namespace
+}  // namespace stepping_runs
 }  // namespace ob7

@@ -13,7 +13,7 @@
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
-namespace {
+namespace text_circuit_sensitivity {
 
 // V1 10 V into R1 2k over R2 3k (node 2), and into a diode of model DX through 1k (node 3).
 const char* const kDivider =
@@ -211,5 +211,5 @@ TEST_F(TextCircuitSensitivityTest, SymbolicVariablesCompileTheCircuitAgain) {
     EXPECT_NEAR(Solution[FindNodeByName(*deck_.Circuit(), "2", 1)], v0, 1e-9);
 }
 
-}  // namespace
+}  // namespace text_circuit_sensitivity
 }  // namespace ob7

@@ -10,7 +10,7 @@
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
-namespace {
+namespace text_circuit_transfer {
 
 // V1 10 V into 2k over 3k (node 2), I1 1 mA into node 3 across 1k, a battery-like V2
 // holding node 4 at 5 V.
@@ -161,5 +161,5 @@ TEST_F(TextCircuitHome, TransferFunctionOfATransistorStage) {
     }
 }
 
-}  // namespace
+}  // namespace text_circuit_transfer
 }  // namespace ob7

@@ -31,7 +31,7 @@
 #include "text_circuit_test_home.h"
 
 namespace ob7 {
-namespace {
+namespace tight_reference_decks {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -344,5 +344,5 @@ TEST_F(TightReferenceDecks, LevelThreeFollowsItsClosedForm) {
     }
 }
 
-}  // namespace
+}  // namespace tight_reference_decks
 }  // namespace ob7

@@ -32,7 +32,7 @@
 
 using namespace ob7;
 
-namespace {
+namespace analysis_dialog_links {
 
 // V1 10 V into 2k over 3k: V(2) = 6 V, TF 0.6, input 5k, output 1.2k.
 constexpr const char* kDivider = "Divider\r\nV1 1 0 10\r\nR1 1 2 2k\r\nR2 2 0 3k\r\n.OP\r\n.END\r\n";
@@ -287,4 +287,4 @@ TEST_F(AnalysisDialogLinks, NoLinkForACircuitThatDoesNotCompileOrNoWindow) {
     EXPECT_FALSE(DialogLinks().sensitivity(nullptr, &sens));
 }
 
-}  // namespace
+}  // namespace analysis_dialog_links

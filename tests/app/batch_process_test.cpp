@@ -14,6 +14,7 @@
 
 namespace fs = std::filesystem;
 
+namespace batch_process {
 namespace {
 
 struct ProcessResult {
@@ -289,7 +290,7 @@ TEST_F(ProcessFixture, DecksWithoutPartsLogTheirMessage) {
 namespace {
 
 // The numeric output of a deck without its heading's circuit name, date and time.
-std::string OutputBody(const fs::path& file) {
+std::string BatchOutputBody(const fs::path& file) {
     std::ifstream in(file);
     std::string body;
     for (std::string line; std::getline(in, line);)
@@ -309,13 +310,13 @@ TEST_F(ProcessFixture, LaterCircuitsOfABatchGiveWhatTheyGiveAlone) {
                                         ".TRAN 5u 100u\n.PRINT TRAN V(C) I(RC)\n.END\n";
     std::ofstream(folder / "alone.cmd") << "ce.cir /T\n";
     ASSERT_EQ(RunProgram(folder, "@alone.cmd").exitCode, 0);
-    const std::string alone = OutputBody(folder / "ce.TNO");
+    const std::string alone = BatchOutputBody(folder / "ce.TNO");
     ASSERT_NE(alone.find("IB             5.492U \n"), std::string::npos) << alone;
     ASSERT_NE(alone.find("    10.000E-6  4.305  1.017E-3\n"), std::string::npos) << alone;
     for (const char* before : {"rc.cir /T\n", "ce.cir /T\n"}) {
         std::ofstream(folder / "after.cmd") << before << "ce.cir /T\n";
         ASSERT_EQ(RunProgram(folder, "@after.cmd").exitCode, 0) << before;
-        EXPECT_EQ(OutputBody(folder / "ce.TNO"), alone) << before;
+        EXPECT_EQ(BatchOutputBody(folder / "ce.TNO"), alone) << before;
     }
 }
 
@@ -394,3 +395,5 @@ TEST_F(ProcessFixture, DeckInTheWorkingFolderKeepsItsOutputBesideIt) {
     EXPECT_FALSE(fs::exists(folder / "documents/rc.TNO"));
     EXPECT_TRUE(fs::exists(folder / "commands/run.DOC"));
 }
+
+}  // namespace batch_process

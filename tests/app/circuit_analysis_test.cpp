@@ -42,7 +42,7 @@
 
 using namespace ob7;
 
-namespace {
+namespace circuit_analysis {
 
 // 1 V pulse for 5 ms into 1 kohm and 1 uF: V(OUT) = 1 - exp(-t / 1 ms) while it is high.
 constexpr const char* kDeck =
@@ -614,7 +614,6 @@ TEST_F(CircuitAnalysis, ALibraryEditedInAWindowIsSavedBeforeItsSubcircuitsAreRea
     SetOpenDocumentState({});
 }
 
-}  // namespace
 
 // Entering the AC analysis forgets the operating point an earlier AC run kept.
 TEST_F(CircuitAnalysis, AcCommandForgetsTheStoredOperatingPoint) {
@@ -715,3 +714,5 @@ TEST_F(CircuitAnalysis, AnimateWaitPumpsUntilTheDelayOrTheResume) {
     Shell.runInProgress = false;
     Animate = saved;
 }
+
+}  // namespace circuit_analysis

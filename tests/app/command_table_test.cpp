@@ -53,7 +53,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace command_table {
 
 constexpr const char* kDeck = "RC low-pass filter\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\n"
                               "C1 out 0 1u\r\n.TRAN 100u 10m\r\n.END\r\n";
@@ -390,7 +390,6 @@ bool ChoosesTheCheckedState(const MenuEntry& e) {
     return e.checked && ((e.id >= 65280 && e.id <= 65288) || (e.id >= kFirstMode && e.id <= kLastMode));
 }
 
-}  // namespace
 
 TEST_F(CommandTable, EveryEnabledItemActsAndEveryPrintedKeyIsItsItem) {
     for (Context context : {Context::Main, Context::Text, Context::Analysis, Context::NumericOutput, Context::Schematic}) {
@@ -582,3 +581,5 @@ TEST_F(CommandTable, DemosAreGreyedWithoutTheDemoFile) {
     EXPECT_FALSE(demoEnabled(17821));
     fs::remove(folder / "demo.ob7");
 }
+
+}  // namespace command_table

@@ -20,7 +20,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace deck_edits {
 
 constexpr int kCmdOpen = 57601;
 
@@ -38,7 +38,6 @@ struct DeckEdits : ProgramFrame {
     }
 };
 
-}  // namespace
 
 // The analysis the deck names and one it does not, each from the Analysis menu with the
 // Limits dialog's proposal run as it stands: the text keeps every line, the window no
@@ -113,3 +112,5 @@ TEST_F(DeckEdits, ATypedLetterUndoneLeavesTheDeckUnmodified) {
     EXPECT_EQ(Shown(*window), text);
     EXPECT_TRUE(window->view.IsModified());
 }
+
+}  // namespace deck_edits

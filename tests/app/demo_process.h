@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-namespace test {
+namespace demo_process {
 
 inline std::string ReadAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -42,4 +42,4 @@ inline int RunDemoProcess(const std::filesystem::path& workFolder, const std::st
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-}  // namespace test
+}  // namespace demo_process

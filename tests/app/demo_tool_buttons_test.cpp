@@ -27,7 +27,7 @@
 using namespace ob7;
 namespace fs = std::filesystem;
 
-namespace {
+namespace demo_tool_buttons {
 
 struct PlainView : CDraw {
     void OnDocumentChanged() override {}
@@ -105,7 +105,6 @@ protected:
     std::vector<DemoEvent> events;
 };
 
-}  // namespace
 
 TEST_F(DemoToolButtons, ButtonsOfTheWindowAndTheFrame) {
     ASSERT_FALSE(view.mainToolBar->ButtonRect(17573).IsEmpty());  // SCALE on the plot's own bar
@@ -182,3 +181,5 @@ TEST_F(DemoToolButtons, ThePressReachesTheWindow) {
     });
     EXPECT_TRUE(selecting);
 }
+
+}  // namespace demo_tool_buttons

@@ -24,7 +24,7 @@ using namespace ob7;
 namespace automation = platform::automation;
 namespace fs = std::filesystem;
 
-namespace {
+namespace dialog_help {
 
 constexpr int kHelpButton = 9, kCmdSearchForHelpOn = 17801;
 constexpr int kTyped = 100, kKeywords = 101, kDisplay = 102;
@@ -218,4 +218,4 @@ TEST_F(DialogHelpRoad, SearchFindsTheAnalysesByTheirWords) {
     }
 }
 
-}  // namespace
+}  // namespace dialog_help

@@ -20,6 +20,7 @@
 
 using namespace ob7;
 
+namespace draw_tool_bar {
 namespace {
 
 struct PlainView : CDraw {
@@ -275,3 +276,5 @@ TEST_F(DrawToolBarTest, SchematicWindowBarPicture) {
 }
 
 }  // namespace
+
+}  // namespace draw_tool_bar

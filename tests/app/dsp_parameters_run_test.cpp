@@ -29,7 +29,7 @@
 
 using namespace ob7;
 
-namespace {
+namespace dsp_parameters_run {
 
 // 1 kHz of amplitude 2 over four whole periods, with its harmonics as a curve.
 constexpr const char* kDeck =
@@ -190,4 +190,4 @@ TEST_F(DspParametersRun, ASchematicSavesItsDspParameters) {
     EXPECT_FALSE(circuit->IsModified());
 }
 
-}  // namespace
+}  // namespace dsp_parameters_run

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 namespace automation = platform::automation;
 using platform::key::F;
 
-namespace {
+namespace file_commands {
 
 constexpr int kCtrl = platform::kCtrlDown, kShift = platform::kShiftDown;
 constexpr const char* kDeck = "RC low-pass filter\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\n"
@@ -72,7 +72,6 @@ struct FileCommands : ProgramFrame {
     }
 };
 
-}  // namespace
 
 // Every road that names a file opens it by what it holds: a deck of any extension in a
 // text window, a schematic circuit in a schematic window, anything else with a message
@@ -607,3 +606,5 @@ TEST_F(FileCommands, DcSweepAxisZeroLineAndWheel) {
     EXPECT_NEAR(g.axis[kXAxis].max - g.axis[kXAxis].min, span, 1e-12);
     EXPECT_TRUE(reports.texts.empty()) << reports.texts.front();
 }
+
+}  // namespace file_commands

@@ -17,7 +17,7 @@
 using namespace ob7;
 namespace fs = std::filesystem;
 
-namespace {
+namespace files_beside_deck {
 
 constexpr const char* kDeck =
     "RC low-pass filter\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\nC1 out 0 1u\r\n"
@@ -46,7 +46,6 @@ struct FilesBesideDeck : TextCircuitFrame {
     std::string savedDocuments;
 };
 
-}  // namespace
 
 TEST_F(FilesBesideDeck, RunWritesItsNumericOutputBesideTheDeckInTheDocumentsFolder) {
     auto* window = dynamic_cast<CTxtFrame*>(CreateUntitledDocument(2));
@@ -78,3 +77,5 @@ TEST_F(FilesBesideDeck, BareCommandLineNameIsTakenInTheWorkingFolder) {
     EXPECT_TRUE(fs::exists(work / "rc.TNO"));
     EXPECT_FALSE(fs::exists(documents / "rc.TNO"));
 }
+
+}  // namespace files_beside_deck

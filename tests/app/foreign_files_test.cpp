@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using test::ReadAll;
+using demo_process::ReadAll;
 
 struct Batch : ::testing::Test {
     fs::path folder = fs::temp_directory_path() / ("ob7_foreign_" + std::to_string(::getpid()));
@@ -40,7 +40,7 @@ struct Batch : ::testing::Test {
     int Run(const std::string& lines, const std::function<void()>& limit = {}) {
         std::ofstream(folder / "run.cmd") << lines;
         const fs::path out = folder / "output.txt";
-        const int code = test::RunDemoProcess(folder, "@run.cmd", out, [&] {
+        const int code = demo_process::RunDemoProcess(folder, "@run.cmd", out, [&] {
             for (const char* name : {"HOME", "XDG_RUNTIME_DIR"}) ::setenv(name, folder.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
             ::setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);  // no printer: prints go into PDFs

@@ -52,6 +52,7 @@ namespace fs = std::filesystem;
 namespace automation = platform::automation;
 using platform::key::F;
 
+namespace frame_road {
 namespace {
 
 constexpr int kCmdOpen = 57601, kCmdExit = 12513, kCmdPreferences = 18410;
@@ -868,3 +869,4 @@ TEST_F(ReadOnlyProgramFolder, StartsRunsAndSavesItsSettings) {
     EXPECT_TRUE(road.Errors().empty()) << road.Errors().front();
 }
 
+}  // namespace frame_road

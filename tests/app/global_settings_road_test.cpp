@@ -38,7 +38,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace global_settings {
 
 constexpr int kCmdGlobalSettings = 18408, kCmdPreferences = 18410, kCmdOverlap = 17304, kCmdTransient = 17600,
               kCmdProbeTransient = 17603, kCmdDynamicDC = 17607, kCmdOpen = 57601;
@@ -149,7 +149,6 @@ struct GlobalSettingsRoad : TextCircuitFrame {
     std::string savedProfile;
 };
 
-}  // namespace
 
 // Ctrl+Shift+G during an analysis: RELTOL typed and OK makes the next run iterate more;
 // the same tolerance from a deck's .OPTIONS gives the very same run. Standard Default puts
@@ -469,3 +468,5 @@ TEST_F(GlobalSettingsRoad, OverlapInProbeModeKeepsTheOrder) {
     EXPECT_EQ(view->frame->GetPlacement().normal, (platform::Rect{0, 0, client.Width(), client.Height()}));
     EXPECT_EQ(ActiveAnalysisWindow()->GetPlacement().normal, (platform::Rect{w, 0, 2 * w, h}));
 }
+
+}  // namespace global_settings

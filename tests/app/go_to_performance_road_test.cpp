@@ -22,7 +22,7 @@
 using namespace ob7;
 using platform::automation::ClickItem;
 
-namespace {
+namespace go_to_performance {
 
 constexpr double kRC = 1e-3;
 constexpr const char* kDeck =
@@ -134,7 +134,6 @@ TEST_F(GoToPerformanceRoad, AConditionOnAnUnplottedVariableIsRefused) {
     EXPECT_NE(reports.texts[0].find("Can't use 'V(IN)' variable in 'V(IN)>0.5'"), std::string::npos) << reports.texts[0];
 }
 
-}  // namespace
 
 // Go To X as the keyboard does it: the sheet opens with the focus in its Value field, the
 // time typed there and Enter move the right cursor onto it (Enter in the page is Right),
@@ -218,3 +217,5 @@ TEST_F(GoToPerformanceRoad, ChangingTheCurveLeavesNoStaleCursors) {
     EXPECT_EQ(leftBehind, 0);
     ASSERT_TRUE(reports.texts.empty()) << First();
 }
+
+}  // namespace go_to_performance

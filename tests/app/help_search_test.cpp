@@ -27,7 +27,7 @@ using namespace ob7;
 namespace automation = platform::automation;
 namespace fs = std::filesystem;
 
-namespace {
+namespace help_search {
 
 constexpr int kCmdContents = 17800, kCmdSearchForHelpOn = 17801, kCmdProductSupport = 17802;
 constexpr int kTyped = 100, kKeywords = 101, kDisplay = 102;
@@ -205,4 +205,4 @@ TEST_F(HelpSearch, F1InATextPageShowsTheTopicOfTheCaretsLine) {
     }
 }
 
-}  // namespace
+}  // namespace help_search

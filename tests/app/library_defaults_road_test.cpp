@@ -18,7 +18,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace library_defaults {
 
 constexpr int kDefaultProperties = 18419, kFileNew = 11400, kNewLibraryChoice = 11403;
 constexpr int kObjects = 20201, kFirstColourButton = 19800;
@@ -65,7 +65,6 @@ void Choose(platform::Dialog& page, const std::string& entry, int colour) {
     automation::ClickItem(page, kFirstColourButton + colour);
 }
 
-}  // namespace
 
 TEST_F(LibraryDefaults, ColoursChosenOnTheLibraryPageGoToNewLibraryWindowsAndTheProfile) {
     CLBRFrame* before = NewLibraryWindow();
@@ -105,3 +104,5 @@ TEST_F(LibraryDefaults, ColoursChosenOnTheLibraryPageGoToNewLibraryWindowsAndThe
     EXPECT_EQ(NewLibraryLooks.background, kCyan);
     EXPECT_EQ(NewLibraryLooks.text.color, kBlue);
 }
+
+}  // namespace library_defaults

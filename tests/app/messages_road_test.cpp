@@ -22,7 +22,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace messages {
 
 constexpr int kCmdOpen = 57601;
 
@@ -41,7 +41,6 @@ struct MessagesRoad : TextCircuitFrame {
     }
 };
 
-}  // namespace
 
 // A deck whose part V1 drives a node named V1: the analysis starts without a box, the
 // status bar names the part, file and line; the next start says nothing more.
@@ -86,3 +85,5 @@ TEST_F(MessagesRoad, EveryItemOfTheWindowsMenuHasALetterOfItsOwn) {
     }
     EXPECT_GE(taken.size(), 10u);
 }
+
+}  // namespace messages

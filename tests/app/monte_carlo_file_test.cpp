@@ -21,7 +21,7 @@
 using namespace ob7;
 namespace fs = std::filesystem;
 
-namespace {
+namespace monte_carlo_file {
 
 constexpr int kCmdLoadMonteCarloFile = 17106;
 
@@ -184,4 +184,4 @@ TEST_F(MonteCarloFile, AReportWhenThatDoesNotCompileOpensTheOptionsAgain) {
     EXPECT_TRUE(opened);
 }
 
-}  // namespace
+}  // namespace monte_carlo_file

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using test::ReadAll;
+using demo_process::ReadAll;
 
 struct NewcomerBatch : ::testing::Test {
     fs::path folder = fs::temp_directory_path() / ("ob7_newcomer_" + std::to_string(::getpid()));
@@ -32,7 +32,7 @@ struct NewcomerBatch : ::testing::Test {
     // Runs `ob7demo <argument>` in the folder "work"; the exit code.
     int Run(const std::string& argument) {
         const fs::path out = folder / "output.txt";
-        const int code = test::RunDemoProcess(folder / "work", argument, out, [this] {
+        const int code = demo_process::RunDemoProcess(folder / "work", argument, out, [this] {
             ::setenv("HOME", (folder / "home").c_str(), 1);
             ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);

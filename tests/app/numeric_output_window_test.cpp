@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace automation = platform::automation;
 using platform::key::F;
 
-namespace {
+namespace numeric_output_window {
 
 constexpr const char* kDeck = "RC low-pass filter\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\n"
                               "C1 out 0 1u\r\n.TRAN 100u 10m\r\n.PLOT TRAN V(IN) V(OUT)\r\n.END\r\n";
@@ -86,7 +86,6 @@ struct NumericOutputWindow : TextCircuitFrame {
     }
 };
 
-}  // namespace
 
 TEST_F(NumericOutputWindow, F5ShowsTheLastRunAndF3ShowsTheDeckFromItsTop) {
     CTxtFrame* deck = OpenDeck("rc.cir", kDeck);
@@ -227,3 +226,5 @@ TEST_F(NumericOutputWindow, ADeckWithoutPlotLinesKeepsItsTextWhenTheAnalysisEnds
     EXPECT_EQ(text, kNoPlot);
     EXPECT_FALSE(deck->view.IsModified());
 }
+
+}  // namespace numeric_output_window

@@ -30,6 +30,7 @@
 using namespace ob7;
 using platform::automation::ClickItem;
 
+namespace optimizer {
 namespace {
 
 constexpr double kC = 100e-9;
@@ -748,3 +749,5 @@ TEST_F(OptimizerRoad, AConstraintWithADefinedLimitBoundsTheSearch) {
 }
 
 }  // namespace
+
+}  // namespace optimizer

@@ -374,7 +374,7 @@ TEST_F(PalettesInFrame, PreferencesPageNamesAndShowsPalettes) {
         sheet.OnCancel();  // undoes the Apply
         return 2;
     });
-    RunPreferences();
+    ShowPreferencesDialog();
     EXPECT_EQ(PaletteNames()[0], "Analog");
     EXPECT_FALSE(frame.palettes[2].IsVisible());
     ProfileFile.fatalStartup = false;
@@ -415,7 +415,7 @@ TEST_F(PalettesInFrame, MainToolBarPageBindsComponentButtonsAndHidesBars) {
         sheet.OnOK();
         return 1;
     });
-    RunPreferences();
+    ShowPreferencesDialog();
     EXPECT_EQ(ComponentButtons.partNames[0], "R");
     EXPECT_FALSE(frame.ToolBarWanted(kGroupComponent));
     EXPECT_FALSE(frame.IsToolBarVisible(CMainFrame::kFrameToolBarFirst + kGroupComponent));
@@ -514,7 +514,7 @@ TEST_F(PalettesInFrame, MainToolBarPageDrawsAComponentButtonsPicture) {
         sheet.OnCancel();
         return 2;
     });
-    RunPreferences();
+    ShowPreferencesDialog();
     EXPECT_EQ(ComponentButtons.glyphs[0], ground);
 
     platform::automation::QueueModalScript([&](platform::Dialog& d) -> int {
@@ -528,7 +528,7 @@ TEST_F(PalettesInFrame, MainToolBarPageDrawsAComponentButtonsPicture) {
         sheet.OnOK();
         return 1;
     });
-    RunPreferences();
+    ShowPreferencesDialog();
     auto stored = ground;
     stored[0] = 0x3;
     EXPECT_EQ(ComponentButtons.glyphs[0], stored);

@@ -39,6 +39,7 @@
 
 using namespace ob7;
 
+namespace performance_windows {
 namespace {
 
 // A first-order RC step: V(OUT) rises with tau = R1 * 1u.
@@ -1586,3 +1587,5 @@ TEST_F(HistogramRoad, TheSheetSetsIntervalsAndTheDisplayedRange) {
 }
 
 }  // namespace
+
+}  // namespace performance_windows

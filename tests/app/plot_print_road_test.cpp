@@ -24,7 +24,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace plot_print {
 
 constexpr int kCmdOpen = 57601, kCmdFilePrint = 57607;
 
@@ -39,7 +39,6 @@ struct PlotPrintRoad : ProgramFrame {
     }
 };
 
-}  // namespace
 
 TEST_F(PlotPrintRoad, CtrlPProposesThePlotsOwnFileAndAsksBeforeReplacingIt) {
     if (platform::PrinterAvailable()) GTEST_SKIP() << "a printer is set up here: no file is proposed";
@@ -96,3 +95,5 @@ TEST_F(PlotPrintRoad, CtrlPProposesThePlotsOwnFileAndAsksBeforeReplacingIt) {
         EXPECT_EQ(fs::file_size(plotPdf) == 10, answer == kButtonNo);
     }
 }
+
+}  // namespace plot_print

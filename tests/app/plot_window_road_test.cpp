@@ -31,6 +31,7 @@
 
 using namespace ob7;
 
+namespace plot_window {
 namespace {
 
 // A pulse through two inverters into a resistor.
@@ -633,3 +634,5 @@ TEST_F(PlotWindowRoad, RunStepsTheLimitsAsideFromThePlot) {
 }
 
 }  // namespace
+
+}  // namespace plot_window

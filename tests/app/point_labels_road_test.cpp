@@ -18,7 +18,7 @@
 
 using namespace ob7;
 
-namespace {
+namespace point_labels {
 
 constexpr const char* kDeck =
     "labels road\r\nV1 IN 0 PULSE(0 1 0 1n 1n 1 2)\r\nR1 IN OUT 1K\r\nC1 OUT 0 1U\r\n"
@@ -186,4 +186,4 @@ TEST_F(LabelRoad, LabelBranchesNeedsSeveralRuns) {
     EXPECT_TRUE(Enabled(kCmdLabelDataPoints));
 }
 
-}  // namespace
+}  // namespace point_labels

@@ -58,7 +58,7 @@ TEST_F(PrefsFixture, PagesAppliedAndCancelled) {
         sheet.OnCancel();
         return 2;
     });
-    EXPECT_EQ(RunPreferences(), 2);
+    EXPECT_EQ(ShowPreferencesDialog(), 2);
     EXPECT_EQ(Preferences.operationalOptions, 0xC241);
     EXPECT_EQ(Preferences.gminStepping, 1);
     EXPECT_DOUBLE_EQ(Preferences.warningTime, 3.0);
@@ -85,7 +85,7 @@ TEST_F(PrefsFixture, PagesAppliedAndCancelled) {
         sheet.OnOK();
         return 1;
     });
-    RunPreferences();
+    ShowPreferencesDialog();
     EXPECT_EQ(Preferences.operationalOptions, 0xC201);
     EXPECT_EQ(Preferences.autoSaveEvery, 1);
     EXPECT_EQ(Preferences.autoSaveMin, 25);
@@ -123,7 +123,7 @@ TEST_F(PrefsFixture, CommonOptionsRangesDefaultAndDcPathPair) {
         sheet.OnOK();
         return 1;
     });
-    RunPreferences();
+    ShowPreferencesDialog();
     EXPECT_EQ(Preferences.checkDCPath, 1);
     EXPECT_EQ(Preferences.nodeRecalc, 1000000);
     EXPECT_EQ(FileMru().Count(), 8);
@@ -146,7 +146,7 @@ TEST_F(PrefsFixture, FileListSizeAboveTheMostGivesTheMost) {
             sheet.OnOK();
             return 1;
         });
-        RunPreferences();
+        ShowPreferencesDialog();
         EXPECT_EQ(FileMru().Count(), c.count) << c.typed;
     }
 }
@@ -169,7 +169,7 @@ TEST_F(PrefsFixture, StatusBarPageDrivesThePanes) {
         sheet.OnCancel();
         return 2;
     });
-    RunPreferences();
+    ShowPreferencesDialog();
     EXPECT_EQ(Preferences.statusBarShowTime, 0);
     EXPECT_EQ(frame.PaneText(kPaneClock), "");
     frame.Destroy();
@@ -197,7 +197,7 @@ TEST_F(PrefsFixture, ColorPalettesAppliedCancelledAndDefault) {
         sheet.OnCancel();
         return 2;
     });
-    RunPreferences();
+    ShowPreferencesDialog();
     EXPECT_EQ(PaletteColours()[30], before);
 
     platform::automation::QueueModalScript([&](platform::Dialog& d) {
@@ -211,7 +211,7 @@ TEST_F(PrefsFixture, ColorPalettesAppliedCancelledAndDefault) {
         sheet.OnOK();
         return 1;
     });
-    RunPreferences();
+    ShowPreferencesDialog();
     EXPECT_EQ(PaletteColours()[40], chosen);
 
     platform::automation::QueueModalScript([&](platform::Dialog& d) {
@@ -221,6 +221,6 @@ TEST_F(PrefsFixture, ColorPalettesAppliedCancelledAndDefault) {
         sheet.OnOK();
         return 1;
     });
-    RunPreferences();
+    ShowPreferencesDialog();
     EXPECT_EQ(PaletteColours()[40], DefaultPaletteColor(40));
 }

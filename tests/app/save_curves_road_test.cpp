@@ -23,7 +23,7 @@
 
 using namespace ob7;
 
-namespace {
+namespace save_curves {
 
 using platform::automation::ClickItem;
 using platform::automation::QueueModalScript;
@@ -133,4 +133,4 @@ TEST_F(SaveCurvesRoad, AnAcCurveKeepsItsComplexValues) {
     }
 }
 
-}  // namespace
+}  // namespace save_curves

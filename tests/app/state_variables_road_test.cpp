@@ -29,6 +29,7 @@
 using namespace ob7;
 using platform::automation::ClickItem;
 
+namespace state_variables {
 namespace {
 
 constexpr const char* kDeck =
@@ -306,3 +307,5 @@ TEST_F(StateVariablesRoad, LeaveGoesOnFromTheDigitalStatesTheLastRunEndedWith) {
 }
 
 }  // namespace
+
+}  // namespace state_variables

@@ -24,7 +24,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace stopped_runs {
 
 struct StoppedRuns : ::testing::Test {
     fs::path folder = fs::temp_directory_path() / ("ob7_stopped_" + std::to_string(::getpid()));
@@ -38,13 +38,13 @@ struct StoppedRuns : ::testing::Test {
         std::ofstream(folder / name, std::ios::binary) << text;
     }
     std::string Log(const std::string& command) const {
-        return test::ReadAll(folder / fs::path(command).replace_extension("DOC"));
+        return demo_process::ReadAll(folder / fs::path(command).replace_extension("DOC"));
     }
     // `ob7demo @command` in the folder, its user folders there too; `prepare` runs in
     // the child first.
     int Run(const std::string& command, const std::function<void()>& prepare = {}) const {
         const std::string home = folder.string();
-        return test::RunDemoProcess(folder, "@" + command, folder / "output.txt", [&] {
+        return demo_process::RunDemoProcess(folder, "@" + command, folder / "output.txt", [&] {
             ::setenv("HOME", home.c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
             ::setenv("XDG_DOCUMENTS_DIR", home.c_str(), 1);
@@ -57,7 +57,7 @@ struct StoppedRuns : ::testing::Test {
         for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
             const std::string name = e.path().filename().string();
             if (e.is_regular_file() && e.path().extension() != ".DOC" && name != "output.txt")
-                files[name] = test::ReadAll(e.path());
+                files[name] = demo_process::ReadAll(e.path());
         }
         return files;
     }
@@ -73,7 +73,6 @@ const char kRcDeck[] =
     "RC\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m) AC 1\nR1 in out 1k\nC1 out 0 1u\n"
     ".TRAN 10u 10m\n.AC DEC 20 1 100k\n.DC V1 0 1 0.1\n.END\n";
 
-}  // namespace
 
 // A run refused at its size limit leaves the data file and the numeric output of the run
 // before it as they were, and fails its line; each analysis has its own limit.
@@ -86,7 +85,7 @@ TEST_F(StoppedRuns, ARefusedRunLeavesTheOutputsBeforeIt) {
         SCOPED_TRACE(c.letter);
         Write("rc.cir", kRcDeck);
         Write("run.cmd", std::string("rc.cir /S /") + c.letter + "\n");
-        ASSERT_EQ(Run("run.cmd"), 0) << test::ReadAll(folder / "output.txt");
+        ASSERT_EQ(Run("run.cmd"), 0) << demo_process::ReadAll(folder / "output.txt");
         const auto before = Outputs();
         ASSERT_GE(before.size(), 3u);  // the deck, its data file and its numeric output
         std::string deck = kRcDeck;
@@ -112,7 +111,7 @@ TEST_F(StoppedRuns, ARetrieveFromAnEmptyOrForeignDataFileIsAnError) {
     Write("save.cmd", "rc.cir /S /T\n");
     ASSERT_EQ(Run("save.cmd"), 0);
     const fs::path data = folder / "rc_cir.TSA";
-    const std::string saved = test::ReadAll(data);
+    const std::string saved = demo_process::ReadAll(data);
     ASSERT_GT(saved.size(), 36u);
     Write("load.cmd", "rc.cir /R /T\n");
     ASSERT_EQ(Run("load.cmd"), 0) << Log("load.cmd");
@@ -122,7 +121,7 @@ TEST_F(StoppedRuns, ARetrieveFromAnEmptyOrForeignDataFileIsAnError) {
         const std::string log = Log("load.cmd");
         EXPECT_NE(log.find("'" + data.string() + "' holds no simulation data"), std::string::npos) << log;
         EXPECT_NE(log.find(" failed\n"), std::string::npos) << log;
-        EXPECT_EQ(test::ReadAll(data), saved);  // run again, and saved again
+        EXPECT_EQ(demo_process::ReadAll(data), saved);  // run again, and saved again
     }
 }
 
@@ -159,7 +158,7 @@ TEST_F(StoppedRuns, ASignalEndsTheBatchWithoutItsTemporaryFiles) {
         ::kill(child, growing ? signal : SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        ASSERT_TRUE(growing) << test::ReadAll(folder / "output.txt");
+        ASSERT_TRUE(growing) << demo_process::ReadAll(folder / "output.txt");
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         EXPECT_TRUE(TempNames().empty()) << TempNames().front();
         const std::string log = Log("run.cmd");
@@ -205,7 +204,7 @@ TEST_F(StoppedRuns, ARefusedLogIsNamedWithItsReason) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(122);
     });
     EXPECT_EQ(code, 1);
-    const std::string output = test::ReadAll(folder / "output.txt");
+    const std::string output = demo_process::ReadAll(folder / "output.txt");
     EXPECT_NE(output.find("Operation not permitted '" + (folder / "shared" / "run.DOC").string() + "'"), std::string::npos)
         << output;
     EXPECT_FALSE(fs::exists(folder / "elsewhere.txt"));
@@ -254,3 +253,5 @@ TEST_F(StoppedRuns, TemporaryFilesAKillLeftAreRemoved) {
     EXPECT_FALSE(fs::exists(folder / link));
     EXPECT_TRUE(fs::exists(folder / live));
 }
+
+}  // namespace stopped_runs

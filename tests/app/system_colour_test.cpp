@@ -20,7 +20,7 @@
 using namespace ob7;
 using platform::desktop::SystemColor;
 
-namespace {
+namespace system_colour {
 
 struct PlainView : CDraw {
     void OnDocumentChanged() override {}
@@ -73,7 +73,6 @@ protected:
     PlainView view;
 };
 
-}  // namespace
 
 TEST_F(SystemColourChange, BarsRedrawTheirPicturesOnTheNewButtonFace) {
     const platform::Color face = platform::Rgb(1, 130, 3);  // in no picture
@@ -114,3 +113,5 @@ TEST_F(SystemColourChange, BarsRedrawTheirPicturesOnTheNewButtonFace) {
     EXPECT_EQ(CountOf(FrameStrip(kGroupComponent), oldFace), before[kGroupComponent]);
     EXPECT_EQ(CountOf(DrawBarPicture(0), oldFace), drawBefore[0]);
 }
+
+}  // namespace system_colour

@@ -16,6 +16,7 @@
 using namespace ob7;
 namespace fs = std::filesystem;
 
+namespace tool_buttons {
 namespace {
 
 int Row(const char* name) { return FindToolButtonRowByName(name); }
@@ -377,3 +378,5 @@ TEST(FrameToolBars, LayoutSavedBarByBarAndRestored) {
     else setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
     fs::remove_all(home);
 }
+
+}  // namespace tool_buttons

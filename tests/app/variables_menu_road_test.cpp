@@ -13,7 +13,7 @@
 using namespace ob7;
 namespace automation = platform::automation;
 
-namespace {
+namespace variables_menu {
 
 constexpr const char* kDeck =
     "RC step\r\nV1 in 0 PULSE(0 1 0 1u 1u 5m 10m)\r\nR1 in out 1k\r\nC1 out 0 1u\r\n.TRAN 10u 3m\r\n.END\r\n";
@@ -28,7 +28,6 @@ struct VariablesMenu : ProgramFrame {
     }
 };
 
-}  // namespace
 
 TEST_F(VariablesMenu, ARightClickInTheBreakpointEditOffersTheCircuitsVariables) {
     std::vector<std::string> titles;
@@ -49,3 +48,5 @@ TEST_F(VariablesMenu, ARightClickInTheBreakpointEditOffersTheCircuitsVariables) 
                                                 "&Operators"}));
     EXPECT_EQ(chosen, "V(OUT)");
 }
+
+}  // namespace variables_menu

@@ -38,7 +38,7 @@
 using namespace ob7;
 namespace automation = platform::automation;
 
-namespace {
+namespace watch_window {
 
 // 1 V step into 1 kohm and 1 uF: V(OUT) = 1 - exp(-t / 1 ms), 0.5 at 0.693 ms.
 constexpr const char* kDeck =
@@ -442,4 +442,4 @@ TEST_F(SchematicBreakpoints, DialogModifiesTheCircuitOnlyWhenOkKeepsAChange) {
     circuit.SetModified(0);
 }
 
-}  // namespace
+}  // namespace watch_window

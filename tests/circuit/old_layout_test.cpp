@@ -14,7 +14,7 @@
 using namespace ob7;
 using namespace ob7::test;
 
-namespace {
+namespace old_layout {
 
 ComponentDef* ShortDef()
 {
@@ -396,7 +396,6 @@ TEST(OldLayout, Version4StatementsMoveToTheTextArea)
     EXPECT_EQ(plain.gridTexts.size(), 2u);
 }
 
-}  // namespace
 
 // A converted old circuit saves in 7.0 and reads back to the same bytes.
 TEST(OldLayout, ConvertedCircuitsSaveInTheCurrentVersion)
@@ -439,3 +438,5 @@ TEST(OldLayout, OpenedOldFileIsModified)
         EXPECT_EQ(doc.modified, std::string(version) == "5.02") << version;
     }
 }
+
+}  // namespace old_layout

@@ -33,7 +33,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace import_wizard {
 
 std::string Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -392,4 +392,4 @@ TEST(ImportScan, SubcktsCallsAndSuffixes) {
     EXPECT_EQ(AppendSubcktSuffix(".ENDS STRAY\n", "_A").endsOutsideLine, ".ENDS STRAY");
 }
 
-}  // namespace
+}  // namespace import_wizard

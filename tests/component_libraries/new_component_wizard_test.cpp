@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace automation = platform::automation;
 using Sheet = platform::PropertySheet;
 
-namespace {
+namespace new_component_wizard {
 
 std::string Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -215,4 +215,4 @@ TEST_F(NewComponentWizardRoad, BatterySkipsFileAndAssignPages) {
     EXPECT_EQ(d->shapeName, FindComponentByName("Battery", nullptr, true)->shapeName);
 }
 
-}  // namespace
+}  // namespace new_component_wizard

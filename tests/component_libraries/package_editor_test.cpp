@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace automation = platform::automation;
 using platform::Notify;
 
-namespace {
+namespace package_editor {
 
 std::string Bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -225,4 +225,4 @@ TEST_F(PackageEditorRoad, SubcircuitOptionalPinsAndInfo) {
     reports.answer = 1;
 }
 
-}  // namespace
+}  // namespace package_editor

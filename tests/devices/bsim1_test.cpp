@@ -32,7 +32,7 @@
 #include "devices/bsim1_cards.h"
 
 namespace ob7 {
-namespace {
+namespace bsim1 {
 
 using namespace bsim1_cards;
 
@@ -385,5 +385,5 @@ TEST_F(Bsim1Devices, ChannelNoiseFollowsTheLevelsNoiseParameters) {
     }
 }
 
-}  // namespace
+}  // namespace bsim1
 }  // namespace ob7

@@ -31,7 +31,7 @@
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
-namespace {
+namespace bsim2 {
 
 using namespace bsim2_cards;
 
@@ -308,5 +308,5 @@ TEST_F(Bsim2Devices, ChannelNoiseReadsTheLevelsNoiseParameters) {
     EXPECT_NEAR(channel * channel, 8.0 / 3.0 * kt * m->gm + flicker, 1e-9 * channel * channel);
 }
 
-}  // namespace
+}  // namespace bsim2
 }  // namespace ob7

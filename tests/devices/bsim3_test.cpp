@@ -30,7 +30,7 @@
 #include "devices/bsim3_cards.h"
 
 namespace ob7 {
-namespace {
+namespace bsim3 {
 
 using namespace bsim3_cards;
 
@@ -728,5 +728,5 @@ TEST_F(Bsim3Devices, K1AndK2FollowTheGivenValues) {
     EXPECT_GT(b->bsim3->size->vth0, c->bsim3->size->vth0);
 }
 
-}  // namespace
+}  // namespace bsim3
 }  // namespace ob7

@@ -15,7 +15,7 @@
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
-namespace {
+namespace function_source {
 
 using FunctionSources = DeviceCircuit;
 
@@ -111,5 +111,5 @@ TEST_F(FunctionSources, SmallSignalUsesTheOperatingPointDerivatives) {
     FreeAcVectors();
 }
 
-}  // namespace
+}  // namespace function_source
 }  // namespace ob7

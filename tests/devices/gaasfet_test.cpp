@@ -18,7 +18,7 @@
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
-namespace {
+namespace gaasfet {
 
 class Gaasfets : public ModelCircuit {
 protected:
@@ -176,5 +176,5 @@ TEST_F(Gaasfets, StatzGateStepMatchesTheReference) {
     }
 }
 
-}  // namespace
+}  // namespace gaasfet
 }  // namespace ob7

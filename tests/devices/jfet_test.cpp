@@ -22,7 +22,7 @@
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
-namespace {
+namespace jfet {
 
 class Jfets : public ModelCircuit {
 protected:
@@ -323,5 +323,5 @@ TEST_F(Jfets, TemperatureCoefficients) {
     EXPECT_GT(model->Real(kJIs), 1e-12);
 }
 
-}  // namespace
+}  // namespace jfet
 }  // namespace ob7

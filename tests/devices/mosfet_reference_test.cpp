@@ -25,7 +25,7 @@
 #include "sim/devices/mosfet.h"
 
 namespace ob7 {
-namespace {
+namespace mosfet_reference {
 
 using Params = std::initializer_list<std::pair<const char*, double>>;
 
@@ -118,5 +118,5 @@ TEST_F(MosfetReference, DrainCurrentsMatchTheReference) {
     }
 }
 
-}  // namespace
+}  // namespace mosfet_reference
 }  // namespace ob7

@@ -16,7 +16,7 @@
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
-namespace {
+namespace sample_hold {
 
 using SampleHolds = DeviceCircuit;
 
@@ -99,5 +99,5 @@ TEST_F(SampleHolds, BreakpointsBracketEverySample) {
     }
 }
 
-}  // namespace
+}  // namespace sample_hold
 }  // namespace ob7

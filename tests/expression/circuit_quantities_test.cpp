@@ -7,7 +7,7 @@
 #include "fake_circuit.h"
 
 namespace ob7::test {
-namespace {
+namespace circuit_quantities {
 
 double Value(const char* text, FakeCircuit& circuit) {
     Outcome o = CompileAndRun(text, &circuit);
@@ -157,5 +157,5 @@ TEST(CircuitQuantities, DeviceReferencesAskTheEngineToKeepValues) {
     FreeExpression(&e);
 }
 
-}  // namespace
+}  // namespace circuit_quantities
 }  // namespace ob7::test

@@ -8,7 +8,7 @@
 #include "expression/complex_math.h"
 
 namespace ob7::test {
-namespace {
+namespace complex_math {
 
 constexpr double kPi = 3.141592653589793;
 
@@ -82,5 +82,5 @@ TEST(ComplexMath, InverseFunctionsLeaveTheRealDomainAsComplex) {
     EXPECT_FALSE(ApplyTrigFunction(100, z));
 }
 
-}  // namespace
+}  // namespace complex_math
 }  // namespace ob7::test

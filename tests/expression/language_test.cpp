@@ -12,7 +12,7 @@
 #include "fake_circuit.h"
 
 namespace ob7::test {
-namespace {
+namespace expression_language {
 
 constexpr double kPi = 3.141592653589793;
 
@@ -211,5 +211,5 @@ TEST(Language, TableLookups) {
     EXPECT_TRUE(IsTableSymbolName("IMPORT"));
 }
 
-}  // namespace
+}  // namespace expression_language
 }  // namespace ob7::test

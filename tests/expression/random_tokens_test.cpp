@@ -9,7 +9,7 @@
 #include "expression_test_util.h"
 
 namespace ob7::test {
-namespace {
+namespace random_tokens {
 
 // One graph (Y uses RND) and one resistor expression with RND.
 class Owners final : public RunExpressionOwners {
@@ -74,5 +74,5 @@ TEST(RandomTokens, EachCaseDrawsNewValues) {
     EXPECT_EQ(RandomOf(owners.resistor), resistor_value);
 }
 
-}  // namespace
+}  // namespace random_tokens
 }  // namespace ob7::test

@@ -13,7 +13,7 @@
 #include "fake_circuit.h"
 
 namespace ob7 {
-namespace {
+namespace waveform_run {
 
 class Circuit : public test::FakeCircuit {
 public:
@@ -230,5 +230,5 @@ TEST(WaveformRun, ComplexBesselUsesTheSeries) {
     FreeExpression(&e);
 }
 
-}  // namespace
+}  // namespace waveform_run
 }  // namespace ob7

@@ -10,7 +10,7 @@
 using namespace ob7;
 using platform::Rect;
 
-namespace {
+namespace graphic_objects {
 
 // Two graphs side by side, ten pixels a unit, y upwards; each holds one straight curve.
 struct TwoGraphs : GraphHost {
@@ -61,7 +61,6 @@ struct Objects : ::testing::Test {
     }
 };
 
-}  // namespace
 
 TEST_F(Objects, AbsoluteObjectsKeepTheirPlaceAndSmallOnesAreStillHit) {
     GraphicObject* o = list.AddGraphicObject(dc, kGraphicRectangle, -1, 100, 50, 200, 150);
@@ -239,3 +238,5 @@ TEST(GraphicKinds, NamesAndClosedShapes) {
     EXPECT_TRUE(GraphicKindClosed(kGraphicPie));
     EXPECT_FALSE(GraphicKindClosed(kGraphicArc));
 }
+
+}  // namespace graphic_objects

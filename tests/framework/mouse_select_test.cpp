@@ -12,7 +12,7 @@ using namespace ob7;
 using platform::Point;
 using platform::Rect;
 
-namespace {
+namespace mouse_select {
 
 // One object of a fake view: its bounds, kind and selected bit; a press within 3 pixels
 // of its lower-right corner is on a handle (flag 4).
@@ -95,7 +95,6 @@ struct Mouse : ::testing::Test {
     void TearDown() override { Shell = ShellState{}; }
 };
 
-}  // namespace
 
 TEST_F(Mouse, ClicksSelectExtendToggleAndDragsMoveTheSelection) {
     PlotView v;
@@ -250,3 +249,5 @@ TEST_F(Mouse, SchematicWiresDrawingsAndTheTransientRun) {
     v.MouseSelect(false, Point{140, 12}, true, platform::kLeftButton);
     EXPECT_EQ(v.tracks.size(), 3u);
 }
+
+}  // namespace mouse_select

@@ -27,7 +27,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace library_search_check {
 
 constexpr int kCmdFileOpen = 57601, kCmdCheckLibrary = 17313, kCmdTextToLibrary = 18502;
 constexpr int kScopeType = 18301, kScopeLibrary = 18302, kScopeDisk = 18303, kFindEdit = 18304;
@@ -96,7 +96,6 @@ struct LibrarySearch : TextCircuitFrame {
     std::string sample;
 };
 
-}  // namespace
 
 // The current type's scope matches the list lines with wildcards; the library's scope
 // switches the type; the disk scope finds a name typed out in full in a library file of
@@ -308,3 +307,5 @@ TEST_F(LibrarySearch, LimitsEditorEditsDefaultsAndCancels) {
     EXPECT_TRUE(kept.noMax);
     fs::remove(UserFilePath("user.san"));
 }
+
+}  // namespace library_search_check

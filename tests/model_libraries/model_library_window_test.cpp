@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 namespace automation = platform::automation;
 namespace key = platform::key;
 
-namespace {
+namespace model_library_window {
 
 constexpr int kCmdFileOpen = 57601, kCmdFileNew = 11400;
 constexpr int kCtrl = platform::kCtrlDown;
@@ -113,7 +113,6 @@ double RunDiodeDeck(const fs::path& folder) {
     return 0;
 }
 
-}  // namespace
 
 // File/Open of the shipped library shows the type with most models; every type can be
 // chosen; a value typed into the grid is stored, a value out of the parameter's range
@@ -415,3 +414,5 @@ TEST_F(LibraryWindow, CopyIntoAnotherLibraryFile) {
     EXPECT_STREQ(m->memo, "Sample small-signal diode");
     EXPECT_EQ(m->values[FindModelParam(kModelDiode, "IS")], 2.5e-9);
 }
+
+}  // namespace model_library_window

@@ -15,7 +15,7 @@
 #include "netlist/model_library.h"
 
 namespace ob7::modelfit {
-namespace {
+namespace model_output {
 
 using test::At;
 
@@ -173,5 +173,5 @@ TEST_F(ModelOutput, TheMainProgramsLibraryReaderLoadsTheLibrary) {
     EXPECT_STREQ(library.FindNth(kModelDiode, 0)->memo, "fitted diode");
 }
 
-}  // namespace
+}  // namespace model_output
 }  // namespace ob7::modelfit

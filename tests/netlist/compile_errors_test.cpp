@@ -11,7 +11,7 @@
 #include "sim/engine/load_pass.h"
 #include "text_circuit_fixture.h"
 
-namespace {
+namespace compile_errors {
 
 class CompileErrors : public TextCircuitTest {
 protected:
@@ -183,4 +183,4 @@ TEST_F(CompileErrors, ResistorTemperatureCoefficientsAndCapacitorInitialConditio
     EXPECT_TRUE(r->tc1_given && r->tc2_given);
 }
 
-}  // namespace
+}  // namespace compile_errors

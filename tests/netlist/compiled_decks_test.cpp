@@ -21,6 +21,7 @@
 #include "expression/math_error.h"
 #include "compiled_text_circuit_fixture.h"
 
+namespace compiled_decks {
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -266,3 +267,5 @@ TEST_F(CompiledDeck, MosfetOperatingPointsMatchTheSweepPoints) {
 }
 
 }  // namespace
+
+}  // namespace compiled_decks

@@ -9,6 +9,7 @@
 
 using namespace ob7;
 
+namespace deck_reading {
 namespace {
 
 std::string DeckText(const std::string& name) {
@@ -192,3 +193,5 @@ TEST_F(DeckContentTest, SubcircuitCallsOpenScopesWithTheirParameters) {
 }
 
 }  // namespace
+
+}  // namespace deck_reading

@@ -9,7 +9,7 @@
 
 using namespace ob7;
 
-namespace {
+namespace netlist_reader_errors {
 
 struct ErrorCase {
     const char* name;
@@ -173,4 +173,4 @@ TEST_F(ReaderErrorTest, HostileTextsEndWithoutCrash) {
     }
 }
 
-}  // namespace
+}  // namespace netlist_reader_errors

@@ -11,7 +11,7 @@
 
 using namespace platform;
 
-namespace {
+namespace draw_calls {
 
 constexpr Color kWhite = Rgb(255, 255, 255);
 constexpr Color kBlack = Rgb(0, 0, 0);
@@ -39,7 +39,6 @@ void DrawScene(DrawContext& dc) {
     dc.TextOut(Point{50, 60}, "Vout");
 }
 
-}  // namespace
 
 TEST(Draw, ClippedAlternatePolygon) {
     TestApp();
@@ -293,3 +292,5 @@ TEST(Draw, TextKeepsTheFloatingPointFlags) {
     dc.GetTextMetrics();
     EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_OVERFLOW);
 }
+
+}  // namespace draw_calls

@@ -6,7 +6,7 @@
 
 using namespace platform;
 
-namespace {
+namespace xor_span {
 
 constexpr Color kWhite = Rgb(255, 255, 255), kBlack = Rgb(0, 0, 0);
 
@@ -16,7 +16,6 @@ std::string Row(const Image& image, int y, int from, int to) {
     return out;
 }
 
-}  // namespace
 
 TEST(XorSpans, LinesLeaveOutTheirLastPixelAndTwiceRestore) {
     TestApp();
@@ -103,3 +102,5 @@ TEST(Paths, StrokedAndFilledFigures) {
     for (int y = 20; y < 40; ++y) curveInk += image.Pixel(52, y) == kBlack;
     EXPECT_GE(curveInk, 1);
 }
+
+}  // namespace xor_span

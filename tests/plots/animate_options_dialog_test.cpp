@@ -8,7 +8,7 @@
 #include "plot_fixture.h"
 #include "plots/animate_options_dialog.h"
 
-namespace {
+namespace animate_options_dialog {
 
 using namespace ob7;
 using Dlg = CAnimateOptionsDlg;
@@ -61,4 +61,4 @@ TEST(AnimateOptionsDialog, ShowsTheModeAndKeepsTheChoice) {
     EXPECT_EQ(settings.mode, AnimateMode::DontWait);
 }
 
-}  // namespace
+}  // namespace animate_options_dialog

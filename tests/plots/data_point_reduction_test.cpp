@@ -12,7 +12,7 @@
 #include "plot_fixture.h"
 #include "plots/data_point_reduction.h"
 
-namespace {
+namespace data_point_reduction {
 
 using namespace ob7;
 using Dlg = DataPointReductionDlg;
@@ -131,4 +131,4 @@ TEST(ExcessivePointsWarning, OffersTheFactorAndKeepsThePreference) {
     EXPECT_EQ(view.PromptExcessiveDataPoints(warn), 0);
 }
 
-}  // namespace
+}  // namespace data_point_reduction

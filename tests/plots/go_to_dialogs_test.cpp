@@ -13,7 +13,7 @@
 #include "plots/go_to_dialogs.h"
 #include "ui/framework/shell_state.h"
 
-namespace {
+namespace go_to_dialogs {
 
 using namespace ob7;
 using platform::automation::ClickItem;
@@ -125,4 +125,4 @@ TEST_F(GoToTest, GoToXTakesExpressionsAndBranchChangesTheRun) {
     });
 }
 
-}  // namespace
+}  // namespace go_to_dialogs

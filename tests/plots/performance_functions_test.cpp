@@ -18,7 +18,7 @@
 #include "sim/digital/digital_state.h"
 #include "sim/engine/simulation_options.h"
 
-namespace {
+namespace performance_functions {
 
 using namespace ob7;
 
@@ -320,4 +320,4 @@ TEST_F(PerformanceFunctions, DigitalClock) {
     EXPECT_EQ(s.Measure(kPerfYDelta, 1, 0, 1e-6), 15055);
 }
 
-}  // namespace
+}  // namespace performance_functions

@@ -15,7 +15,7 @@
 #include "plots/sensitivity_dialog.h"
 #include "foundation/messages.h"
 
-namespace {
+namespace sensitivity_dialog {
 
 using namespace ob7;
 using Dlg = CSensitivityDlg;
@@ -190,4 +190,4 @@ TEST(SensitivityDialog, ReportPath) {
     EXPECT_EQ(SensitivityReportPath("/a.b/amp"), "/a.b/amp.sen");
 }
 
-}  // namespace
+}  // namespace sensitivity_dialog

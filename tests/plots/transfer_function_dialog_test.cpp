@@ -10,6 +10,7 @@
 #include "plot_fixture.h"
 #include "plots/transfer_function_dialog.h"
 
+namespace transfer_function_dialog {
 namespace {
 
 using namespace ob7;
@@ -172,3 +173,5 @@ TEST(TransferFunctionDialog, PlaceTextReplacesTheEarlierResult) {
 }
 
 }  // namespace
+
+}  // namespace transfer_function_dialog

@@ -31,7 +31,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace characteristic_plot {
 
 constexpr int kIdPlot = 3022, kIdPlotType = 3021;
 
@@ -745,4 +745,4 @@ TEST(CharacteristicCircuits, SourceTimeRanges) {
     EXPECT_DOUBLE_EQ(SourcePlotTimeRange("SIN 0 1 0"), 1e-6);
 }
 
-}  // namespace
+}  // namespace characteristic_plot

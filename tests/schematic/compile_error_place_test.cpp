@@ -20,7 +20,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace compile_error_place {
 
 constexpr int kCmdOpen = 57601;
 constexpr int kCmdTransientAnalysis = 17600;
@@ -83,7 +83,6 @@ struct CompileErrorPlace : SchematicFrame {
     }
 };
 
-}  // namespace
 
 TEST_F(CompileErrorPlace, AnErrorInAMacroOpensTheMacrosSchematicAtThePlace) {
     struct Case {
@@ -143,3 +142,5 @@ TEST_F(CompileErrorPlace, AnErrorInAMacroOpensTheMacrosSchematicAtThePlace) {
         platform::Application::PumpMessages();
     }
 }
+
+}  // namespace compile_error_place

@@ -22,7 +22,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace current_arrows {
 
 constexpr double kZoom = 0.5;  // drawing units a pixel
 
@@ -155,7 +155,6 @@ void DrawTransistorCircuit(CircuitDocument& doc) {
     KeepView(doc);
 }
 
-}  // namespace
 
 // The arrow of the marked resistor runs from (12, -10) to (36, -10), first pin to
 // second, turned with the part; it turns round when the part's current is negative.
@@ -220,3 +219,5 @@ TEST_F(CurrentArrows, ATransistorsArrowsShowTheirNearestPinsCurrents) {
     CheckArrow(*view, image, {"Q1", kCollectorArrow, false}, true);
     CheckArrow(*view, image, {"Q1", kEmitterArrow, true}, true);
 }
+
+}  // namespace current_arrows

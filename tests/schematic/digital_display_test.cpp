@@ -32,7 +32,7 @@
 using namespace ob7;
 namespace fs = std::filesystem;
 
-namespace {
+namespace digital_display {
 
 platform::Image Repainted(CCirDraw& view) {
     view.Invalidate();
@@ -55,7 +55,6 @@ platform::Color LevelColour(const CircuitDocument& doc, int state) {
 
 struct DigitalDisplay : SchematicEditor {};
 
-}  // namespace
 
 // The mixed-signal sample after Transient and Run from the main frame: every wire of a
 // digital node is drawn in the colour of its node's level (the analog ones in the wire
@@ -358,3 +357,5 @@ TEST_F(DigitalDisplay, LevelsFollowTheAnimatedPoint) {
         EXPECT_TRUE(s.colourShown) << s.input;
     }
 }
+
+}  // namespace digital_display

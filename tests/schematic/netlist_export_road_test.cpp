@@ -37,6 +37,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
+namespace netlist_export {
 namespace {
 
 // The deck reader reads an exported text without a message.
@@ -1081,3 +1082,5 @@ TEST_F(NetlistExportRoad, AGateWhoseDefinitionMiscountsItsInputsIsWrittenByItsPi
     EXPECT_EQ(decks[1], decks[0]);
     EXPECT_EQ(decks[2], decks[0]);
 }
+
+}  // namespace netlist_export

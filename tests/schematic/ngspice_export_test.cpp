@@ -21,6 +21,7 @@
 using namespace ob7;
 namespace fs = std::filesystem;
 
+namespace ngspice_export {
 namespace {
 
 bool NgspiceInstalled() { return std::system("command -v ngspice > /dev/null 2>&1") == 0; }
@@ -446,3 +447,5 @@ TEST_F(NetlistExportRoad, TheMixedSampleIsHeldByPSpiceAndNamedWhereADialectCanno
     }
     reports.texts.clear();
 }
+
+}  // namespace ngspice_export

@@ -34,6 +34,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
+namespace print_layout {
 namespace {
 
 constexpr int kCmdOpen = 57601, kCmdPreview = 57609;
@@ -560,3 +561,5 @@ TEST_F(PrintLayoutRoad, HistogramAnd3DWindowsShareTheSheet) {
     EXPECT_GT(InkIn(sheet, 0.03, (frameTop + band * 0.2) / h, 0.085, plot[3] - 0.05), 40) << "no scale";
     for (platform::MdiChildFrame* child : frame.Children()) child->Destroy();
 }
+
+}  // namespace print_layout

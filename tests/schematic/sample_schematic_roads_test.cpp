@@ -38,7 +38,7 @@
 using namespace ob7;
 namespace fs = std::filesystem;
 
-namespace {
+namespace sample_schematic_roads {
 
 constexpr int kCmdOpen = 57601;
 
@@ -251,7 +251,6 @@ std::string AsDrawn(std::string text) {
     return text;
 }
 
-}  // namespace
 
 TEST_F(SchematicAnalysisRoad, EverySampleRunsFromTheAnalysisMenuAsItsDeckAndAgreesWithNgspice) {
     const fs::path samples = fs::path(OB7_SOURCE_DIR) / "examples" / "schematic";
@@ -335,3 +334,5 @@ TEST_F(SchematicAnalysisRoad, PromptPaneFollowsTheCompileAndTheRun) {
     EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
     EXPECT_EQ(frame.GetPromptText(), "");  // the run and its analysis are over
 }
+
+}  // namespace sample_schematic_roads

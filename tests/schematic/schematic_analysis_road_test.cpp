@@ -31,7 +31,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace schematic_analysis {
 
 using schematic_test::Body;
 using schematic_test::Place;
@@ -68,7 +68,6 @@ void DrawRcDivider(CircuitDocument& doc) {
     doc.AddGridText("OUT", 16, 10);
 }
 
-}  // namespace
 
 TEST_F(SchematicAnalysisRoad, TransientAcAndDcPrintWhatTheDeckPrintsAndAgreeWithNgspice) {
     // The deck's analyses become the drawing's set-up, as the Limits dialog would keep them.
@@ -298,3 +297,5 @@ TEST_F(SchematicAnalysisRoad, ResultWindowsAreSavedWithTheCircuit) {
     EXPECT_TRUE(frame.ExecuteCommand(kCmdExitAnalysis));
     platform::Application::PumpMessages();
 }
+
+}  // namespace schematic_analysis

@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace automation = platform::automation;
 using platform::MouseAction;
 
-namespace {
+namespace schematic_editing {
 
 // The drawn filter as a deck.
 const char kDeck[] =
@@ -115,7 +115,6 @@ protected:
     }
 };
 
-}  // namespace
 
 TEST_F(SchematicEditing, RcFilterDrawnWithTheMouseRunsLikeItsDeckAndReopensTheSame) {
     DrawRcFilter();
@@ -633,3 +632,5 @@ TEST_F(SchematicEditing, PolygonAndTextObjectsOfAFileArePainted) {
         for (int y = topLeft.y + 2; y < topLeft.y + 30; ++y) letters += image.Pixel(x, y) != colour(fillColour);
     EXPECT_GT(letters, 40);
 }
+
+}  // namespace schematic_editing

@@ -31,7 +31,7 @@ namespace automation = platform::automation;
 using schematic_test::Place;
 using schematic_test::ReadAll;
 
-namespace {
+namespace schematic_pages {
 
 constexpr int kCmdOpen = 57601, kCmdFileSave = 57603, kCmdClose = 57602;
 
@@ -106,7 +106,6 @@ struct SchematicPages : SchematicFrame {
 // The client point of a grid point in a pane.
 platform::Point PanePoint(CCirDraw& view, int pane, int x, int y) { return view.GridToPixel(pane, x, y); }
 
-}  // namespace
 
 TEST_F(SchematicPages, DeletePageAsksForAPageWithElementsAndKeepsOne) {
     CCirDraw* view = OpenThreePages();
@@ -519,3 +518,5 @@ TEST_F(SchematicPages, ThePromptNamesThePartOfTheWindowUnderTheMouse) {
     UpdateTrackPane(frame);
     EXPECT_EQ(frame.PaneText(kPanePrompt), "Text area");
 }
+
+}  // namespace schematic_pages

@@ -36,7 +36,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace schematic_painting {
 
 constexpr int kCmdOpen = 57601;
 
@@ -430,4 +430,4 @@ TEST_F(SchematicPainting, ARemovedPartTakesItsOperatingPointTextsAlong) {
     EXPECT_EQ(file.find("\nOffset="), std::string::npos);
 }
 
-}  // namespace
+}  // namespace schematic_painting

@@ -37,7 +37,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace schematic_panes {
 
 constexpr int kCmdOpen = 57601, kCmdNew = 11400, kCmdZoomInCommand = 17504, kCmdZoomOutCommand = 17505, kFirstRecent = 57616;
 
@@ -111,7 +111,6 @@ struct SchematicPanes : SchematicFrame {
     std::string path;
 };
 
-}  // namespace
 
 // Dragging the split box from the bottom-left corner to the middle splits the window in
 // a left and a right pane; each zooms on its own and keeps its own scroll position.
@@ -792,3 +791,5 @@ TEST_F(SchematicPanes, TheStartUpSchematicGivesWayToTheFirstFileWhileEmpty) {
         EXPECT_EQ(ActiveSchematic()->frame->GetTitle(), path);
     }
 }
+
+}  // namespace schematic_panes

@@ -28,6 +28,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
+namespace schematic_printing {
 namespace {
 
 constexpr int kCmdFilePrint = 57607, kCmdFilePreview = 57609;
@@ -443,3 +444,5 @@ TEST_F(NewSchematicPrinting, ANewDrawingWiderThanASheetPrintsWholeOnOne) {
     Menu(kCmdFilePrint);
     EXPECT_EQ(PdfPages(cut), 2);
 }
+
+}  // namespace schematic_printing

@@ -29,7 +29,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace schematic_window {
 
 constexpr int kCmdOpen = 57601;
 constexpr double kZoomTable[] = {8.0, 4.0, 8.0 / 3.0, 2.0, 4.0 / 3.0, 1.0, 2.0 / 3.0, 0.5, 0.25};
@@ -38,17 +38,17 @@ struct Point {
     int32_t x, y;
 };
 
-Point PinAt(const CircuitObject& part, int pin) {
+Point PinPoint(const CircuitObject& part, int pin) {
     Point p{};
     GetPinPosition(part, pin, p.x, p.y);
     return p;
 }
 
 // A part placed so that its first pin lies on the point.
-CircuitObject& PlaceByPin(CircuitDocument& doc, const char* name, Point at, int rotation) {
+CircuitObject& PlaceAtPin(CircuitDocument& doc, const char* name, Point at, int rotation) {
     CircuitObject& part = doc.AddPart(FindComponentByName(name, nullptr, false), 0, 0);
     part.rotation = static_cast<int16_t>(rotation);
-    const Point pin = PinAt(part, 0);
+    const Point pin = PinPoint(part, 0);
     part.coords[0] = at.x - pin.x;
     part.coords[1] = at.y - pin.y;
     return part;
@@ -75,24 +75,24 @@ void ShowAttributes(const CircuitDocument& doc, CircuitObject& part, const char*
 // (a connection dot) and carries the label "OUT".
 void MakeRcFilter(CircuitDocument& doc) {
     CircuitObject& source = doc.AddPart(FindComponentByName("Sine Source", nullptr, false), 20, 30);
-    const Point plus = PinAt(source, 0), minus = PinAt(source, 1);
-    CircuitObject& r1 = PlaceByPin(doc, "Resistor", {plus.x + 12, plus.y - 8}, 0);
-    const Point r0 = PinAt(r1, 0), rEnd = PinAt(r1, 1);
+    const Point plus = PinPoint(source, 0), minus = PinPoint(source, 1);
+    CircuitObject& r1 = PlaceAtPin(doc, "Resistor", {plus.x + 12, plus.y - 8}, 0);
+    const Point r0 = PinPoint(r1, 0), rEnd = PinPoint(r1, 1);
     doc.AddWire(plus.x, plus.y, plus.x, r0.y);
     doc.AddWire(plus.x, r0.y, r0.x, r0.y);
     const Point node{rEnd.x + 8, rEnd.y};
     doc.AddWire(rEnd.x, rEnd.y, node.x, node.y);
-    CircuitObject& c1 = PlaceByPin(doc, "Capacitor", {node.x, node.y + 6}, 1);
+    CircuitObject& c1 = PlaceAtPin(doc, "Capacitor", {node.x, node.y + 6}, 1);
     doc.AddWire(node.x, node.y, node.x, node.y + 6);
     doc.AddWire(node.x, node.y, node.x + 10, node.y);
     GridText& label = doc.AddGridText("OUT", node.x + 10, node.y);
     UpdateNodeLabelFlag(label);
-    const Point cEnd = PinAt(c1, 1);
+    const Point cEnd = PinPoint(c1, 1);
     const int32_t groundY = std::max(cEnd.y, minus.y) + 4;
     doc.AddWire(cEnd.x, cEnd.y, cEnd.x, groundY);
     doc.AddWire(minus.x, minus.y, minus.x, groundY);
-    PlaceByPin(doc, "Ground", {cEnd.x, groundY}, 0);
-    PlaceByPin(doc, "Ground", {minus.x, groundY}, 0);
+    PlaceAtPin(doc, "Ground", {cEnd.x, groundY}, 0);
+    PlaceAtPin(doc, "Ground", {minus.x, groundY}, 0);
     doc.AddGridText("RC low-pass filter", plus.x - 4, r0.y - 12);
     ShowAttributes(doc, source, "V1", ATTR_MODEL, "1MHZ");
     ShowAttributes(doc, r1, "R1", ATTR_VALUE, "1K");
@@ -134,7 +134,6 @@ struct SchematicWindow : TextCircuitFrame {
     }
 };
 
-}  // namespace
 
 TEST_F(SchematicWindow, FileOpenShowsTheSchematicAndPaintsItsPage) {
     CCirDraw* view = OpenRcFilterByCommand();
@@ -326,3 +325,5 @@ TEST_F(SchematicWindow, ZoomCommandsAndTheWheelMoveThePane) {
     automation::SendMouse(*view, platform::MouseAction::Wheel, {100, 100}, platform::kMouseCtrl, -120);
     EXPECT_EQ(page.zoom[pane], kZoomTable[step + 1]);
 }
+
+}  // namespace schematic_window

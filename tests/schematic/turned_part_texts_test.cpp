@@ -26,7 +26,7 @@ using namespace ob7;
 namespace fs = std::filesystem;
 namespace automation = platform::automation;
 
-namespace {
+namespace turned_part_texts {
 
 constexpr double kZoom = 2.0 / 3.0;  // drawing units a pixel
 constexpr int16_t kPinTextHeight = 10;
@@ -89,7 +89,6 @@ void ExpectInkIn(const platform::Image& image, platform::Rect expected, platform
     EXPECT_GE(std::max(ink.right - ink.left, ink.bottom - ink.top), text.cx / 2);
 }
 
-}  // namespace
 
 // The marked resistor at each rotation and mirror, its pin names shown. The shape's text
 // "AB" in a rectangle turned by the part's rotation is drawn in a font turned with it:
@@ -218,3 +217,4 @@ TEST_F(TurnedPartTexts, PackagePinNamesShowWithPinNumbersOn) {
     EXPECT_EQ(parts, 2);
 }
 
+}  // namespace turned_part_texts

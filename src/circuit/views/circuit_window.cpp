@@ -5,10 +5,12 @@
 
 #include "circuit/document_files.h"
 #include "circuit/views/text_window.h"
+#include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/string_table.h"
 #include "platform/application.h"
+#include "ui/framework/draw_window.h"
 
 #include <algorithm>
 #include <memory>
@@ -18,8 +20,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kMsgShown = 15055;  // failure already reported
-constexpr int kMsgNoMemory = 15002;
 constexpr int kWaitText = 17888;
 
 std::vector<std::unique_ptr<CCirFrame>>& CircuitFrames()
@@ -28,18 +28,12 @@ std::vector<std::unique_ptr<CCirFrame>>& CircuitFrames()
     return frames;
 }
 
-platform::FrameWindow* MainFrame()
-{
-    platform::Application* app = platform::Application::Instance();
-    return app ? dynamic_cast<platform::FrameWindow*>(app->MainWindow()) : nullptr;
-}
-
 int Reported(int code, int flags)
 {
     if (flags & kLoadQuiet)
         return code;
     ReportMessage("E", code);
-    return kMsgShown;
+    return kMsgReported;
 }
 
 SchematicViewMaker& ViewMaker()
@@ -67,7 +61,7 @@ CCirFrame::CCirFrame() : ownedView_(MakeSchematicView()), view(*ownedView_)
 
 CCirFrame* CreateCircuitWindow(const std::string& path)
 {
-    platform::FrameWindow* main = MainFrame();
+    platform::FrameWindow* main = MainFrameWindow();
     if (!main)
         return nullptr;
     auto& frames = CircuitFrames();
@@ -121,11 +115,11 @@ CCTFrame* OpenCircuitFile(const std::string& name, int kind, int flags, int& cod
         return nullptr;
     CCirFrame* frame = CreateCircuitWindow(path);
     if (!frame) {
-        code = Reported(kMsgNoMemory, flags);
+        code = Reported(kMsgInsufficientMemory, flags);
         return nullptr;
     }
     if (!(flags & kLoadQuiet)) {
-        if (platform::FrameWindow* main = MainFrame())
+        if (platform::FrameWindow* main = MainFrameWindow())
             main->SetPaneText(0, LoadMessageTextTemp(kWaitText));
     }
     // The document is read apart and replaces the window's empty one only when complete.
@@ -138,9 +132,9 @@ CCTFrame* OpenCircuitFile(const std::string& name, int kind, int flags, int& cod
     if (code && code != 15080) {
         frame->view.modified = 0;
         frame->Close();
-        if (code != kMsgShown && !(flags & kLoadQuiet)) {
+        if (code != kMsgReported && !(flags & kLoadQuiet)) {
             ReportMessage("E", code);
-            code = kMsgShown;
+            code = kMsgReported;
         }
         return nullptr;
     }

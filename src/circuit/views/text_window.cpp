@@ -2,9 +2,11 @@
 
 #include "circuit/document_files.h"
 #include "circuit/views/text_print_pages.h"
+#include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/textfile.h"
+#include "ui/framework/draw_window.h"
 #include "ui/framework/file_dialogs.h"
 #include "ui/framework/fonts.h"
 #include "ui/framework/shell_state.h"
@@ -22,8 +24,6 @@ namespace ob7 {
 
 namespace {
 
-constexpr int kMsgShown = 15055;  // failure already reported
-constexpr int kMsgNoMemory = 15002;
 
 std::vector<std::unique_ptr<CTxtFrame>>& TextFrames()
 {
@@ -36,12 +36,6 @@ void ReleaseClosedFrames()
     auto& frames = TextFrames();
     frames.erase(std::remove_if(frames.begin(), frames.end(), [](const auto& f) { return !f->IsCreated(); }),
                  frames.end());
-}
-
-platform::FrameWindow* MainFrame()
-{
-    platform::Application* app = platform::Application::Instance();
-    return app ? dynamic_cast<platform::FrameWindow*>(app->MainWindow()) : nullptr;
 }
 
 }  // namespace
@@ -167,7 +161,7 @@ CTxtFrame::CTxtFrame()
 
 CTxtFrame* CreateTextWindow(const std::string& path)
 {
-    platform::FrameWindow* main = MainFrame();
+    platform::FrameWindow* main = MainFrameWindow();
     if (!main)
         return nullptr;
     ReleaseClosedFrames();
@@ -198,7 +192,7 @@ int ReloadTextFromFile(CTxtDraw& view)
     if (code) {
         SetPendingMessageText(view.document->path.c_str());
         ReportMessage("E", code);
-        return kMsgShown;
+        return kMsgReported;
     }
     view.ShowDocumentText();
     view.savedText = view.textArea.GetText();
@@ -215,7 +209,7 @@ CTxtFrame* OpenTextWindow(const std::string& name, int flags, int& code)
         return nullptr;
     CTxtFrame* frame = CreateTextWindow(path);
     if (!frame) {
-        code = kMsgNoMemory;
+        code = kMsgInsufficientMemory;
     } else {
         frame->view.document->path = path;
         frame->view.document->displayName = FileNameOfPath(path);
@@ -226,9 +220,9 @@ CTxtFrame* OpenTextWindow(const std::string& name, int flags, int& code)
             frame->view.modified = 0;
             frame->Close();
         }
-        if (code != kMsgShown && !(flags & 0x80)) {
+        if (code != kMsgReported && !(flags & 0x80)) {
             ReportMessage("E", code);
-            code = kMsgShown;
+            code = kMsgReported;
         }
         return nullptr;
     }

@@ -19,7 +19,6 @@ namespace {
 using platform::ControlKind;
 using platform::Rect;
 
-constexpr int kMsgNoItems = 15049;
 constexpr const char* kNoItemsRow = "No items found.";
 constexpr const char* kFindFileName = "Find.txt";
 

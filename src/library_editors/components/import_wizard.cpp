@@ -35,13 +35,13 @@ using platform::ControlKind;
 using platform::Rect;
 
 constexpr int kMsgNeedFileName = 13025;
-constexpr const char* kCheckMemo = "Should check for right shape";
+constexpr const char* kImportCheckMemo = "Should check for right shape";
 constexpr const char* kGeneric = "Generic Component [Needs Work]";
 
 std::string ImportName;     // as the user typed it
 std::string ImportSuffix;
 bool ImportCopy = true;
-RememberedPosition SheetPosition;
+RememberedPosition ImportPosition;
 
 std::string CopyLabel() { return "Copy the above file to the library directory " + LibraryCopyFolder(); }
 
@@ -53,7 +53,7 @@ int ResolveImportPath(const std::string& name, std::string& path) {
 
 bool IsCandidate(const ComponentDef& c, const ComponentDef& sub) {
     return c.type == CT_SUBCKT && c.PinCount() == sub.PinCount() && c.shape && c.shape != &DefaultShape() &&
-           !c.memo.empty() && !EqualNoCase(c.memo, kCheckMemo) && c.SamePinNames(sub);
+           !c.memo.empty() && !EqualNoCase(c.memo, kImportCheckMemo) && c.SamePinNames(sub);
 }
 
 std::vector<std::string> StatusLines(platform::Dialog& page) {
@@ -434,7 +434,7 @@ void CopyToLibraryAndReference(const std::string& pathIn, bool copy) {
 bool RunImportWizard(platform::Window* owner, int library, int group) {
     bool changed = false;
     std::string path;
-    CPropertySheet2 sheet("Component Import", &SheetPosition, nullptr, owner);
+    CPropertySheet2 sheet("Component Import", &ImportPosition, nullptr, owner);
     CImportFilePage file(path);
     CImportSuffixPage suffix(path);
     CImportReadinPage readin(path, library, group, changed);

@@ -22,15 +22,15 @@ namespace {
 using platform::ControlKind;
 using platform::Rect;
 
-enum : int { kMsgNeedName = 12617, kMsgNameUsed = 13621 };
+enum : int { kMsgNeedName = 12617, kMsgNameTaken = 13621 };
 enum Page : int { kName, kDefinition, kFile, kShape, kMemo, kPalette, kDisplay, kAssign, kFinish };
-constexpr const char* kPaletteNames[10] = {"None", "Analog Primitives", "Analog Library", "Digital Primitives",
+constexpr const char* kWizardPaletteNames[10] = {"None", "Analog Primitives", "Analog Library", "Digital Primitives",
                                            "Digital Library", "Animation", "Filters", "User 1", "User 2", "User 3"};
 
 std::string LastWizardFile;
-RememberedPosition SheetPosition;
+RememberedPosition WizardPosition;
 
-std::string AttrName(int id) {
+std::string WizardAttrName(int id) {
     const char* name = id ? AttributeIdName(id) : nullptr;
     return name ? name : "";
 }
@@ -57,7 +57,7 @@ public:
               {ControlKind::Edit, kNwName, "", Rect{8, 20, 200, 32}}}), r) {}
     int OnWizardNext() override {
         const std::string name = Trimmed(ItemText(kNwName));
-        const int refusal = name.empty() ? kMsgNeedName : FindComponentByName(name, nullptr, false) ? kMsgNameUsed : 0;
+        const int refusal = name.empty() ? kMsgNeedName : FindComponentByName(name, nullptr, false) ? kMsgNameTaken : 0;
         if (refusal) {
             ReportMessage("PE", static_cast<platform::Window*>(this), refusal);
             FocusItem(kNwName);
@@ -270,7 +270,7 @@ public:
               {ControlKind::ListBox, kNwPalette, "", Rect{8, 20, 160, 124}}}), r) {}
     bool OnInitDialog() override {
         CNewPage::OnInitDialog();
-        for (const char* name : kPaletteNames) AddString(kNwPalette, name);
+        for (const char* name : kWizardPaletteNames) AddString(kNwPalette, name);
         SetCurSel(kNwPalette, 0);
         return true;
     }
@@ -297,11 +297,11 @@ public:
     }
     bool OnSetActive() override {
         const int type = Def().type;
-        const std::string model = TypeModelAttrId(type) ? AttrName(TypeModelAttrId(type)) : "MODEL";
+        const std::string model = TypeModelAttrId(type) ? WizardAttrName(TypeModelAttrId(type)) : "MODEL";
         SetItemText(kNwShowModel, "Display " + model + " Attribute.");
         EnableItem(kNwShowModel, TypeHasModel(type));
         EnableItem(kNwShowPart, TypeCanShowPart(type));
-        const std::string first = AttrName(TypeFirstAttrId(type));
+        const std::string first = WizardAttrName(TypeFirstAttrId(type));
         SetItemText(kNwShowFirst, first.empty() ? "N/A" : "Display " + first + " Attribute.");
         EnableItem(kNwShowFirst, TypeCanShowFirstAttr(type));
         return true;
@@ -324,7 +324,7 @@ public:
         : CNewPage(PageTemplate(12606, "Assign Component Name", {
               {ControlKind::CheckBox, kNwAssign, "Assign Component Name.", Rect{8, 8, 292, 20}}}), r) {}
     bool OnSetActive() override {
-        const std::string name = AttrName(TypeAssignNameAttrId(Def().type));
+        const std::string name = WizardAttrName(TypeAssignNameAttrId(Def().type));
         SetItemText(kNwAssign, "Assign Component Name to " + (name.empty() ? std::string("MODEL") : name) + ".");
         return true;
     }
@@ -352,7 +352,7 @@ bool RunNewComponentWizard(platform::Window* owner, NewComponentResult& result) 
     result = NewComponentResult();
     result.def.type = CT_SUBCKT;
     result.def.mask = CM_SHOW_PART;
-    CPropertySheet2 sheet("Component Wizard", &SheetPosition, nullptr, owner);
+    CPropertySheet2 sheet("Component Wizard", &WizardPosition, nullptr, owner);
     CNameWizardPage name(result);
     CDefinitionWizardPage definition(result);
     CFileWizardPage file(result);

@@ -24,14 +24,14 @@ using platform::ControlKind;
 using platform::Notify;
 using platform::Rect;
 
-constexpr int kMsgSaveChanges = 13572, kMsgNoItems = 15049, kFindPackageTemplate = 20399, kChoiceTemplate = 3200;
-constexpr int kNameLimit = 99;
+constexpr int kMsgSavePackageChanges = 13572, kMsgNoItems = 15049, kFindPackageTemplate = 20399, kChoiceTemplate = 3200;
+constexpr int kPackageNameLimit = 99;
 constexpr int kRowTop = 80, kRowStep = 13;
 
-RememberedPosition EditorPosition;
+RememberedPosition PackageEditorPosition;
 std::string LastPackageSearch;
 
-platform::DialogTemplate EditorTemplate() {
+platform::DialogTemplate PackageEditorTemplate() {
     constexpr int w = 430, h = 304, x0 = 160;
     platform::DialogTemplate t{kPeTemplate, "Package Editor", {w, h}, {}};
     auto add = [&t](ControlKind kind, int id, const std::string& text, Rect r, int style = 0) {
@@ -80,7 +80,7 @@ bool IsLetterOrDigit(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <=
 
 }  // namespace
 
-CPackageEditorDlg::CPackageEditorDlg() : CDialog2(EditorTemplate(), &EditorPosition) {
+CPackageEditorDlg::CPackageEditorDlg() : CDialog2(PackageEditorTemplate(), &PackageEditorPosition) {
     helpId = kPeTemplate;
     OnCommand(kPeAdd, [this](int) { AddPackage(false); });
     OnCommand(kPeAddComplex, [this](int) { AddPackage(true); });
@@ -124,9 +124,9 @@ bool CPackageEditorDlg::OnInitDialog() {
     for (int i = 0; i < kPackageRows; ++i) {
         AddString(kPeRowGate + i, "*");
         for (char c = 'A'; c <= 'Z'; ++c) AddString(kPeRowGate + i, std::string(1, c));
-        SetEditLimit(kPeRowBoard + i, kNameLimit);
+        SetEditLimit(kPeRowBoard + i, kPackageNameLimit);
     }
-    for (int id = kPeAccel; id <= kPePads; ++id) SetEditLimit(id, kNameLimit);
+    for (int id = kPeAccel; id <= kPePads; ++id) SetEditLimit(id, kPackageNameLimit);
     auto& list = PackageList();
     if (CurrentComponent)
         for (size_t i = 0; i < list.size(); ++i)
@@ -392,7 +392,7 @@ void CPackageEditorDlg::OnFind() {
 void CPackageEditorDlg::Rename() {
     Package* p = CurrentPackage();
     if (!p) return;
-    const std::string name = Trimmed(ItemText(kPeName)).substr(0, kNameLimit);
+    const std::string name = Trimmed(ItemText(kPeName)).substr(0, kPackageNameLimit);
     if (name == p->name) return;
     const bool differs = !EqualNoCase(name, p->name);
     p->name = name;
@@ -503,7 +503,7 @@ void CPackageEditorDlg::OnClose() {
     if (modified_) {
         const int answer = Shell.demoPlaying ? kButtonNo
                                              : ReportMessage("PSE", static_cast<platform::Window*>(this),
-                                                             kStyleYesNoCancel | kIconQuestion, kMsgSaveChanges);
+                                                             kStyleYesNoCancel | kIconQuestion, kMsgSavePackageChanges);
         if (answer == kButtonCancel || (answer != kButtonYes && answer != kButtonNo)) return;
         if (answer == kButtonYes) {
             SavePackageList();

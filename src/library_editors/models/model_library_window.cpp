@@ -17,6 +17,7 @@
 #include "platform/frame.h"
 #include "ui/framework/colour_slots.h"
 #include "ui/framework/dialogs.h"
+#include "ui/framework/draw_window.h"
 #include "ui/framework/fonts.h"
 #include "ui/framework/shell_state.h"
 
@@ -39,11 +40,6 @@ std::vector<std::unique_ptr<CLBRFrame>>& LibraryFrames() {
 void ReleaseClosedFrames() {
     auto& frames = LibraryFrames();
     std::erase_if(frames, [](const auto& f) { return !f->IsCreated(); });
-}
-
-platform::FrameWindow* MainFrameWindow() {
-    platform::Application* app = platform::Application::Instance();
-    return app ? dynamic_cast<platform::FrameWindow*>(app->MainWindow()) : nullptr;
 }
 
 void ShowPrompt(const std::string& text) {

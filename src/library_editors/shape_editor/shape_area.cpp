@@ -25,7 +25,6 @@ enum DragBits : int {
     DRAG_CIRCLE = 0x001, DRAG_MOVE = 0x002, DRAG_POLYGON = 0x008, DRAG_BAND = 0x010, DRAG_CREATE = 0x080,
     DRAG_RESIZE = 0x100, DRAG_PAN = 0x400, DRAG_BLOCK = 0x800,
 };
-constexpr int kDisplayGrid = 0x4, kDisplaySnap = 0x40;
 constexpr int kObjectColour = 0, kSelectedColour = 12, kBackgroundSlot = 64;
 
 bool KeepsDirection(int code)

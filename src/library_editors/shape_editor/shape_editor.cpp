@@ -50,7 +50,6 @@ CShapeEditorDlg* openEditor = nullptr;
 int currentLibrary = 0;
 RememberedPosition editorPosition;
 
-constexpr int kDisplayGrid = 0x4, kDisplaySnap = 0x40;
 constexpr int kAutoScrollTimer = 5678;
 
 // The tool bar in order (0 a separator).

@@ -39,6 +39,9 @@ enum ShapeEditorIds : int {
     kCmdShapeSelectAll = 57642, kCmdShapeUndo = 57643,
 };
 
+// Bits of the editor's display flags (DisplayFlags).
+constexpr int kDisplayGrid = 0x4, kDisplaySnap = 0x40;
+
 // The sixteen drawing modes: command and object code.
 struct ShapeMode {
     int command;

@@ -34,12 +34,6 @@ std::string KindName(const ModelDataPart& part) {
     return {};
 }
 
-std::string FormatG(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
 // Every control exists from the start; the layout shows the ones needed.
 platform::DialogTemplate DocumentTemplate() {
     platform::DialogTemplate t;

@@ -38,12 +38,6 @@ const double kDefaultRanges[DeviceTypeCount][GraphSlots][4] = {
 const int kLogAxes[DeviceTypeCount][GraphSlots] = {
     {1, 3, 1, 3}, {2, 3, 3, 2, 3, 3, 3, 3}, {0, 0, 0, 0, 2, 0, 0}, {0, 3, 1, 1, 3}, {}, {}};
 
-std::string FormatG(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
 double AxisValue(double v, bool log) { return log ? SafeLog10(v) : v; }
 double Widened(double& lo, double& hi, double v) {
     lo = std::min(lo, v);

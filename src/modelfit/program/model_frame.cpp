@@ -110,7 +110,7 @@ void RegisterModelAccelerators() {
 }
 
 // Esc stops a fit between its line searches; the poll also keeps the windows answering.
-bool EscapePressed() { return platform::Services().PollKey() == 27; }
+bool EscapeStopsFit() { return platform::Services().PollKey() == 27; }
 
 template <std::size_t N>
 void AddRows(platform::Menu& menu, const MenuRow (&rows)[N]) {
@@ -564,7 +564,7 @@ void ModelFrame::RunCommand(int id) {
                 }
             }
             doc.Modified = true;
-            TheFitHooks.escapeDown = EscapePressed;
+            TheFitHooks.escapeDown = EscapeStopsFit;
             BeginWait();
             OptimizeCommand(doc);
             EndWait();
@@ -573,7 +573,7 @@ void ModelFrame::RunCommand(int id) {
             break;
         case kCommandInitializeOptimizeAll:
         case kCommandOptimizeAll: {
-            TheFitHooks.escapeDown = EscapePressed;
+            TheFitHooks.escapeDown = EscapeStopsFit;
             const int code = OptimizeAllParts(doc, id == kCommandInitializeOptimizeAll, doc.Title);
             TheFitHooks.escapeDown = nullptr;
             // Nothing is fitted when the report cannot be written: the user is told why.

@@ -47,12 +47,6 @@ platform::DialogTemplate StepTemplate() {
     return t;
 }
 
-std::string FormatG(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
 const char* FittedName(const ModelDataPart& part, int graph, int i) {
     const int index = GraphTable(part.DeviceType, graph).FitList[i];
     const ModelKindRow& kind = ModelKindTable(ModelKind(part));

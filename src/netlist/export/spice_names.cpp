@@ -283,8 +283,8 @@ namespace {
 constexpr const char* kSeparators = " ,=()[]<>{}^~*/+-='!|&";
 
 bool IsSeparator(char ch) { return ch && std::strchr(kSeparators, ch) != nullptr; }
-bool IsIdentStart(char ch) { return std::isalpha(static_cast<unsigned char>(ch)) || ch == '_'; }
-bool IsIdentChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$'; }
+bool IsNameStart(char ch) { return std::isalpha(static_cast<unsigned char>(ch)) || ch == '_'; }
+bool IsNameChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$'; }
 
 // A .PARAM symbol of the section or the scopes above it. A .FUNC name is not one: braced
 // apart from its argument list it no longer reads as a call.
@@ -324,13 +324,13 @@ std::string TranslateValueExpression(SpiceExport& ex, const std::string& textIn,
     std::string text = textIn;
     bool hasSeparator = false;
     for (char ch : text) hasSeparator = hasSeparator || IsSeparator(ch);
-    if (!ex.c.tables.defines.Empty() && (IsIdentStart(text.empty() ? 0 : text[0]) || hasSeparator)) {
+    if (!ex.c.tables.defines.Empty() && (IsNameStart(text.empty() ? 0 : text[0]) || hasSeparator)) {
         std::string out;
         for (size_t i = 0; i < text.size();) {
             const char ch = text[i];
-            if (IsIdentStart(ch) && (i == 0 || !IsIdentChar(text[i - 1]))) {
+            if (IsNameStart(ch) && (i == 0 || !IsNameChar(text[i - 1]))) {
                 size_t e = i;
-                while (e < text.size() && IsIdentChar(text[e])) ++e;
+                while (e < text.size() && IsNameChar(text[e])) ++e;
                 const std::string word = text.substr(i, e - i);
                 // A symbol that stands alone in braces already keeps them.
                 size_t before = i, after = e;
@@ -370,13 +370,13 @@ std::string TranslateNodeReferences(SpiceExport& ex, const std::string& text, in
     std::string out;
     for (size_t i = 0; i < text.size();) {
         const char ch = text[i];
-        if (!IsIdentChar(ch) && ch != '.') {
+        if (!IsNameChar(ch) && ch != '.') {
             out += ch;
             ++i;
             continue;
         }
         size_t e = i;
-        while (e < text.size() && (IsIdentChar(text[e]) || (text[e] == '.' && std::isdigit(static_cast<unsigned char>(text[i])))))
+        while (e < text.size() && (IsNameChar(text[e]) || (text[e] == '.' && std::isdigit(static_cast<unsigned char>(text[i])))))
             ++e;
         const std::string word = text.substr(i, e - i);
         size_t after = e;

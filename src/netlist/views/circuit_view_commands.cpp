@@ -26,7 +26,6 @@ namespace ob7 {
 
 namespace {
 
-bool AnalysisActive() { return Shell.analysisKind != -1; }
 bool IsSchematicView(const CCTDraw& view) { return view.document && view.document->kind == DOC_SCHEMATIC; }
 
 // The view's text area as the netlist's text page: every change goes through the editor.

@@ -104,7 +104,7 @@ QStringList FilterTexts(const std::vector<FileFilter>& filters) {
     return out;
 }
 
-void Prepare(QFileDialog& dialog, FileDialogOptions& o) {
+void PrepareFileDialog(QFileDialog& dialog, FileDialogOptions& o) {
     dialog.setWindowTitle(ToQString(o.title));
     QStringList filters = FilterTexts(o.filters);
     if (!filters.isEmpty()) {
@@ -373,7 +373,7 @@ std::vector<std::string> RunOpenFileDialog(Window* parent, FileDialogOptions& op
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(options.multiple ? QFileDialog::ExistingFiles
                                         : options.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    Prepare(dialog, options);
+    PrepareFileDialog(dialog, options);
     return RunFileDialog(dialog, options, script);
 }
 
@@ -391,7 +391,7 @@ std::string RunSaveFileDialog(Window* parent, FileDialogOptions& options) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirmOverwrite);
-    Prepare(dialog, options);
+    PrepareFileDialog(dialog, options);
     answer = RunFileDialog(dialog, options, script);
     return answer.empty() ? std::string() : answer.front();
 }

@@ -398,7 +398,7 @@ void ApplyMode(DrawContext& dc) {
 
 // Sets the painter's pen, brush and raster operation from the context's state, each
 // only when it differs from what the painter has.
-void Prepare(DrawContext& dc, bool withBrush) {
+void PrepareContext(DrawContext& dc, bool withBrush) {
     DrawContextImpl& d = dc.Impl();
     PreparedPainterState& prepared = *d.prepared;
     const Pen& pen = d.pen;
@@ -526,7 +526,7 @@ void DrawContext::LineTo(Point p) {
         impl_->position = ToQPoint(p);
         return;
     }
-    Prepare(*this, false);
+    PrepareContext(*this, false);
     impl_->P().drawLine(impl_->position, ToQPoint(p));
     impl_->position = ToQPoint(p);
 }
@@ -535,13 +535,13 @@ Point DrawContext::CurrentPosition() const { return FromQPoint(impl_->position);
 
 void DrawContext::Polyline(const std::vector<Point>& points) {
     if (points.size() < 2) return;
-    Prepare(*this, false);
+    PrepareContext(*this, false);
     impl_->P().drawPolyline(ToQPolygon(points));
 }
 
 void DrawContext::Polygon(const std::vector<Point>& points) {
     if (points.size() < 2) return;
-    Prepare(*this, true);
+    PrepareContext(*this, true);
     impl_->P().drawPolygon(ToQPolygon(points), Qt::OddEvenFill);
 }
 
@@ -562,19 +562,19 @@ QPainterPath ToQPath(const Path& path) {
 }  // namespace
 
 void DrawContext::StrokePath(const Path& path) {
-    Prepare(*this, false);
+    PrepareContext(*this, false);
     impl_->P().drawPath(ToQPath(path));
 }
 
 void DrawContext::FillPath(const Path& path) {
-    Prepare(*this, true);
+    PrepareContext(*this, true);
     impl_->P().setPen(Qt::NoPen);
     impl_->prepared->pen.reset();
     impl_->P().drawPath(ToQPath(path));
 }
 
 void DrawContext::StrokeAndFillPath(const Path& path) {
-    Prepare(*this, true);
+    PrepareContext(*this, true);
     impl_->P().drawPath(ToQPath(path));
 }
 
@@ -585,22 +585,22 @@ void DrawContext::Rectangle(const Rect& r) {
             return;
         }
     }
-    Prepare(*this, true);
+    PrepareContext(*this, true);
     impl_->P().drawRect(OutlineRect(r));
 }
 
 void DrawContext::RoundRect(const Rect& r, Size corner) {
-    Prepare(*this, true);
+    PrepareContext(*this, true);
     impl_->P().drawRoundedRect(OutlineRect(r), corner.cx / 2.0, corner.cy / 2.0);
 }
 
 void DrawContext::Ellipse(const Rect& r) {
-    Prepare(*this, true);
+    PrepareContext(*this, true);
     impl_->P().drawEllipse(OutlineRect(r));
 }
 
 void DrawContext::Arc(const Rect& r, Point start, Point end) {
-    Prepare(*this, false);
+    PrepareContext(*this, false);
     QRect box = OutlineRect(r);
     double a0 = AngleOf(box, start), a1 = AngleOf(box, end);
     double span = a1 - a0;
@@ -609,7 +609,7 @@ void DrawContext::Arc(const Rect& r, Point start, Point end) {
 }
 
 void DrawContext::Pie(const Rect& r, Point start, Point end) {
-    Prepare(*this, true);
+    PrepareContext(*this, true);
     QRect box = OutlineRect(r);
     double a0 = AngleOf(box, start), a1 = AngleOf(box, end);
     double span = a1 - a0;
@@ -622,7 +622,7 @@ void DrawContext::FillRect(const Rect& r, const Brush& brush) {
     Pen keepPen = impl_->pen;
     impl_->brush = brush;
     impl_->pen = Pen::Null();
-    Prepare(*this, true);
+    PrepareContext(*this, true);
     impl_->P().drawRect(ToQRect(r));
     impl_->brush = keep;
     impl_->pen = keepPen;

@@ -51,14 +51,12 @@ bool IsViewMode(int id) {
            id == kModeVerticalTag || id == kModePointTag;
 }
 
+}  // namespace
+
 platform::FrameWindow* MainFrameWindow() {
     platform::Application* app = platform::Application::Instance();
     return app ? dynamic_cast<platform::FrameWindow*>(app->MainWindow()) : nullptr;
 }
-
-bool AnalysisActive() { return Shell.analysisKind != -1; }
-
-}  // namespace
 
 void RegisterDrawAccelerators() {
     if (platform::FindAccelerators(kDrawAccelerators)) return;

@@ -29,6 +29,9 @@ class CDrawContext;
 class CMDIFrame;
 class CTxtEdit;
 
+// The application's main frame; null before it is made.
+platform::FrameWindow* MainFrameWindow();
+
 // Window type codes of drawing windows and their frames.
 enum DrawType : int {
     kDrawNone = -1, kDrawSchematic = 1, kDrawText = 2, kDrawModelLibrary = 3, kDraw2DPlot = 5,

@@ -13,8 +13,6 @@ namespace ob7 {
 
 namespace {
 
-bool AnalysisActive() { return Shell.analysisKind != -1; }
-
 bool Inside(const platform::Rect& r, platform::Point p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }

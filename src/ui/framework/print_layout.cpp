@@ -36,7 +36,7 @@ constexpr double kLeastSpan = 0.02;
 // How near a handle the mouse must be, pixels.
 constexpr int kHandleReach = 4;
 // Resize edges.
-enum Edge : int { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
+enum Edge : int { kEdgeLeft = 1, kEdgeTop = 2, kEdgeRight = 4, kEdgeBottom = 8 };
 
 // The active circuit's view: it keeps the layout switches of its analyses.
 CDraw* ActiveCircuitDraw()
@@ -316,8 +316,8 @@ private:
     // The edges a handle under the point moves; 0 when none is.
     static int HandleAt(const Rect& r, platform::Point p)
     {
-        static constexpr int kEdges[8] = {kLeft | kTop, kTop, kRight | kTop, kRight,
-                                          kRight | kBottom, kBottom, kLeft | kBottom, kLeft};
+        static constexpr int kEdges[8] = {kEdgeLeft | kEdgeTop, kEdgeTop, kEdgeRight | kEdgeTop, kEdgeRight,
+                                          kEdgeRight | kEdgeBottom, kEdgeBottom, kEdgeLeft | kEdgeBottom, kEdgeLeft};
         const std::vector<platform::Point> handles = Handles(r);
         for (size_t i = 0; i < handles.size(); ++i)
             if (std::abs(handles[i].x - p.x) <= kHandleReach && std::abs(handles[i].y - p.y) <= kHandleReach)
@@ -343,13 +343,13 @@ private:
         if (edges_) {
             // The moving edges follow the pointer, within the sheet, never nearer than
             // the least span to their opposite edges.
-            if (edges_ & kLeft)
+            if (edges_ & kEdgeLeft)
                 q[0] = std::clamp(fx, 0.0, q[2] - kLeastSpan);
-            if (edges_ & kRight)
+            if (edges_ & kEdgeRight)
                 q[2] = std::clamp(fx, q[0] + kLeastSpan, 1.0);
-            if (edges_ & kTop)
+            if (edges_ & kEdgeTop)
                 q[1] = std::clamp(fy, 0.0, q[3] - kLeastSpan);
-            if (edges_ & kBottom)
+            if (edges_ & kEdgeBottom)
                 q[3] = std::clamp(fy, q[1] + kLeastSpan, 1.0);
             return;
         }

@@ -44,6 +44,9 @@ inline bool PrintBackgroundOn() {
     return Shell.operationalOptions ? (*Shell.operationalOptions & 0x400) != 0 : Shell.printBackground;
 }
 
+// An analysis is chosen: the program is in analysis mode.
+inline bool AnalysisActive() { return Shell.analysisKind != -1; }
+
 // A run is going on and not paused: the state that disables most commands.
 inline bool RunActive() { return Shell.runInProgress && !Shell.runPaused; }
 

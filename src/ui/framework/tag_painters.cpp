@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kArrowSize = 4;
 
-int Round(double v) { return static_cast<int>(std::lround(v)); }
+int RoundToPixel(double v) { return static_cast<int>(std::lround(v)); }
 
 Rect Inflated(Rect r, int by) {
     if (r.left > r.right) std::swap(r.left, r.right);
@@ -85,7 +85,7 @@ TagLayout GraphicObjectList::LayOutTag(const CDrawContext& dc, const GraphicObje
     const bool vertical = o.Kind() == kGraphicMeasureV;
     const Point a = MapPointToPixels(dc, o.graph, o.x1, o.y1);
     const Point b = MapPointToPixels(dc, o.graph2 >= 0 ? o.graph2 : o.graph, o.x2, o.y2);
-    const int at = Round(ObjectCoordToPixel(dc, o.graph, o.anchor, vertical ? 0 : 1));
+    const int at = RoundToPixel(ObjectCoordToPixel(dc, o.graph, o.anchor, vertical ? 0 : 1));
     t.text = FormatTagValue(vertical ? std::fabs(o.y1 - o.y2) : std::fabs(o.x1 - o.x2));
     const platform::Size size = LabelSize(dc, o.font, t.text);
     const Point endA = vertical ? Point{at, a.y} : Point{a.x, at};
@@ -124,8 +124,8 @@ platform::Region GraphicObjectList::GetTagRegion(const CDrawContext& dc, const G
         const Point s = t.solid[0].first, e = t.solid[0].second;
         const double length = std::hypot(e.x - s.x, e.y - s.y);
         const double nx = length > 0 ? -(e.y - s.y) / length * 5 : 5, ny = length > 0 ? (e.x - s.x) / length * 5 : 0;
-        add(platform::Region::FromPolygon({Point{Round(s.x + nx), Round(s.y + ny)}, Point{Round(e.x + nx), Round(e.y + ny)},
-                                           Point{Round(e.x - nx), Round(e.y - ny)}, Point{Round(s.x - nx), Round(s.y - ny)}}));
+        add(platform::Region::FromPolygon({Point{RoundToPixel(s.x + nx), RoundToPixel(s.y + ny)}, Point{RoundToPixel(e.x + nx), RoundToPixel(e.y + ny)},
+                                           Point{RoundToPixel(e.x - nx), RoundToPixel(e.y - ny)}, Point{RoundToPixel(s.x - nx), RoundToPixel(s.y - ny)}}));
         return region;
     }
     for (const auto& line : t.dotted) add(platform::Region::FromRect(Inflated(Segment(line.first, line.second), 4)));

@@ -24,7 +24,7 @@
 #include "program_fixture.h"
 
 namespace ob7::modelfit {
-namespace {
+namespace document_window {
 
 class DocumentWindowTest : public test::ProgramFrameTest {};
 
@@ -615,5 +615,5 @@ TEST_F(DocumentWindowTest, ParameterFieldsShowWhatThePartHoldsAndKeeps) {
     ASSERT_TRUE(frame.ExecuteCommand(kCommandLastPart));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(again->View().ItemText(kFirstParamField + i), before[i]) << i;
 }
-}  // namespace
+}  // namespace document_window
 }  // namespace ob7::modelfit

@@ -28,7 +28,7 @@
 #include "program_fixture.h"
 
 namespace ob7::modelfit {
-namespace {
+namespace graph_plot {
 
 using platform::automation::ClickItem;
 using platform::automation::PostKey;
@@ -693,5 +693,5 @@ TEST_F(GraphPlotTest, APointClickedBesideAnOutputCurveTakesThatCurvesGateVoltage
     }
 }
 
-}  // namespace
+}  // namespace graph_plot
 }  // namespace ob7::modelfit

@@ -37,7 +37,7 @@
 #include "program_fixture.h"
 
 namespace ob7::modelfit {
-namespace {
+namespace model_window {
 
 namespace automation = platform::automation;
 using automation::ClickItem;
@@ -362,5 +362,5 @@ TEST_F(WindowRoadTest, NewTypeFitPlotSetUpListSortMergeSaveAndReopen) {
     EXPECT_EQ(automation::PendingAnswers(), 0);
 }
 
-}  // namespace
+}  // namespace model_window
 }  // namespace ob7::modelfit
