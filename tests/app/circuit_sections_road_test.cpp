@@ -147,7 +147,9 @@ TEST_F(CircuitSectionsRoad, EverySectionShowsInItsDialogAndSavesByteForByte) {
         for (int field = 0; field < 7; ++field) limitShown |= AnalysisLimitsDialog->ItemText(kLimField0 + field) == c.limit;
         EXPECT_TRUE(limitShown) << c.limit;
         const PlotShown shown = ShowPlotProperties();
-        if (!c.plot.autoTitle) EXPECT_EQ(shown.title, c.plot.title);
+        if (!c.plot.autoTitle) {
+            EXPECT_EQ(shown.title, c.plot.title);
+        }
         EXPECT_EQ(shown.autoTitle, c.plot.autoTitle);
         EXPECT_EQ(shown.gridWidth, c.plot.gridWidth);
         EXPECT_EQ(shown.gridPattern, c.plot.gridPattern);
@@ -207,14 +209,17 @@ TEST_F(CircuitSectionsRoad, TheSchematicToolBarStandsWhereTheFileSays) {
     ASSERT_NE(bar(), nullptr);
     EXPECT_EQ(bar()->top, 0);
     for (const ToolButtonEntry& entry : bar()->List())
-        if (entry.Row >= 0 && entry.Command == ToolButtonTable[FindToolButtonRowByName("WIRE")].Command)
+        if (entry.Row >= 0 && entry.Command == ToolButtonTable[FindToolButtonRowByName("WIRE")].Command) {
             EXPECT_EQ(entry.Visible, 0);
+        }
     // OK on the Tool Bar page with the bar as it was, then with the bar moved to the top.
     for (const bool move : {false, true}) {
         bool left = false;
         ASSERT_TRUE(OkOnToolBarPage(FindCircuitWindow(), move, &left));
         EXPECT_TRUE(left);
-        if (!move) EXPECT_EQ(SaveCircuitAs("unmoved.cir"), schematic_test::ReadAll(kFixture));
+        if (!move) {
+            EXPECT_EQ(SaveCircuitAs("unmoved.cir"), schematic_test::ReadAll(kFixture));
+        }
     }
     EXPECT_EQ(bar()->top, 1);
     const std::string file = SaveCircuitAs("moved.cir");

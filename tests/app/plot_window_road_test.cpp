@@ -197,7 +197,9 @@ void ExpectRoundLabels(CAPDraw& view, int curve, int axis) {
     EXPECT_TRUE(OneTwoFive(step)) << axis << ": step " << step;
     for (size_t i = 0; i < v.size(); ++i) {
         EXPECT_NEAR(v[i] / step, std::round(v[i] / step), 1e-6) << axis << ": " << v[i];
-        if (i > 0) EXPECT_NEAR(v[i] - v[i - 1], step, step * 1e-6) << axis;
+        if (i > 0) {
+            EXPECT_NEAR(v[i] - v[i - 1], step, step * 1e-6) << axis;
+        }
     }
 }
 

@@ -26,8 +26,9 @@ struct ShippedLibraries : ::testing::Test {
         GetModuleFolder();
         SetDefaultFolders();
         // Loaded once a process: another suite of this program may have loaded them.
-        if (!FindComponentByName("Resistor", nullptr, false))
+        if (!FindComponentByName("Resistor", nullptr, false)) {
             ASSERT_NE(LoadStartupLibraries(), StartupLibraryResult::Failed);
+        }
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 };

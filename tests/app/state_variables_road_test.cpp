@@ -280,12 +280,16 @@ TEST_F(StateVariablesRoad, LeaveGoesOnFromTheDigitalStatesTheLastRunEndedWith) {
         const auto q = Points(*ActiveAnalysisView());
         ASSERT_GT(q.size(), 10u) << mode;
         for (const auto& [t, v] : q)
-            if (t <= 45e-9) EXPECT_LT(v, 0.5) << mode << " at " << t;
+            if (t <= 45e-9) {
+                EXPECT_LT(v, 0.5) << mode << " at " << t;
+            }
         EXPECT_GT(q.back().second, 2.0) << mode;
     };
     expectToggles("first run");
     auto runWith = [&](int stateVariables) {
-        if (!AnalysisLimitsDialog) ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdAnalysisLimits));
+        if (!AnalysisLimitsDialog) {
+            ASSERT_TRUE(ActiveAnalysisWindow()->ExecuteCommand(kCmdAnalysisLimits));
+        }
         ASSERT_NE(AnalysisLimitsDialog, nullptr);
         AnalysisLimitsDialog->SetCurSel(kLimStateVariables, stateVariables);
         AnalysisLimitsDialog->OnControlNotify(kLimStateVariables, platform::Notify::SelChange);

@@ -102,7 +102,9 @@ TEST_F(SteppedFamily, OneColourPerCaseAndTheCasesInTheLegend) {
             for (int dx = -2; dx <= 2; ++dx)
                 if (Spread(image.Pixel(px + dx, py + dy)) > Spread(seen)) seen = image.Pixel(px + dx, py + dy);
         for (int other = 0; other < 3; ++other)
-            if (other != k) EXPECT_LT(distance(seen, c), distance(seen, run[other])) << "run " << k << " on its curve";
+            if (other != k) {
+                EXPECT_LT(distance(seen, c), distance(seen, run[other])) << "run " << k << " on its curve";
+            }
         EXPECT_TRUE(found(c, 0, g.plot.bottom + 1, image.Width(), image.Height())) << "run " << k << " in the legend";
     }
     EXPECT_EQ(colours.size(), 3u);
