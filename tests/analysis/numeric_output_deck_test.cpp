@@ -407,7 +407,9 @@ TEST_F(NumericOutputDecks, PartsOfCallsKeepTheirScopedNamesRunAfterRun) {
         ".TRAN 1u 10u\n.PRINT TRAN V(2) I(X2.R1)\n.END\n";
     ASSERT_EQ(Run("calls.cir", deck, 0), 0) << AllReports();
     for (int run = 0; run < 2; ++run) {
-        if (run == 1) ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+        if (run == 1) {
+            ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();
+        }
         const std::string out = Read("calls.TNO");
         for (const char* name : {"X1.R1", "X2.R1"}) EXPECT_NE(out.find(name), std::string::npos) << name << out;
         AnalysisPlot& plot = deck_.LastRun()->plot;

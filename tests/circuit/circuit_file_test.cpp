@@ -223,10 +223,11 @@ TEST(CircuitFile, RoundTripInEveryWritableVersion)
         // [Tools] of the schematic from 6.0, [Transient] in 7.0, unknown entries in place.
         EXPECT_EQ(back.schematicTools, v6 ? doc.schematicTools : ToolBarSettings{});
         EXPECT_EQ(back.plotSettings[0], v7 ? doc.plotSettings[0] : AnalysisPlotSettings{});
-        if (v7)
+        if (v7) {
             EXPECT_NE(first.find("[Transient]\nPoints=1000\nTitle=Gain\nAutoTitle=No\nHalo=3\nGrid Weight=4\n"
                                  "Grid Pattern=Dot\nStatic Grids=False\n"),
                       std::string::npos);
+        }
 
         // [Limits], [WaveForm], [Monte Carlo Options], [Stepping], [DSP], [TF]
         const AnalysisSetup &tr = back.analyses[0], &dc = back.analyses[2];

@@ -469,7 +469,9 @@ TEST_F(CompileMoreParts, ZeroAcMagnitudesWarnOnceWhenAsked) {
         // A notice that goes by itself, not a message box.
         EXPECT_TRUE(reports.reports.empty());
         ASSERT_EQ(static_cast<int>(notices.size()), c.reports);
-        if (c.reports) EXPECT_EQ(notices[0], "The AC signal magnitudes of all sources in this circuit are zero.");
+        if (c.reports) {
+            EXPECT_EQ(notices[0], "The AC signal magnitudes of all sources in this circuit are zero.");
+        }
         ClearCompiledDevices();
     }
 }

@@ -259,8 +259,12 @@ TEST_F(DigitalDisplay, ASwitchClickedDuringTheRunActsOneMaximumStepLater) {
     ASSERT_FALSE(seen.empty());
     EXPECT_GT(seen.back().time, 190e-9);  // the run went on to its end
     for (const Seen& s : seen) {
-        if (s.time < clickedAt + maxStep - 1e-12) EXPECT_EQ(s.level, kLvl0) << s.time;
-        if (s.time > clickedAt + maxStep - 1e-12) EXPECT_EQ(s.level, kLvl1) << s.time;
+        if (s.time < clickedAt + maxStep - 1e-12) {
+            EXPECT_EQ(s.level, kLvl0) << s.time;
+        }
+        if (s.time > clickedAt + maxStep - 1e-12) {
+            EXPECT_EQ(s.level, kLvl1) << s.time;
+        }
     }
 }
 

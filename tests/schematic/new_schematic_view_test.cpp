@@ -43,7 +43,8 @@ TEST_F(NewSchematicView, ResizingTheWindowKeepsTheScaleAndPlaceTheUserDrewAt) {
         EXPECT_EQ(page.scrollY[pane], y);
         EXPECT_EQ(At(40, 30).x, resistor.x);
         EXPECT_EQ(At(40, 30).y, resistor.y);
-        if (command == kCmdTileVertical)
+        if (command == kCmdTileVertical) {
             EXPECT_TRUE(frame.Grab().SavePng(PngPath("new_schematic_tiled.png")));
+        }
     }
 }

@@ -502,7 +502,9 @@ TEST_F(DocumentWindowTest, ARowBegunInOneFieldTakesTheOthersWithTheirSigns) {
         SCOPED_TRACE(c.addPart);
         ASSERT_TRUE(NewDocument());
         ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstAddPart + c.addPart));
-        if (c.graph != 0) ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstGraphItem + c.graph));
+        if (c.graph != 0) {
+            ASSERT_TRUE(frame.ExecuteCommand(kCommandFirstGraphItem + c.graph));
+        }
         DocumentView& view = frame.ActiveDocument()->View();
         const ModelDataPart& part = *frame.ActiveDocument()->Document().CurrentPart;
         ASSERT_EQ(frame.ActiveDocument()->Document().CurrentGraph[part.DeviceType], c.graph);
@@ -513,7 +515,9 @@ TEST_F(DocumentWindowTest, ARowBegunInOneFieldTakesTheOthersWithTheirSigns) {
             platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftDown, {60, 8},
                                                   platform::kLeftButton);
             platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftUp, {60, 8});
-            if (&f != &c.fields.front()) EXPECT_EQ(view.ItemText(id), "0");
+            if (&f != &c.fields.front()) {
+                EXPECT_EQ(view.ItemText(id), "0");
+            }
             platform::automation::SendTextToItem(view, id, f.typed);
             // The focus leaves the field (an offscreen window gets no focus events).
             view.OnControlNotify(id, platform::Notify::KillFocus);
@@ -521,7 +525,9 @@ TEST_F(DocumentWindowTest, ARowBegunInOneFieldTakesTheOthersWithTheirSigns) {
         ASSERT_EQ(part.PointCount[c.graph], 1);
         EXPECT_DOUBLE_EQ(part.ColumnX[c.graph][0], c.x);
         EXPECT_DOUBLE_EQ(part.ColumnY[c.graph][0], c.y);
-        if (c.graph == 2) EXPECT_DOUBLE_EQ(part.ColumnZ[c.graph][0], c.z);
+        if (c.graph == 2) {
+            EXPECT_DOUBLE_EQ(part.ColumnZ[c.graph][0], c.z);
+        }
         for (const Case::Field& f : c.fields) EXPECT_EQ(view.ItemText(kFirstDataField + 10 * f.column), f.shown);
         ASSERT_TRUE(frame.ExecuteCommand(kCommandClose));
     }
@@ -565,7 +571,9 @@ TEST_F(DocumentWindowTest, AValueTypedIntoARowsZeroFieldReplacesTheZero) {
         platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftDown, {60, 8},
                                               platform::kLeftButton);
         platform::automation::SendMouseToItem(view, id, platform::MouseAction::LeftUp, {60, 8});
-        if (f.column > 0) EXPECT_EQ(view.ItemText(id), "0");
+        if (f.column > 0) {
+            EXPECT_EQ(view.ItemText(id), "0");
+        }
         platform::automation::SendTextToItem(view, id, f.typed);
         // The focus leaves the field (an offscreen window gets no focus events).
         view.OnControlNotify(id, platform::Notify::KillFocus);
