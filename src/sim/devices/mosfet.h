@@ -119,10 +119,10 @@ struct Mos123Values {
 
 // Constants of the model and the geometry that the level 2 and 3 kernels read, kept by
 // KeepMos2Constants and KeepMos3Constants: the narrow-width factor; level 2's channel
-// length left at punch-through, depletion width beyond velocity saturation and XJ / 2
-// Leff; level 3's static feedback ETA / Leff^3, LD / XJ and XJ / Leff.
+// length left at punch-through, depletion width beyond velocity saturation, XJ / 2 Leff
+// and 2 XD / XJ; level 3's static feedback ETA / Leff^3, LD / XJ and XJ / Leff.
 struct Mos23Values {
-    double narrow = 0, punch_width = 0, saturation_width = 0, half_depth = 0, feedback = 0;
+    double narrow = 0, punch_width = 0, saturation_width = 0, half_depth = 0, depth_ratio = 0, feedback = 0;
     double lateral_over_depth = 0, depth_over_length = 0;
     Mos2SourceRoots source_roots;  // level 2's
     Mos3BodyTerms body_terms;      // level 3's

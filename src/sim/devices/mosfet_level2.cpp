@@ -104,17 +104,18 @@ struct Level2Terms {
             (gs - bin - eta * v / 2) * v - 2.0 / 3.0 * gamasd * (sbarg * sbarg * sbarg - sarg_cubed);
         return current - xvv * charge;
     };
-    // Its slope by v: the inversion charge at the drain, plus the velocity term's share
-    // of the charge's fall. Both at v read sbarg = sqrt(phibs + v).
-    const auto slope_at = [&](double v, double sbarg) {
-        return gs - bin - eta * v - gamasd * sbarg + xvv * (eta + gamasd / (2 * sbarg));
+    // Its slope by v, the inversion charge at the drain plus the velocity term's share of
+    // the charge's fall, times 2 sbarg: a Newton step then takes one quotient, not two.
+    // Both at v read sbarg = sqrt(phibs + v), which is positive (phibs is).
+    const auto scaled_slope_at = [&](double v, double sbarg) {
+        return 2 * sbarg * (gs - bin - eta * v - gamasd * sbarg + xvv * eta) + xvv * gamasd;
     };
     // From the device's last root where it lies in the bracket: a few Newton steps. A
     // Newton step within the tolerance ends the search at v, even where rounding puts it
     // on or past the bracket's end that v has just become: bisecting from there would only
     // walk back to the same root.
     double low = 0, high = pinch, v = last_root > 0 && last_root < pinch ? last_root : pinch;
-    double slope = 0, sbarg_at_v = 0;
+    double scaled_slope = 0, sbarg_at_v = 0;
     bool slope_at_v = false;
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
         const double sbarg = sbarg_at_v = std::sqrt(phibs + v);
@@ -123,10 +124,10 @@ struct Level2Terms {
         const bool above = g > 0;
         high = above ? v : high;
         low = above ? low : v;
-        slope = slope_at(v, sbarg);
+        scaled_slope = scaled_slope_at(v, sbarg);
         slope_at_v = true;
         const double tolerance = 1e-14 * std::max(1.0, std::fabs(v));
-        double next = slope > 0 ? v - g / slope : 0.5 * (low + high);
+        double next = scaled_slope > 0 ? v - g * (2 * sbarg) / scaled_slope : 0.5 * (low + high);
         if (std::fabs(next - v) <= tolerance) break;
         if (!(next > low && next < high)) {
             next = 0.5 * (low + high);
@@ -137,12 +138,14 @@ struct Level2Terms {
     }
     if (!slope_at_v) {
         sbarg_at_v = std::sqrt(phibs + v);
-        slope = slope_at(v, sbarg_at_v);
+        scaled_slope = scaled_slope_at(v, sbarg_at_v);
     }
     const MosDual at_root = residual(v, sbarg_at_v);
     MosDual root(v);
-    if (slope != 0)
-        for (int i = 0; i < 3; ++i) root.d[i] = -at_root.d[i] / slope;
+    if (scaled_slope != 0) {
+        const double over_slope = 2 * sbarg_at_v / scaled_slope;
+        for (int i = 0; i < 3; ++i) root.d[i] = -at_root.d[i] * over_slope;
+    }
     return root;
 }
 
@@ -155,8 +158,10 @@ struct ThresholdRoots {
 };
 // The source side's are kept for the last vbs: their chain of quotients and roots is
 // most of the wait of a device whose channel turns out off.
+// (depth_ratio is 2 XD / XJ.)
 [[gnu::always_inline]] inline ThresholdRoots PlainThresholdRoots(double phi, double vbs, double vds, double xj,
-                                                                 double xd, Mos2SourceRoots& kept) {
+                                                                 double xd, double depth_ratio,
+                                                                 Mos2SourceRoots& kept) {
     const auto root = [phi](double v) { return v <= 0 ? std::sqrt(phi - v) : std::sqrt(phi) / (1 + v / (2 * phi)); };
     const bool short_channel = xj > 0 && xd > 0;
     ThresholdRoots r;
@@ -164,11 +169,11 @@ struct ThresholdRoots {
         r.sarg = kept.sarg, r.args = kept.args;
     } else {
         r.sarg = root(vbs);
-        if (short_channel) r.args = std::sqrt(2 * xd * r.sarg / xj + 1);
+        if (short_channel) r.args = std::sqrt(depth_ratio * r.sarg + 1);
         kept = {vbs, r.sarg, r.args};  // without their dual forms
     }
     r.barg = root(vbs - vds);
-    if (short_channel) r.argd = std::sqrt(2 * xd * r.barg / xj + 1);
+    if (short_channel) r.argd = std::sqrt(depth_ratio * r.barg + 1);
     return r;
 }
 
@@ -228,6 +233,7 @@ void KeepMos2Constants(MosfetInstance& m) {
     e.narrow = cox > 0 && weff > 0 ? kNarrowWidth * x[kMosDelta] / (cox * weff) : 0.0;
     e.punch_width = x[kMosNsub] > 0 ? xd * std::sqrt(x[kMosPb]) : 0.25e-6;
     e.half_depth = 0.5 * x[kMosXj] / m.Leff;
+    e.depth_ratio = x[kMosXj] > 0 ? 2 * xd / x[kMosXj] : 0.0;
     // The depletion width that carries the field at the drain beyond velocity saturation.
     const bool saturation_shortening = !(x[kMosLambda] > 0) && x[kMosNsub] > 0 && xd > 0 && x[kMosVmax] > 0;
     e.saturation_width = saturation_shortening ? xd / std::sqrt(x[kMosNeff]) : 0.0;
@@ -263,7 +269,7 @@ namespace {
         std::memcpy(&args, kept.args_dual, sizeof args);
     } else {
         t.sarg = DepletionRootOfKnown(phi, vbs, roots.sarg);
-        if (short_channel) args = SqrtOfKnown(1 + 2 * xd * t.sarg / xj, roots.args);
+        if (short_channel) args = SqrtOfKnown(1 + k.depth_ratio * t.sarg, roots.args);
         t.sarg_cubed = t.sarg * t.sarg * t.sarg;
         std::memcpy(kept.sarg_dual, &t.sarg, sizeof t.sarg);
         std::memcpy(kept.sarg_cubed, &t.sarg_cubed, sizeof t.sarg_cubed);
@@ -282,7 +288,7 @@ namespace {
     t.gamasd = gamma;
     MosDual argd;
     if (short_channel) {
-        argd = SqrtOfKnown(1 + 2 * xd * barg / xj, roots.argd);
+        argd = SqrtOfKnown(1 + k.depth_ratio * barg, roots.argd);
         t.gamasd = gamma * (1 - k.half_depth * (args - 1) - k.half_depth * (argd - 1));
     }
     const MosDual vth = t.vbin + t.gamasd * t.sarg;
@@ -346,7 +352,7 @@ OB7_DUAL_KERNEL double EvaluateMos2Current(MosfetInstance& m, const MosVoltages&
     // roots real (its warning was recorded by the preparation).
     const double phi = std::max(e.tPhi, 1e-6);
     const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
-    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs, vds, xj, xd, k.source_roots);
+    const ThresholdRoots roots = PlainThresholdRoots(phi, vbs, vds, xj, xd, k.depth_ratio, k.source_roots);
     if (x[kMosNfs] == 0) {
         const double p = x[kMosPolarity];
         const double vth =
