@@ -115,14 +115,15 @@ namespace {
     // exponentially.
     const bool weak = vgs.v < von.v;
     const MosDual vgsx = weak ? von : vgs;
-    const MosDual fgate = 1 / (1 + theta * (vgsx - vth));
-    const MosDual us = us0 * fgate;
+    const MosDual gate_field = 1 + theta * (vgsx - vth);
+    const MosDual fgate = 1 / gate_field;
     const MosDual beta = e.Beta * fgate;
 
     MosDual vdsat = (vgsx - vth) / (1 + fbody);
     MosDual vdsc = 0;
     if (vmax > 0) {
-        vdsc = leff * vmax / us;
+        // leff vmax over the surface mobility us0 fgate, without the quotient by fgate.
+        vdsc = leff * vmax / us0 * gate_field;
         vdsat = vdsat + vdsc - sqrt(vdsat * vdsat + vdsc * vdsc);
     }
     m.vdsat = p * std::max(vdsat.v, 0.0);
@@ -132,7 +133,7 @@ namespace {
     MosDual current = beta * (vgsx - vth - 0.5 * (1 + fbody) * vdsx) * vdsx;
     MosDual fdrain = 1;
     if (vmax > 0) {
-        fdrain = 1 / (1 + vdsx / vdsc);
+        fdrain = vdsc / (vdsc + vdsx);  // 1 / (1 + vdsx / vdsc) in one quotient
         current = current * fdrain;
     }
 
@@ -148,7 +149,7 @@ namespace {
             delxl = sqrt(kappa * xd * xd * (vds - vdsat));
         }
         if (delxl.v > 0.5 * leff) delxl = leff - leff * leff / (4 * delxl);
-        current = current / (1 - delxl / leff);
+        current = current * leff / (leff - delxl);  // over 1 - delxl / leff
     }
 
     if (weak) {
