@@ -76,10 +76,9 @@ TEST(LargeBlocks, TheOldestKeptBlocksGoFirstWhenTheStoreIsFull) {
 }
 
 // A size with no kept block of its own takes the smallest kept block that holds it, cut to
-// size (the rest kept), else the largest smaller one grown; either is usable in full. Only
-// blocks of half to twice the size are taken, so that the blocks kept for other sizes stay
-// whole.
-TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
+// size (the rest kept), usable in full. Only blocks of half to twice the size are taken,
+// so that the blocks kept for other sizes stay whole.
+TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCut) {
     ReleaseLargeBlocks();
     const std::size_t unit = 4 * 4096;  // blocks from two units on are mapped
     void* a = AllocateLargeBlock(4 * unit);
@@ -102,23 +101,24 @@ TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
     std::memset(rest, 0xA5, 6 * unit);
     EXPECT_EQ(cut[10 * unit - 101], 0x5A);
     FreeLargeBlock(rest, 6 * unit);
-    // 100 units: the 256-unit block is more than twice that, so the 64-unit one grows.
-    auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(100 * unit));
-    EXPECT_EQ(KeptLargeBlockBytes(), 266 * unit);
-    std::memset(grown, 0xA5, 100 * unit);
-    EXPECT_EQ(grown[100 * unit - 1], 0xA5);
+    // 200 units: cut from the 256-unit block, the 64-unit one being less than half.
+    auto* large = static_cast<unsigned char*>(AllocateLargeBlock(200 * unit));
+    EXPECT_EQ(large, d);
+    EXPECT_EQ(KeptLargeBlockBytes(), 130 * unit);
+    std::memset(large, 0xA5, 200 * unit);
+    EXPECT_EQ(large[200 * unit - 1], 0xA5);
     // 2 units: the 4-unit block is twice that and is cut; 1,000 units: none lies near, so
-    // a fresh block is mapped, and the 256-unit block, kept from before the epoch, stays.
+    // a fresh block is mapped, and the blocks kept from before the epoch stay.
     StartLargeBlockEpoch();
     EXPECT_EQ(AllocateLargeBlock(2 * unit), a);
     void* fresh = AllocateLargeBlock(1000 * unit);
-    EXPECT_NE(fresh, d);
-    EXPECT_EQ(KeptLargeBlockBytes(), (256 + 6 + 2) * unit);
+    EXPECT_NE(fresh, c);
+    EXPECT_EQ(KeptLargeBlockBytes(), (64 + 56 + 6 + 2) * unit);
     FreeLargeBlock(fresh, 1000 * unit);
     FreeLargeBlock(a, 2 * unit);
-    FreeLargeBlock(grown, 100 * unit);
+    FreeLargeBlock(large, 200 * unit);
     FreeLargeBlock(cut, 10 * unit - 100);
-    EXPECT_EQ(KeptLargeBlockBytes(), 1376 * unit);
+    EXPECT_EQ(KeptLargeBlockBytes(), 1340 * unit);
     // A size kept exactly is taken as it is.
     EXPECT_EQ(AllocateLargeBlock(10 * unit), cut);
     FreeLargeBlock(cut, 10 * unit);
@@ -133,29 +133,51 @@ TEST(LargeBlocks, AnotherSizeReusesAKeptBlockCutOrGrown) {
     }
 }
 
-// A kept block grown to the size asked for has its new pages filled in by one call, as a
-// fresh block has, for an array about to be written whole.
-TEST(LargeBlocks, AGrownBlocksNewPagesAreFilledIn) {
+// A kept block smaller than the size asked for grows where the addresses past it are free,
+// keeping its first pages; its new pages are filled in by one call, as a fresh block's
+// are, for an array about to be written whole. One whose next addresses are taken is not
+// moved (a fresh block is mapped) and stays kept.
+TEST(LargeBlocks, AKeptBlockGrowsInPlaceOnly) {
     ReleaseLargeBlocks();
     const std::size_t page = 4096, had = 24 * page, grown = 40 * page;
+    // A block of 24 pages with the 16 pages past it unmapped: cut from 40, its rest freed
+    // and given back while the 24 are in use.
+    auto* whole = static_cast<unsigned char*>(AllocateLargeBlock(grown));
+    FreeLargeBlock(whole, grown);
     auto* block = static_cast<unsigned char*>(AllocateLargeBlock(had));
+    ASSERT_EQ(block, whole);
+    ReleaseLargeBlocks();
     std::memset(block, 0xA5, had);
     FreeLargeBlock(block, had);
     auto* again = static_cast<unsigned char*>(AllocateLargeBlock(grown));
+    EXPECT_EQ(again, block);
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
     FillInPages(again, grown);
     const std::vector<bool> resident = Residency(reinterpret_cast<std::uintptr_t>(again), grown);
-    if (resident.empty()) GTEST_SKIP() << "no pages made present ahead here";
     for (std::size_t p = 0; p < resident.size(); ++p) EXPECT_TRUE(resident[p]) << p;
     EXPECT_EQ(again[had - 1], 0xA5);  // its first pages kept
+    // 24 pages followed by 16 in use: a request of 40 leaves them kept.
     FreeLargeBlock(again, grown);
+    auto* first = static_cast<unsigned char*>(AllocateLargeBlock(had));
+    auto* second = static_cast<unsigned char*>(AllocateLargeBlock(grown - had));
+    ASSERT_EQ(first, again);
+    ASSERT_EQ(second, again + had);
+    FreeLargeBlock(first, had);
+    auto* other = static_cast<unsigned char*>(AllocateLargeBlock(grown));
+    EXPECT_NE(other, first);
+    EXPECT_EQ(KeptLargeBlockBytes(), had);
+    std::memset(other, 0x11, grown);
+    FreeLargeBlock(other, grown);
+    FreeLargeBlock(second, grown - had);
     ReleaseLargeBlocks();
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }
 
 // A block grows over the kept block that starts where it ends, the pages of one mapping
 // already: a block cut from a larger one meets its own rest there once freed. Grown so, a
 // block keeps its address and its items, with no call to the system; what the growth leaves
-// of the follower stays kept. Where the blocks that follow are in use, a block moves, a
-// growing array's with its items, and leaves nothing kept behind.
+// of the follower stays kept. Where the blocks that follow are in use, a kept block is left
+// kept and a fresh one mapped, while a growing array moves with its items.
 TEST(LargeBlocks, BlocksGrowOverTheKeptBlocksThatFollowThem) {
     ReleaseLargeBlocks();
     const std::size_t unit = 4 * 4096;  // blocks from two units on are mapped
@@ -198,16 +220,17 @@ TEST(LargeBlocks, BlocksGrowOverTheKeptBlocksThatFollowThem) {
     FreeLargeBlock(first, 8 * unit);
     auto* twelve = static_cast<unsigned char*>(AllocateLargeBlock(12 * unit));
     EXPECT_NE(twelve, first);
-    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * unit);
     std::memset(twelve, 0x11, 12 * unit);
     GrowingArray<unsigned char> moving;
     moving.Resize(4 * unit);
+    ASSERT_EQ(moving.data(), first);  // cut from the 8 units, the other 4 kept
     std::memset(moving.data(), 0x22, 4 * unit);
     FreeLargeBlock(twelve, 12 * unit);
     moving.Resize(20 * unit);
     EXPECT_EQ(moving[4 * unit - 1], 0x22);
     EXPECT_EQ(second[8 * unit - 1], 0x77);
-    EXPECT_EQ(KeptLargeBlockBytes(), 12 * unit);  // the 12 units freed: the growth left none
+    EXPECT_EQ(KeptLargeBlockBytes(), 16 * unit);  // the 12 units freed and the 4 after the 4 moved
     moving.Free();
     FreeLargeBlock(second, 8 * unit);
     ReleaseLargeBlocks();
@@ -215,34 +238,32 @@ TEST(LargeBlocks, BlocksGrowOverTheKeptBlocksThatFollowThem) {
 }
 
 // Failing a block near the size, the block kept last is taken whatever its size when the
-// work under way left it (freed since the epoch began); blocks kept from before serve only
-// sizes near their own, and otherwise a fresh block is mapped.
+// work under way left it (freed since the epoch began), cut to size; blocks kept from
+// before serve only sizes near their own, and otherwise a fresh block is mapped.
 TEST(LargeBlocks, TheEpochsLeftoversServeAnySize) {
     ReleaseLargeBlocks();
     const std::size_t unit = 4 * 4096;  // blocks from two units on are mapped
     void* before = AllocateLargeBlock(8 * unit);
     FreeLargeBlock(before, 8 * unit);
     StartLargeBlockEpoch();
-    void* x = AllocateLargeBlock(64 * unit);
+    auto* x = static_cast<unsigned char*>(AllocateLargeBlock(64 * unit));
     EXPECT_NE(x, before);
     EXPECT_EQ(KeptLargeBlockBytes(), 8 * unit);
     FreeLargeBlock(x, 64 * unit);
-    // 1,000 units: nothing near; the 64 units left in this epoch grow to it.
-    auto* grown = static_cast<unsigned char*>(AllocateLargeBlock(1000 * unit));
-    EXPECT_EQ(KeptLargeBlockBytes(), 8 * unit);
-    std::memset(grown, 0x5A, 1000 * unit);
-    EXPECT_EQ(grown[1000 * unit - 1], 0x5A);
-    FreeLargeBlock(grown, 1000 * unit);
-    // 3 units: the 8-unit block is more than twice that; the 1,000 units are cut to it.
-    void* small = AllocateLargeBlock(3 * unit);
-    EXPECT_EQ(KeptLargeBlockBytes(), 8 * unit);
+    // 3 units: the 8-unit block is more than twice that; the 64 units left in this epoch
+    // are cut to it, their rest kept.
+    auto* small = static_cast<unsigned char*>(AllocateLargeBlock(3 * unit));
+    EXPECT_EQ(small, x);
+    EXPECT_EQ(KeptLargeBlockBytes(), (8 + 61) * unit);
+    std::memset(small, 0x5A, 3 * unit);
     FreeLargeBlock(small, 3 * unit);
-    // In a new epoch nothing kept is left by the work under way: 100 units are mapped afresh.
-    // The 8-unit block lay idle through the whole last epoch and went back as it began.
+    // In a new epoch nothing kept is left by the work under way: 1,000 units are mapped
+    // afresh. The 8-unit block lay idle through the whole last epoch and went back as it
+    // began.
     StartLargeBlockEpoch();
-    void* fresh = AllocateLargeBlock(100 * unit);
-    EXPECT_EQ(KeptLargeBlockBytes(), 3 * unit);
-    FreeLargeBlock(fresh, 100 * unit);
+    void* fresh = AllocateLargeBlock(1000 * unit);
+    EXPECT_EQ(KeptLargeBlockBytes(), (61 + 3) * unit);
+    FreeLargeBlock(fresh, 1000 * unit);
     EXPECT_EQ(AllocateLargeBlock(3 * unit), small);
     FreeLargeBlock(small, 3 * unit);
     ReleaseLargeBlocks();

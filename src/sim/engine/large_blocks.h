@@ -7,10 +7,10 @@
 // kept for the next block to reuse with its pages in place (an ordering asks for the sizes
 // the last one freed, and lays out its factors in the room its work arrays leave), up to
 // 256 MiB in all, the blocks kept longest going back to the system first. A kept block of
-// half to twice the size asked for is cut (the rest kept) or grown to it (over the kept
-// blocks that follow it where they reach, else by remapping), and one the work
-// under way left serves any size (StartLargeBlockEpoch), so that no kept block lies idle
-// beside a fresh one.
+// half to twice the size asked for is cut (the rest kept) or grown to it in place (over the
+// kept blocks that follow it where they reach, else into free addresses; never moved, which
+// costs more than fresh pages), and one the work under way left serves any size
+// (StartLargeBlockEpoch), so that no kept block lies idle beside a fresh one.
 // Orderings give back only the blocks that lay idle through the whole last ordering (see
 // StartLargeBlockEpoch), and one with pivots by magnitude all of them (see
 // ReleaseLargeBlocks); the run gives back all, once it has its first point, and the engine

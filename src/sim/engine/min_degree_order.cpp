@@ -135,12 +135,6 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
     LargeVector<int> markArray = FilledWritten(n, 0);
     int* const mark = markArray.data();
     int listStamp = n;
-    // A variable's new list: p, and no more than its old list; lists never grow.
-    int longest = 0;
-    for (int i = 0; i < n; ++i) longest = std::max(longest, size[i]);
-    LargeVector<int> keptArray;
-    ResizeWritten(keptArray, size_t(longest) + 1);
-    int* const kept = keptArray.data();
     std::vector<std::pair<unsigned, int>> byHash;
     while (variables > 0) {
         const int p = buckets.TakeLeast();
@@ -198,33 +192,38 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         // Each variable's list anew: p, its other elements (one wholly inside p's is
         // absorbed too), its own neighbours outside p. Lists alike are found by their sums.
         byHash.clear();
+        // The new list is written over the old one as it is read: no more than the old list
+        // (p was a neighbour, or an element of i's went into p), each entry at or before the
+        // place it is read from. p goes after the elements: each variable kept is written
+        // one behind, the one before it carried, so that none is written over unread.
         for (int t = 0; t < count; ++t) {
             const int i = variablesOfP[t];
-            int keptCount = 0;
             unsigned hash = unsigned(p);
-            const int elementsEnd = at[i] + elements[i], end = at[i] + size[i];
-            for (int q = at[i]; q < elementsEnd; ++q) {
+            const int start = at[i], elementsEnd = start + elements[i], end = start + size[i];
+            int out = start;
+            for (int q = start; q < elementsEnd; ++q) {
                 const int e = list[q];
                 if (state[e] != kElement) continue;
                 if (outside[e] == 0) {
                     state[e] = kGone;
                     continue;
                 }
-                kept[keptCount++] = e;
+                list[out++] = e;
                 hash += unsigned(e);
             }
-            kept[keptCount++] = p;
-            const int keptElements = keptCount;
+            const int keptElements = out - start + 1;
+            int carried = p;
             for (int q = elementsEnd; q < end; ++q) {
                 const int v = list[q];
                 const bool keep = state[v] == kVariable && mark[v] != p + 1;
-                kept[keptCount] = v;
-                keptCount += keep;
+                list[out] = carried;
+                carried = keep ? v : carried;
+                out += keep;
                 hash += unsigned(v) & -unsigned(keep);
             }
-            std::copy(kept, kept + keptCount, list + at[i]);
+            list[out++] = carried;
             elements[i] = keptElements;
-            size[i] = keptCount;
+            size[i] = out - start;
             byHash.emplace_back(hash, i);
         }
         // Variables with the same list become one: eliminating either would make the same
