@@ -40,7 +40,7 @@ void* __libc_memalign(std::size_t alignment, std::size_t size);
 
 namespace {
 
-constexpr std::uintptr_t kPage = 4096, kAhead = 64 * 1024;
+constexpr std::uintptr_t kPage = 4096, kAhead = 32 * 1024;
 // The room made present again once the blocks come this near its end: the C library writes
 // the record of the heap's top past the block it takes, before the block is returned here.
 constexpr std::uintptr_t kRefillWithin = kAhead / 2;

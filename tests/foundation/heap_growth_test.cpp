@@ -56,7 +56,7 @@ void CheckGrowth(std::vector<std::unique_ptr<char, void (*)(char*)>>& blocks, Ta
     ASSERT_GE(end, start + (std::uintptr_t(1) << 20)) << "the heap did not grow";
     EXPECT_EQ(MissingPages(start, highest), 0);
     // The last growth left the C library's top pad (128 KiB) beyond the highest block; past
-    // the step made present ahead (64 KiB) and the page of the heap's own record, none of
+    // the step made present ahead (32 KiB) and the page of the heap's own record, none of
     // it is resident.
     const std::uintptr_t far = highest + (72 << 10);
     ASSERT_LT(far + kPage, end) << "the last growth left too little room to look at";
