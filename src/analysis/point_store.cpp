@@ -44,6 +44,18 @@ double* ZeroedColumns(int columns, bool mapped = false) {
     return values;
 }
 
+// The first point of a page writes each column's first value: in a mapped block those
+// pages are made present by a call each, which costs a fraction of the faults the writes
+// would take one by one. A block from the heap is present already (the program's malloc).
+void MakeColumnStartsPresent(double* values, int columns) {
+#if defined(MADV_POPULATE_WRITE)
+    if (ColumnsBytes(columns) < kMappedBlockBytes) return;
+    for (int c = 0; c < columns; ++c) madvise(values + std::size_t(c) * kPageValues, 4096, MADV_POPULATE_WRITE);
+#else
+    (void)values, (void)columns;
+#endif
+}
+
 void FreeColumns(double* values, int columns, bool mapped = false) {
     if (!values)
         return;
@@ -142,6 +154,7 @@ double** PointStore::AllocatePageBlocks() {
         std::free(blocks);
         return nullptr;
     }
+    MakeColumnStartsPresent(values, columnCount_);
     for (int c = 0; c < columnCount_; ++c) blocks[c] = values + std::size_t(c) * kPageValues;
     return blocks;
 }

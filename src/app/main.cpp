@@ -8,6 +8,7 @@
 #include "ui/framework/draw_window.h"
 
 int main(int argc, char** argv) {
+    ob7::PrefaultStack(80 << 10);
     ob7::MapLargeHeapBlocksApart();
     ob7::HoldReportReserve();
     // An allocation that fails gives back the windows' undo steps and tries once more.

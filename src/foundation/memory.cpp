@@ -24,6 +24,19 @@ constexpr std::size_t kLargeHeapBlock = 128 * 1024;
 
 }  // namespace
 
+void PrefaultStack(std::size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    constexpr std::uintptr_t kPage = 4096;
+    char here;
+    const std::uintptr_t frame = reinterpret_cast<std::uintptr_t>(&here) & ~(kPage - 1);
+    // A range past the mapping's low end fails whole: a shallower one is tried then.
+    for (std::uintptr_t depth = bytes & ~(kPage - 1); depth >= 4 * kPage; depth /= 2)
+        if (madvise(reinterpret_cast<void*>(frame - depth), depth, MADV_POPULATE_WRITE) == 0) return;
+#else
+    (void)bytes;
+#endif
+}
+
 void PrefaultHeap(std::size_t bytes) {
 #if defined(M_MMAP_THRESHOLD) && defined(MADV_POPULATE_WRITE)
     constexpr std::size_t kLargestPrefault = std::size_t(32) << 20;

@@ -21,6 +21,11 @@ void* MemAllocZero(std::size_t size);
 // first thing in main.
 void MapLargeHeapBlocksApart();
 
+// Makes the `bytes` of stack below the caller's frame present in one call, as far as the
+// stack's mapping reaches: a batch's reading of files and libraries goes some 80 KiB deep,
+// one fault a page on the way down otherwise. Called once, first thing in main.
+void PrefaultStack(std::size_t bytes);
+
 // Makes `bytes` of fresh heap present in one call, for a run about to use at least that
 // much: a page first written costs a fault of its own (microseconds; several times more
 // on a virtual machine), a range made present at once a fraction of that. The range is

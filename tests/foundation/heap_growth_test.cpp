@@ -1,6 +1,7 @@
-// The program's operator new makes the heap's room present a step ahead of the blocks it
-// takes: a block is resident before anything writes to it, and the rest of the heap's
-// growth, far beyond the last block, is not made present for nothing.
+// The program's malloc makes the heap's room present a step ahead of the blocks it takes,
+// whether operator new or a plain malloc asks: a block is resident before anything writes
+// to it, and the rest of the heap's growth, far beyond the last block, is not made present
+// for nothing.
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -40,18 +42,14 @@ int MissingPages(std::uintptr_t begin, std::uintptr_t end) {
     return missing;
 }
 
-TEST(HeapGrowth, BlocksArePresentBeforeTheyAreWrittenAndRoomFarAheadIsNot) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizer keeps its own operator new";
-#endif
-    if (!CanFillIn()) GTEST_SKIP() << "no way to make a range present here";
-    // Blocks of 16 KiB, left unwritten, come from the heap: taken until the break has
-    // moved by 1 MiB.
+// Takes unwritten blocks of 16 KiB from the heap by `take` until the break has moved by
+// 1 MiB, keeping them in `blocks`, and checks which of the heap's pages are resident.
+template <class Take>
+void CheckGrowth(std::vector<std::unique_ptr<char, void (*)(char*)>>& blocks, Take take) {
     const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
-    std::vector<std::unique_ptr<char[]>> blocks;
     std::uintptr_t end = start, highest = start;
     for (int k = 0; k < 4096 && end < start + (std::uintptr_t(1) << 20); ++k) {
-        blocks.emplace_back(new char[16 << 10]);
+        blocks.push_back(take());
         highest = std::max(highest, reinterpret_cast<std::uintptr_t>(blocks.back().get()) + (16 << 10));
         end = reinterpret_cast<std::uintptr_t>(sbrk(0));
     }
@@ -60,10 +58,31 @@ TEST(HeapGrowth, BlocksArePresentBeforeTheyAreWrittenAndRoomFarAheadIsNot) {
     // The last growth left the C library's top pad (128 KiB) beyond the highest block; past
     // the step made present ahead (32 KiB) and the page of the heap's own record, none of
     // it is resident.
-    const std::uintptr_t far = highest + (64 << 10);
+    const std::uintptr_t far = highest + (72 << 10);
     ASSERT_LT(far + kPage, end) << "the last growth left too little room to look at";
     const std::uintptr_t whole = (end & ~(kPage - 1)) - ((far + kPage - 1) & ~(kPage - 1));
     EXPECT_EQ(MissingPages(far, end), static_cast<int>(whole / kPage));
+}
+
+TEST(HeapGrowth, BlocksArePresentBeforeTheyAreWrittenAndRoomFarAheadIsNot) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer keeps its own malloc";
+#endif
+    if (!CanFillIn()) GTEST_SKIP() << "no way to make a range present here";
+    std::vector<std::unique_ptr<char, void (*)(char*)>> blocks;
+    {
+        SCOPED_TRACE("operator new");
+        CheckGrowth(blocks, [] {
+            return std::unique_ptr<char, void (*)(char*)>(new char[16 << 10], [](char* p) { delete[] p; });
+        });
+    }
+    {
+        SCOPED_TRACE("malloc");
+        CheckGrowth(blocks, [] {
+            return std::unique_ptr<char, void (*)(char*)>(static_cast<char*>(std::malloc(16 << 10)),
+                                                          [](char* p) { std::free(p); });
+        });
+    }
 }
 
 }  // namespace
