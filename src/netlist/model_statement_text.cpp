@@ -33,12 +33,12 @@ std::string GetModelStatementText(const NetlistCircuitTables& tables, const Mode
     if (found >= 0) {
         const ModelStatement& st = tables.models[found];
         std::string text = ".MODEL " + st.name + " ";
-        if (!st.akoName.empty()) text += "AKO:" + st.akoName + " ";
+        if (!st.akoName.empty()) text += "AKO:" + st.akoName.str() + " ";
         text += row.typeName;
         text += " ";
         text += ModelParamsInParens(st);
         if (source) *source = st.sourceName;
-        if (memo) *memo = st.memo;
+        if (memo) *memo = st.memo.str();
         return text;
     }
     const int options = wrap ? kModelTextContinuation : 0;

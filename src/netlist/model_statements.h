@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "circuit/circuit_objects.h"
 #include "netlist/define_table.h"
 
 namespace ob7 {
@@ -29,23 +30,25 @@ inline bool StatementKeepsComments(uint32_t kind) { return kind == 2 || kind == 
 // continuation marks.
 size_t SkipStatementBlanks(const std::string& s, size_t p, bool comments);
 
+// A deck of many subcircuit calls keeps one for each call of a definition with a .MODEL
+// line: the texts few statements carry hold a pointer while they are empty.
 struct ModelStatement {
     std::string name;           // upper case
     int16_t modelType = 0;
     int16_t effectiveType = 0;  // NMOS/PMOS: the row chosen by LEVEL; 0 otherwise
-    std::string paramText;      // after the type, without the list's parentheses
-    std::string instanceText;   // set by the netlist export
     int16_t scope = 1;
+    bool resolving = false;     // set while resolved: AKO cycles
+    bool written = false;
+    std::string paramText;      // after the type, without the list's parentheses
+    OptionalName instanceText;  // set by the netlist export
     StatementOrigin origin;
     std::string sourceName;     // file or window title it came from
     uint32_t originKind = kOriginCircuitText;
-    std::string akoName;        // empty: no AKO base
-    bool resolving = false;     // set while resolved: AKO cycles
     int akoIndex = -1;
+    OptionalName akoName;       // empty: no AKO base
     ModelParams* akoValues = nullptr;
     std::vector<uint8_t> given; // one per parameter of the type, set by the parameter parse
-    bool written = false;
-    std::string memo;           // memo of a library model
+    OptionalName memo;          // memo of a library model
     bool included = false;
 };
 

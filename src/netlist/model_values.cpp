@@ -493,7 +493,7 @@ ModelParams* ResolveModelStatement(NetlistCircuitTables& tables, int T, int S, b
         FillModelDefaults(*R, T, display);
         bool keep = false;
         if (byStatement) {
-            const std::string ako = tables.models[S].akoName;
+            const std::string ako = tables.models[S].akoName.str();
             if (!ako.empty()) {
                 const int baseType = tables.models[S].modelType;
                 const int scope = tables.models[S].scope;

@@ -30,8 +30,13 @@ struct OddRecord : DeviceInstance {
 struct HugeRecord : DeviceInstance {
     char bytes[600000] = {};  // larger than a chunk
 };
+struct WideRecord : DeviceInstance {
+    alignas(16) double pair[2] = {};  // a member that needs 16-byte alignment
+};
 
 std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+// The room a record takes in its chunk: its size rounded up to 8 bytes.
+constexpr std::size_t RecordStep(std::size_t bytes) { return (bytes + 7) / 8 * 8; }
 
 class DeviceArena : public ::testing::Test {
 protected:
@@ -50,10 +55,10 @@ TEST_F(DeviceArena, ListRecordsLieSideBySideInCreationOrder) {
         resistors.push_back(r);
         AddDevice(kCapacitorList, new (kCapacitorList) OddRecord);
     }
-    // Every step but the few into a fresh chunk is the record's size, rounded up to the
-    // alignment of any member.
-    constexpr std::size_t align = alignof(std::max_align_t);
-    constexpr std::size_t size = (sizeof(SmallRecord) + align - 1) / align * align;
+    // Every step but the few into a fresh chunk is the record's size, rounded up to 8
+    // bytes: not to the 16 that any member might need.
+    constexpr std::size_t size = RecordStep(sizeof(SmallRecord));
+    static_assert(size % 16 != 0);
     int steps = 0, jumps = 0;
     for (std::size_t k = 1; k < resistors.size(); ++k) {
         const std::uintptr_t step = Address(resistors[k]) - Address(resistors[k - 1]);
@@ -62,9 +67,19 @@ TEST_F(DeviceArena, ListRecordsLieSideBySideInCreationOrder) {
     EXPECT_EQ(steps + jumps, 4999);
     // The chunks grow from a page to 256 KiB: 320 KiB of records take seven.
     EXPECT_LE(jumps, 7);
-    // Every record is aligned for any member.
     for (DeviceInstance* r = DeviceListTable[kCapacitorList].first; r; r = r->next)
-        EXPECT_EQ(Address(r) % alignof(std::max_align_t), 0u);
+        EXPECT_EQ(Address(r) % 8, 0u);
+}
+
+TEST_F(DeviceArena, RecordsOfMembersAlignedTo16StartOn16) {
+    // Records of 8 bytes past a multiple of 16 between them leave every other start at 8.
+    for (int k = 0; k < 200; ++k) {
+        AddDevice(kSwitchList, new (kSwitchList) SmallRecord);
+        auto* wide = new (kSwitchList) WideRecord;
+        AddDevice(kSwitchList, wide);
+        EXPECT_EQ(Address(wide) % 16, 0u);
+        EXPECT_EQ(Address(wide->pair) % alignof(WideRecord), 0u);
+    }
 }
 
 TEST_F(DeviceArena, FreedRecordsGiveTheirMemoryToTheNext) {
@@ -142,8 +157,7 @@ TEST_F(DeviceArena, PagesArePresentAStepAheadOfTheRecords) {
     malloc_trim(0);
     // The first chunks are small heap blocks; records of 300 KiB reach one of the largest
     // size, a mapping of its own.
-    constexpr std::size_t size = (sizeof(SmallRecord) + alignof(std::max_align_t) - 1) /
-                                 alignof(std::max_align_t) * alignof(std::max_align_t);
+    constexpr std::size_t size = RecordStep(sizeof(SmallRecord));
     DeviceInstance* first = nullptr;
     for (std::size_t made = 0, last = 0; made < (300 << 10); made += size) {
         auto* r = new (kResistorList) SmallRecord;

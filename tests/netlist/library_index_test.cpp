@@ -306,7 +306,7 @@ TEST_F(LibraryIndexTest, BinaryLibraryModelsBecomeStatements) {
     ASSERT_GE(q, 0);
     const ModelStatement& st = tables.models[q];
     EXPECT_EQ(st.originKind, kOriginBinaryLibrary);
-    EXPECT_EQ(st.memo, "Sample small-signal NPN");
+    EXPECT_EQ(st.memo.str(), "Sample small-signal NPN");
     const ModelParams* values = ob7::FindModel(tables, -1, static_cast<int>(q));
     ASSERT_NE(values, nullptr);
     EXPECT_DOUBLE_EQ(values->values[FindModelParam(kModelNpn, "BF")].real, 200.0);

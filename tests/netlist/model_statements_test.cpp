@@ -40,7 +40,7 @@ TEST_F(ModelStatementTest, HeaderAndParameterText) {
     EXPECT_EQ(q1.paramText.find_first_of("()"), std::string::npos);
     EXPECT_NE(q1.paramText.find("IS=1E-15 BF=200"), std::string::npos);
     EXPECT_NE(tables.models[1].paramText.find("IS=1E-15  BF=200"), std::string::npos);
-    EXPECT_EQ(tables.models[2].akoName, "Q1");
+    EXPECT_EQ(tables.models[2].akoName.str(), "Q1");
     EXPECT_EQ(tables.models[2].akoIndex, -1);
     EXPECT_EQ(tables.models[3].effectiveType, kModelNmos8);
     EXPECT_EQ(tables.models[4].effectiveType, kModelNmos);

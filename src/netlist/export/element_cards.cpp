@@ -264,7 +264,7 @@ int WriteAnalogCard(SpiceExport& ex, ExportLine& line, CardPart& cp) {
         if (ex.Is2G()) {
             const int model = PartModel(ex, cp);
             if (model < 0) return 15055;
-            std::string instance = ex.c.tables.models[static_cast<size_t>(model)].instanceText;
+            std::string instance = ex.c.tables.models[static_cast<size_t>(model)].instanceText.str();
             const std::string upper = UpperText(value);
             for (const char* name : {"W", "L"})
                 if (upper.find(std::string(name) + "=") != std::string::npos)
@@ -294,7 +294,7 @@ int WriteAnalogCard(SpiceExport& ex, ExportLine& line, CardPart& cp) {
             line.text += ModelParamsInParens(m, ex.dialect) + "\n";
             return 0;
         }
-        const std::string rs = ExtractModelParamValue(m.instanceText, "RS", 0);
+        const std::string rs = ExtractModelParamValue(m.instanceText.str(), "RS", 0);
         const bool series = EvalNumberOrExpressionNoErr(rs.c_str()) != 0;
         const std::string first = series ? InteriorNodeName(ex, "INTERIOR_NONE", section) : cp.Node(0);
         line.text += Fmt("%s %s %s%s SIN ", cp.name.c_str(), first.c_str(), cp.Node(1).c_str(), ac);

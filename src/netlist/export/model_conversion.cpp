@@ -134,11 +134,12 @@ void ConvertSineModel(SpiceExport& ex, ModelStatement& m) {
 
 // SPICE 2G MOSFET models have no L and W: the element cards take them.
 void MoveMosLengthWidth(ModelStatement& m) {
-    m.instanceText.clear();
+    std::string instance;
     for (const char* name : {"L", "W"}) {
         std::string item;
-        if (ConvertModelParamText(m.paramText, name, &item, true, nullptr) && !item.empty()) m.instanceText += " " + item;
+        if (ConvertModelParamText(m.paramText, name, &item, true, nullptr) && !item.empty()) instance += " " + item;
     }
+    m.instanceText = instance;
     for (const char* name : {"NSUB", "NFS", "NSS"})
         if (EvalNumberOrExpressionNoErr(ExtractModelParamValue(m.paramText, name, 0).c_str()) == 0)
             ConvertModelParamText(m.paramText, name, nullptr, true, nullptr);

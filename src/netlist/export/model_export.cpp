@@ -50,9 +50,9 @@ int WriteModelStatements(SpiceExport& ex, int section) {
             continue;
         }
         if (m.modelType == kModelOpamp || m.modelType == kModelPulse || m.modelType == kModelSin) continue;
-        if (!m.memo.empty()) ex.AddLine(section, "*** %s\n", m.memo.c_str());
+        if (!m.memo.empty()) ex.AddLine(section, "*** %s\n", m.memo.str().c_str());
         const char* prefix = ex.Is2G() && !m.name.empty() && std::isdigit(static_cast<unsigned char>(m.name[0])) ? "_" : "";
-        const std::string ako = m.akoName.empty() ? std::string() : "AKO:" + m.akoName + " ";
+        const std::string ako = m.akoName.empty() ? std::string() : "AKO:" + m.akoName.str() + " ";
         ExportLine& line = ex.AddLine(section, ".MODEL %s%s %s%s ", prefix, m.name.c_str(), ako.c_str(),
                                       ModelTypeRow(m.modelType).typeName);
         line.text += ModelParamsInParens(m, ex.dialect) + "\n";

@@ -40,10 +40,8 @@ uint32_t Distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
 void LinkAfter(TimeBreakpoint* previous, TimeBreakpoint* entry) {
     DeviceList& list = List();
-    entry->previous = previous;
     entry->next = previous ? previous->next : list.first;
-    if (entry->next) entry->next->previous = entry;
-    else list.last = entry;
+    if (!entry->next) list.last = entry;
     if (previous) previous->next = entry;
     else list.first = entry;
     ++list.count;
@@ -134,8 +132,7 @@ void PopTimeBreakpoint() {
     DeviceInstance* head = list.first;
     if (!head) return;
     list.first = head->next;
-    if (list.first) list.first->previous = nullptr;
-    else list.last = nullptr;
+    if (!list.first) list.last = nullptr;
     --list.count;
     if (InsertionHint == head) InsertionHint = nullptr;
     delete head;

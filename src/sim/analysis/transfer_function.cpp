@@ -68,8 +68,11 @@ void RemoveLastDevice(DeviceListKind kind) {
     DeviceList& list = DeviceListTable[kind];
     DeviceInstance* last = list.last;
     if (!last) return;
-    list.last = last->previous;
-    if (list.last) list.last->next = nullptr;
+    // The records link forward only: the one before the last is found from the first.
+    DeviceInstance* before = nullptr;
+    for (DeviceInstance* d = list.first; d != last; d = d->next) before = d;
+    list.last = before;
+    if (before) before->next = nullptr;
     else list.first = nullptr;
     --list.count;
     delete last;

@@ -25,6 +25,9 @@ namespace {
 constexpr std::size_t kFirstChunkBytes = std::size_t(4) << 10;
 constexpr std::size_t kLargestChunkBytes = std::size_t(256) << 10;
 constexpr std::size_t kAlignment = alignof(std::max_align_t);
+// Records lie 8 bytes apart at least. A type aligned to more has a size that is a multiple
+// of that alignment, so only a record of a multiple of kAlignment may need more, and gets it.
+constexpr std::size_t kRecordStep = alignof(void*);
 // What the C heap puts before a block: chunks asked for this much less fill whole pages.
 constexpr std::size_t kHeapHeaderBytes = 2 * sizeof(std::size_t);
 
@@ -80,7 +83,7 @@ void FreeChunk(Chunk* chunk) noexcept {
 }  // namespace
 
 void* AllocateDeviceRecord(std::size_t bytes, int list) {
-    bytes = RoundUp(bytes == 0 ? 1 : bytes, kAlignment);
+    bytes = RoundUp(bytes == 0 ? 1 : bytes, kRecordStep);
     if (list < 0 || list >= kArenaCount) list = kDeviceListCount;
     if (bytes > kLargestChunkBytes - kHeapHeaderBytes - kHeaderBytes) {
         Chunk* own = NewChunk(kHeaderBytes + bytes, -1);
@@ -88,6 +91,10 @@ void* AllocateDeviceRecord(std::size_t bytes, int list) {
         return own->next;
     }
     Chunk*& chunk = Current[list];
+    if (chunk && bytes % kAlignment == 0) {
+        const auto at = reinterpret_cast<std::uintptr_t>(chunk->next);
+        chunk->next += RoundUp(at, kAlignment) - at;
+    }
     if (!chunk || chunk->next + bytes > reinterpret_cast<char*>(chunk) + chunk->bytes) {
         // The full chunk lives on until its last record goes.
         std::size_t size = NextChunkBytes[list] ? NextChunkBytes[list] : kFirstChunkBytes;

@@ -38,13 +38,11 @@ void ForEveryHeadAndRecord(F&& apply) {
 void AddDevice(DeviceListKind kind, DeviceInstance* device) {
     DeviceList& list = DeviceListTable[kind];
     if (ListInsertMode == 1) {
-        device->previous = nullptr;
         device->next = list.first;
-        if (list.first) list.first->previous = device; else list.last = device;
+        if (!list.first) list.last = device;
         list.first = device;
     } else {
         device->next = nullptr;
-        device->previous = list.last;
         if (list.last) list.last->next = device; else list.first = device;
         list.last = device;
     }

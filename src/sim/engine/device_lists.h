@@ -81,8 +81,7 @@ struct DeviceInstance {
     // An inductor's running number (its branch equation is the node count plus it).
     virtual int InductorNumber() const { return 0; }
 
-    DeviceInstance* next = nullptr;
-    DeviceInstance* previous = nullptr;
+    DeviceInstance* next = nullptr;  // linked forward only: no list is walked backwards
     int32_t kind = 0;               // the builder's sub-kind or component type
     uint8_t flag_byte0 = 0;         // reference marks (which quantities are wanted)
     uint8_t flag_byte1 = 0;
