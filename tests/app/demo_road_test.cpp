@@ -74,8 +74,9 @@ struct DemoRoad : TextCircuitFrame {
         ::setenv("OB7_HOME", OB7_SHIPPED_DATA, 1);
         GetModuleFolder();
         SetDefaultFolders();
-        if (!FindComponentByName("Resistor", nullptr, false))
+        if (!FindComponentByName("Resistor", nullptr, false)) {
             ASSERT_NE(LoadStartupLibraries(), StartupLibraryResult::Failed);
+        }
         InstallDocumentOpeners();
         InstallAnalysisCommands(frame);
         frame.CreateStatusBar(true);
