@@ -157,8 +157,8 @@ struct ThresholdRoots {
     double sarg = 0, barg = 0, args = 0, argd = 0;
 };
 // The source side's are kept for the last vbs: their chain of quotients and roots is
-// most of the wait of a device whose channel turns out off.
-// (depth_ratio is 2 XD / XJ.)
+// most of the wait of a device whose channel turns out off. depth_ratio is the kept
+// 2 XD / XJ.
 [[gnu::always_inline]] inline ThresholdRoots PlainThresholdRoots(double phi, double vbs, double vds, double xj,
                                                                  double xd, double depth_ratio,
                                                                  Mos2SourceRoots& kept) {
