@@ -74,10 +74,14 @@ public:
         // The case's run was opened before the driver set its second sweep value.
         if (run_.secondSweepValue && points_ == 0 && plot.runs.runCount > 0)
             plot.runs.records[plot.runs.runCount - 1].secondSweepValue = *run_.secondSweepValue;
-        if (points_ == 0) {
-            // The case's matrices are ordered: the blocks kept for the next ordering would
-            // only stay resident through the run.
+        // The case's matrices are ordered: the blocks kept for the next ordering would only
+        // stay resident through the run. An ordering after the first point (a pivot grown
+        // too small) leaves the old layout's blocks kept beside the new one's likewise.
+        if (points_ == 0 || LargeBlockEpoch() != releasedEpoch_) {
             ReleaseLargeBlocks();
+            releasedEpoch_ = LargeBlockEpoch();
+        }
+        if (points_ == 0) {
             // The engine holds the case's operating point now.
             if (run_.kind != kDcKind)
                 run_.numericOutput.WriteNumericOutput(run_.WritesOperatingPoint(), run_.current_.runIndex);
@@ -117,6 +121,7 @@ private:
     AnalysisRun& run_;
     int points_ = 0;
     double lastSecond_ = 0;
+    unsigned releasedEpoch_ = 0;  // the large blocks' epoch at the last release
 };
 
 AnalysisRun::AnalysisRun(int k, AnalysisSetup& s, ExpressionContext* context)

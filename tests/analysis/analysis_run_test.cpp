@@ -13,6 +13,7 @@
 #include "foundation/memory.h"
 #include "foundation/report_sink.h"
 #include "sim/devices/device_contract.h"
+#include "sim/engine/large_blocks.h"
 #include "sim/engine/run_control.h"
 #include "sim/engine/solver_state.h"
 
@@ -135,6 +136,38 @@ TEST_F(RunCycle, FirstPointGivesTheHeapsFreeRoomBack) {
 #else
     GTEST_SKIP() << "the heap's free room is not known here";
 #endif
+}
+
+// The blocks an ordering keeps for the next one go back to the system at the next point,
+// at the first point of a case and after an ordering that a later point needed (a pivot
+// grown too small): kept on, they lay idle beside the new layout through the whole run.
+// Blocks freed with no ordering between stay kept.
+TEST_F(RunCycle, PointsAfterAnOrderingGiveTheKeptBlocksBack) {
+    constexpr std::size_t kBlock = std::size_t(256) << 10;
+    ReleaseLargeBlocks();
+    FreeLargeBlock(AllocateLargeBlock(kBlock), kBlock);
+    const bool keeps = KeptLargeBlockBytes() > 0;
+    ReleaseLargeBlocks();
+    if (!keeps) GTEST_SKIP() << "large blocks are not kept here";
+    AnalysisRun run(0, setup, &context);
+    std::vector<std::size_t> kept;
+    run.pointStored = [&] { kept.push_back(KeptLargeBlockBytes()); };
+    run.solveCase = [](const RunCase&, PointSink& sink) {
+        // Before points 0 and 2 an ordering (an epoch of its own) leaves a block kept;
+        // before point 1 a block is freed without one.
+        for (int i = 0; i < 3; ++i) {
+            if (i != 1) StartLargeBlockEpoch();
+            FreeLargeBlock(AllocateLargeBlock(kBlock), kBlock);
+            if (int code = sink.AcceptPoint(i)) return code;
+        }
+        return 0;
+    };
+    ASSERT_EQ(run.RunAnalysisCore(), 0);
+    ReleaseLargeBlocks();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0], 0u);
+    EXPECT_GT(kept[1], 0u);
+    EXPECT_EQ(kept[2], 0u);
 }
 
 // While the cases run, the device loads are told that a stepped value is stepped (they

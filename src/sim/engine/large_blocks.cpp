@@ -451,6 +451,12 @@ std::size_t KeptLargeBlockBytes() {
     std::lock_guard<std::mutex> guard(kept.lock);
     return kept.bytes;
 }
+
+unsigned LargeBlockEpoch() {
+    Kept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    return kept.epoch;
+}
 #else
 void* AllocateLargeBlock(std::size_t bytes) { return ::operator new(bytes == 0 ? 1 : bytes); }
 void FreeLargeBlock(void* block, std::size_t) noexcept { ::operator delete(block); }
@@ -470,6 +476,7 @@ std::size_t FillAhead(void*, std::size_t used, std::size_t present, std::size_t 
 void ReleaseLargeBlocks() {}
 void StartLargeBlockEpoch() {}
 std::size_t KeptLargeBlockBytes() { return 0; }
+unsigned LargeBlockEpoch() { return 0; }
 #endif
 
 }  // namespace ob7

@@ -71,6 +71,8 @@ void ReleaseLargeBlocks();
 // point's fall-backs order a matrix again and again at other pivots, each ordering with
 // arrays of other sizes, and kept on they piled up into megabytes.
 void StartLargeBlockEpoch();
+// The epochs started so far: a change tells that an ordering took place.
+unsigned LargeBlockEpoch();
 // The bytes of the blocks kept for reuse.
 std::size_t KeptLargeBlockBytes();
 
