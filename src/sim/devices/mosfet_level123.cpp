@@ -222,7 +222,8 @@ bool MosfetBypassAllowed = true;
 
 MosfetBypass MosfetBypassInThisPass() {
     if (!MosfetBypassAllowed || InitMode == kInitPredict) return MosfetBypass::kNever;
-    return InTransient() && IterationCount == 1 ? MosfetBypass::kIfPredictionStill : MosfetBypass::kAlways;
+    const bool extrapolated = InTransient() || AnalysisSubMode == kSubModeDcSweep;
+    return extrapolated && IterationCount == 1 ? MosfetBypass::kIfPredictionStill : MosfetBypass::kAlways;
 }
 
 namespace {
