@@ -253,6 +253,20 @@ BenchDeck Multiplier(const char* name, int n) {
     return Row(name, 'T', deck.str(), NodeName("b", n - 1), NodeName("b", n / 3));
 }
 
+// The transfer curve of n level-1 CMOS inverters in a chain, the input swept over the
+// supply in 1 mV steps: most outputs sit at a rail, a few nanovolts off it.
+BenchDeck InverterChainDc(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "CMOS inverter chain DC " << n << "\nVDD vdd 0 3.3\nVIN i0 0 0\n"
+         << ".MODEL N1 NMOS(LEVEL=1 VTO=0.6 KP=120u GAMMA=0.4 LAMBDA=0.05 PHI=0.7)\n"
+         << ".MODEL P1 PMOS(LEVEL=1 VTO=-0.6 KP=40u GAMMA=0.4 LAMBDA=0.06 PHI=0.7)\n";
+    for (int k = 1; k <= n; ++k)
+        deck << "MP" << k << " i" << k << " i" << k - 1 << " vdd vdd P1 L=0.5u W=3u\nMN" << k << " i" << k << " i"
+             << k - 1 << " 0 0 N1 L=0.5u W=1u\n";
+    deck << ".DC VIN 0 3.3 1m\n";
+    return Row(name, 'D', deck.str(), "i1", "i3");
+}
+
 }  // namespace
 
 std::vector<BenchDeck> DeviceKindBenchDecks() {
@@ -271,7 +285,8 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             TransformerChain("xfmr_chain_100", 100),
             LineChain("tline_chain_4", 4),
             Behavioural("behav_200", 200),
-            BipolarFamily("dc_bjt_family")};
+            BipolarFamily("dc_bjt_family"),
+            InverterChainDc("dc_cmos_chain_60", 60)};
 }
 
 }  // namespace ob7bench
