@@ -189,6 +189,84 @@ BenchDeck BipolarFamily(const char* name) {
     return Row(name, 'D', deck.str(), "k1", "k10");
 }
 
+// A node's name: prefix and number (appended: GCC 12 warns of overlap, wrongly, on
+// a literal + to_string).
+std::string NodeName(const char* prefix, int k) {
+    std::string name(prefix);
+    name += std::to_string(k);
+    return name;
+}
+
+// n two-input level-1 CMOS NAND gates in a chain, the second input of every other gate on
+// a pulse and the rest on the supply, with drain and source junction areas and perimeters
+// (sidewalls graded 0.3): the junction and gate capacitances are most of a gate's load.
+// The edges' times, not the curves, are compared: where an edge falls moves with the
+// tolerances in both programs (ngspice against itself at tighter ones differs by most of
+// the swing on the last stages' edges).
+BenchDeck NandChain(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "CMOS NAND chain " << n << "\nVDD vdd 0 5\nVA a 0 PULSE(0 5 1n 0.5n 0.5n 20n 40n)\n"
+         << "VB b 0 PULSE(0 5 3n 0.5n 0.5n 35n 70n)\n"
+         << ".MODEL N1 NMOS(LEVEL=1 VTO=0.8 KP=60u GAMMA=0.4 LAMBDA=0.02 CGSO=0.2n CGDO=0.2n CJ=0.3m CJSW=0.5n "
+            "PB=0.8 MJ=0.5 MJSW=0.3)\n"
+         << ".MODEL P1 PMOS(LEVEL=1 VTO=-0.8 KP=25u GAMMA=0.5 LAMBDA=0.03 CGSO=0.2n CGDO=0.2n CJ=0.4m CJSW=0.5n "
+            "PB=0.8 MJ=0.5 MJSW=0.3)\n";
+    const char* kP = " P1 L=1u W=6u AD=12p AS=12p PD=16u PS=16u\n";
+    const char* kN = " N1 L=1u W=4u AD=8p AS=8p PD=12u PS=12u\n";
+    for (int k = 0; k < n; ++k) {
+        const std::string in = k == 0 ? "a" : NodeName("n", k - 1), second = k % 2 == 0 ? "b" : "vdd";
+        deck << "MP" << k << "a n" << k << " " << in << " vdd vdd" << kP << "MP" << k << "b n" << k << " " << second
+             << " vdd vdd" << kP << "MN" << k << "a n" << k << " " << in << " m" << k << " 0" << kN << "MN" << k
+             << "b m" << k << " " << second << " 0 0" << kN << "C" << k << " n" << k << " 0 5f\n";
+    }
+    deck << ".TRAN 0.1n 300n 0 0.1n\n";
+    return Row(name, 'T', deck.str(), NodeName("n", n / 2), NodeName("n", n - 1), AnswerCheck::kCrossings);
+}
+
+// n diode bridges on one 50 Hz sine, each with its own source resistance and RC load;
+// the diodes' junctions graded 0.4, so that every charge takes a power.
+BenchDeck GradedBridges(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Graded diode bridges " << n << "\nVS a 0 SIN(0 20 50)\n"
+         << ".MODEL DB D(IS=2e-9 N=1.8 RS=0.05 CJO=30p M=0.4 VJ=0.7 BV=400 TT=2u)\n";
+    for (int k = 0; k < n; ++k) {
+        deck << "RS" << k << " a p" << k << " " << 0.5 + 0.01 * k << "\nD" << k << "a p" << k << " h" << k << " DB\nD"
+             << k << "b 0 h" << k << " DB\nD" << k << "c l" << k << " p" << k << " DB\nD" << k << "d l" << k
+             << " 0 DB\nC" << k << " h" << k << " l" << k << " " << 100 + k << "u\nR" << k << " h" << k << " l" << k
+             << " " << 1000 + 10 * k << "\n";
+    }
+    deck << ".TRAN 0.1m 60m 0 20u\n";
+    return Row(name, 'T', deck.str(), NodeName("h", n / 2), NodeName("h", n - 1));
+}
+
+// An n-stage diode-capacitor voltage multiplier on a 10 kHz sine, for 30 periods.
+BenchDeck Multiplier(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Voltage multiplier " << n << "\nVS a 0 SIN(0 10 10k)\nRS a in 1\n";
+    for (int k = 0; k < n; ++k) {
+        const std::string top = k == 0 ? "in" : NodeName("t", k - 1);
+        const std::string bottom = k == 0 ? "0" : NodeName("b", k - 1);
+        deck << "C" << k << "a " << top << " t" << k << " 1u\nD" << k << "a " << bottom << " t" << k << " DX\nD" << k
+             << "b t" << k << " b" << k << " DX\nC" << k << "b " << bottom << " b" << k << " 1u\n";
+    }
+    deck << "RL b" << n - 1 << " 0 1meg\n.MODEL DX D(IS=1e-14 RS=0.1 CJO=5p TT=10n)\n.TRAN 1u 3m 0 1u\n";
+    return Row(name, 'T', deck.str(), NodeName("b", n - 1), NodeName("b", n / 3));
+}
+
+// The transfer curve of n level-1 CMOS inverters in a chain, the input swept over the
+// supply in 1 mV steps: most outputs sit at a rail, a few nanovolts off it.
+BenchDeck InverterChainDc(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "CMOS inverter chain DC " << n << "\nVDD vdd 0 3.3\nVIN i0 0 0\n"
+         << ".MODEL N1 NMOS(LEVEL=1 VTO=0.6 KP=120u GAMMA=0.4 LAMBDA=0.05 PHI=0.7)\n"
+         << ".MODEL P1 PMOS(LEVEL=1 VTO=-0.6 KP=40u GAMMA=0.4 LAMBDA=0.06 PHI=0.7)\n";
+    for (int k = 1; k <= n; ++k)
+        deck << "MP" << k << " i" << k << " i" << k - 1 << " vdd vdd P1 L=0.5u W=3u\nMN" << k << " i" << k << " i"
+             << k - 1 << " 0 0 N1 L=0.5u W=1u\n";
+    deck << ".DC VIN 0 3.3 1m\n";
+    return Row(name, 'D', deck.str(), "i1", "i3");
+}
+
 }  // namespace
 
 std::vector<BenchDeck> DeviceKindBenchDecks() {
@@ -196,6 +274,9 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             DiffPairsDc("dc_diffpair_60", 60),
             BipolarRing("bjt_ring_51", 51, 400),
             Rectifier("rectifier_100", 100),
+            GradedBridges("bridge_graded_100", 100),
+            Multiplier("multiplier_30", 30),
+            NandChain("nand_chain_100", 100),
             JfetChain("jfet_chain_50", 50),
             MosRing("mos2_ring_51", 51, 200, kLevel2Models),
             // Our level 3 is the original form of its equations, which ngspice keeps as "badmos3"
@@ -204,7 +285,8 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             TransformerChain("xfmr_chain_100", 100),
             LineChain("tline_chain_4", 4),
             Behavioural("behav_200", 200),
-            BipolarFamily("dc_bjt_family")};
+            BipolarFamily("dc_bjt_family"),
+            InverterChainDc("dc_cmos_chain_60", 60)};
 }
 
 }  // namespace ob7bench

@@ -11,6 +11,12 @@
 //    source stamps the same whatever its controls: the circuit is linear and every point
 //    is found at its first solve, its next load confirming it (the first step and a
 //    rejected one add a few loads to the run).
+//  - a DC sweep of twenty level-1 CMOS inverters in a chain, 0 to 3.3 V in 2 mV steps:
+//    ngspice 3399 / 1651 = 2.06. A sweep point's first pass moves every device a little
+//    off the extrapolation; one bypassed there would keep the extrapolated evaluation, and
+//    the outputs at the rails (a few nV) would come out a microvolt off, which the next
+//    point's extrapolation doubles past VNTOL: every point took a third load (3.02 a
+//    point). Now a few points near the stages' switching take one more than ngspice's.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +57,18 @@ std::string LinearOpampChain() {
     return deck.str();
 }
 
+std::string InverterChainSweep() {
+    std::ostringstream deck;
+    deck << "Inverter chain DC 20\nVDD vdd 0 3.3\nVIN i0 0 0\n"
+            ".MODEL N1 NMOS(LEVEL=1 VTO=0.6 KP=120u GAMMA=0.4 LAMBDA=0.05 PHI=0.7)\n"
+            ".MODEL P1 PMOS(LEVEL=1 VTO=-0.6 KP=40u GAMMA=0.4 LAMBDA=0.06 PHI=0.7)\n";
+    for (int k = 1; k <= 20; ++k)
+        deck << "MP" << k << " i" << k << " i" << k - 1 << " vdd vdd P1 L=0.5u W=3u\nMN" << k << " i" << k << " i"
+             << k - 1 << " 0 0 N1 L=0.5u W=1u\n";
+    deck << ".DC VIN 0 3.3 2m\n.PRINT DC V(i1) V(i20)\n.END\n";
+    return deck.str();
+}
+
 using NewtonIterations = DeckTextRuns;
 
 TEST_F(NewtonIterations, NoMoreAPointThanNgspice) {
@@ -74,6 +92,16 @@ TEST_F(NewtonIterations, NoMoreAPointThanNgspice) {
     ASSERT_GE(out, 0);
     EXPECT_NEAR(At(out, 0.25e-3), 1.0, 1e-3);
     EXPECT_NEAR(At(out, 0.75e-3), -1.0, 1e-3);
+}
+
+TEST_F(NewtonIterations, SweepOfCmosGatesTwoLoadsAPoint) {
+    ASSERT_EQ(Run(InverterChainSweep(), 2, "inverters"), 0) << AllReports();
+    EXPECT_LE(static_cast<double>(deck_.Iterations()) / 1651, 2.2);
+    // The first stage's output is at the supply below its switching point and at 0 above.
+    const int first = Curve("V(I1)");
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(At(first, 0.5), 3.3, 1e-3);
+    EXPECT_NEAR(At(first, 3.0), 0.0, 1e-3);
 }
 
 }  // namespace

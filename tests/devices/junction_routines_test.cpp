@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "expression/math_error.h"
 #include "sim/devices/circuit_models.h"
+#include "sim/devices/grading_power.h"
 #include "netlist/model_values.h"
 #include "sim/devices/junction_limits.h"
 #include "sim/devices/junction_temperature.h"
@@ -163,6 +165,30 @@ TEST_F(JunctionCharge, DiffusionAndAccumulation) {
     JunctionChargeAndCapacitance(coefficients, 0, 1, 0, 0.35, 0.3, 0.5, 0, 0, 1e-12, 0, &c, 0);
     EXPECT_TRUE(std::isfinite(StateValues[0]));
     EXPECT_DOUBLE_EQ(c, 1e-12 / std::sqrt(1e-100));
+}
+
+// The grading power's halves against the long-double library, in units of the last
+// place: across magnitudes from 1e-18 (where the charge must keep its relative accuracy)
+// to deep reverse bias, and on both sides of the series' quarter.
+TEST(GradingPower, HalvesWithinTwoUnitsOfTheLastPlace) {
+    const auto units = [](double value, long double exact) {
+        const double e = static_cast<double>(exact);
+        return static_cast<double>(std::fabs(value - exact)) / (std::nextafter(std::fabs(e), INFINITY) - std::fabs(e));
+    };
+    double worst_log = 0, worst_exp = 0;
+    for (double magnitude = 1e-18; magnitude < 1e4; magnitude *= 1.0137) {
+        for (double x : {-magnitude, magnitude}) {
+            if (x < 1) worst_log = std::max(worst_log, units(LogOneMinus(x), log1pl(-static_cast<long double>(x))));
+            if (magnitude < 2)
+                worst_exp = std::max(worst_exp, units(ExpMinusOne(x), expm1l(static_cast<long double>(x))));
+        }
+    }
+    EXPECT_LE(worst_log, 2.0);
+    EXPECT_LE(worst_exp, 2.5);
+    EXPECT_EQ(std::bit_cast<uint64_t>(ExpMinusOne(0.0)), 0u);
+    EXPECT_EQ(LogOneMinus(0.0), 0.0);
+    EXPECT_DOUBLE_EQ(ExpMinusOne(0.25), std::expm1(0.25));
+    EXPECT_DOUBLE_EQ(LogOneMinus(-1.0), std::log(2.0));
 }
 
 class TemperatureRoutines : public ::testing::Test {

@@ -277,12 +277,12 @@ OB7_DUAL_KERNEL MosDual Bsim3BiasedJunctionCharge(const Bsim3JunctionSide& j, co
     // that share the grading too (the sidewall and gate-edge defaults) share the
     // capacitance's power and the charge's factor, which depend on x and m alone.
     std::uint64_t logs_pb = 0, shared_m = 0;
-    bool have_log = false, have_log1p = false, have_shared = false;
-    double log_arg = 0, log1p_minus_x = 0, shared_sarg = 0, shared_factor = 0;
+    bool have_log = false, have_log_one_minus = false, have_shared = false;
+    double log_arg = 0, log_one_minus_x = 0, shared_sarg = 0, shared_factor = 0;
     const auto part = [&](double c, double pb, double m) {
         if (!(c > 0)) return;
-        if (!(have_log || have_log1p || have_shared) || std::bit_cast<std::uint64_t>(pb) != logs_pb)
-            logs_pb = std::bit_cast<std::uint64_t>(pb), have_log = have_log1p = have_shared = false;
+        if (!(have_log || have_log_one_minus || have_shared) || std::bit_cast<std::uint64_t>(pb) != logs_pb)
+            logs_pb = std::bit_cast<std::uint64_t>(pb), have_log = have_log_one_minus = have_shared = false;
         // The charge's slope is the capacitance c * (1 - v / pb)^-m.
         const double x = v.v / pb, arg = 1 - x;
         if (!have_shared || std::bit_cast<std::uint64_t>(m) != shared_m) {
@@ -292,8 +292,8 @@ OB7_DUAL_KERNEL MosDual Bsim3BiasedJunctionCharge(const Bsim3JunctionSide& j, co
                 if (!have_log) log_arg = std::log(arg), have_log = true;
                 shared_sarg = std::exp(-m * log_arg);
             }
-            if (x < 1 && m != 0.5 && !have_log1p) log1p_minus_x = std::log1p(-x), have_log1p = true;
-            shared_factor = DepletionChargeFactor(x, m, log1p_minus_x);
+            if (x < 1 && m != 0.5 && !have_log_one_minus) log_one_minus_x = LogOneMinus(x), have_log_one_minus = true;
+            shared_factor = DepletionChargeFactor(x, m, log_one_minus_x);
             shared_m = std::bit_cast<std::uint64_t>(m), have_shared = true;
         }
         q += ChainRule(v, pb * c * shared_factor, c * shared_sarg);

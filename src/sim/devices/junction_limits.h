@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "sim/devices/grading_power.h"
 #include "sim/devices/junction_grading.h"
 #include "sim/devices/junction_power_memo.h"
 #include "sim/engine/integration.h"
@@ -95,13 +96,13 @@ inline int FetLimitingMoved(double vgs, double vgs_in, double vds, double vds_in
 
 // The depletion charge of a junction below its knee over cj0 * pb, for x = v / pb below 1
 // and grading m: (1 - (1 - x)^(1 - m)) / (1 - m), and -log(1 - x) for m = 1. Written with
-// expm1 and log1p: the plain form subtracts two numbers near 1, so near zero bias the
-// charge moves in steps of eps * cj0 * pb, which a short step turns into currents above
-// a tight ABSTOL.
+// ExpMinusOne and LogOneMinus: the plain form subtracts two numbers near 1, so near zero
+// bias the charge moves in steps of eps * cj0 * pb, which a short step turns into
+// currents above a tight ABSTOL.
 double DepletionChargeFactor(double x, double m);
-// The same with log1p(-x) taken by the caller (which may share it among junction parts at
-// one potential); the log is read only when m is not one half or x is at least 1.
-double DepletionChargeFactor(double x, double m, double log1p_minus_x);
+// The same with LogOneMinus(x) taken by the caller (which may share it among junction
+// parts at one potential); the log is read only when m is not one half or x is at least 1.
+double DepletionChargeFactor(double x, double m, double log_one_minus_x);
 
 // Charge of a junction into level 0 of state `state` and its capacitance into *capacitance
 // (both added to when `accumulate`). coefficients[fc_index] is the depletion threshold
@@ -144,7 +145,7 @@ inline void JunctionChargeAndCapacitanceOf(const double* coefficients, int fc_in
                     if (memo && memo->x_bits == x_bits && memo->m_bits == m_bits) {
                         power_m1 = memo->power_m1;
                     } else {
-                        power_m1 = std::expm1((1 - mj) * std::log1p(-x));
+                        power_m1 = ExpMinusOne((1 - mj) * LogOneMinus(x));
                         if (memo) *memo = {x_bits, m_bits, power_m1};
                     }
                     s = (1 + power_m1) / arg;

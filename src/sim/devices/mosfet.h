@@ -274,10 +274,12 @@ MosfetInstance* AddMosfet(ModelParams* model, int drain, int gate, int source, i
 // Whether a device whose voltages and currents have not moved may keep its last
 // evaluation (on by default; the model checks turn it off to evaluate every load).
 extern bool MosfetBypassAllowed;
-// Whether bypass may be tried in this load pass: never in a time point's first pass, and
-// in the pass after it only for a device the first pass's extrapolation did not move. A
-// device bypassed there keeps the extrapolated voltages and charges as the point's
-// history; had they moved, a node held still would wander from point to point.
+// Whether bypass may be tried in this load pass: never in a time point's or sweep point's
+// first pass, and in the pass after it only for a device the first pass's extrapolation
+// did not move. A device bypassed there keeps the extrapolated voltages and charges as the
+// point's history; had they moved, a node held still would wander from point to point (in
+// a sweep, an output at a rail a microvolt either side, which the next extrapolation
+// doubles into one more load at every point).
 enum class MosfetBypass { kNever, kAlways, kIfPredictionStill };
 MosfetBypass MosfetBypassInThisPass();
 // Whether bypass may be tried for m in a pass of that kind. A device not moved by the

@@ -222,7 +222,8 @@ bool MosfetBypassAllowed = true;
 
 MosfetBypass MosfetBypassInThisPass() {
     if (!MosfetBypassAllowed || InitMode == kInitPredict) return MosfetBypass::kNever;
-    return InTransient() && IterationCount == 1 ? MosfetBypass::kIfPredictionStill : MosfetBypass::kAlways;
+    const bool extrapolated = InTransient() || AnalysisSubMode == kSubModeDcSweep;
+    return extrapolated && IterationCount == 1 ? MosfetBypass::kIfPredictionStill : MosfetBypass::kAlways;
 }
 
 namespace {
@@ -385,17 +386,17 @@ template <bool Simple>
 
 // A grading's capacitance factor (1 - x)^-grading and charge factor, for x below 1. One
 // power (1 - x)^(1 - grading) serves both: the capacitance is it over 1 - x; the charge
-// takes its difference from 1, where the power lies near 1 from expm1, elsewhere from exp,
-// far cheaper, within a unit or two of its last place. Out of line: the load around it
-// then keeps its registers over one call, not over the two library calls here.
+// takes its difference from 1, where the power lies near 1 from ExpMinusOne, elsewhere
+// from exp. Out of line: the load around it then keeps its registers over one call, not
+// over the library calls here.
 struct GradingPowerTerms {
     double value, charge;
 };
 [[gnu::noinline]] OB7_AVX2_CLONES GradingPowerTerms GradingPower(double x, double grading) {
     const double arg = 1 - x;
-    const double exponent = (1 - grading) * std::log1p(-x);
+    const double exponent = (1 - grading) * LogOneMinus(x);
     if (std::fabs(exponent) < 0.5) {
-        const double power_m1 = std::expm1(exponent);
+        const double power_m1 = ExpMinusOne(exponent);
         return {(1 + power_m1) / arg, -power_m1 / (1 - grading)};
     }
     const double power = std::exp(exponent);

@@ -43,7 +43,7 @@ MosDual JunctionCharge(const MosDual& v, double cj, double cjsw, double pb, doub
         // The charge's slope is the capacitance c * (1 - v / p)^-m.
         const auto side = [&v](double c, double p, double grading) {
             const double x = v.v / p;
-            const double slope = c * std::exp(std::clamp(-grading * std::log1p(-x), -350.0, 350.0));
+            const double slope = c * std::exp(std::clamp(-grading * LogOneMinus(x), -350.0, 350.0));
             return ChainRule(v, p * c * DepletionChargeFactor(x, grading), slope);
         };
         q = side(cj, pb, mj) + side(cjsw, pbsw, mjsw);
