@@ -267,6 +267,24 @@ BenchDeck InverterChainDc(const char* name, int n) {
     return Row(name, 'D', deck.str(), "i1", "i3");
 }
 
+// n RC-coupled common-emitter stages, each loaded by the next through a divider, over
+// seven decades: a transistor circuit's small-signal sweep, its operating point first.
+BenchDeck CommonEmitterChainAc(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Common-emitter chain AC " << n << "\nVCC vcc 0 12\nVIN s0 0 DC 0 AC 1\n"
+         << ".MODEL QN NPN(IS=1e-15 BF=150 VAF=80 RB=50 CJE=2p CJC=1p TF=0.2n MJE=0.35 MJC=0.4)\n";
+    for (int k = 1; k <= n; ++k)
+        deck << "CI" << k << " s" << k - 1 << " b" << k << " 1u\nR1" << k << " vcc b" << k << " 100k\nR2" << k << " b"
+             << k << " 0 22k\nQ" << k << " c" << k << " b" << k << " e" << k << " QN\nRC" << k << " vcc c" << k
+             << " 4.7k\nRE" << k << " e" << k << " 0 1k\nCE" << k << " e" << k << " 0 100u\nRS" << k << " c" << k
+             << " s" << k << " 47k\nRL" << k << " s" << k << " 0 4.7k\n";
+    deck << ".AC DEC 50 10 100meg\n";
+    const std::string body = deck.str(), mid = NodeName("s", n / 5), last = NodeName("s", n);
+    return {name, 'A', body + ".OPTIONS NUMDGT=6\n.PRINT AC VM(" + mid + ") VM(" + last + ")\n.END\n",
+            NgspiceDeck(body, "v(" + mid + ") v(" + last + ")", ".print ac vm(" + mid + ") vm(" + last + ")", ""),
+            AnswerCheck::kDecibels};
+}
+
 }  // namespace
 
 std::vector<BenchDeck> DeviceKindBenchDecks() {
@@ -286,7 +304,8 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             LineChain("tline_chain_4", 4),
             Behavioural("behav_200", 200),
             BipolarFamily("dc_bjt_family"),
-            InverterChainDc("dc_cmos_chain_60", 60)};
+            InverterChainDc("dc_cmos_chain_60", 60),
+            CommonEmitterChainAc("ac_bjt_ce_50", 50)};
 }
 
 }  // namespace ob7bench
