@@ -483,11 +483,11 @@ class LeftLookingFactor {
     // The parts above and below every diagonal in order of their steps (the lower parts'
     // rows made steps) by one pass over all of them: each step lists the columns that hold
     // it, and the steps in order are then dealt out to their columns, above the diagonal
-    // while the column's upper part takes them. No comparisons, where sorting column by
-    // column cost a seventh of a grid's first factorisation. The steps' columns are listed in
-    // the room of the numbers, unset until the refactorisation writes them: an int for each
-    // place off the diagonal in a double for each place, where a block of their own took a
-    // grid's first factorisation a fifth more fresh pages.
+    // until the step of the column itself comes, then below it. No comparisons, where
+    // sorting column by column cost a seventh of a grid's first factorisation. The steps'
+    // columns are listed in the room of the numbers, unset until the refactorisation writes
+    // them: an int for each place off the diagonal in a double for each place, where a block
+    // of their own took a grid's first factorisation a fifth more fresh pages.
     void SortPartsByStep() {
         const int n = n_;
         int* row = f_.rowOf.data();
@@ -502,19 +502,24 @@ class LeftLookingFactor {
         if (size_t(from[n + 1]) * sizeof(int) > f_.real.size() * sizeof(double)) throw std::bad_alloc();  // never
         // Through bytes: the room holds doubles.
         unsigned char* const columnsOf = reinterpret_cast<unsigned char*>(f_.real.data());
-        for (int k = 1; k <= n; ++k)
-            for (int p = colStart[k]; p < colStart[k + 1]; ++p)
-                if (p != diagPos[k]) std::memcpy(columnsOf + sizeof(int) * size_t(from[row[p]]++), &k, sizeof(int));
-        // Each column's next place, from its first (mark_, done with).
+        for (int k = 1; k <= n; ++k) {
+            for (int p = colStart[k]; p < diagPos[k]; ++p)
+                std::memcpy(columnsOf + sizeof(int) * size_t(from[row[p]]++), &k, sizeof(int));
+            for (int p = diagPos[k] + 1; p < colStart[k + 1]; ++p)
+                std::memcpy(columnsOf + sizeof(int) * size_t(from[row[p]]++), &k, sizeof(int));
+        }
+        // Each column's next place, from its first (mark_, done with); once its own step
+        // comes, every step before it has been dealt out, and the rest go below the diagonal.
         int* next = mark_.data();
         for (int k = 1; k <= n; ++k) next[k] = colStart[k];
-        for (int s = 1, t = 0; s <= n; ++s)
+        for (int s = 1, t = 0; s <= n; ++s) {
+            next[s] = diagPos[s] + 1;
             for (; t < from[s]; ++t) {
                 int k;
                 std::memcpy(&k, columnsOf + sizeof(int) * size_t(t), sizeof(int));
-                if (next[k] == diagPos[k]) ++next[k];
                 row[next[k]++] = s;
             }
+        }
     }
 
     // The lower parts' rows as steps, each part in row order (a short part sorted in place);
