@@ -483,11 +483,11 @@ class LeftLookingFactor {
     // The parts above and below every diagonal in order of their steps (the lower parts'
     // rows made steps) by one pass over all of them: each step lists the columns that hold
     // it, and the steps in order are then dealt out to their columns, above the diagonal
-    // while the column's upper part takes them. No comparisons, where sorting column by
-    // column cost a seventh of a grid's first factorisation. The steps' columns are listed in
-    // the room of the numbers, unset until the refactorisation writes them: an int for each
-    // place off the diagonal in a double for each place, where a block of their own took a
-    // grid's first factorisation a fifth more fresh pages.
+    // until the step of the column itself comes, then below it. No comparisons, where
+    // sorting column by column cost a seventh of a grid's first factorisation. The steps'
+    // columns are listed in the room of the numbers, unset until the refactorisation writes
+    // them: an int for each place off the diagonal in a double for each place, where a block
+    // of their own took a grid's first factorisation a fifth more fresh pages.
     void SortPartsByStep() {
         const int n = n_;
         int* row = f_.rowOf.data();
@@ -502,19 +502,24 @@ class LeftLookingFactor {
         if (size_t(from[n + 1]) * sizeof(int) > f_.real.size() * sizeof(double)) throw std::bad_alloc();  // never
         // Through bytes: the room holds doubles.
         unsigned char* const columnsOf = reinterpret_cast<unsigned char*>(f_.real.data());
-        for (int k = 1; k <= n; ++k)
-            for (int p = colStart[k]; p < colStart[k + 1]; ++p)
-                if (p != diagPos[k]) std::memcpy(columnsOf + sizeof(int) * size_t(from[row[p]]++), &k, sizeof(int));
-        // Each column's next place, from its first (mark_, done with).
+        for (int k = 1; k <= n; ++k) {
+            for (int p = colStart[k]; p < diagPos[k]; ++p)
+                std::memcpy(columnsOf + sizeof(int) * size_t(from[row[p]]++), &k, sizeof(int));
+            for (int p = diagPos[k] + 1; p < colStart[k + 1]; ++p)
+                std::memcpy(columnsOf + sizeof(int) * size_t(from[row[p]]++), &k, sizeof(int));
+        }
+        // Each column's next place, from its first (mark_, done with); once its own step
+        // comes, every step before it has been dealt out, and the rest go below the diagonal.
         int* next = mark_.data();
         for (int k = 1; k <= n; ++k) next[k] = colStart[k];
-        for (int s = 1, t = 0; s <= n; ++s)
+        for (int s = 1, t = 0; s <= n; ++s) {
+            next[s] = diagPos[s] + 1;
             for (; t < from[s]; ++t) {
                 int k;
                 std::memcpy(&k, columnsOf + sizeof(int) * size_t(t), sizeof(int));
-                if (next[k] == diagPos[k]) ++next[k];
                 row[next[k]++] = s;
             }
+        }
     }
 
     // The lower parts' rows as steps, each part in row order (a short part sorted in place);
@@ -565,53 +570,43 @@ class LeftLookingFactor {
         ResizeWritten(f_.storedPos, f_.storedStart[n + 1]);
         ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
         AssignWritten(f_.scatter, n + 1, 0);
-        // Each column's stored elements put in order of their steps: most columns hold a
-        // few, sorted as they come; a long one is sorted whole. A column's places hold its
-        // rows' steps in order, so the places of its stored elements follow in one pass
-        // along it; a column without fill-in (a chain's, a tree's) has a stored element at
-        // every place. The columns are taken in the order they were gathered, so that the
-        // gathered arrays are read straight through.
-        int* pos = f_.storedPos.data();
-        MatrixElement** element = f_.storedElement.data();
-        std::vector<std::pair<int, MatrixElement*>> placed;
-        constexpr int kSortedAsTheyCome = 16;
+        // Each column's stored elements found along its places, which hold its rows' steps
+        // in order: each element is tagged at its row's step (in scatter, zero, and left
+        // zero), and a place with a tag is its element's. Sorting each column's elements by
+        // step first cost more than the walk, its branches following no pattern. A column
+        // without fill-in (a chain's, a tree's) has a stored element at every place. The
+        // columns are taken in the order they were gathered, so that the gathered arrays are
+        // read straight through.
+        int* const pos = f_.storedPos.data();
+        MatrixElement** const element = f_.storedElement.data();
+        int* const tag = f_.scatter.data();
+        const int* const storedRow = a_.row.data();
+        MatrixElement* const* const gathered = a_.element.data();
+        const int* const rowOf = f_.rowOf.data();
         int storedPivots = 0;
         for (int c = 1; c <= n; ++c) {
             const int k = stepOfCol_[c];
-            const int* rowOf = f_.rowOf.data();
             const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
-            const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1], count = qEnd - qBegin;
-            placed.clear();
-            for (int q = qBegin, last = first; q < qEnd; ++q, ++last) {
-                MatrixElement* const e = a_.element[q];
-                const int step = stepOfRow_[a_.row[q]];
-                storedPivots += step == k;
-                if (count > kSortedAsTheyCome) {
-                    placed.emplace_back(step, e);
-                    continue;
+            const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1];
+            for (int q = qBegin; q < qEnd; ++q) tag[stepOfRow_[storedRow[q]]] = q + 1;
+            storedPivots += tag[k] != 0;
+            if (qEnd - qBegin == colEnd - colBegin) {
+                for (int p = colBegin, i = first; p < colEnd; ++p, ++i) {
+                    const int step = rowOf[p];
+                    pos[i] = p;
+                    element[i] = gathered[tag[step] - 1];
+                    tag[step] = 0;
                 }
-                int i = last;
-                for (; i > first && pos[i - 1] > step; --i) {
-                    pos[i] = pos[i - 1];
-                    element[i] = element[i - 1];
-                }
-                pos[i] = step;
-                element[i] = e;
-            }
-            if (count > kSortedAsTheyCome) {
-                std::sort(placed.begin(), placed.end(),
-                          [](const std::pair<int, MatrixElement*>& a, const std::pair<int, MatrixElement*>& b) {
-                              return a.first < b.first;
-                          });
-                for (int i = 0; i < count; ++i) std::tie(pos[first + i], element[first + i]) = placed[i];
-            }
-            if (count == colEnd - colBegin) {
-                for (int i = 0; i < count; ++i) pos[first + i] = colBegin + i;
                 continue;
             }
-            for (int i = first, p = colBegin; i < first + count; ++i, ++p) {
-                while (rowOf[p] != pos[i]) ++p;
+            for (int p = colBegin, i = first, end = first + (qEnd - qBegin); i < end; ++p) {
+                const int step = rowOf[p];
+                const int t = tag[step];
+                if (!t) continue;
+                tag[step] = 0;
                 pos[i] = p;
+                element[i] = gathered[t - 1];
+                ++i;
             }
         }
         const int missing = n - storedPivots;

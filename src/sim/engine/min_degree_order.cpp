@@ -136,6 +136,7 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
     int* const mark = markArray.data();
     int listStamp = n;
     std::vector<std::pair<unsigned, int>> byHash;
+    std::vector<int> liveEnd;  // by variable of p: where its live elements end
     while (variables > 0) {
         const int p = buckets.TakeLeast();
         state[p] = kElement;
@@ -175,19 +176,25 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         for (int t = 0; t < count; ++t) newWeight += weight[variablesOfP[t]];
         weight[p] = newWeight;  // an element's weight: its nodes
         *entries += size_t(w) * size_t(newWeight) + size_t(w) * size_t(w - 1) / 2;
-        // Each other element's nodes outside p's.
+        // Each other element's nodes outside p's. The elements gone (absorbed) leave each
+        // variable's list here, the others moved up to its start (up to liveEnd), so that
+        // the list is rewritten below with no test of their states.
+        liveEnd.resize(size_t(count));
         for (int t = 0; t < count; ++t) {
             const int i = variablesOfP[t];
             buckets.Remove(i);
+            int live = at[i];
             for (int q = at[i], end = at[i] + elements[i]; q < end; ++q) {
                 const int e = list[q];
                 if (state[e] != kElement) continue;
+                list[live++] = e;
                 if (mark[e] != -(p + 1)) {
                     mark[e] = -(p + 1);
                     outside[e] = weight[e];
                 }
                 outside[e] -= weight[i];
             }
+            liveEnd[size_t(t)] = live;
         }
         // Each variable's list anew: p, its other elements (one wholly inside p's is
         // absorbed too), its own neighbours outside p. Lists alike are found by their sums.
@@ -201,10 +208,9 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
             unsigned hash = unsigned(p);
             const int start = at[i], elementsEnd = start + elements[i], end = start + size[i];
             int out = start;
-            for (int q = start; q < elementsEnd; ++q) {
+            for (int q = start; q < liveEnd[size_t(t)]; ++q) {
                 const int e = list[q];
-                if (state[e] != kElement) continue;
-                if (outside[e] == 0) {
+                if (outside[e] == 0) {  // absorbed here, or for a variable before i
                     state[e] = kGone;
                     continue;
                 }
@@ -263,11 +269,9 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
             if (state[i] != kVariable) continue;
             int degree = newWeight - weight[i];
             const int elementsEnd = at[i] + elements[i], end = at[i] + size[i];
-            // Summed without branches: whether an entry still counts follows no pattern.
-            for (int q = at[i]; q < elementsEnd; ++q) {
-                const int e = list[q];
-                degree += outside[e] & -int(e != p && state[e] == kElement);
-            }
+            // The elements kept above, all still elements, then p last.
+            for (int q = at[i]; q < elementsEnd - 1; ++q) degree += outside[list[q]];
+            // Summed without branches: whether a variable still counts follows no pattern.
             for (int q = elementsEnd; q < end; ++q) {
                 const int v = list[q];
                 degree += weight[v] & -int(state[v] == kVariable);
