@@ -303,6 +303,22 @@ struct MosPass {
     return pass;
 }
 
+// Exponentials last taken, in a small table indexed by the argument's bits: junctions in
+// parallel, and junctions of one node, often take the same argument in one pass, which
+// gives the same exponential again without the call. The keys start as NaN, equal to
+// nothing.
+struct KeptExpEntry {
+    double x = std::numeric_limits<double>::quiet_NaN(), value = 0;
+};
+constexpr int kKeptExpBits = 8;
+KeptExpEntry kept_exps[1 << kKeptExpBits];
+
+[[gnu::always_inline]] inline double KeptExp(double x) {
+    KeptExpEntry& kept = kept_exps[(std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u) >> (64 - kKeptExpBits)];
+    if (kept.x != x) kept = {x, std::exp(x)};
+    return kept.value;
+}
+
 // Bulk junction current and conductance, GMIN included; g0 is Is / NVt. The terms of the
 // last forward voltage are kept.
 [[gnu::always_inline]] inline void BulkJunction(double v, double is, double nvt, double g0, double gmin,
@@ -312,7 +328,7 @@ struct MosPass {
             if (v == memo.before.v) {
                 std::swap(memo.last, memo.before);
             } else {
-                const double ev = std::exp(std::clamp(v / nvt, -350.0, 300.0));
+                const double ev = KeptExp(std::clamp(v / nvt, -350.0, 300.0));
                 memo.before = memo.last;
                 memo.last = {v, is * ev / nvt, is * (ev - 1)};
             }
