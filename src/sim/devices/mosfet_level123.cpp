@@ -304,6 +304,22 @@ struct MosPass {
     return pass;
 }
 
+// Exponentials last taken, in a small table indexed by the argument's bits: junctions in
+// parallel, and junctions of one node, often take the same argument in one pass, which
+// gives the same exponential again without the call. The keys start as NaN, equal to
+// nothing.
+struct KeptExpEntry {
+    double x = std::numeric_limits<double>::quiet_NaN(), value = 0;
+};
+constexpr int kKeptExpBits = 8;
+KeptExpEntry kept_exps[1 << kKeptExpBits];
+
+[[gnu::always_inline]] inline double KeptExp(double x) {
+    KeptExpEntry& kept = kept_exps[(std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u) >> (64 - kKeptExpBits)];
+    if (kept.x != x) kept = {x, std::exp(x)};
+    return kept.value;
+}
+
 // Bulk junction current and conductance, GMIN included; g0 is Is / NVt. The terms of the
 // last forward voltage are kept.
 [[gnu::always_inline]] inline void BulkJunction(double v, double is, double nvt, double g0, double gmin,
@@ -313,7 +329,7 @@ struct MosPass {
             if (v == memo.before.v) {
                 std::swap(memo.last, memo.before);
             } else {
-                const double ev = std::exp(std::clamp(v / nvt, -350.0, 300.0));
+                const double ev = KeptExp(std::clamp(v / nvt, -350.0, 300.0));
                 memo.before = memo.last;
                 memo.last = {v, is * ev / nvt, is * (ev - 1)};
             }
@@ -392,15 +408,35 @@ template <bool Simple>
 struct GradingPowerTerms {
     double value, charge;
 };
+
+// The terms last taken, by x and grading, in a small table indexed by x's bits: devices
+// in parallel, and junctions of one node, often take the same x at once (two pull-ups of
+// a gate's output share their drain junction's voltage), and a pure function of its
+// arguments gives the same terms again without the logarithm and the exponential. The
+// keys start as NaN, equal to nothing.
+struct GradingPowerEntry {
+    double x = std::numeric_limits<double>::quiet_NaN(), grading = 0;
+    GradingPowerTerms terms{};
+};
+constexpr int kGradingPowerBits = 8;
+GradingPowerEntry grading_powers[1 << kGradingPowerBits];
+
 [[gnu::noinline]] OB7_AVX2_CLONES GradingPowerTerms GradingPower(double x, double grading) {
+    const uint64_t hash = std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u;
+    GradingPowerEntry& kept = grading_powers[hash >> (64 - kGradingPowerBits)];
+    if (kept.x == x && kept.grading == grading) return kept.terms;
     const double arg = 1 - x;
     const double exponent = (1 - grading) * LogOneMinus(x);
+    GradingPowerTerms terms;
     if (std::fabs(exponent) < 0.5) {
         const double power_m1 = ExpMinusOne(exponent);
-        return {(1 + power_m1) / arg, -power_m1 / (1 - grading)};
+        terms = {(1 + power_m1) / arg, -power_m1 / (1 - grading)};
+    } else {
+        const double power = std::exp(exponent);
+        terms = {power / arg, (1 - power) / (1 - grading)};
     }
-    const double power = std::exp(exponent);
-    return {power / arg, (1 - power) / (1 - grading)};
+    kept = {x, grading, terms};
+    return terms;
 }
 
 // The depletion charge and capacitance of one bulk junction side below its knee, bottom
