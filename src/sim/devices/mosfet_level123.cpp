@@ -304,18 +304,23 @@ struct MosPass {
     return pass;
 }
 
-// Exponentials last taken, in a small table indexed by the argument's bits: junctions in
-// parallel, and junctions of one node, often take the same argument in one pass, which
-// gives the same exponential again without the call. The keys start as NaN, equal to
-// nothing.
+// The tables below of values last taken hold 256 entries each, a key's slot picked by
+// its bits (Fibonacci hashing spreads nearby doubles over the table).
+constexpr int kKeptTableBits = 8;
+[[gnu::always_inline]] inline uint64_t KeptSlot(double key) {
+    return (std::bit_cast<uint64_t>(key) * 0x9E3779B97F4A7C15u) >> (64 - kKeptTableBits);
+}
+
+// Exponentials last taken, by argument: junctions in parallel, and junctions of one node,
+// often take the same argument in one pass, which gives the same exponential again
+// without the call. The keys start as NaN, equal to nothing.
 struct KeptExpEntry {
     double x = std::numeric_limits<double>::quiet_NaN(), value = 0;
 };
-constexpr int kKeptExpBits = 8;
-KeptExpEntry kept_exps[1 << kKeptExpBits];
+KeptExpEntry kept_exps[1 << kKeptTableBits];
 
 [[gnu::always_inline]] inline double KeptExp(double x) {
-    KeptExpEntry& kept = kept_exps[(std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u) >> (64 - kKeptExpBits)];
+    KeptExpEntry& kept = kept_exps[KeptSlot(x)];
     if (kept.x != x) kept = {x, std::exp(x)};
     return kept.value;
 }
@@ -409,7 +414,7 @@ struct GradingPowerTerms {
     double value, charge;
 };
 
-// The terms last taken, by x and grading, in a small table indexed by x's bits: devices
+// The terms last taken, by x and grading, in a table like the exponentials' (KeptSlot): devices
 // in parallel, and junctions of one node, often take the same x at once (two pull-ups of
 // a gate's output share their drain junction's voltage), and a pure function of its
 // arguments gives the same terms again without the logarithm and the exponential. The
@@ -418,12 +423,10 @@ struct GradingPowerEntry {
     double x = std::numeric_limits<double>::quiet_NaN(), grading = 0;
     GradingPowerTerms terms{};
 };
-constexpr int kGradingPowerBits = 8;
-GradingPowerEntry grading_powers[1 << kGradingPowerBits];
+GradingPowerEntry grading_powers[1 << kKeptTableBits];
 
 [[gnu::noinline]] OB7_AVX2_CLONES GradingPowerTerms GradingPower(double x, double grading) {
-    const uint64_t hash = std::bit_cast<uint64_t>(x) * 0x9E3779B97F4A7C15u;
-    GradingPowerEntry& kept = grading_powers[hash >> (64 - kGradingPowerBits)];
+    GradingPowerEntry& kept = grading_powers[KeptSlot(x)];
     if (kept.x == x && kept.grading == grading) return kept.terms;
     const double arg = 1 - x;
     const double exponent = (1 - grading) * LogOneMinus(x);
