@@ -28,6 +28,30 @@ bool HasBranchOutput(const PolySource& s) { return s.form == kPolyE || s.form ==
 // starts it afresh.
 std::vector<int> Exponents;
 
+// A plain linear source (one control, offset and gain: every plain E, F, G and H) as the
+// load pass reads it: its nodes, form and coefficients copied out of the record, so a
+// pass over many such sources walks one array. Any other source keeps only `source`.
+// The copies hold because only the op-amp macro retunes coefficients during a run, and
+// its source has two controls.
+struct SourceLoad {
+    PolySource* source = nullptr;
+    bool linear = false;                     // false: the general load
+    bool has_gain = false;                   // P1 present and nonzero
+    int a = 0, b = 0;                        // the control's nodes
+    int positive = 0, negative = 0, branch = 0;
+    int form = kPolyG;
+    double offset = 0;                       // P0, or 0 when absent
+    double gain = 0;                         // P1
+    double slope = 0;                        // the derivative: P1 held in magnitude
+    double initial_condition = 0;
+};
+
+// Module state: the array follows the device list, gathered again after a set-up or a
+// change of the list.
+std::vector<SourceLoad> SourceLoads;
+bool SourceLoadsStale = true;
+uint32_t SourceLoadsChanges = 0;
+
 double HoldMagnitude(double v) {
     if (v == 0) return 0;
     const double m = std::fabs(v);
@@ -126,6 +150,7 @@ bool IsAffine(const PolySource& s) {
 }
 
 int SetupPolySources() {
+    SourceLoadsStale = true;
     for (auto* s : DevicesOf<PolySource>(kPolySourceList)) {
         if (HasBranchOutput(*s))
             if (int error = AllocVoltageBranchEntries(s->branch, s->positive, s->negative)) return error;
@@ -180,86 +205,172 @@ double AffineDerivative(size_t j, const PolySource& s) {
     Run.power_generated -= p;
 }
 
-// A linear source of one control (every plain E, F, G and H): the general load's
-// arithmetic in its order, without its walks over the controls and terms. Its stamps are
-// the same whatever the control, so it has nothing to converge.
-[[gnu::always_inline]] inline void LoadLinearSource(PolySource& s) {
-    PolyControl& c = s.controls[0];
-    bool limited = false;
-    const double x = c.value = PolyControlValue(c.a, c.b, c.initial_condition, &limited);
-    const size_t terms = s.coefficients.size();
-    const double* coefficient = s.coefficients.data();
-    double sum = terms ? coefficient[0] : 0.0;
-    if (terms > 1 && coefficient[1] != 0) sum += coefficient[1] * PolyPower(1, x);
+void GatherSourceLoads() {
+    const DeviceList& list = DeviceListTable[kPolySourceList];
+    if (!SourceLoadsStale && SourceLoadsChanges == list.changes && SourceLoads.size() == std::size_t(list.count))
+        return;
+    std::vector<SourceLoad>().swap(SourceLoads);
+    SourceLoads.reserve(std::size_t(list.count));
+    for (auto* s : DevicesOf<PolySource>(kPolySourceList)) {
+        SourceLoad l;
+        l.source = s;
+        const std::vector<double>& p = s->coefficients;
+        if (s->controls.size() == 1 && p.size() <= 2) {
+            PolyControl& c = s->controls[0];
+            l.linear = true;
+            l.a = c.a, l.b = c.b;
+            l.positive = s->positive, l.negative = s->negative, l.branch = s->branch;
+            l.form = s->form;
+            l.offset = p.empty() ? 0.0 : p[0];
+            l.has_gain = p.size() > 1 && p[1] != 0;
+            l.gain = p.size() > 1 ? p[1] : 0.0;
+            l.slope = c.derivative = p.size() > 1 ? HoldMagnitude(p[1]) : 0.0;
+            l.initial_condition = c.initial_condition;
+        }
+        SourceLoads.push_back(l);
+    }
+    SourceLoadsChanges = list.changes;
+    SourceLoadsStale = false;
+}
+
+// How a pass takes a plain linear source's control: the cases of PolyControlValue, chosen
+// once for the pass. Only a control that is not the solution's can be a large jump.
+enum class ControlRule { Solution, InitialCondition, LastAccepted, Predicted };
+
+template <ControlRule Rule>
+[[gnu::always_inline]] inline double LinearControlValue(const SourceLoad& l) {
+    const double x = Solution[l.a] - Solution[l.b];
+    if constexpr (Rule == ControlRule::Solution) return x;
+    if constexpr (Rule == ControlRule::InitialCondition) return l.initial_condition;
+    double value;
+    if constexpr (Rule == ControlRule::LastAccepted)
+        value = LastAcceptedSolution[l.a] - LastAcceptedSolution[l.b];
+    else
+        value = (1 + PredictorRatio) * (LastAcceptedSolution[l.a] - LastAcceptedSolution[l.b]) -
+                PredictorRatio * (EarlierAcceptedSolution[l.a] - EarlierAcceptedSolution[l.b]);
+    if (std::fabs(value) > 1 && std::fabs(value - x) > 0.1) {
+        const double step = std::min(std::fabs(value - x), std::max(0.1 * std::fabs(x), 0.1));
+        return x + std::copysign(step, value - x);
+    }
+    return value;
+}
+
+// The general load's arithmetic for a plain linear source, in its order; the stamps go
+// through the caller's cursor. Its stamps are the same whatever the control, so it has
+// nothing to converge.
+template <ControlRule Rule>
+[[gnu::always_inline]] inline MatrixElement** LoadLinearSource(const SourceLoad& l, MatrixElement** cursor) {
+    const double x = LinearControlValue<Rule>(l);
+    double sum = l.offset;
+    if (l.has_gain) sum += l.gain * x;
     const double ynew = HoldMagnitude(sum);
-    s.y = ynew;
-    const double d = c.derivative = terms > 1 ? HoldMagnitude(coefficient[1]) : 0.0;
+    l.source->y = ynew;
+    const double d = l.slope;
     const double rhs = ynew - d * x;
-    switch (s.form) {
-    case kPolyG: StampNext(d), StampNext(-d), StampNext(-d), StampNext(d); break;
-    case kPolyF: StampNext(d), StampNext(-d); break;
-    case kPolyE: StampNext(1), StampNext(-1), StampNext(1), StampNext(-1), StampNext(-d), StampNext(d); break;
-    case kPolyH: StampNext(1), StampNext(-1), StampNext(1), StampNext(-1), StampNext(-d); break;
+    double output_current = ynew;
+    switch (l.form) {
+    case kPolyG:
+        cursor[0]->real += d, cursor[1]->real -= d, cursor[2]->real -= d, cursor[3]->real += d;
+        cursor += 4;
+        RightHandSide[l.positive] -= rhs;
+        RightHandSide[l.negative] += rhs;
+        break;
+    case kPolyF:
+        cursor[0]->real += d, cursor[1]->real -= d;
+        cursor += 2;
+        RightHandSide[l.positive] -= rhs;
+        RightHandSide[l.negative] += rhs;
+        break;
+    case kPolyE:
+        cursor[0]->real += 1, cursor[1]->real -= 1, cursor[2]->real += 1, cursor[3]->real -= 1;
+        cursor[4]->real -= d, cursor[5]->real += d;
+        cursor += 6;
+        RightHandSide[l.branch] = rhs;
+        output_current = Solution[l.branch];
+        break;
+    case kPolyH:
+        cursor[0]->real += 1, cursor[1]->real -= 1, cursor[2]->real += 1, cursor[3]->real -= 1;
+        cursor[4]->real -= d;
+        cursor += 5;
+        RightHandSide[l.branch] = rhs;
+        output_current = Solution[l.branch];
+        break;
     default: break;
     }
-    FinishOutput(s, ynew, rhs);
+    const double p = (Solution[l.positive] - Solution[l.negative]) * output_current;
+    l.source->power = -p;
+    Run.power_generated -= p;
+    return cursor;
+}
+
+void LoadGeneralSource(PolySource* s);
+
+// One load pass over every source in list order, the plain linear ones under one rule.
+template <ControlRule Rule>
+void LoadSourcesUnder() {
+    MatrixElement** cursor = TrailCursor;
+    for (const SourceLoad& l : SourceLoads) {
+        if (l.linear) {
+            cursor = LoadLinearSource<Rule>(l, cursor);
+            continue;
+        }
+        TrailCursor = cursor;
+        LoadGeneralSource(l.source);
+        cursor = TrailCursor;
+    }
+    TrailCursor = cursor;
+}
+
+void LoadGeneralSource(PolySource* s) {
+    bool limited = false;
+    for (PolyControl& c : s->controls) c.value = PolyControlValue(c.a, c.b, c.initial_condition, &limited);
+    const bool affine = IsAffine(*s);
+    const double ynew = affine ? AffineValue(*s) : PolyTermSum(0, *s);
+
+    // An affine polynomial stamps the same whatever its
+    // controls: it has nothing to converge, and no iteration waits for it.
+    if (!affine) {
+        if (limited || InitMode == kInitPredict) {
+            ++NonConvergedCount;
+            RecordNonConvergentDevice(s, kNcPolyInput, 0);
+        } else if (HasBranchOutput(*s) ? IsNotConverged(ynew, s->y) : PolyCurrentNotConverged(ynew, s->y)) {
+            RecordNonConvergentDevice(s, kNcPolyValue, s->y);
+        }
+    }
+    s->y = ynew;
+
+    if (HasBranchOutput(*s)) {
+        StampNext(1);
+        StampNext(-1);
+        StampNext(1);
+        StampNext(-1);
+    }
+    double rhs = ynew;
+    for (size_t j = 0; j < s->controls.size(); ++j) {
+        PolyControl& c = s->controls[j];
+        const double d = c.derivative = affine ? AffineDerivative(j, *s) : PolyTermSum(static_cast<int>(j) + 1, *s);
+        rhs -= d * c.value;
+        switch (s->form) {
+        case kPolyG: StampNext(d), StampNext(-d), StampNext(-d), StampNext(d); break;
+        case kPolyF: StampNext(d), StampNext(-d); break;
+        case kPolyE: StampNext(-d), StampNext(d); break;
+        case kPolyH: StampNext(-d); break;
+        default: break;
+        }
+    }
+    FinishOutput(*s, ynew, rhs);
 }
 
 }  // namespace
 
 int LoadPolySources() {
-    static DeviceArray<PolySource> sources(kPolySourceList);
-    const std::vector<PolySource*>& records = sources.Records();
-    const std::size_t count = records.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        // A source's controls and coefficients lie in blocks of their own, away from the
-        // record: those of the source two ahead are fetched while this one loads.
-        if (i + 2 < count) {
-            __builtin_prefetch(records[i + 2]->controls.data());
-            __builtin_prefetch(records[i + 2]->coefficients.data());
-        }
-        PolySource* s = records[i];
-        if (s->controls.size() == 1 && IsAffine(*s)) {
-            LoadLinearSource(*s);
-            continue;
-        }
-        bool limited = false;
-        for (PolyControl& c : s->controls) c.value = PolyControlValue(c.a, c.b, c.initial_condition, &limited);
-        const bool affine = IsAffine(*s);
-        const double ynew = affine ? AffineValue(*s) : PolyTermSum(0, *s);
-
-        // An affine polynomial (every linear E, F, G and H) stamps the same whatever its
-        // controls: it has nothing to converge, and no iteration waits for it.
-        if (!affine) {
-            if (limited || InitMode == kInitPredict) {
-                ++NonConvergedCount;
-                RecordNonConvergentDevice(s, kNcPolyInput, 0);
-            } else if (HasBranchOutput(*s) ? IsNotConverged(ynew, s->y) : PolyCurrentNotConverged(ynew, s->y)) {
-                RecordNonConvergentDevice(s, kNcPolyValue, s->y);
-            }
-        }
-        s->y = ynew;
-
-        if (HasBranchOutput(*s)) {
-            StampNext(1);
-            StampNext(-1);
-            StampNext(1);
-            StampNext(-1);
-        }
-        double rhs = ynew;
-        for (size_t j = 0; j < s->controls.size(); ++j) {
-            PolyControl& c = s->controls[j];
-            const double d = c.derivative = affine ? AffineDerivative(j, *s) : PolyTermSum(static_cast<int>(j) + 1, *s);
-            rhs -= d * c.value;
-            switch (s->form) {
-            case kPolyG: StampNext(d), StampNext(-d), StampNext(-d), StampNext(d); break;
-            case kPolyF: StampNext(d), StampNext(-d); break;
-            case kPolyE: StampNext(-d), StampNext(d); break;
-            case kPolyH: StampNext(-d); break;
-            default: break;
-            }
-        }
-        FinishOutput(*s, ynew, rhs);
+    GatherSourceLoads();
+    // The rules of PolyControlValue, by the mode of this pass.
+    switch (InitMode) {
+    case kInitJunction: LoadSourcesUnder<ControlRule::InitialCondition>(); break;
+    case kInitTransient: LoadSourcesUnder<ControlRule::LastAccepted>(); break;
+    case kInitPredict: LoadSourcesUnder<ControlRule::Predicted>(); break;
+    default: LoadSourcesUnder<ControlRule::Solution>(); break;
     }
     return 0;
 }
