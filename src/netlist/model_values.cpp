@@ -403,10 +403,24 @@ void ReuseParse(NetlistCircuitTables& tables, ModelParams& R, int S, const Parse
     }
 }
 
-// Diodes, level 1 to 3 MOSFETs and BSIM3 MOSFETs only read their model record.
+// Diodes, bipolar transistors, JFETs, GaAsFETs, level 1 to 3 MOSFETs and BSIM3 MOSFETs
+// only read their model record outside the model and temperature passes. (An op-amp
+// macro's input pair writes into records of its own, made for each op-amp.)
 bool DevicesLeaveModelAlone(int type) {
-    return type == kModelDiode || type == kModelNmos || type == kModelPmos || type == kModelNmos8 ||
-           type == kModelPmos8;
+    switch (type) {
+    case kModelDiode:
+    case kModelNpn:
+    case kModelPnp:
+    case kModelLpnp:
+    case kModelNjf:
+    case kModelPjf:
+    case kModelGasfet:
+    case kModelNmos:
+    case kModelPmos:
+    case kModelNmos8:
+    case kModelPmos8: return true;
+    default: return false;
+    }
 }
 }  // namespace
 

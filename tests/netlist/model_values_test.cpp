@@ -121,9 +121,11 @@ TEST_F(ModelValuesTest, AkoInheritsAllButTheTemperatures) {
     EXPECT_EQ(d->akoBase, base);
     EXPECT_EQ(base->akoBase, nullptr);
     circuit.privateAnalog = true;
+    circuit.sensitivityRunning = true;  // a sensitivity run gives each device its copy
     const ModelParams* copy = FindModel(tables, -1, 1);
     EXPECT_NE(copy, d);
     EXPECT_EQ(copy->akoBase, base);
+    circuit.sensitivityRunning = false;
     circuit.privateAnalog = false;
 
     ASSERT_EQ(Add(".MODEL DA AKO:DB D"), 0);
@@ -149,9 +151,10 @@ TEST_F(ModelValuesTest, RecordsAreSharedUnlessPrivateOrDeviceToleranced) {
     EXPECT_DOUBLE_EQ(third->values[0].real, 2.0);
 }
 
-// Private analog records: diodes and MOSFETs of levels 1 to 3 and 8 only read their
-// record, so their devices share it unless a tolerance or a sensitivity run varies it per
-// device; other types (a bipolar here) still get a copy per device.
+// Private analog records: diodes, bipolars, JFETs, GaAsFETs and MOSFETs of levels 1 to 3
+// and 8 only read their record, so their devices share it unless a tolerance or a
+// sensitivity run varies it per device; other types (a level-4 MOSFET here) still get a
+// copy per device.
 TEST_F(ModelValuesTest, PrivateRecordsOfReadOnlyTypesAreShared) {
     circuit.privateAnalog = true;
     const struct {
@@ -167,7 +170,12 @@ TEST_F(ModelValuesTest, PrivateRecordsOfReadOnlyTypesAreShared) {
         {".MODEL D3 D (IS=2E-14 LOT=5%)", false, false},
         {".MODEL N2 NMOS (LEVEL=1 VTO=0.7 LOT/1=10%)", false, false},
         {".MODEL D4 D (IS=2E-14)", true, false},
-        {".MODEL Q1 NPN (BF=50)", false, false},
+        {".MODEL Q1 NPN (BF=50)", false, true},
+        {".MODEL Q2 PNP (BF=50)", false, true},
+        {".MODEL J1 NJF (VTO=-2)", false, true},
+        {".MODEL G1 GASFET (VTO=-2)", false, true},
+        {".MODEL Q3 NPN (BF=50 DEV=10%)", false, false},
+        {".MODEL N4 NMOS (LEVEL=4)", false, false},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(Add(c.text), 0) << c.text;
