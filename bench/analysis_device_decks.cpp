@@ -285,6 +285,37 @@ BenchDeck CommonEmitterChainAc(const char* name, int n) {
             AnswerCheck::kDecibels};
 }
 
+// n bipolar current references (a diode-connected NPN mirrored by one of eight times the
+// area, its current mirrored by PNPs into a load), swept over temperature from -50 to
+// 150 degrees in 0.1 degree steps: every point takes the models' and devices'
+// temperature updates before its Newton iteration.
+BenchDeck CurrentReferencesOverTemperature(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Current references over temperature " << n << "\nVCC vcc 0 5\n"
+         << ".MODEL QN NPN(IS=1e-16 BF=100 VAF=60 XTI=3 EG=1.11)\n.MODEL QP PNP(IS=1e-16 BF=50 VAF=40)\n";
+    for (int k = 1; k <= n; ++k)
+        deck << "R1" << k << " vcc a" << k << " 10k\nQ1" << k << " a" << k << " a" << k << " 0 QN\nQ2" << k << " b" << k
+             << " a" << k << " e" << k << " QN AREA=8\nR2" << k << " e" << k << " 0 1k\nQ3" << k << " b" << k << " b"
+             << k << " vcc QP\nQ4" << k << " o" << k << " b" << k << " vcc QP\nR3" << k << " o" << k << " 0 "
+             << 2 + k % 5 << "k\n";
+    deck << ".DC TEMP -50 150 0.1\n";
+    return Row(name, 'D', deck.str(), "o1", NodeName("o", n));
+}
+
+// n low-pass stages of linear controlled sources, a pulse at the head: a transconductor
+// into an RC (gain 1), a voltage follower, and a current-sensing stage that gives the
+// follower's current back as a voltage. Op-amp macro-models are built of such sources.
+BenchDeck ControlledSourceChain(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Controlled source chain " << n << "\nVIN z0 0 PULSE(0 1 10n 5n 5n 2u 4u)\n";
+    for (int k = 1; k <= n; ++k)
+        deck << "G" << k << " 0 p" << k << " z" << k - 1 << " 0 1m\nRP" << k << " p" << k << " 0 1k\nCP" << k << " p" << k
+             << " 0 " << 20 + k % 7 << "p\nE" << k << " x" << k << " 0 p" << k << " 0 1\nVS" << k << " x" << k << " y"
+             << k << " 0\nRY" << k << " y" << k << " 0 10k\nH" << k << " z" << k << " 0 VS" << k << " 10k\n";
+    deck << ".TRAN 5n 16u 0 5n\n";
+    return Row(name, 'T', deck.str(), NodeName("z", n / 10), NodeName("z", n));
+}
+
 }  // namespace
 
 std::vector<BenchDeck> DeviceKindBenchDecks() {
@@ -304,6 +335,8 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             LineChain("tline_chain_4", 4),
             Behavioural("behav_200", 200),
             BipolarFamily("dc_bjt_family"),
+            CurrentReferencesOverTemperature("dc_temp_40", 40),
+            ControlledSourceChain("ctrl_src_chain_200", 200),
             InverterChainDc("dc_cmos_chain_60", 60),
             CommonEmitterChainAc("ac_bjt_ce_50", 50)};
 }
