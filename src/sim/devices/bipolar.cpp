@@ -572,7 +572,9 @@ template <BjtBuild kBuild>
     if (!small_signal_stamps) {
         // Taken only where a test reads it.
         const auto rounding = [&](int k) { return integrated ? ChargeRoundingCurrent(StateValues[s + k]) : 0.0; };
-        if (!off_fixed) {
+        // A predicted pass's tests are read only when the iteration limit ends the solve there.
+        const bool judged = mode != kInitPredict || PredictedPassJudged;
+        if (!off_fixed && judged) {
             double hat;
             if (limited) {
                 ++NonConvergedCount;
