@@ -416,6 +416,19 @@ template <BjtBuild kBuild>
         if (flag2) limited = 1;
     }
 
+    // A transient pass takes the depletion parts of the junction charges here, before the
+    // currents: around each logarithm, exponential and root the load saves every value it
+    // holds in a register, and here it holds few. Their transit parts follow with the
+    // currents; a charge is the sum of the two, which comes out the same in either order.
+    double capbe = 0, capbc = 0;
+    if (kTran) {
+        const auto depletion_only = [](JunctionClass j) { return JunctionClass{j.grading, false, j.depletion}; };
+        JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], 0, 0, q.czbe, 0, &capbe, 0,
+                                     nullptr, depletion_only(q.be_junction));
+        JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], 0, 0, q.czbc, 0,
+                                     &capbc, 0, nullptr, depletion_only(q.bc_junction));
+    }
+
     // DC currents.
     double cbe, gbe, cben, gben, cbc, gbc, cbcn, gbcn, csub = 0, gsub = 0;
     JunctionCurrent(vbe, q.is, q.inv_nf_vt, q.be_reverse, gmin, cbe, gbe);
@@ -484,7 +497,7 @@ template <BjtBuild kBuild>
     }
 
     double geqcb = 0, gcsc = 0, geqbx = 0;
-    double capbe = 0, capbc = 0, capcs = 0, capbx = 0;
+    double capcs = 0, capbx = 0;
     bool small_signal_stamps = false;
     bool integrated = false;  // the charges' currents carry their rounding (ChargeRoundingCurrent)
     if (kTran || CapacitancesNeeded()) {
@@ -530,10 +543,15 @@ template <BjtBuild kBuild>
         } else {
             StateValues[s + 8] = 0;
         }
-        JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, q.czbe, gbe_q, &capbe,
-                                     0, nullptr, q.be_junction);
-        JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
-                                     q.czbc, gbc, &capbc, 0, nullptr, q.bc_junction);
+        if (!kTran) {
+            JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, q.czbe, gbe_q,
+                                         &capbe, 0, nullptr, q.be_junction);
+            JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
+                                         q.czbc, gbc, &capbc, 0, nullptr, q.bc_junction);
+        } else {
+            if (q.be_junction.transit) StateValues[s] += tf * cbe_q, capbe += tf * gbe_q;
+            if (q.bc_junction.transit) StateValues[s + 4] += x[kQTr] * cbc, capbc += x[kQTr] * gbc;
+        }
         if (q.has_czbx)  // XCJC below 1
             JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, q.czbx,
                                          0, &capbx, 0);
