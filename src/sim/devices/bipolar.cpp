@@ -397,10 +397,22 @@ template <BjtBuild kBuild>
         vsub = substrate_voltage(Solution);
         vbx = p * Diff(Solution, B, Cp);
         dbe = vbe - q.vbe, dbc = vbc - q.vbc, dsub = vsub - q.vsub;
+        // The voltages of the previous pass of this solve to the bit (a transistor of a part
+        // of the circuit that has settled): evaluated again, they would give its values and
+        // pass its tests, so those serve as they are. Without the external base-collector
+        // part, whose charge reads vbx, which is not kept.
+        if (kTran && mode == kInitFloat && q.evaluated_at == IterationCount - 1 && !q.has_czbx && vbe == q.vbe &&
+            vbc == q.vbc && vsub == q.vsub) {
+            q.evaluated_at = IterationCount;
+            StampBjt<kTran>(q, s, {q.vbe, q.vbc, q.vsub, vbx, q.cc, q.cb, q.csub, q.gpi, q.gmu, q.gm, q.go, q.gx,
+                                   q.geqcb, q.gcs, q.geqbx});
+            return;
+        }
         if (BypassAllowed && VoltageConverged(vbe, q.vbe) && VoltageConverged(vbc, q.vbc) &&
             VoltageConverged(vsub, q.vsub) && CurrentConverged(cshat(), q.csub) && CurrentConverged(cchat(), q.cc) &&
             CurrentConverged(cbhat(), q.cb)) {
             // Nothing moved: the kept linearisation serves again.
+            q.evaluated_at = -2;
             StampBjt<kTran>(q, s, {q.vbe, q.vbc, q.vsub, vbx, q.cc, q.cb, q.csub, q.gpi, q.gmu, q.gm, q.go, q.gx, q.geqcb,
                             q.gcs, q.geqbx});
             AddBjtPower<kBuild>(q);
@@ -612,6 +624,7 @@ template <BjtBuild kBuild>
     }
 
     StampBjt<kTran>(q, s, {vbe, vbc, vsub, vbx, cc, cb, csub, gpi, gmu, gm, go, gx, geqcb, gcs, geqbx});
+    q.evaluated_at = kTran ? IterationCount : -2;
 
     // Display currents and power.
     const double qbx_current = StateDerivatives[s + 12];
