@@ -397,10 +397,22 @@ template <BjtBuild kBuild>
         vsub = substrate_voltage(Solution);
         vbx = p * Diff(Solution, B, Cp);
         dbe = vbe - q.vbe, dbc = vbc - q.vbc, dsub = vsub - q.vsub;
+        // The voltages of the previous pass of this solve to the bit (a transistor of a part
+        // of the circuit that has settled): evaluated again, they would give its values and
+        // pass its tests, so those serve as they are. Without the external base-collector
+        // part, whose charge reads vbx, which is not kept.
+        if (kTran && mode == kInitFloat && q.evaluated_at == IterationCount - 1 && !q.has_czbx && vbe == q.vbe &&
+            vbc == q.vbc && vsub == q.vsub) {
+            q.evaluated_at = IterationCount;
+            StampBjt<kTran>(q, s, {q.vbe, q.vbc, q.vsub, vbx, q.cc, q.cb, q.csub, q.gpi, q.gmu, q.gm, q.go, q.gx,
+                                   q.geqcb, q.gcs, q.geqbx});
+            return;
+        }
         if (BypassAllowed && VoltageConverged(vbe, q.vbe) && VoltageConverged(vbc, q.vbc) &&
             VoltageConverged(vsub, q.vsub) && CurrentConverged(cshat(), q.csub) && CurrentConverged(cchat(), q.cc) &&
             CurrentConverged(cbhat(), q.cb)) {
             // Nothing moved: the kept linearisation serves again.
+            q.evaluated_at = -2;
             StampBjt<kTran>(q, s, {q.vbe, q.vbc, q.vsub, vbx, q.cc, q.cb, q.csub, q.gpi, q.gmu, q.gm, q.go, q.gx, q.geqcb,
                             q.gcs, q.geqbx});
             AddBjtPower<kBuild>(q);
@@ -414,6 +426,19 @@ template <BjtBuild kBuild>
             if (flag3) limited = 1;
         }
         if (flag2) limited = 1;
+    }
+
+    // A transient pass takes the depletion parts of the junction charges here, before the
+    // currents: around each logarithm, exponential and root the load saves every value it
+    // holds in a register, and here it holds few. Their transit parts follow with the
+    // currents; a charge is the sum of the two, which comes out the same in either order.
+    double capbe = 0, capbc = 0;
+    if (kTran) {
+        const auto depletion_only = [](JunctionClass j) { return JunctionClass{j.grading, false, j.depletion}; };
+        JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], 0, 0, q.czbe, 0, &capbe, 0,
+                                     nullptr, depletion_only(q.be_junction));
+        JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], 0, 0, q.czbc, 0,
+                                     &capbc, 0, nullptr, depletion_only(q.bc_junction));
     }
 
     // DC currents.
@@ -484,7 +509,7 @@ template <BjtBuild kBuild>
     }
 
     double geqcb = 0, gcsc = 0, geqbx = 0;
-    double capbe = 0, capbc = 0, capcs = 0, capbx = 0;
+    double capcs = 0, capbx = 0;
     bool small_signal_stamps = false;
     bool integrated = false;  // the charges' currents carry their rounding (ChargeRoundingCurrent)
     if (kTran || CapacitancesNeeded()) {
@@ -530,10 +555,15 @@ template <BjtBuild kBuild>
         } else {
             StateValues[s + 8] = 0;
         }
-        JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, q.czbe, gbe_q, &capbe,
-                                     0, nullptr, q.be_junction);
-        JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
-                                     q.czbc, gbc, &capbc, 0, nullptr, q.bc_junction);
+        if (!kTran) {
+            JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, q.czbe, gbe_q,
+                                         &capbe, 0, nullptr, q.be_junction);
+            JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
+                                         q.czbc, gbc, &capbc, 0, nullptr, q.bc_junction);
+        } else {
+            if (q.be_junction.transit) StateValues[s] += tf * cbe_q, capbe += tf * gbe_q;
+            if (q.bc_junction.transit) StateValues[s + 4] += x[kQTr] * cbc, capbc += x[kQTr] * gbc;
+        }
         if (q.has_czbx)  // XCJC below 1
             JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, q.czbx,
                                          0, &capbx, 0);
@@ -572,7 +602,9 @@ template <BjtBuild kBuild>
     if (!small_signal_stamps) {
         // Taken only where a test reads it.
         const auto rounding = [&](int k) { return integrated ? ChargeRoundingCurrent(StateValues[s + k]) : 0.0; };
-        if (!off_fixed) {
+        // A predicted pass's tests are read only when the iteration limit ends the solve there.
+        const bool judged = mode != kInitPredict || PredictedPassJudged;
+        if (!off_fixed && judged) {
             double hat;
             if (limited) {
                 ++NonConvergedCount;
@@ -592,6 +624,7 @@ template <BjtBuild kBuild>
     }
 
     StampBjt<kTran>(q, s, {vbe, vbc, vsub, vbx, cc, cb, csub, gpi, gmu, gm, go, gx, geqcb, gcs, geqbx});
+    q.evaluated_at = kTran ? IterationCount : -2;
 
     // Display currents and power.
     const double qbx_current = StateDerivatives[s + 12];

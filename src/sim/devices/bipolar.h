@@ -65,6 +65,9 @@ struct Bjt : DeviceInstance {
     bool base_resistance_varies = false, transit_time = false, fixed_transit_time = false;
     bool has_czcs = false, has_czbx = false;
     double vsub = 0, csub = 0, gsub = 0;
+    // The IterationCount of the transient pass (predicted or later) that last evaluated the
+    // transistor, or -2 after any other load.
+    int32_t evaluated_at = -2;
     int32_t ordinal = 0;
     int32_t region = 0;
     double power_dissipated = 0, power_stored = 0;
