@@ -30,14 +30,14 @@ namespace ob7 {
 
 namespace {
 
-// The stored elements and their rows column by column, gathered from the linked columns
-// once: the lists are walked element by element, the arrays in order. The walk finds the
-// elements in the cache the stamping left them in; walked again once the order is found,
-// the lists missed it at nearly every element.
+// The stored elements' rows column by column, gathered from the linked columns once: the
+// lists are walked element by element, the arrays in order. The elements themselves are
+// found again along their lists, in the same order, where they are placed
+// (PlaceStoredElements): an array of them beside the placed one cost a first factorisation
+// fresh pages (a 100x100 grid's 1114 to 1026, a 30x30 power grid's 285 to 275).
 struct StoredColumns {
     LargeVector<int> start;  // column c's entries are [start[c], start[c + 1])
     LargeVector<int> row;
-    LargeVector<MatrixElement*> element;
 
     explicit StoredColumns(const SparseMatrix* m) {
         // The matrix counts its elements: the arrays are written whole, in order.
@@ -45,24 +45,20 @@ struct StoredColumns {
         ResizeWritten(start, size_t(m->size) + 2);
         start[0] = 0;
         ResizeWritten(row, count);
-        ResizeWritten(element, count);
         size_t at = 0;
         for (int c = 1; c <= m->size; ++c) {
             start[c] = int(at);
-            for (MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol, ++at) {
+            for (const MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol, ++at) {
                 if (at == count) throw std::bad_alloc();  // never: the count is exact
                 row[at] = e->row;
-                element[at] = e;
             }
         }
         start[m->size + 1] = int(at);
         row.resize(at);
-        element.resize(at);
     }
     void Free() {
         LargeVector<int>().swap(start);
         LargeVector<int>().swap(row);
-        LargeVector<MatrixElement*>().swap(element);
     }
 };
 
@@ -235,7 +231,10 @@ class LeftLookingFactor {
             FinishLowerRows(!diagonal);
         }
         LargeVector<int>().swap(mark_);
-        if (!PlaceStoredElements()) return false;
+        // The stored rows are done with: the stored elements' places, as many, take their
+        // pages.
+        LargeVector<int>().swap(a_.row);
+        PlaceStoredElements();
         a_.Free();
         if (diagonal && !sortAtEnd_) ResizeWritten(f_.real, f_.rowOf.size());
         return true;
@@ -295,9 +294,10 @@ class LeftLookingFactor {
         const int c = colOfStep_[k];
         candidates_.Clear();
         finished_.Clear();
+        if constexpr (Numeric)
+            for (const MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) x_[e->row] = e->real;
         for (int q = a_.start[c], end = a_.start[c + 1]; q < end; ++q) {
             const int r = a_.row[q];
-            if constexpr (Numeric) x_[r] = a_.element[q]->real;
             if (stepOfRow_[r]) {
                 if (mark_[r] != k) Reach(r, k);
             } else if (mark_[r] != k) {
@@ -559,8 +559,8 @@ class LeftLookingFactor {
 
     // Lists the stored elements at their places, each column's in the order of its places,
     // and makes room for the elements of the pivots that are fill-ins (Commit takes them).
-    // False when memory runs out.
-    bool PlaceStoredElements() {
+    // Throws std::bad_alloc.
+    void PlaceStoredElements() {
         const int n = n_;
         // Every step's count is written (at the entry after its own), then summed.
         ResizeWritten(f_.storedStart, n + 2);
@@ -571,46 +571,46 @@ class LeftLookingFactor {
         ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
         AssignWritten(f_.scatter, n + 1, 0);
         // Each column's stored elements found along its places, which hold its rows' steps
-        // in order: each element is tagged at its row's step (in scatter, zero, and left
-        // zero), and a place with a tag is its element's. Sorting each column's elements by
-        // step first cost more than the walk, its branches following no pattern. A column
-        // without fill-in (a chain's, a tree's) has a stored element at every place. The
-        // columns are taken in the order they were gathered, so that the gathered arrays are
-        // read straight through.
+        // in order: each element is put at its row's step (`at`, null, and left null), and a
+        // place with an element is its element's. Sorting each column's elements by step
+        // first cost more than the walk, its branches following no pattern. A column without
+        // fill-in (a chain's, a tree's) has a stored element at every place. The columns are
+        // taken in the order they were gathered, their lists walked as then. `at` is freed
+        // for the work vector of the same size, which takes its pages next.
+        LargeVector<MatrixElement*> atStep = FilledWritten<MatrixElement*>(size_t(n) + 1, nullptr);
+        MatrixElement** const at = atStep.data();
         int* const pos = f_.storedPos.data();
         MatrixElement** const element = f_.storedElement.data();
-        int* const tag = f_.scatter.data();
-        const int* const storedRow = a_.row.data();
-        MatrixElement* const* const gathered = a_.element.data();
         const int* const rowOf = f_.rowOf.data();
+        const int* const stepOfRow = stepOfRow_.data();
         int storedPivots = 0;
         for (int c = 1; c <= n; ++c) {
             const int k = stepOfCol_[c];
             const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
-            const int first = f_.storedStart[k], qBegin = a_.start[c], qEnd = a_.start[c + 1];
-            for (int q = qBegin; q < qEnd; ++q) tag[stepOfRow_[storedRow[q]]] = q + 1;
-            storedPivots += tag[k] != 0;
-            if (qEnd - qBegin == colEnd - colBegin) {
+            const int first = f_.storedStart[k], count = a_.start[c + 1] - a_.start[c];
+            for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) at[stepOfRow[e->row]] = e;
+            storedPivots += at[k] != nullptr;
+            if (count == colEnd - colBegin) {
                 for (int p = colBegin, i = first; p < colEnd; ++p, ++i) {
                     const int step = rowOf[p];
                     pos[i] = p;
-                    element[i] = gathered[tag[step] - 1];
-                    tag[step] = 0;
+                    element[i] = at[step];
+                    at[step] = nullptr;
                 }
                 continue;
             }
-            for (int p = colBegin, i = first, end = first + (qEnd - qBegin); i < end; ++p) {
+            for (int p = colBegin, i = first, end = first + count; i < end; ++p) {
                 const int step = rowOf[p];
-                const int t = tag[step];
-                if (!t) continue;
-                tag[step] = 0;
+                MatrixElement* const e = at[step];
+                if (!e) continue;
+                at[step] = nullptr;
                 pos[i] = p;
-                element[i] = gathered[t - 1];
+                element[i] = e;
                 ++i;
             }
         }
         const int missing = n - storedPivots;
-        return missing == 0 || m_->fillIns.Reserve(missing);
+        if (missing > 0 && !m_->fillIns.Reserve(missing)) throw std::bad_alloc();
     }
 
     // The matrix's maps between external and internal indices from the steps of the
