@@ -177,7 +177,7 @@ int SetupPolySources() {
 namespace {
 
 // y and its derivatives of an affine polynomial: the sums of PolyTermSum in the same
-// order, without walking the exponent tuples (every linear E, F, G and H loads here).
+// order, without walking the exponent tuples.
 double AffineValue(const PolySource& s) {
     const size_t terms = std::min(s.coefficients.size(), s.controls.size() + 1);
     double sum = terms ? s.coefficients[0] : 0.0;
@@ -190,19 +190,25 @@ double AffineDerivative(size_t j, const PolySource& s) {
     return j + 1 < s.coefficients.size() ? HoldMagnitude(s.coefficients[j + 1]) : 0.0;
 }
 
-// The output's stamps, right-hand side and power, whatever the polynomial.
-[[gnu::always_inline]] inline void FinishOutput(PolySource& s, double ynew, double rhs) {
+// The output's right-hand side and power, whatever the polynomial: E and H set their
+// branch equation, G and F put the current between their nodes.
+[[gnu::always_inline]] inline void FinishOutputAt(PolySource& s, int positive, int negative, int branch,
+                                                  bool branch_output, double ynew, double rhs) {
     double output_current = ynew;
-    if (HasBranchOutput(s)) {
-        RightHandSide[s.branch] = rhs;
-        output_current = Solution[s.branch];
+    if (branch_output) {
+        RightHandSide[branch] = rhs;
+        output_current = Solution[branch];
     } else {
-        RightHandSide[s.positive] -= rhs;
-        RightHandSide[s.negative] += rhs;
+        RightHandSide[positive] -= rhs;
+        RightHandSide[negative] += rhs;
     }
-    const double p = (Solution[s.positive] - Solution[s.negative]) * output_current;
+    const double p = (Solution[positive] - Solution[negative]) * output_current;
     s.power = -p;
     Run.power_generated -= p;
+}
+
+[[gnu::always_inline]] inline void FinishOutput(PolySource& s, double ynew, double rhs) {
+    FinishOutputAt(s, s.positive, s.negative, s.branch, HasBranchOutput(s), ynew, rhs);
 }
 
 void GatherSourceLoads() {
@@ -233,92 +239,42 @@ void GatherSourceLoads() {
     SourceLoadsStale = false;
 }
 
-// How a pass takes a plain linear source's control: the cases of PolyControlValue, chosen
-// once for the pass. Only a control that is not the solution's can be a large jump.
-enum class ControlRule { Solution, InitialCondition, LastAccepted, Predicted };
-
-template <ControlRule Rule>
-[[gnu::always_inline]] inline double LinearControlValue(const SourceLoad& l) {
-    const double x = Solution[l.a] - Solution[l.b];
-    if constexpr (Rule == ControlRule::Solution) return x;
-    if constexpr (Rule == ControlRule::InitialCondition) return l.initial_condition;
-    double value;
-    if constexpr (Rule == ControlRule::LastAccepted)
-        value = LastAcceptedSolution[l.a] - LastAcceptedSolution[l.b];
-    else
-        value = (1 + PredictorRatio) * (LastAcceptedSolution[l.a] - LastAcceptedSolution[l.b]) -
-                PredictorRatio * (EarlierAcceptedSolution[l.a] - EarlierAcceptedSolution[l.b]);
-    if (std::fabs(value) > 1 && std::fabs(value - x) > 0.1) {
-        const double step = std::min(std::fabs(value - x), std::max(0.1 * std::fabs(x), 0.1));
-        return x + std::copysign(step, value - x);
-    }
-    return value;
-}
-
 // The general load's arithmetic for a plain linear source, in its order; the stamps go
 // through the caller's cursor. Its stamps are the same whatever the control, so it has
 // nothing to converge.
 template <ControlRule Rule>
 [[gnu::always_inline]] inline MatrixElement** LoadLinearSource(const SourceLoad& l, MatrixElement** cursor) {
-    const double x = LinearControlValue<Rule>(l);
+    bool stepped = false;  // nothing converges here, so the stepping is not recorded
+    const double x = ControlValueUnder<Rule>(l.a, l.b, l.initial_condition, &stepped);
     double sum = l.offset;
     if (l.has_gain) sum += l.gain * x;
     const double ynew = HoldMagnitude(sum);
     l.source->y = ynew;
     const double d = l.slope;
     const double rhs = ynew - d * x;
-    double output_current = ynew;
     switch (l.form) {
     case kPolyG:
         cursor[0]->real += d, cursor[1]->real -= d, cursor[2]->real -= d, cursor[3]->real += d;
         cursor += 4;
-        RightHandSide[l.positive] -= rhs;
-        RightHandSide[l.negative] += rhs;
         break;
     case kPolyF:
         cursor[0]->real += d, cursor[1]->real -= d;
         cursor += 2;
-        RightHandSide[l.positive] -= rhs;
-        RightHandSide[l.negative] += rhs;
         break;
     case kPolyE:
         cursor[0]->real += 1, cursor[1]->real -= 1, cursor[2]->real += 1, cursor[3]->real -= 1;
         cursor[4]->real -= d, cursor[5]->real += d;
         cursor += 6;
-        RightHandSide[l.branch] = rhs;
-        output_current = Solution[l.branch];
         break;
     case kPolyH:
         cursor[0]->real += 1, cursor[1]->real -= 1, cursor[2]->real += 1, cursor[3]->real -= 1;
         cursor[4]->real -= d;
         cursor += 5;
-        RightHandSide[l.branch] = rhs;
-        output_current = Solution[l.branch];
         break;
     default: break;
     }
-    const double p = (Solution[l.positive] - Solution[l.negative]) * output_current;
-    l.source->power = -p;
-    Run.power_generated -= p;
+    FinishOutputAt(*l.source, l.positive, l.negative, l.branch, l.form == kPolyE || l.form == kPolyH, ynew, rhs);
     return cursor;
-}
-
-void LoadGeneralSource(PolySource* s);
-
-// One load pass over every source in list order, the plain linear ones under one rule.
-template <ControlRule Rule>
-void LoadSourcesUnder() {
-    MatrixElement** cursor = TrailCursor;
-    for (const SourceLoad& l : SourceLoads) {
-        if (l.linear) {
-            cursor = LoadLinearSource<Rule>(l, cursor);
-            continue;
-        }
-        TrailCursor = cursor;
-        LoadGeneralSource(l.source);
-        cursor = TrailCursor;
-    }
-    TrailCursor = cursor;
 }
 
 void LoadGeneralSource(PolySource* s) {
@@ -327,8 +283,8 @@ void LoadGeneralSource(PolySource* s) {
     const bool affine = IsAffine(*s);
     const double ynew = affine ? AffineValue(*s) : PolyTermSum(0, *s);
 
-    // An affine polynomial stamps the same whatever its
-    // controls: it has nothing to converge, and no iteration waits for it.
+    // An affine polynomial stamps the same whatever its controls: it has nothing to
+    // converge, and no iteration waits for it.
     if (!affine) {
         if (limited || InitMode == kInitPredict) {
             ++NonConvergedCount;
@@ -359,6 +315,22 @@ void LoadGeneralSource(PolySource* s) {
         }
     }
     FinishOutput(*s, ynew, rhs);
+}
+
+// One load pass over every source in list order, the plain linear ones under one rule.
+template <ControlRule Rule>
+void LoadSourcesUnder() {
+    MatrixElement** cursor = TrailCursor;
+    for (const SourceLoad& l : SourceLoads) {
+        if (l.linear) {
+            cursor = LoadLinearSource<Rule>(l, cursor);
+            continue;
+        }
+        TrailCursor = cursor;
+        LoadGeneralSource(l.source);
+        cursor = TrailCursor;
+    }
+    TrailCursor = cursor;
 }
 
 }  // namespace

@@ -61,31 +61,41 @@ double PolyPower(int e, double x);
 // j = 0: y at the present controls; j >= 1: dy/dxj. Held in magnitude within
 // [1e-30, 1e30] (0 stays 0).
 double PolyTermSum(int j, const PolySource& source);
-// The value of a control for this load; sets *limited when it is not the solution's.
-// Inline: every load takes it for every control.
-inline double PolyControlValue(int a, int b, double initial_condition, bool* limited) {
+// Where a load takes a control's value from, by the initialisation mode of its pass.
+enum class ControlRule { Solution, InitialCondition, LastAccepted, Predicted };
+
+// The value of a control under one rule; sets *stepped when a large jump of a large
+// control was taken in steps (only a value that is not the solution's can be one).
+template <ControlRule Rule>
+inline double ControlValueUnder(int a, int b, double initial_condition, bool* stepped) {
     const double x = Solution[a] - Solution[b];
-    double value = x;
-    switch (InitMode) {
-    case kInitJunction: *limited = true; return initial_condition;
-    case kInitSmallSignal: *limited = true; return x;
-    case kInitTransient:
-        *limited = true;
+    if constexpr (Rule == ControlRule::Solution) return x;
+    if constexpr (Rule == ControlRule::InitialCondition) return initial_condition;
+    double value;
+    if constexpr (Rule == ControlRule::LastAccepted)
         value = LastAcceptedSolution[a] - LastAcceptedSolution[b];
-        break;
-    case kInitPredict:
+    else
         value = (1 + PredictorRatio) * (LastAcceptedSolution[a] - LastAcceptedSolution[b]) -
                 PredictorRatio * (EarlierAcceptedSolution[a] - EarlierAcceptedSolution[b]);
-        break;
-    default: break;
-    }
-    // A large jump of a large control is taken in steps.
     if (std::fabs(value) > 1 && std::fabs(value - x) > 0.1) {
         const double step = std::min(std::fabs(value - x), std::max(0.1 * std::fabs(x), 0.1));
-        *limited = true;
+        *stepped = true;
         return x + std::copysign(step, value - x);
     }
     return value;
+}
+
+// The value of a control for this load; sets *limited when it is not the solution's.
+// Inline: every load takes it for every control.
+inline double PolyControlValue(int a, int b, double initial_condition, bool* limited) {
+    const double ic = initial_condition;
+    switch (InitMode) {
+    case kInitJunction: *limited = true; return ControlValueUnder<ControlRule::InitialCondition>(a, b, ic, limited);
+    case kInitSmallSignal: *limited = true; return ControlValueUnder<ControlRule::Solution>(a, b, ic, limited);
+    case kInitTransient: *limited = true; return ControlValueUnder<ControlRule::LastAccepted>(a, b, ic, limited);
+    case kInitPredict: return ControlValueUnder<ControlRule::Predicted>(a, b, ic, limited);
+    default: return ControlValueUnder<ControlRule::Solution>(a, b, ic, limited);
+    }
 }
 
 // Whether the polynomial is affine (no term above degree 1): its stamp is then exact.
