@@ -318,6 +318,41 @@ TEST_F(DcSweepKinds, APointThatFailsFromTheLastIsSolvedFromTheStart) {
     EXPECT_NEAR(points[2].v2, 2.423798, 1e-3);
 }
 
+// Forty level-3 CMOS inverters in a chain: from the junctions' start values the second
+// iterate's gain around the chain leaves the double range. That attempt fails as a
+// singular matrix would, and source stepping solves the point (the run used to stop with
+// "Floating point 'overflow'."). ngspice 39 on the same deck: V(1), V(2) and V(40).
+TEST_F(DcSweepKinds, AnIterateBeyondTheDoubleRangeGoesToTheFallBacks) {
+    std::ostringstream deck;
+    deck << "VDD 99 0 3.3\nVIN 100 0 0\n"
+            ".MODEL NM NMOS(LEVEL=3 VTO=0.6 KP=80u GAMMA=0.4 PHI=0.7 THETA=0.1 VMAX=1.5e5 KAPPA=0.3 TOX=10n "
+            "CGSO=2e-10 CGDO=2e-10 CJ=5e-4)\n"
+            ".MODEL PM PMOS(LEVEL=3 VTO=-0.7 KP=30u GAMMA=0.45 PHI=0.7 THETA=0.1 VMAX=1.2e5 KAPPA=0.3 TOX=10n "
+            "CGSO=2e-10 CGDO=2e-10 CJ=5e-4)\n";
+    for (int k = 1; k <= 40; ++k) {
+        const int in = k == 1 ? 100 : k - 1;
+        deck << "MN" << k << " " << k << " " << in << " 0 0 NM L=0.5u W=2u AD=2p AS=2p PD=6u PS=6u\n"
+             << "MP" << k << " " << k << " " << in << " 99 99 PM L=0.5u W=5u AD=5p AS=5p PD=12u PS=12u\n";
+    }
+    deck << ".DC VIN 0 3.3 0.1\n";
+    std::ofstream(home / "sweep.cir") << "chain\n" << deck.str() << ".PRINT DC V(1) V(2) V(40)\n.END\n";
+    ASSERT_EQ(OpenDeckFile(deck_, (home / "sweep.cir").string()), 0);
+    ASSERT_EQ(deck_.RunAnalysis(2), 0) << AllReports();
+    AnalysisPlot& plot = deck_.LastRun()->plot;
+    ASSERT_EQ(plot.RunPointCount(0, 0), 34);
+    const struct {
+        int point;
+        double v1, v2, v40;
+    } expected[] = {{0, 3.3, 0, 0},          {10, 3.255583, 0, 0},  {15, 2.907335, 0, 0},
+                    {16, 0.3927148, 3.3, 3.299948}, {20, 0.08577133, 3.3, 3.3}, {33, 0, 3.3, 3.3}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.point);
+        EXPECT_NEAR(plot.RunPointValue(0, 0, e.point, kAxisY), e.v1, 2e-3);
+        EXPECT_NEAR(plot.RunPointValue(1, 0, e.point, kAxisY), e.v2, 2e-3);
+        EXPECT_NEAR(plot.RunPointValue(2, 0, e.point, kAxisY), e.v40, 2e-3);
+    }
+}
+
 // A fault in a device load ends the sweep at its point with the fault's name; the points
 // before it are kept. E1 = 1e300 V(1)^2: 1e308 at V1 = 10 kV, beyond the double range
 // (overflow) at 20 kV, where the POLY load computes it.

@@ -127,6 +127,9 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin, bool* sta
             RequestMatrixOrdering(CurrentMatrix);
             result = FactorAndSolveReal(Solution.data(), 0.0, laps);
         }
+        // A solution that still leaves the double range says no more than a singular
+        // matrix would: the fall-backs (source and GMIN stepping) get their turn.
+        if (result == 0 && (RaisedDoubleFaults() & kFactorFaults)) result = kMsgMatrixSingular;
         if (result == kMsgMatrixSingular) std::feclearexcept(kFactorFaults);  // the result says it
         if (result) return result;
 
