@@ -1702,6 +1702,9 @@ LargeVector<PlacedElement> ElementsByColumn(SparseMatrix* m) {
 
 bool PlanListedUpdates(SparseMatrix* m, int64_t updates);
 
+// The most places a matrix without fill-ins has its updates listed for (real and complex).
+constexpr int kLargestListedChain = 4096;
+
 // Chooses, for the packed layout, each step's addressing for refactoring (a dense scatter
 // vector where the updates outweigh the column, positions elsewhere) and the blocks of
 // nested columns. Done on the first refactorisation of a layout: the first factorisation
@@ -2080,8 +2083,12 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
     f.realCompared = true;
     f.realUncompared = 0;
     const int count = f.colStart[n + 1];
-    // Chains and trees, with no fill-in, are read straight from their elements.
-    if (n > kLargestListed && (f.noFillIns || updates > kListedUpdatesPerPlace * int64_t(count)))
+    // Large chains and trees, with no fill-in, are read straight from their elements: their
+    // list would stream through memory. A smaller one is listed whatever its order, as a
+    // circuit of a few hundred junctions hung on one node: its columns then take their
+    // updates without the chain-link tests and the scatter vector.
+    if (n > kLargestListed &&
+        (f.noFillIns ? count > kLargestListedChain : updates > kListedUpdatesPerPlace * int64_t(count)))
         return true;
     try {
         f.listed.assign(n + 1, 0);
@@ -2621,7 +2628,6 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     // Large chains and trees, with no fill-in, are read straight from their elements: their
     // list would stream through memory. A small one is listed, which also lets a frequency
     // sweep keep the factors of the columns that do not vary.
-    constexpr int kLargestListedChain = 4096;  // positions
     if ((f.noFillIns && f.colStart[n + 1] > kLargestListedChain) || updates > 4 * int64_t(f.colStart[n + 1]))
         return true;
     const int count = f.colStart[n + 1];
