@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "foundation/message_codes.h"
@@ -23,10 +24,27 @@ bool IsIdentChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) 
 bool IsSeparator(char ch) { return ch && std::strchr(",=()[]<>", ch) != nullptr; }
 bool IsBlank(char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; }
 
+enum class TokenKind : unsigned char { kWord, kConversion, kSkip, kGroupOpen, kGroupClose, kOpen, kClose, kLink, kOther };
+
 struct TemplateToken {
     std::string text;
     bool flag = false;  // a keyword written directly before its conversion
+    TokenKind kind = TokenKind::kOther;
 };
+
+TokenKind KindOf(const std::string& t) {
+    if (t.size() == 2 && t[0] == '%') return t[1] == '*' ? TokenKind::kSkip : TokenKind::kConversion;
+    if (IsIdentStart(t[0])) return TokenKind::kWord;
+    switch (t[0]) {
+    case '<': return TokenKind::kGroupOpen;
+    case '>': return TokenKind::kGroupClose;
+    case '[': return TokenKind::kOpen;
+    case ']': return TokenKind::kClose;
+    case ',':
+    case '=': return TokenKind::kLink;
+    default: return TokenKind::kOther;
+    }
+}
 
 // The template's tokens up to ";" or the end.
 std::vector<TemplateToken> TemplateTokens(const char* t) {
@@ -47,7 +65,24 @@ std::vector<TemplateToken> TemplateTokens(const char* t) {
             ++i;
         }
     }
+    for (TemplateToken& token : tokens) token.kind = KindOf(token.text);
     return tokens;
+}
+
+// The builders pass a handful of constant templates, once for every part: each is cut
+// into tokens once. The text is kept and compared too, so that a template that is not a
+// constant cannot be taken for another that lived at its address.
+const std::vector<TemplateToken>& CachedTemplateTokens(const char* t) {
+    struct Entry {
+        const char* address;
+        std::string text;
+        std::vector<TemplateToken> tokens;
+    };
+    static std::deque<Entry> cache;  // a deque: entries stay where they are as it grows
+    for (const Entry& e : cache)
+        if (e.address == t && e.text == t) return e.tokens;
+    cache.push_back({t, t, TemplateTokens(t)});
+    return cache.back().tokens;
 }
 
 // A number with its sign, exponent and suffix letters, or a balanced (...) or {...}
@@ -105,8 +140,6 @@ std::vector<std::string> InputTokens(const std::string& s) {
     return tokens;
 }
 
-bool IsConversion(const std::string& t) { return t.size() == 2 && t[0] == '%'; }
-
 bool SameWord(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -119,7 +152,7 @@ class TemplateMatch {
 public:
     TemplateMatch(NetlistCircuit& c, int part, const char* tmpl, const std::string& input,
                   std::initializer_list<void*> outputs)
-        : c_(c), part_(part), t_(TemplateTokens(tmpl)), in_(InputTokens(input)), out_(outputs) {}
+        : c_(c), part_(part), t_(CachedTemplateTokens(tmpl)), in_(InputTokens(input)), out_(outputs) {}
 
     int Run();
 
@@ -141,10 +174,10 @@ private:
     void SkipGroup() {
         int depth = 0;
         while (++tpos_ < t_.size()) {
-            const std::string& t = t_[tpos_].text;
-            if (IsConversion(t) && t != "%*") ++outIndex_;
-            else if (t == "[") ++depth;
-            else if (t == "]" && --depth < 0) break;
+            const TokenKind kind = t_[tpos_].kind;
+            if (kind == TokenKind::kConversion) ++outIndex_;
+            else if (kind == TokenKind::kOpen) ++depth;
+            else if (kind == TokenKind::kClose && --depth < 0) break;
         }
         --depth_;
     }
@@ -159,7 +192,7 @@ private:
 
     NetlistCircuit& c_;
     int part_;
-    std::vector<TemplateToken> t_;
+    const std::vector<TemplateToken>& t_;
     std::vector<std::string> in_;
     std::initializer_list<void*> out_;
     size_t tpos_ = 0, ipos_ = 0, outIndex_ = 0;
@@ -227,27 +260,32 @@ int TemplateMatch::Run() {
         const TemplateToken& tok = t_[tpos_];
         const std::string& t = tok.text;
         const std::string& input = in_[ipos_];
-        if (t == "<") {
+        switch (tok.kind) {
+        case TokenKind::kGroupOpen:
             insideGroup_ = true;
             savedOut_ = outIndex_;
             savedTpos_ = tpos_;
-        } else if (t == ">") {
-            insideGroup_ = false;
-        } else if (t == "[") {
+            break;
+        case TokenKind::kGroupClose: insideGroup_ = false; break;
+        case TokenKind::kOpen:
             ++depth_;
             matched_ = false;
-        } else if (t == "]") {
+            break;
+        case TokenKind::kClose:
             --depth_;
             if (matched_ && insideGroup_ && depth_ == 0) {
                 RestartGroup();
                 ++restarts_;
             }
-        } else if (t == "%*") {
+            break;
+        case TokenKind::kSkip:
             ++ipos_;
             restarts_ = 0;
-        } else if (IsConversion(t)) {
+            break;
+        case TokenKind::kConversion:
             if (Convert(t[1])) return status_;
-        } else if (t == "," || t == "=") {
+            break;
+        case TokenKind::kLink:
             if (keywordMatched_) {
                 if (input == t) {
                     valueExpected_ = true;
@@ -263,19 +301,23 @@ int TemplateMatch::Run() {
                     return Fail(11902, t.c_str(), input.c_str());
                 }
             }
-        } else if (!SameWord(t, input)) {
-            if (previous != '[') return Fail(11902, t.c_str(), input.c_str());
-            keywordMatched_ = false;
-            SkipGroup();
-        } else {
-            if (tok.flag && tpos_ + 1 < t_.size()) {
-                ++tpos_;
-                Store('d', 1);
-                if (insideGroup_) RestartGroup();
+            break;
+        default:
+            if (!SameWord(t, input)) {
+                if (previous != '[') return Fail(11902, t.c_str(), input.c_str());
+                keywordMatched_ = false;
+                SkipGroup();
+            } else {
+                if (tok.flag && tpos_ + 1 < t_.size()) {
+                    ++tpos_;
+                    Store('d', 1);
+                    if (insideGroup_) RestartGroup();
+                }
+                keywordMatched_ = true;
+                ++ipos_;
+                restarts_ = 0;
             }
-            keywordMatched_ = true;
-            ++ipos_;
-            restarts_ = 0;
+            break;
         }
         if (tpos_ < t_.size()) previous = t_[tpos_].text[0];
         ++tpos_;
@@ -287,18 +329,18 @@ int TemplateMatch::Run() {
     // What the input did not reach: the rest of a "<" group, optional items and the
     // rest of open brackets may go unmatched; anything else was required.
     for (; tpos_ < t_.size(); ++tpos_) {
-        const std::string& t = t_[tpos_].text;
-        if (t == "<") insideGroup_ = true;
+        const TokenKind kind = t_[tpos_].kind;
+        if (kind == TokenKind::kGroupOpen) insideGroup_ = true;
         if (insideGroup_) {
-            if (t == ">") insideGroup_ = false;
+            if (kind == TokenKind::kGroupClose) insideGroup_ = false;
             continue;
         }
-        if (t == "[") {
+        if (kind == TokenKind::kOpen) {
             ++depth_;
-        } else if (t == "]") {
+        } else if (kind == TokenKind::kClose) {
             if (depth_ > 0) --depth_;
         } else if (depth_ <= 0) {
-            return Fail(11900, t.c_str());
+            return Fail(11900, t_[tpos_].text.c_str());
         }
     }
     return status_;
