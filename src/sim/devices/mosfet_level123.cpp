@@ -727,11 +727,12 @@ template <int Kind, bool Predict, bool Simple>
         BulkJunction(vbs, m.IsS, m.NVt, e.source_g0, pass.gmin, e.source_exp, m.cbs, m.gbs);
         BulkJunction(vbd, m.IsD, m.NVt, e.drain_g0, pass.gmin, e.drain_exp, m.cbd, m.gbd);
         m.mode = vds >= 0 ? 1 : -1;
-        const MosVoltages v = {vgs, vgd, vbs, vbd, vds * m.mode};
+        // Each kernel takes voltages of its own: level 1's, inlined, then stay in registers.
+        const double vds_mode = vds * m.mode;
         const int level = Simple ? 1 : m.level;
-        cdrain = level == 2   ? EvaluateMos2Current(m, v)
-                 : level == 3 ? EvaluateMos3Current(m, v)
-                              : EvaluateMos1Current<Simple>(m, v);
+        if (level == 2) cdrain = EvaluateMos2Current(m, {vgs, vgd, vbs, vbd, vds_mode});
+        else if (level == 3) cdrain = EvaluateMos3Current(m, {vgs, vgd, vbs, vbd, vds_mode});
+        else cdrain = EvaluateMos1Current<Simple>(m, {vgs, vgd, vbs, vbd, vds_mode});
         m.cd = m.mode * cdrain - m.cbd;
 
         if (charges) {
