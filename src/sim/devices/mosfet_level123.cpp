@@ -425,9 +425,8 @@ struct GradingPowerEntry {
 };
 GradingPowerEntry grading_powers[1 << kKeptTableBits];
 
-[[gnu::noinline]] OB7_AVX2_CLONES GradingPowerTerms GradingPower(double x, double grading) {
-    GradingPowerEntry& kept = grading_powers[KeptSlot(x)];
-    if (kept.x == x && kept.grading == grading) return kept.terms;
+[[gnu::noinline]] OB7_AVX2_CLONES GradingPowerTerms TakeGradingPower(double x, double grading,
+                                                                    GradingPowerEntry& kept) {
     const double arg = 1 - x;
     const double exponent = (1 - grading) * LogOneMinus(x);
     GradingPowerTerms terms;
@@ -440,6 +439,13 @@ GradingPowerEntry grading_powers[1 << kKeptTableBits];
     }
     kept = {x, grading, terms};
     return terms;
+}
+// The kept terms are looked up in the load: one found takes no call, around which the
+// load would save its registers.
+[[gnu::always_inline]] inline GradingPowerTerms GradingPower(double x, double grading) {
+    GradingPowerEntry& kept = grading_powers[KeptSlot(x)];
+    if (kept.x == x && kept.grading == grading) return kept.terms;
+    return TakeGradingPower(x, grading, kept);
 }
 
 // The depletion charge and capacitance of one bulk junction side below its knee, bottom
