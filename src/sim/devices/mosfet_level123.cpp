@@ -957,10 +957,11 @@ template <int Kind, bool Predict = false>
 
 }  // namespace
 
-// An AVX2 build of the load beside the plain one: its three-operand forms save about a
-// tenth of the load's instructions. Everything the load calls on its ordinary paths is
-// inlined into it.
-OB7_AVX2_CLONES int LoadMosfets() {
+// AVX2 and AVX-512 builds of the load beside the plain one: the three-operand forms save
+// about a tenth of the load's instructions, and AVX-512's 32 vector registers keep more of
+// its values out of the stack (a level-1 NAND chain's run about 2 % faster). Everything
+// the load calls on its ordinary paths is inlined into it.
+OB7_AVX512_CLONES int LoadMosfets() {
     if (level123_count == 0) return 0;
     MosPass pass = ReadMosPass();
     const bool transient_step = !pass.op_phase && pass.transient && pass.charges && pass.bypass_capacitances &&
