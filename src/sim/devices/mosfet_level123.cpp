@@ -425,9 +425,8 @@ struct GradingPowerEntry {
 };
 GradingPowerEntry grading_powers[1 << kKeptTableBits];
 
-[[gnu::noinline]] OB7_AVX2_CLONES GradingPowerTerms GradingPower(double x, double grading) {
-    GradingPowerEntry& kept = grading_powers[KeptSlot(x)];
-    if (kept.x == x && kept.grading == grading) return kept.terms;
+[[gnu::noinline]] OB7_AVX2_CLONES GradingPowerTerms TakeGradingPower(double x, double grading,
+                                                                    GradingPowerEntry& kept) {
     const double arg = 1 - x;
     const double exponent = (1 - grading) * LogOneMinus(x);
     GradingPowerTerms terms;
@@ -440,6 +439,13 @@ GradingPowerEntry grading_powers[1 << kKeptTableBits];
     }
     kept = {x, grading, terms};
     return terms;
+}
+// The kept terms are looked up in the load: one found takes no call, around which the
+// load would save its registers.
+[[gnu::always_inline]] inline GradingPowerTerms GradingPower(double x, double grading) {
+    GradingPowerEntry& kept = grading_powers[KeptSlot(x)];
+    if (kept.x == x && kept.grading == grading) return kept.terms;
+    return TakeGradingPower(x, grading, kept);
 }
 
 // The depletion charge and capacitance of one bulk junction side below its knee, bottom
@@ -474,12 +480,12 @@ GradingPowerEntry grading_powers[1 << kKeptTableBits];
     return {v, pb * (cj * charge + cjsw * charge_sw), cj * value + cjsw * value_sw};
 }
 
-// Charge and capacitance of one bulk junction (bottom and sidewall), the depletion terms
-// of the last two voltages below dep_cap kept.
-[[gnu::always_inline]] inline void JunctionSideCharge(double v, double cj, double cjsw, bool charged, double f2, double f3,
-                                                      double f4, const Mos123JunctionCharges& j, double pb, double mj,
-                                                      double mjsw, double tt, double i, double g, JunctionMemo& memo,
-                                                      double& q, double& cap) {
+// The depletion charge and capacitance of one bulk junction (bottom and sidewall), the
+// terms of the last two voltages below dep_cap kept; zeros for a side without capacitance.
+[[gnu::always_inline]] inline void JunctionSideDepletion(double v, double cj, double cjsw, bool charged, double f2,
+                                                         double f3, double f4, const Mos123JunctionCharges& j, double pb,
+                                                         double mj, double mjsw, JunctionMemo& memo, double& q,
+                                                         double& cap) {
     if (!charged) {
         q = cap = 0;
         return;
@@ -499,6 +505,13 @@ GradingPowerEntry grading_powers[1 << kKeptTableBits];
         q = memo.last.q;
         cap = memo.last.cap;
     }
+}
+
+// The transit-time terms added to a side's depletion charge and capacitance: tt times the
+// junction's current and conductance.
+[[gnu::always_inline]] inline void AddJunctionTransit(bool charged, double tt, double i, double g, double& q,
+                                                      double& cap) {
+    if (!charged) return;
     q += tt * i;
     cap += tt * g;
 }
@@ -724,25 +737,38 @@ template <int Kind, bool Predict, bool Simple>
         }
     } else {
         vbd = vbs - vds, vgd = vgs - vds, vgb = vgs - vbs;
+        // The depletion parts of the junction charges come first: around the call of a
+        // power not kept the load saves every value it holds in a register, and here it
+        // holds few (in the AVX-512 build, a level-2 ring's run and a NAND chain's about
+        // 2 % faster). Their transit-time parts follow the junction currents; a charge is
+        // the depletion part plus the transit part either way.
+        const bool junction_depletion = charges && junction_charges;
+        if (junction_depletion) {
+            const double* x = ModelReals(*m.model);
+            const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw];
+            Mos123JunctionCharges& j = *Level123(m).j123;
+            JunctionSideDepletion(vbd, m.Cbd, m.Cbdsw, j.drain_charged, j.f2d, j.f3d, j.f4d, j, pb, mj, mjsw,
+                                  j.drain_power, sv[s + 12], m.capbd);
+            JunctionSideDepletion(vbs, m.Cbs, m.Cbssw, j.source_charged, j.f2s, j.f3s, j.f4s, j, pb, mj, mjsw,
+                                  j.source_power, sv[s + 16], m.capbs);
+        }
         BulkJunction(vbs, m.IsS, m.NVt, e.source_g0, pass.gmin, e.source_exp, m.cbs, m.gbs);
         BulkJunction(vbd, m.IsD, m.NVt, e.drain_g0, pass.gmin, e.drain_exp, m.cbd, m.gbd);
         m.mode = vds >= 0 ? 1 : -1;
-        const MosVoltages v = {vgs, vgd, vbs, vbd, vds * m.mode};
+        // Each kernel takes voltages of its own: level 1's, inlined, then stay in registers.
+        const double vds_mode = vds * m.mode;
         const int level = Simple ? 1 : m.level;
-        cdrain = level == 2   ? EvaluateMos2Current(m, v)
-                 : level == 3 ? EvaluateMos3Current(m, v)
-                              : EvaluateMos1Current<Simple>(m, v);
+        if (level == 2) cdrain = EvaluateMos2Current(m, {vgs, vgd, vbs, vbd, vds_mode});
+        else if (level == 3) cdrain = EvaluateMos3Current(m, {vgs, vgd, vbs, vbd, vds_mode});
+        else cdrain = EvaluateMos1Current<Simple>(m, {vgs, vgd, vbs, vbd, vds_mode});
         m.cd = m.mode * cdrain - m.cbd;
 
         if (charges) {
-            if (junction_charges) {
-                const double* x = ModelReals(*m.model);
-                const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw], tt = x[kMosTt];
-                Mos123JunctionCharges& j = *Level123(m).j123;
-                JunctionSideCharge(vbd, m.Cbd, m.Cbdsw, j.drain_charged, j.f2d, j.f3d, j.f4d, j, pb, mj, mjsw, tt,
-                                   m.cbd, m.gbd, j.drain_power, sv[s + 12], m.capbd);
-                JunctionSideCharge(vbs, m.Cbs, m.Cbssw, j.source_charged, j.f2s, j.f3s, j.f4s, j, pb, mj, mjsw, tt,
-                                   m.cbs, m.gbs, j.source_power, sv[s + 16], m.capbs);
+            if (junction_depletion) {
+                const double tt = ModelReals(*m.model)[kMosTt];
+                const Mos123JunctionCharges& j = *Level123(m).j123;
+                AddJunctionTransit(j.drain_charged, tt, m.cbd, m.gbd, sv[s + 12], m.capbd);
+                AddJunctionTransit(j.source_charged, tt, m.cbs, m.gbs, sv[s + 16], m.capbs);
             } else if (!kFixed || !m.junction_states_zero) {
                 // Without junction capacitances these stay zeros until the next
                 // temperature update: a transient step writes them once.
@@ -950,10 +976,11 @@ template <int Kind, bool Predict = false>
 
 }  // namespace
 
-// An AVX2 build of the load beside the plain one: its three-operand forms save about a
-// tenth of the load's instructions. Everything the load calls on its ordinary paths is
-// inlined into it.
-OB7_AVX2_CLONES int LoadMosfets() {
+// AVX2 and AVX-512 builds of the load beside the plain one: the three-operand forms save
+// about a tenth of the load's instructions, and AVX-512's 32 vector registers keep more of
+// its values out of the stack (a level-1 NAND chain's run about 2 % faster). Everything
+// the load calls on its ordinary paths is inlined into it.
+OB7_AVX512_CLONES int LoadMosfets() {
     if (level123_count == 0) return 0;
     MosPass pass = ReadMosPass();
     const bool transient_step = !pass.op_phase && pass.transient && pass.charges && pass.bypass_capacitances &&
