@@ -791,7 +791,7 @@ int AddBjtNoiseSources(double f) {
         AddNoiseSource(q->emitter_i, q->emitter, std::sqrt(q->ge) * t);
         AddNoiseSource(q->emitter_i, q->collector_i, std::sqrt(kNoiseTwoQ * std::fabs(q->cc)));
         const double ib = std::fabs(q->cb);
-        AddShotFlickerNoise(q->emitter_i, q->base_i, kNoiseTwoQ * ib, x[kQKf], std::pow(ib, x[kQAf]), f, 1.0);
+        AddShotFlickerNoise(q->emitter_i, q->base_i, kNoiseTwoQ * ib, x[kQKf], FlickerPower(ib, x[kQAf]), f, 1.0);
     }
     return 0;
 }

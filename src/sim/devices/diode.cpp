@@ -420,7 +420,7 @@ int AddDiodeNoiseSources(double f) {
         const double* x = ModelReals(*d->model);
         const double t = std::sqrt(4 * kNoiseBoltzmann * (x[kDDeviceTemp] + kZeroCelsius));
         const double id = std::fabs(d->cd);
-        AddShotFlickerNoise(d->internal_anode, d->cathode, kNoiseTwoQ * id, x[kDKf], std::pow(id, x[kDAf]), f, 1.0);
+        AddShotFlickerNoise(d->internal_anode, d->cathode, kNoiseTwoQ * id, x[kDKf], FlickerPower(id, x[kDAf]), f, 1.0);
         const double rs = x[kDRs];
         AddNoiseSource(d->anode, d->internal_anode, rs != 0 ? std::sqrt(d->area / rs) * t : 0.0);
     }

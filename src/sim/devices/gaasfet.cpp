@@ -458,7 +458,7 @@ int AddGaasfetNoiseSources(double frequency) {
         AddNoiseSource(g->source_i, g->source, std::sqrt(x[kGRs] * g->area) * thermal);
         const double id = std::fabs(g->cd + g->cgd);
         AddNoiseSource(g->drain_i, g->source_i,
-                       std::sqrt(x[kGKf] * std::pow(id, x[kGAf]) / frequency +
+                       std::sqrt(x[kGKf] * FlickerPower(id, x[kGAf]) / frequency +
                                  8.0 / 3.0 * kNoiseBoltzmann * t * std::fabs(g->gm)));
     }
     return 0;

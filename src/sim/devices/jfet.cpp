@@ -377,7 +377,7 @@ int AddJfetNoiseSources(double frequency) {
         AddNoiseSource(j->source_i, j->source, std::sqrt(x[kJRs] * j->area) * thermal);
         const double id = std::fabs(j->cd + j->cgd);  // the channel current
         AddNoiseSource(j->drain_i, j->source_i,
-                       std::sqrt(x[kJKf] * std::pow(id, x[kJAf]) / frequency +
+                       std::sqrt(x[kJKf] * FlickerPower(id, x[kJAf]) / frequency +
                                  8.0 / 3.0 * kNoiseBoltzmann * t * std::fabs(j->gm)));
     }
     return 0;

@@ -1108,7 +1108,7 @@ int AddMosfetNoiseSources(double f) {
         }
         const double af = x[kMosAf], id = std::fabs(m->cd);
         const double area = nlev == 0 ? m->Leff * m->Leff : m->Weff * m->Leff;
-        const double flicker_x = nlev <= 1 ? std::pow(id, af) : m->gm * m->gm;
+        const double flicker_x = nlev <= 1 ? FlickerPower(id, af) : m->gm * m->gm;
         const double exponent = nlev <= 1 ? 1.0 : af;
         const double cox = x[kMosTox];
         const double coefficient = cox > 0 && area > 0 ? x[kMosKf] / (cox * area) : 0.0;

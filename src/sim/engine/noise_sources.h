@@ -9,6 +9,7 @@
 // sqrt(sum |Z(a) - Z(b)|^2 density^2).
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstddef>
 #include <utility>
@@ -67,6 +68,9 @@ inline void AddNoiseSource(int a, int b, double density) {
     if (static_cast<size_t>(t.used) == t.room.size()) SizeNoiseRoom(std::max<size_t>(16, 2 * t.room.size()));
     t.room[static_cast<size_t>(t.used++)] = {a > 0 ? a : 0, b > 0 ? b : 0, density};
 }
+// A flicker term's current raised to its exponent: the exponent is 1 in nearly every
+// model, and pow is the dearest step of a device's noise at each frequency.
+inline double FlickerPower(double current, double af) { return af == 1.0 ? current : std::pow(current, af); }
 // A source of density sqrt(s0 + kf x / f^ef) (ef exactly 1: kf x / f).
 void AddShotFlickerNoise(int a, int b, double s0, double kf, double x, double f, double ef);
 // Room for `count` more sources at once, for a kind that adds many in one loop: the next
