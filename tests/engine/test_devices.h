@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "sim/engine/device_lists.h"
@@ -148,7 +149,10 @@ struct Probe : DeviceInstance {
         bool gmin_stepping;
         double v_after_first_solve = NAN;
     };
-    std::vector<Call> calls;
+    // Kept outside the record: the operating-point fall-backs copy the device records
+    // back to their last good point, and a log inside would go back with them.
+    std::unique_ptr<std::vector<Call>> log = std::make_unique<std::vector<Call>>();
+    std::vector<Call>& calls = *log;
 };
 inline int SetupProbes() {
     for (auto* p : DevicesOf<Probe>(kTableSourceList))

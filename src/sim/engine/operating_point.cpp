@@ -59,13 +59,21 @@ bool DivergedAndDropped(int result) { return result == kMsgMatrixSingular || Dro
 int RaiseSources(void* poll_window, int iteration_limit, bool from_solved_point) {
     double multiplier = kFirstRaisingMultiplier;
     double good_factor = SourceFactor;
+    // The last good point: its node voltages and its devices' records and charges, since
+    // the junction voltages a failed attempt left are what the next one's limiting would
+    // step from.
     BackupSolution = Solution;
+    DeviceRecordImage good_records;
+    KeepDeviceRecords(good_records);
+    std::vector<double> good_charges = StateValues;
     int attempts = 0;
     bool retreat = IterationLimitReached != 0;
     for (;;) {
         if (!retreat) {
             good_factor = SourceFactor;
             BackupSolution = Solution;
+            KeepDeviceRecords(good_records);
+            good_charges = StateValues;
             SourceFactor = std::fmin(SourceFactor * multiplier, 1.0);
             InitMode = kInitFix;
             ShowPercentPrompt("Raising sources to %g%%.", SourceFactor);
@@ -92,6 +100,8 @@ int RaiseSources(void* poll_window, int iteration_limit, bool from_solved_point)
         SourceFactor = good_factor;
         Solution = BackupSolution;
         PreviousIterate = BackupSolution;
+        RestoreDeviceRecords(good_records);
+        StateValues = good_charges;
         if (!(multiplier > kSmallestMultiplier)) return kMsgIterationLimit;
         IterationLimitReached = 0;
         attempts = 0;
