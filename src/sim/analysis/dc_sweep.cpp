@@ -100,8 +100,10 @@ int RebuildEngineState() {
 // A point that neither the last point's solution nor source stepping reaches is solved
 // as an operating point of its own: from the start state, with the operating point's
 // iteration limit and fall-backs. The sweep's history (the accepted solutions the next
-// point extrapolates from, the steps) is the last point's again afterwards.
-int SolvePointFromStart(bool gmin_stepping) {
+// point extrapolates from, the steps) is the last point's again afterwards. The points
+// of one sweep are alike: the fall-back that solved the last such point goes first
+// (`order`, updated here), since each failed one costs thousands of iterations.
+int SolvePointFromStart(bool gmin_stepping, FallBackOrder& order) {
     const std::vector<double> last = LastAcceptedSolution, earlier = EarlierAcceptedSolution;
     double steps[kMaxGearOrder + 1];
     std::copy(StepHistory, StepHistory + kMaxGearOrder + 1, steps);
@@ -112,7 +114,10 @@ int SolvePointFromStart(bool gmin_stepping) {
         // As an operating point: Newton takes no point before its third iteration (a
         // sweep's point, near the last, may converge on its first).
         AnalysisSubMode = kSubModeOperatingPoint;
-        result = SolveOperatingPoint(nullptr, gmin_stepping, PrepareTransientState);
+        OperatingPointWay way = OperatingPointWay::kFailed;
+        result = SolveOperatingPoint(nullptr, gmin_stepping, PrepareTransientState, order, &way);
+        if (way == OperatingPointWay::kGminStepping) order = FallBackOrder::kGminFirst;
+        if (way == OperatingPointWay::kSourceStepping) order = FallBackOrder::kSourcesFirst;
         AnalysisSubMode = kSubModeDcSweep;
     }
     LastAcceptedSolution = last;
@@ -291,6 +296,7 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
     StartSweepValue(v2);
     bool aborted = false;
     int solved_points = 0, failed_points = 0;
+    FallBackOrder from_start_order = FallBackOrder::kSourcesFirst;
     do {
         if (v2.method != SweepMethod::None) {
             const double previous_value = v2.value;
@@ -349,7 +355,7 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
                 InitMode = kInitJunction;
                 point = SourceStepping(nullptr, Options.itl2);
             }
-            if (point == kMsgIterationLimit) point = SolvePointFromStart(settings.gmin_stepping);
+            if (point == kMsgIterationLimit) point = SolvePointFromStart(settings.gmin_stepping, from_start_order);
             if (point == kMsgStopped) {
                 aborted = true;
                 break;

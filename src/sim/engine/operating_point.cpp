@@ -243,7 +243,9 @@ int GminSteppingSolve(void* poll_window, int (*prepare)()) {
     return result;
 }
 
-int SolveOperatingPoint(void* poll_window, bool gmin_stepping, int (*prepare)()) {
+int SolveOperatingPoint(void* poll_window, bool gmin_stepping, int (*prepare)(), FallBackOrder order,
+                        OperatingPointWay* way) {
+    OperatingPointWay solved_by = OperatingPointWay::kNewton;
     int result = Solve(poll_window, Options.itl1, Options.gmin);
     // Iterates that ran away until the arithmetic overflowed failed as those out of
     // iterations do, and the fall-backs take over (a long chain's gain takes them there).
@@ -251,16 +253,34 @@ int SolveOperatingPoint(void* poll_window, bool gmin_stepping, int (*prepare)())
         result = kMsgIterationLimit;
         IterationLimitReached = 1;
     }
-    if (NeedsFallBack(result)) {
-        if (prepare && (result = prepare()) != 0) return result;
+    auto source_stepping = [&] {
+        if (!NeedsFallBack(result)) return;
+        if (prepare && (result = prepare()) != 0) return;
         InitMode = kInitJunction;
         result = SourceStepping(poll_window, Options.itl1);
         // Raised sources that ran away overflowed as well: GMIN stepping comes next.
         if (DroppedFloatingPointFault(result)) result = kMsgIterationLimit;
+        solved_by = OperatingPointWay::kSourceStepping;
+    };
+    auto gmin_stepping_solve = [&] {
+        if (!NeedsFallBack(result) || !gmin_stepping) return;
+        result = GminSteppingSolve(poll_window, prepare);
+        solved_by = OperatingPointWay::kGminStepping;
+    };
+    if (order == FallBackOrder::kSourcesFirst) {
+        source_stepping();
+        gmin_stepping_solve();
+    } else {
+        const int newton_ran_out = IterationLimitReached;
+        gmin_stepping_solve();
+        // Source stepping lowers the sources first when Newton at full sources ran out of
+        // iterations, as it would have right after it.
+        if (NeedsFallBack(result)) IterationLimitReached = newton_ran_out;
+        source_stepping();
     }
-    if (NeedsFallBack(result) && gmin_stepping) result = GminSteppingSolve(poll_window, prepare);
     // From here on a device preparation keeps the modes this solution gave the MOSFETs.
     if (result == 0) OperatingPointSolved = 1;
+    if (way) *way = result == 0 ? solved_by : OperatingPointWay::kFailed;
     return result;
 }
 

@@ -29,6 +29,11 @@ int GminSteppingSolve(void* poll_window, int (*prepare)());
 // The operating point with its fall-backs in their order: Newton (ITL1, GMIN); on
 // 14190 or 15051 source stepping (ITL1); on 14190 or 15051 again, when `gmin_stepping`
 // (the preference) is on, GMIN stepping. `prepare` as above, also before source stepping.
-int SolveOperatingPoint(void* poll_window, bool gmin_stepping, int (*prepare)());
+// `order` kGminFirst tries GMIN stepping before source stepping (a DC sweep whose last
+// hard point GMIN stepping solved); `way`, when given, says which attempt solved it.
+enum class FallBackOrder { kSourcesFirst, kGminFirst };
+enum class OperatingPointWay { kNewton, kSourceStepping, kGminStepping, kFailed };
+int SolveOperatingPoint(void* poll_window, bool gmin_stepping, int (*prepare)(),
+                        FallBackOrder order = FallBackOrder::kSourcesFirst, OperatingPointWay* way = nullptr);
 
 }  // namespace ob7
