@@ -239,13 +239,23 @@ bool IsOperandOpcode(int opcode) {
     }
 }
 
+namespace {
+
+// A folded constant's label, which only names the token: the texts of long folded chains
+// are cut at 511 characters.
+void CutLabel(std::string& label) {
+    constexpr size_t kLongestLabel = 511;
+    if (label.size() > kLongestLabel) label.resize(kLongestLabel);
+}
+
+}  // namespace
+
 void FoldConstants(CompiledExpression* e) {
     // One pass with the folds made at the tail of the output: a fold result can only
     // combine with what follows it, so this reaches what repeated passes would.
     std::vector<ExpressionToken>& in = e->tokens;
     std::vector<ExpressionToken> out;
     out.reserve(in.size());
-    char text[512];
     for (ExpressionToken& token : in) {
         out.push_back(std::move(token));
         while (true) {
@@ -260,10 +270,10 @@ void FoldConstants(CompiledExpression* e) {
                     else if (op == 75) v = Log10Floored(x);  // as the evaluator: no log|x|
                     else if (op == 77) v = std::sqrt(std::fabs(x));
                     else v = -x;
-                    if (op == kOpUnaryMinus) std::snprintf(text, sizeof text, "-%s", c.text.c_str());
-                    else std::snprintf(text, sizeof text, "%s(%s)", OperatorNameByOpcode(op), c.text.c_str());
+                    c.text = op == kOpUnaryMinus ? "-" + c.text
+                                                 : std::string(OperatorNameByOpcode(op)) + "(" + c.text + ")";
+                    CutLabel(c.text);
                     c.value.number = v;
-                    c.text = text;
                     out.pop_back();
                     continue;
                 }
@@ -284,11 +294,12 @@ void FoldConstants(CompiledExpression* e) {
                     case 102: v = x + y; break;
                     default: v = x - y; break;
                     }
-                    // Texts of long folded chains are cut; they only label the token.
-                    std::snprintf(text, sizeof text, "(%s%s%s)", a.text.c_str(), out[n - 1].text.c_str(),
-                                  out[n - 2].text.c_str());
+                    a.text.insert(0, 1, '(');
+                    a.text += out[n - 1].text;
+                    a.text += out[n - 2].text;
+                    a.text += ')';
+                    CutLabel(a.text);
                     a.value.number = v;
-                    a.text = text;
                     out.resize(n - 2);
                     continue;
                 }

@@ -7,6 +7,7 @@
 #include "expression/compiler.h"
 #include "expression/expression.h"
 #include "expression/expression_context.h"
+#include "expression/plain_arithmetic.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "foundation/numbers.h"
@@ -74,6 +75,10 @@ int CompileAnalysisExpressionPlain(CompiledExpression* e, std::string_view text,
 
 int EvaluateNumericText(const char* text, int analysis_mask, int kind_flags, double* value,
                         int* depends_on_variables) {
+    if (kind_flags == kKindFlagsAnalog && text && EvaluatePlainArithmetic(text, value)) {
+        if (depends_on_variables) *depends_on_variables = 0;
+        return 0;
+    }
     CompiledExpression e;
     InitCompiledExpression(&e);
     ExpressionCompiler c;

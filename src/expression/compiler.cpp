@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,16 @@
 namespace ob7 {
 
 namespace {
+
+// A number without a suffix, as strtod reads it (both round correctly); from_chars is the
+// faster, and strtod still reads what it leaves (a value beyond the double range).
+double PlainNumber(const std::string& number) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc() && end == number.data() + number.size()) return value;
+    return std::strtod(number.c_str(), nullptr);
+}
+
 
 constexpr int kMaxContexts = 20;  // open functions, the top level included
 constexpr int kPoolLevels = 4;    // compilations that may nest (sub-expressions)
@@ -430,7 +441,7 @@ int Parser::ScanNumber() {
     pos_ = p;
     if (bad) return CompileError(c_, 10404, start, number.c_str(), Source());
     int unreadable = 0;
-    double value = suffix ? ParseNumber(number.c_str(), &unreadable) : std::strtod(number.c_str(), nullptr);
+    double value = suffix ? ParseNumber(number.c_str(), &unreadable) : PlainNumber(number);
     // Hundreds of digits overflow the double without any exponent.
     if (unreadable || !std::isfinite(value)) return CompileError(c_, 10404, start, number.c_str(), Source());
     std::string label = src_.substr(start, number.size());

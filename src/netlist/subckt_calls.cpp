@@ -9,6 +9,7 @@
 #include "libraries/attribute_ids.h"
 #include "expression/compiler.h"
 #include "expression/expression.h"
+#include "expression/plain_arithmetic.h"
 #include "foundation/paths.h"
 #include "libraries/component_types.h"
 #include "netlist/library_index.h"
@@ -74,7 +75,8 @@ int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, in
         std::string substituted;
         if (SubstituteDefines(c.tables, substituted, c.parts[part].scope, value, true)) return kMsgReported;
         value = substituted;
-        if (section == 'P' && !IsPlainNumber(value)) {
+        double folded = 0;
+        if (section == 'P' && !IsPlainNumber(value) && !EvaluatePlainArithmetic(value, &folded)) {
             CompiledExpression e;
             InitCompiledExpression(&e);
             ExpressionCompiler compiler;

@@ -11,6 +11,7 @@
 #include "expression/derivative.h"
 #include "expression/expression_context.h"
 #include "expression/operator_table.h"
+#include "expression/plain_arithmetic.h"
 #include "libraries/component_types.h"
 #include "netlist/compiler/compiler_internal.h"
 #include "netlist/define_table.h"
@@ -198,6 +199,7 @@ void SetExpressionText(CompiledExpression* e, const std::string& text) {
 }
 
 bool FoldConstantText(const std::string& text, double* value) {
+    if (EvaluatePlainArithmetic(text, value)) return true;
     CompiledExpression e;
     InitCompiledExpression(&e);
     ExpressionCompiler c;
