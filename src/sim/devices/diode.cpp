@@ -279,9 +279,9 @@ DiodePass PresentDiodePass() {
 
     bool small_signal_only = false;
     if (pass.charges) {
-        double capacitance = 0;
-        JunctionChargeAndCapacitance(x, kDFc, kDDepletion0, s, vd, x[kDVj], x[kDM], x[kDTt], cd, x[kDCjo] * d.area,
-                                     gd, &capacitance, 0);
+        const auto [charge, capacitance] = JunctionChargeOf<false>(x, kDFc, kDDepletion0, vd, x[kDVj], x[kDM], x[kDTt],
+                                                                   cd, x[kDCjo] * d.area, gd, nullptr, JunctionClass{});
+        StateValues[s] = charge;
         if (!pass.tran_op_with_ic) {
             d.capacitance = capacitance;
             small_signal_only = init_mode == kInitSmallSignal;
