@@ -124,6 +124,8 @@ struct DiodeTerms {
     double area;
     int level;     // a level that truncates to neither 1 nor 2 is taken as 2
     bool leakage;  // level 1 with a leakage resistance RL
+    bool breakdown;  // BV != 0
+    bool series;     // a series conductance (entries of its own)
     JunctionClass junction;
     double gspr, bv, vt, nvt, vcrit, csat, ibv;
     double cj0, tt, vj, m;
@@ -136,7 +138,9 @@ void DeriveDiodeTerms(DiodeTerms& t, const double* x, double area) {
     t.level = static_cast<int>(x[kDLevel]) == 1 ? 1 : 2;
     t.leakage = t.level != 2 && x[kDRl] > 0;
     t.gspr = x[kDRs] != 0 ? area / x[kDRs] : 0.0;
+    t.series = t.gspr != 0;
     t.bv = x[kDBv];
+    t.breakdown = t.bv != 0;
     t.vt = x[kDVt];
     t.nvt = x[kDN] * t.vt;
     t.vcrit = x[kDVcrit];
@@ -154,7 +158,7 @@ void DeriveDiodeTerms(DiodeTerms& t, const double* x, double area) {
 [[gnu::always_inline]] inline void LimitDiodeVoltage(const Diode& d, const DiodeTerms& t, double& vd, int& limited) {
     const double* x = t.x;
     const double vt = t.vt, nvt = t.nvt, bv = t.bv;
-    if (bv == 0 || vd >= std::min(10 * nvt - bv, 0.0)) {
+    if (!t.breakdown || vd >= std::min(10 * nvt - bv, 0.0)) {
         LimitJunctionVoltageInPlace(vd, limited, d.vd, nvt, t.vcrit);
         const double isr = x[kDIsr] * t.area;
         if (t.level == 2 && isr > 0) {
@@ -189,7 +193,7 @@ void DeriveDiodeTerms(DiodeTerms& t, const double* x, double area) {
             const double e = LimitedExp(vd / nvt);
             cd = csat * (e - 1) + gmin * vd;
             gd = csat * e / nvt + gmin;
-        } else if (bv == 0 || vd >= -bv) {
+        } else if (!t.breakdown || vd >= -bv) {
             gd = gmin - csat / vd;
             cd = gd * vd;
         } else {
@@ -221,7 +225,7 @@ void DeriveDiodeTerms(DiodeTerms& t, const double* x, double area) {
         gd += isr * e2 / nrvt * kg - kg * (m / vj) * w / (w * w + 0.005) * cr;
         cd += cr * kg;
     }
-    if (bv != 0) {
+    if (t.breakdown) {
         const double nbvt = x[kDNbv] * vt;
         const double b = ibv * LimitedExp(-(bv + vd) / nbvt);
         gd += b / nbvt;
@@ -238,12 +242,14 @@ void DeriveDiodeTerms(DiodeTerms& t, const double* x, double area) {
     gd += gmin;
 }
 
-[[gnu::always_inline]] inline void StampDiode(const Diode& d, double vd, double cd, double gd, double gspr) {
+// Through the pass's cursor, kept in a register, not in memory.
+[[gnu::always_inline]] inline void StampDiode(const Diode& d, const DiodeTerms& t, double vd, double cd, double gd,
+                                              MatrixElement**& cursor) {
     const double ceq = AwayFromZero(cd - gd * vd);
     RightHandSide[d.cathode] += ceq;
     RightHandSide[d.internal_anode] -= ceq;
-    if (gspr != 0) StampConductance(gspr);
-    StampConductance(gd);
+    if (t.series) cursor = StampConductanceAt(cursor, t.gspr);
+    cursor = StampConductanceAt(cursor, gd);
 }
 
 // A bypassed load keeps the powers of the load that evaluated the junction.
@@ -289,7 +295,8 @@ DiodePass PresentDiodePass() {
 
 // kIteration: the pass is an Iteration(), whose tests of the modes then fold away.
 template <bool kIteration>
-[[gnu::always_inline]] inline void LoadDiode(Diode& d, const DiodeTerms& t, int s, const DiodePass& pass) {
+[[gnu::always_inline]] inline void LoadDiode(Diode& d, const DiodeTerms& t, int s, const DiodePass& pass,
+                                             MatrixElement**& cursor) {
     const double gspr = t.gspr;
     const double bv = t.bv;
     const int init_mode = pass.init_mode;
@@ -318,7 +325,7 @@ template <bool kIteration>
         cdhat = d.cd + d.gd * (vd - d.vd);
         if (pass.bypass_allowed && VoltageConverged(vd, d.vd) && CurrentConverged(cdhat, d.cd)) {
             // Nothing moved: the kept linearisation serves again.
-            StampDiode(d, d.vd, d.cd, d.gd, gspr);
+            StampDiode(d, t, d.vd, d.cd, d.gd, cursor);
             AddDiodePower(d, s, bv, gspr, false);
             return;
         }
@@ -353,7 +360,7 @@ template <bool kIteration>
 
     if (small_signal_only) {
         // Values kept, nothing stamped: the entries are stepped over.
-        TrailCursor += gspr != 0 ? 8 : 4;
+        cursor += t.series ? 8 : 4;
     } else {
         if (t.leakage) {
             cd += vd / t.x[kDRl];
@@ -372,14 +379,18 @@ template <bool kIteration>
         d.cd = cd;
         d.current = cd;
         d.gd = gd;
-        StampDiode(d, vd, cd, gd, gspr);
+        StampDiode(d, t, vd, cd, gd, cursor);
     }
     AddDiodePower(d, s, bv, gspr, true);
 }
 
 template <bool kIteration>
-[[gnu::always_inline]] inline void LoadDiodeList(const std::vector<Diode*>& records, const DiodePass& pass, int s) {
-    const std::size_t count = records.size();
+[[gnu::always_inline]] inline void LoadDiodeList(const std::vector<Diode*>& list, const DiodePass& pass, int s) {
+    // Locals, not the vector and the global: a store of a pointer (a diode recorded as
+    // not settled) could change them as far as the compiler knows.
+    Diode* const* const records = list.data();
+    const std::size_t count = list.size();
+    MatrixElement** cursor = TrailCursor;
     DiodeTerms terms;
     for (std::size_t i = 0; i < count; ++i) {
         // A diode may have a model record of its own, away from the others: the model
@@ -394,9 +405,10 @@ template <bool kIteration>
         }
         const double* x = ModelReals(*d.model);
         if (x != terms.x || std::bit_cast<uint64_t>(d.area) != terms.area_bits) DeriveDiodeTerms(terms, x, d.area);
-        LoadDiode<kIteration>(d, terms, s, pass);
+        LoadDiode<kIteration>(d, terms, s, pass, cursor);
         s += kHistorySlots;
     }
+    TrailCursor = cursor;
 }
 
 }  // namespace
