@@ -350,7 +350,7 @@ template <bool kIteration>
             const bool first_point = !kIteration && init_mode == kInitTransient;
             if (first_point) q[s + 1] = q[s];
             if (kIteration || pass.formula.Usable()) {
-                dq[s] = pass.formula.Derivative(q + s, dq + s);
+                dq[s] = pass.formula.DerivativeOf(charge, q + s, dq + s);
                 gd += pass.formula.ag[0] * capacitance;
             }
             cd += dq[s];
