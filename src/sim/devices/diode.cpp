@@ -128,6 +128,8 @@ struct DiodeTerms {
     bool series;     // a series conductance (entries of its own)
     JunctionClass junction;
     double gspr, bv, vt, nvt, vcrit, csat, ibv;
+    double knee;        // min(10 nvt - BV, 0): below it the breakdown side limits the step
+    double exp_floor;   // -5 nvt: below it level 1 takes the junction as off
     double cj0, tt, vj, m;
 };
 
@@ -143,6 +145,8 @@ void DeriveDiodeTerms(DiodeTerms& t, const double* x, double area) {
     t.breakdown = t.bv != 0;
     t.vt = x[kDVt];
     t.nvt = x[kDN] * t.vt;
+    t.knee = std::min(10 * t.nvt - t.bv, 0.0);
+    t.exp_floor = -5 * t.nvt;
     t.vcrit = x[kDVcrit];
     t.csat = x[kDIs] * area;
     t.ibv = x[kDIbv] * area;
@@ -158,7 +162,7 @@ void DeriveDiodeTerms(DiodeTerms& t, const double* x, double area) {
 [[gnu::always_inline]] inline void LimitDiodeVoltage(const Diode& d, const DiodeTerms& t, double& vd, int& limited) {
     const double* x = t.x;
     const double vt = t.vt, nvt = t.nvt, bv = t.bv;
-    if (!t.breakdown || vd >= std::min(10 * nvt - bv, 0.0)) {
+    if (!t.breakdown || vd >= t.knee) {
         LimitJunctionVoltageInPlace(vd, limited, d.vd, nvt, t.vcrit);
         const double isr = x[kDIsr] * t.area;
         if (t.level == 2 && isr > 0) {
@@ -189,7 +193,7 @@ void DeriveDiodeTerms(DiodeTerms& t, const double* x, double area) {
     const double vt = t.vt, nvt = t.nvt, bv = t.bv, area = t.area;
     const double csat = t.csat, ibv = t.ibv;
     if (t.level != 2) {
-        if (vd >= -5 * nvt) {
+        if (vd >= t.exp_floor) {
             const double e = LimitedExp(vd / nvt);
             cd = csat * (e - 1) + gmin * vd;
             gd = csat * e / nvt + gmin;
