@@ -1728,7 +1728,6 @@ SECTIONS
     *(.text._ZN3ob78AddDiodeEPNS_11ModelParamsEiidi)
     *(.text._ZN3ob712_GLOBAL__N_116PresentDiodePassEv)
     *(.text._ZN3ob710LoadDiodesEv.avx2)
-    *(.text._ZN3ob712_GLOBAL__N_116DeriveDiodeTermsERNS0_10DiodeTermsEPKdd)
     *(.text._ZNSt10_HashtableINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESt4pairIKS5_iESaIS8_ENSt8__detail10_Select1stESt8equal_toIS5_ESt4hashIS5_ENSA_18_Mod_range_hashingENSA_20_Default_ranged_hashENSA_20_Prime_rehash_policyENSA_17_Hashtable_traitsILb1ELb0ELb1EEEE9_M_rehashEmRKm)
     *(.text._ZN3ob725JunctionTemperatureUpdateERdS0_ddS0_S0_S0_iidPd)
     *(.text._ZN3ob727SaturationCurrentTempFactorEddddd)

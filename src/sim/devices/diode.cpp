@@ -117,23 +117,22 @@ namespace {
 // diodes that share both: the diodes of a model share its record and mostly stand
 // together in the list, and the level, the series conductance and the charge's class
 // then cost no branch or division a diode.
-// (Only x is set at the start: the first diode derives the rest.)
 struct DiodeTerms {
-    const double* x = nullptr;
+    const double* x;
     uint64_t area_bits;
     double area;
     int level;     // a level that truncates to neither 1 nor 2 is taken as 2
-    bool leakage;  // level 1 with a leakage resistance RL
+    bool leakage;    // level 1 with a leakage resistance RL
     bool breakdown;  // BV != 0
     bool series;     // a series conductance (entries of its own)
     JunctionClass junction;
     double gspr, bv, vt, nvt, vcrit, csat, ibv;
-    double knee;        // min(10 nvt - BV, 0): below it the breakdown side limits the step
-    double exp_floor;   // -5 nvt: below it level 1 takes the junction as off
+    double knee;       // min(10 nvt - BV, 0): below it the breakdown side limits the step
+    double exp_floor;  // -5 nvt: below it level 1 takes the junction as off
     double cj0, tt, vj, m;
 };
 
-void DeriveDiodeTerms(DiodeTerms& t, const double* x, double area) {
+[[gnu::always_inline]] inline void DeriveDiodeTerms(DiodeTerms& t, const double* x, double area) {
     t.x = x;
     t.area_bits = std::bit_cast<uint64_t>(area);
     t.area = area;
@@ -394,8 +393,10 @@ template <bool kIteration>
     // not settled) could change them as far as the compiler knows.
     Diode* const* const records = list.data();
     const std::size_t count = list.size();
+    if (count == 0) return;
     MatrixElement** cursor = TrailCursor;
     DiodeTerms terms;
+    DeriveDiodeTerms(terms, ModelReals(*records[0]->model), records[0]->area);
     for (std::size_t i = 0; i < count; ++i) {
         // A diode may have a model record of its own, away from the others: the model
         // records of the diodes ahead are fetched while this one evaluates, the record
