@@ -103,6 +103,52 @@ TEST_F(DiodeDevices, SeriesResistanceAddsFourEntries) {
     EXPECT_EQ(LoadKindAt(kDiodeKind, std::vector<double>(EquationCount + 1, 0.0)).recorded, 12u);
 }
 
+// Diodes of two models and of several areas, interleaved in the list, each with its own
+// current, series conductance and junction capacitance: the load derives a model's values
+// once for a run of diodes that share the model and the area.
+TEST_F(DiodeDevices, InterleavedModelsAndAreasKeepTheirOwnValues) {
+    ModelParams* a = Model({{"IS", 1e-14}, {"RS", 2}, {"CJO", 1e-12}});
+    ModelParams* b = Model({{"IS", 1e-12}, {"N", 1.5}, {"CJO", 4e-12}, {"VJ", 0.8}});
+    const struct {
+        ModelParams* model;
+        double area, is, n, rs, cjo, vj;
+    } cases[] = {{a, 1, 1e-14, 1, 2, 1e-12, 1},   {a, 3, 1e-14, 1, 2, 1e-12, 1}, {b, 2, 1e-12, 1.5, 0, 4e-12, 0.8},
+                 {b, 2, 1e-12, 1.5, 0, 4e-12, 0.8}, {a, 3, 1e-14, 1, 2, 1e-12, 1}, {b, 1, 1e-12, 1.5, 0, 4e-12, 0.8},
+                 {a, 1, 1e-14, 1, 2, 1e-12, 1}};
+    constexpr int kCount = 7;
+    std::vector<Diode*> diodes;
+    // Diode i: anode 2i + 1, junction at 2i + 2 (behind the series resistance, if any).
+    for (int i = 0; i < kCount; ++i)
+        diodes.push_back(AddDiode(cases[i].model, 2 * i + 1, 0, cases[i].area, cases[i].rs != 0 ? 2 * i + 2 : 0));
+    ASSERT_EQ(Temperatures(27), 0);
+    ASSERT_EQ(Prepare(2 * kCount), 0);
+    std::vector<double> x(EquationCount + 1, 0.0);
+    for (int i = 0; i < kCount; ++i) x[2 * i + 1] = x[2 * i + 2] = 0.1 + 0.04 * i;  // below FC * VJ
+    const double vt = ThermalVoltage(27);
+    for (LoadPoint point : {LoadPoint::Dc, LoadPoint::Time}) {
+        for (int pass = 0; pass < 20; ++pass) LoadKindAt(kDiodeKind, x, point);  // let the limiting arrive
+        const KindLoad load = LoadKindAt(kDiodeKind, x, point);
+        for (int i = 0; i < kCount; ++i) {
+            SCOPED_TRACE(i);
+            const auto& c = cases[i];
+            const double v = x[2 * i + 1];
+            const int junction = c.rs != 0 ? 2 * i + 2 : 2 * i + 1;
+            if (c.rs != 0) EXPECT_DOUBLE_EQ(load.G(2 * i + 1, junction), -c.area / c.rs);
+            if (point == LoadPoint::Time) {
+                const double cj = c.area * c.cjo / std::sqrt(1 - v / c.vj);
+                EXPECT_NEAR(diodes[i]->capacitance, cj, 1e-9 * cj);
+                continue;
+            }
+            // No charge current at an operating point: the stamps give the junction's.
+            const double id = c.area * c.is * std::expm1(v / (c.n * vt)) + Options.gmin * v;
+            EXPECT_NEAR(diodes[i]->cd, id, 1e-9 * id);
+            double current = -load.rhs[junction];
+            for (int col = 1; col <= load.size; ++col) current += load.G(junction, col) * x[col];
+            EXPECT_NEAR(current, id, 1e-6 * id + 1e-15);  // the series conductance cancels to 1e-17
+        }
+    }
+}
+
 // The knee is moved so that the current at -BV equals IBV; a knee that the saturation
 // current already passes stays.
 TEST_F(DiodeDevices, BreakdownFitMeetsIbv) {

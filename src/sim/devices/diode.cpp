@@ -1,7 +1,10 @@
 #include "sim/devices/diode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "foundation/avx2_clones.h"
 #include "sim/devices/circuit_models.h"
@@ -110,14 +113,58 @@ namespace {
 
 [[gnu::always_inline]] inline double AwayFromZero(double g) { return g > 0 ? std::max(g, 1e-50) : -std::max(std::fabs(g), 1e-50); }
 
+// What the load of a diode reads from its model and area, derived once for a run of
+// diodes that share both: the diodes of a model share its record and mostly stand
+// together in the list, and the level, the series conductance and the charge's class
+// then cost no branch or division a diode.
+struct DiodeTerms {
+    const double* x;
+    uint64_t area_bits;
+    double area;
+    int level;     // a level that truncates to neither 1 nor 2 is taken as 2
+    bool leakage;    // level 1 with a leakage resistance RL
+    bool breakdown;  // BV != 0
+    bool series;     // a series conductance (entries of its own)
+    JunctionClass junction;
+    double gspr, bv, vt, nvt, vcrit, csat, ibv;
+    double knee;       // min(10 nvt - BV, 0): below it the breakdown side limits the step
+    double exp_floor;  // -5 nvt: below it level 1 takes the junction as off
+    double cj0, tt, vj, m;
+};
+
+[[gnu::always_inline]] inline void DeriveDiodeTerms(DiodeTerms& t, const double* x, double area) {
+    t.x = x;
+    t.area_bits = std::bit_cast<uint64_t>(area);
+    t.area = area;
+    t.level = static_cast<int>(x[kDLevel]) == 1 ? 1 : 2;
+    t.leakage = t.level != 2 && x[kDRl] > 0;
+    t.gspr = x[kDRs] != 0 ? area / x[kDRs] : 0.0;
+    t.series = t.gspr != 0;
+    t.bv = x[kDBv];
+    t.breakdown = t.bv != 0;
+    t.vt = x[kDVt];
+    t.nvt = x[kDN] * t.vt;
+    t.knee = std::min(10 * t.nvt - t.bv, 0.0);
+    t.exp_floor = -5 * t.nvt;
+    t.vcrit = x[kDVcrit];
+    t.csat = x[kDIs] * area;
+    t.ibv = x[kDIbv] * area;
+    t.cj0 = x[kDCjo] * area;
+    t.tt = x[kDTt];
+    t.vj = x[kDVj];
+    t.m = x[kDM];
+    t.junction = ClassOf(t.tt, t.cj0, t.m);
+}
+
 // Newton step limiting of the junction voltage against the kept one; `limited` stays 1
 // only when every limiting call limited.
-[[gnu::always_inline]] inline void LimitDiodeVoltage(const Diode& d, const double* x, int level, double& vd, int& limited) {
-    const double vt = x[kDVt], nvt = x[kDN] * vt, bv = x[kDBv];
-    if (bv == 0 || vd >= std::min(10 * nvt - bv, 0.0)) {
-        LimitJunctionVoltageInPlace(vd, limited, d.vd, nvt, x[kDVcrit]);
-        const double isr = x[kDIsr] * d.area;
-        if (level == 2 && isr > 0) {
+[[gnu::always_inline]] inline void LimitDiodeVoltage(const Diode& d, const DiodeTerms& t, double& vd, int& limited) {
+    const double* x = t.x;
+    const double vt = t.vt, nvt = t.nvt, bv = t.bv;
+    if (!t.breakdown || vd >= t.knee) {
+        LimitJunctionVoltageInPlace(vd, limited, d.vd, nvt, t.vcrit);
+        const double isr = x[kDIsr] * t.area;
+        if (t.level == 2 && isr > 0) {
             const double nrvt = x[kDNr] * vt;
             LimitJunctionVoltageInPlace(vd, limited, d.vd, nrvt, CriticalVoltage(nrvt, isr));
         }
@@ -126,29 +173,30 @@ namespace {
     // Breakdown side: limit the voltage beyond the knee.
     double u = -(vd + bv);
     const double u_old = -(d.vd + bv);
-    LimitJunctionVoltageInPlace(u, limited, u_old, nvt, x[kDVcrit]);
-    if (level == 2) {
+    LimitJunctionVoltageInPlace(u, limited, u_old, nvt, t.vcrit);
+    if (t.level == 2) {
         const double nbvt = x[kDNbv] * vt, nbvlt = x[kDNbvl] * vt;
         double u2 = u;
-        LimitJunctionVoltageInPlace(u2, limited, u_old, nbvt, CriticalVoltage(nbvt, x[kDIbv] * d.area));
+        LimitJunctionVoltageInPlace(u2, limited, u_old, nbvt, CriticalVoltage(nbvt, x[kDIbv] * t.area));
         u = std::min(u, u2);
         double u3 = u;
-        LimitJunctionVoltageInPlace(u3, limited, u_old, nbvlt, CriticalVoltage(nbvlt, x[kDIbvl] * d.area));
+        LimitJunctionVoltageInPlace(u3, limited, u_old, nbvlt, CriticalVoltage(nbvlt, x[kDIbvl] * t.area));
         u = std::min(u, u3);
     }
     vd = -(u + bv);
 }
 
 // DC current and conductance of the junction, GMIN included.
-[[gnu::always_inline]] inline void DiodeCurrent(const double* x, int level, double area, double vd, double& cd, double& gd) {
-    const double vt = x[kDVt], nvt = x[kDN] * vt, bv = x[kDBv], gmin = Options.gmin;
-    const double csat = x[kDIs] * area, ibv = x[kDIbv] * area;
-    if (level != 2) {
-        if (vd >= -5 * nvt) {
+[[gnu::always_inline]] inline void DiodeCurrent(const DiodeTerms& t, double gmin, double vd, double& cd, double& gd) {
+    const double* x = t.x;
+    const double vt = t.vt, nvt = t.nvt, bv = t.bv, area = t.area;
+    const double csat = t.csat, ibv = t.ibv;
+    if (t.level != 2) {
+        if (vd >= t.exp_floor) {
             const double e = LimitedExp(vd / nvt);
             cd = csat * (e - 1) + gmin * vd;
             gd = csat * e / nvt + gmin;
-        } else if (bv == 0 || vd >= -bv) {
+        } else if (!t.breakdown || vd >= -bv) {
             gd = gmin - csat / vd;
             cd = gd * vd;
         } else {
@@ -180,7 +228,7 @@ namespace {
         gd += isr * e2 / nrvt * kg - kg * (m / vj) * w / (w * w + 0.005) * cr;
         cd += cr * kg;
     }
-    if (bv != 0) {
+    if (t.breakdown) {
         const double nbvt = x[kDNbv] * vt;
         const double b = ibv * LimitedExp(-(bv + vd) / nbvt);
         gd += b / nbvt;
@@ -197,12 +245,14 @@ namespace {
     gd += gmin;
 }
 
-[[gnu::always_inline]] inline void StampDiode(const Diode& d, double vd, double cd, double gd, double gspr) {
+// Through the pass's cursor, kept in a register, not in memory.
+[[gnu::always_inline]] inline void StampDiode(const Diode& d, const DiodeTerms& t, double vd, double cd, double gd,
+                                              MatrixElement**& cursor) {
     const double ceq = AwayFromZero(cd - gd * vd);
     RightHandSide[d.cathode] += ceq;
     RightHandSide[d.internal_anode] -= ceq;
-    if (gspr != 0) StampConductance(gspr);
-    StampConductance(gd);
+    if (t.series) cursor = StampConductanceAt(cursor, t.gspr);
+    cursor = StampConductanceAt(cursor, gd);
 }
 
 // A bypassed load keeps the powers of the load that evaluated the junction.
@@ -225,7 +275,14 @@ struct DiodePass {
     bool charges;        // charges and capacitances wanted (not a plain DC pass)
     bool tran_op_with_ic;
     bool may_bypass_or_limit;  // a pass whose voltages come from a solution or a prediction
+    double gmin;
     ChargeFormula formula;
+    // A transient iteration: voltages from a solution or a prediction, charges integrated
+    // by a usable formula, none of the first passes' special cases.
+    bool Iteration() const {
+        return (init_mode == kInitFloat || init_mode == kInitPredict) && charges && !tran_op_with_ic &&
+               formula.Usable();
+    }
 };
 
 DiodePass PresentDiodePass() {
@@ -235,19 +292,21 @@ DiodePass PresentDiodePass() {
             !InDcAnalysis() || TranOpWithIc() || init_mode == kInitSmallSignal,
             TranOpWithIc(),
             init_mode == kInitFloat || init_mode == kInitPredict || init_mode == kInitFix,
+            Options.gmin,
             PresentChargeFormula()};
 }
 
-[[gnu::always_inline]] inline void LoadDiode(Diode& d, const double* x, int s, const DiodePass& pass) {
-    // A level that truncates to neither 1 nor 2 is taken as 2.
-    const int level = static_cast<int>(x[kDLevel]) == 1 ? 1 : 2;
-    const double gspr = x[kDRs] != 0 ? d.area / x[kDRs] : 0.0;
-    const double bv = x[kDBv];
+// kIteration: the pass is an Iteration(), whose tests of the modes then fold away.
+template <bool kIteration>
+[[gnu::always_inline]] inline void LoadDiode(Diode& d, const DiodeTerms& t, int s, const DiodePass& pass,
+                                             MatrixElement**& cursor) {
+    const double gspr = t.gspr;
+    const double bv = t.bv;
     const int init_mode = pass.init_mode;
 
     double vd;
-    switch (init_mode) {
-    case kInitJunction: vd = pass.tran_op_with_ic ? d.ic : (d.off ? 0.0 : x[kDVcrit]); break;
+    switch (kIteration && init_mode != kInitPredict ? kInitFloat : init_mode) {
+    case kInitJunction: vd = pass.tran_op_with_ic ? d.ic : (d.off ? 0.0 : t.vcrit); break;
     case kInitSmallSignal:
     case kInitTransient: vd = d.vd; break;
     case kInitPredict: {
@@ -257,55 +316,58 @@ DiodePass PresentDiodePass() {
         vd = (1 + PredictorRatio) * last - PredictorRatio * earlier;
         break;
     }
-    default: vd = (init_mode == kInitFix && d.off) ? 0.0 : Solution[d.internal_anode] - Solution[d.cathode]; break;
+    default:
+        vd = (!kIteration && init_mode == kInitFix && d.off) ? 0.0 : Solution[d.internal_anode] - Solution[d.cathode];
+        break;
     }
 
     int limited = 1;
     double cdhat = 0;
-    const bool off_fixed = init_mode == kInitFix && d.off;
-    if (pass.may_bypass_or_limit && !off_fixed) {
+    const bool off_fixed = !kIteration && init_mode == kInitFix && d.off;
+    if ((kIteration || pass.may_bypass_or_limit) && !off_fixed) {
         cdhat = d.cd + d.gd * (vd - d.vd);
         if (pass.bypass_allowed && VoltageConverged(vd, d.vd) && CurrentConverged(cdhat, d.cd)) {
             // Nothing moved: the kept linearisation serves again.
-            StampDiode(d, d.vd, d.cd, d.gd, gspr);
+            StampDiode(d, t, d.vd, d.cd, d.gd, cursor);
             AddDiodePower(d, s, bv, gspr, false);
             return;
         }
-        LimitDiodeVoltage(d, x, level, vd, limited);
+        LimitDiodeVoltage(d, t, vd, limited);
     }
 
     double cd, gd;
-    DiodeCurrent(x, level, d.area, vd, cd, gd);
+    DiodeCurrent(t, pass.gmin, vd, cd, gd);
 
     bool small_signal_only = false;
-    if (pass.charges) {
-        double capacitance = 0;
-        JunctionChargeAndCapacitance(x, kDFc, kDDepletion0, s, vd, x[kDVj], x[kDM], x[kDTt], cd, x[kDCjo] * d.area,
-                                     gd, &capacitance, 0);
-        if (!pass.tran_op_with_ic) {
+    if (kIteration || pass.charges) {
+        const auto [charge, capacitance] = JunctionChargeOf<true>(t.x, kDFc, kDDepletion0, vd, t.vj, t.m, t.tt, cd,
+                                                                  t.cj0, gd, nullptr, t.junction);
+        StateValues[s] = charge;
+        if (kIteration || !pass.tran_op_with_ic) {
             d.capacitance = capacitance;
-            small_signal_only = init_mode == kInitSmallSignal;
+            small_signal_only = !kIteration && init_mode == kInitSmallSignal;
         }
         if (!small_signal_only) {
             double* q = StateValues.data();
             double* dq = StateDerivatives.data();
-            if (init_mode == kInitTransient) q[s + 1] = q[s];
-            if (pass.formula.Usable()) {
-                dq[s] = pass.formula.Derivative(q + s, dq + s);
+            const bool first_point = !kIteration && init_mode == kInitTransient;
+            if (first_point) q[s + 1] = q[s];
+            if (kIteration || pass.formula.Usable()) {
+                dq[s] = pass.formula.DerivativeOf(charge, q + s, dq + s);
                 gd += pass.formula.ag[0] * capacitance;
             }
             cd += dq[s];
-            if (init_mode == kInitTransient) dq[s + 1] = dq[s];
+            if (first_point) dq[s + 1] = dq[s];
         }
     }
 
     if (small_signal_only) {
         // Values kept, nothing stamped: the entries are stepped over.
-        TrailCursor += gspr != 0 ? 8 : 4;
+        cursor += t.series ? 8 : 4;
     } else {
-        if (level != 2 && x[kDRl] > 0) {
-            cd += vd / x[kDRl];
-            gd += 1 / x[kDRl];
+        if (t.leakage) {
+            cd += vd / t.x[kDRl];
+            gd += 1 / t.x[kDRl];
         }
         if (!off_fixed) {
             if (limited) {
@@ -320,9 +382,38 @@ DiodePass PresentDiodePass() {
         d.cd = cd;
         d.current = cd;
         d.gd = gd;
-        StampDiode(d, vd, cd, gd, gspr);
+        StampDiode(d, t, vd, cd, gd, cursor);
     }
     AddDiodePower(d, s, bv, gspr, true);
+}
+
+template <bool kIteration>
+[[gnu::always_inline]] inline void LoadDiodeList(const std::vector<Diode*>& list, const DiodePass& pass, int s) {
+    // Locals, not the vector and the global: a store of a pointer (a diode recorded as
+    // not settled) could change them as far as the compiler knows.
+    Diode* const* const records = list.data();
+    const std::size_t count = list.size();
+    if (count == 0) return;
+    MatrixElement** cursor = TrailCursor;
+    DiodeTerms terms;
+    DeriveDiodeTerms(terms, ModelReals(*records[0]->model), records[0]->area);
+    for (std::size_t i = 0; i < count; ++i) {
+        // A diode may have a model record of its own, away from the others: the model
+        // records of the diodes ahead are fetched while this one evaluates, the record
+        // four ahead (where its values lie) and the values two ahead when they are not
+        // this diode's.
+        if (i + 4 < count) __builtin_prefetch(&records[i + 4]->model->values);
+        Diode& d = *records[i];
+        if (i + 2 < count && records[i + 2]->model != d.model) {
+            const char* x = reinterpret_cast<const char*>(ModelReals(*records[i + 2]->model));
+            for (int line = 0; line < kDiodeSlotCount * 8; line += 64) __builtin_prefetch(x + line);
+        }
+        const double* x = ModelReals(*d.model);
+        if (x != terms.x || std::bit_cast<uint64_t>(d.area) != terms.area_bits) DeriveDiodeTerms(terms, x, d.area);
+        LoadDiode<kIteration>(d, terms, s, pass, cursor);
+        s += kHistorySlots;
+    }
+    TrailCursor = cursor;
 }
 
 }  // namespace
@@ -330,23 +421,12 @@ DiodePass PresentDiodePass() {
 // The load, its helpers inlined, in a plain and an AVX2 build (the same roundings).
 OB7_AVX2_CLONES int LoadDiodes() {
     static DeviceArray<Diode> diodes(kDiodeList);
-    const std::vector<Diode*>& records = diodes.Records();
-    const std::size_t count = records.size();
     const DiodePass pass = PresentDiodePass();
-    int s = FirstStateIndex(kDiodeStates);
-    for (std::size_t i = 0; i < count; ++i) {
-        // Each diode may have a model record of its own, away from the others: the model
-        // records of the diodes ahead are fetched while this one evaluates, the record
-        // four ahead (where its values lie) and the values two ahead.
-        if (i + 4 < count) __builtin_prefetch(&records[i + 4]->model->values);
-        if (i + 2 < count) {
-            const char* x = reinterpret_cast<const char*>(ModelReals(*records[i + 2]->model));
-            for (int line = 0; line < kDiodeSlotCount * 8; line += 64) __builtin_prefetch(x + line);
-        }
-        Diode& d = *records[i];
-        LoadDiode(d, ModelReals(*d.model), s, pass);
-        s += kHistorySlots;
-    }
+    const int s = FirstStateIndex(kDiodeStates);
+    if (pass.Iteration())
+        LoadDiodeList<true>(diodes.Records(), pass, s);
+    else
+        LoadDiodeList<false>(diodes.Records(), pass, s);
     return 0;
 }
 

@@ -104,21 +104,18 @@ double DepletionChargeFactor(double x, double m);
 // parts at one potential); the log is read only when m is not one half or x is at least 1.
 double DepletionChargeFactor(double x, double m, double log_one_minus_x);
 
-// Charge of a junction into level 0 of state `state` and its capacitance into *capacitance
-// (both added to when `accumulate`). coefficients[fc_index] is the depletion threshold
-// voltage, coefficients[forward_index .. +2] the three coefficients of the forward
-// extension (DepletionCapacitanceCoefficients). tt the transit time, current and
-// conductance those of the junction, cj0 the zero-bias capacitance; memo, when given, keeps
-// the junction's last power of a grading other than 0, 1/2 and 1. (Inline: the junction
-// loads call it for each of their charges at every iteration, mostly with constant tt and
-// accumulate.)
-// kClassed: the caller has classed the junction (ClassOf(tt, cj0, mj)), which the charge
-// then reads for it.
+// The charge q and capacitance c of a junction, arguments as below. Always inline: a load
+// of one junction a device (the diode's) would otherwise call a copy built for no vector
+// extension, and pass and spill its many values around the call.
+struct JunctionChargeParts {
+    double q, c;
+};
 template <bool kClassed>
-inline void JunctionChargeAndCapacitanceOf(const double* coefficients, int fc_index, int forward_index, int state,
-                                           double v, double pb, double mj, double tt, double current, double cj0,
-                                           double conductance, double* capacitance, int accumulate,
-                                           JunctionPowerMemo* memo, JunctionClass junction) {
+[[gnu::always_inline]] inline JunctionChargeParts JunctionChargeOf(const double* coefficients, int fc_index,
+                                                                   int forward_index, double v, double pb, double mj,
+                                                                   double tt, double current, double cj0,
+                                                                   double conductance, JunctionPowerMemo* memo,
+                                                                   JunctionClass junction) {
     const JunctionGrading grading = junction.grading;
     double q = 0, c = 0;
     if (kClassed ? junction.transit : tt > 0) {
@@ -165,6 +162,26 @@ inline void JunctionChargeAndCapacitanceOf(const double* coefficients, int fc_in
             q += cj0 * c2 + v * cj0 * (c0 + c1 * v / 2);
         }
     }
+    return {q, c};
+}
+
+// Charge of a junction into level 0 of state `state` and its capacitance into *capacitance
+// (both added to when `accumulate`). coefficients[fc_index] is the depletion threshold
+// voltage, coefficients[forward_index .. +2] the three coefficients of the forward
+// extension (DepletionCapacitanceCoefficients). tt the transit time, current and
+// conductance those of the junction, cj0 the zero-bias capacitance; memo, when given, keeps
+// the junction's last power of a grading other than 0, 1/2 and 1. (Inline: the junction
+// loads call it for each of their charges at every iteration, mostly with constant tt and
+// accumulate.)
+// kClassed: the caller has classed the junction (ClassOf(tt, cj0, mj)), which the charge
+// then reads for it.
+template <bool kClassed>
+inline void JunctionChargeAndCapacitanceOf(const double* coefficients, int fc_index, int forward_index, int state,
+                                           double v, double pb, double mj, double tt, double current, double cj0,
+                                           double conductance, double* capacitance, int accumulate,
+                                           JunctionPowerMemo* memo, JunctionClass junction) {
+    const auto [q, c] = JunctionChargeOf<kClassed>(coefficients, fc_index, forward_index, v, pb, mj, tt, current, cj0,
+                                                   conductance, memo, junction);
     if (accumulate) {
         StateValues[state] += q;
         *capacitance += c;

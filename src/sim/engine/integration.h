@@ -59,11 +59,15 @@ struct ChargeFormula {
     // Whether the history slots hold what the method and order read (order + 1 values).
     bool Usable() const { return kind != kUnusable; }
     // i[0] from q[0..order] (and i[1]) of one state; only for a usable formula.
-    double Derivative(const double* q, const double* i) const {
-        if (kind == kTrapezoidal1) return ag[0] * q[0] + ag[1] * q[1];
-        if (kind == kTrapezoidal2) return ag[0] * (q[0] - q[1]) - ag[1] * i[1];
+    double Derivative(const double* q, const double* i) const { return DerivativeOf(q[0], q, i); }
+    // The same with q[0] passed as a value: a load that has just formed the charge need
+    // not wait for it to come back from its store.
+    double DerivativeOf(double q0, const double* q, const double* i) const {
+        if (kind == kTrapezoidal1) return ag[0] * q0 + ag[1] * q[1];
+        if (kind == kTrapezoidal2) return ag[0] * (q0 - q[1]) - ag[1] * i[1];
         double value = 0;
-        for (int j = 0; j <= order; ++j) value += ag[j] * q[j];
+        value += ag[0] * q0;
+        for (int j = 1; j <= order; ++j) value += ag[j] * q[j];
         return value;
     }
     // The companion model of one state of the given capacitance: i[0] from the history,
