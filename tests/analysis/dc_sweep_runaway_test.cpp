@@ -10,6 +10,7 @@
 
 #include "deck_text_runs.h"
 #include "sim/engine/solver_state.h"
+#include "transistor_opamp_deck.h"
 
 namespace ob7 {
 namespace dc_sweep_runaway {
@@ -77,30 +78,11 @@ TEST_F(DcSweepRunaway, LaterPointsStartFromTheFallBacksPoint) {
 // by source stepping at the first, by GMIN stepping from then on. The later ones try
 // GMIN stepping first (19,010 iterations in all when every one tried source stepping
 // first; 13,099 now; ngspice 39 takes 3,245).
-std::string OpAmpChainDeck(int n, const char* sweep) {
-    std::ostringstream d;
-    d << "Transistor op-amp chain\n"
-         ".SUBCKT OA inp inn out vcc vee\n"
-         "Q1 3 inp 4 QNL\nQ2 3 inn 5 QNL\nQ3 6 8 4 QPL\nQ4 7 8 5 QPL\nQ5 6 9 10 QNL\n"
-         "Q6 7 9 11 QNL\nQ7 vcc 6 9 QNL\nQ8 3 3 vcc QPL\nQ9 8 3 vcc QPL\nQ10 8 12 13 QNL\n"
-         "Q11 12 12 vee QNL\nQ12 14 14 vcc QPL\nQ13 15 14 vcc QPL\nQ14 vcc 15 16 QNL\n"
-         "Q15 15 16 17 QNL\nQ16 vcc 7 18 QNL\nQ17 19 18 20 QNL\nQ18 15 21 19 QNL\n"
-         "Q19 15 15 21 QNL\nQ20 vee 19 22 QPL\nQ22 7 20 vee QNL\nQ23 19 19 22 QPL\n"
-         "R1 10 vee 1k\nR2 11 vee 1k\nR3 9 vee 50k\nR4 13 vee 5k\nR5 12 14 39k\nR6 16 out 27\n"
-         "R7 out 22 22\nR8 17 16 7.5k\nR9 18 vee 50k\nR10 20 vee 100\nR11 21 19 4.5k\nCC 7 15 30p\n"
-         ".MODEL QNL NPN(BF=200 IS=1e-14 VAF=130 CJE=1p CJC=0.5p TF=0.35n RB=50)\n"
-         ".MODEL QPL PNP(BF=50 IS=1e-14 VAF=50 CJE=0.5p CJC=1p TF=30n RB=50)\n"
-         ".ENDS\nVCC vcc 0 15\nVEE vee 0 -15\nVIN x0 0 DC 0\n";
-    for (int k = 1; k <= n; ++k)
-        d << "XA" << k << " x" << k - 1 << " m" << k << " x" << k << " vcc vee OA\nRF" << k << " x" << k << " m" << k
-          << " 10k\nRG" << k << " m" << k << " 0 10k\nRL" << k << " x" << k << " 0 10k\n";
-    d << sweep << "\n.PRINT DC V(x1) V(x" << n << ")\n.END\n";
-    return d.str();
-}
-
 TEST_F(DcSweepRunaway, HardPointsTryFirstTheFallBackThatSolvedTheLastOne) {
     const long before = TotalIterations;
-    ASSERT_EQ(Run(OpAmpChainDeck(10, ".DC VIN -0.05 -0.005 0.001"), 2), 0) << AllReports();
+    const std::string deck =
+        TransistorOpAmpChainDeck(10, ".DC VIN -0.05 -0.005 0.001\n.PRINT DC V(x1) V(x10)\n.END\n");
+    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
     const int x1 = Curve("V(X1)"), x10 = Curve("V(X10)");
     ASSERT_GE(x1, 0);
     ASSERT_GE(x10, 0);

@@ -13,6 +13,7 @@
 #include "netlist/netlist_circuit.h"
 #include "sim/engine/solver_state.h"
 #include "text_circuit_test_home.h"
+#include "transistor_opamp_deck.h"
 
 namespace ob7 {
 namespace operating_point_fallbacks {
@@ -180,29 +181,6 @@ TEST_F(RunawayFallBacks, ALongChainWhoseIteratesOverflowFallsBack) {
 // must start again from the last good point, its devices' junction voltages included,
 // for the raising to reach full sources without GMIN stepping. ngspice 39 gives these
 // operating-point voltages.
-std::string TransistorOpAmpChainDeck() {
-    std::ostringstream d;
-    d << "Transistor op-amp chain\n"
-         ".SUBCKT OA inp inn out vcc vee\n"
-         "Q1 3 inp 4 QNL\nQ2 3 inn 5 QNL\nQ3 6 8 4 QPL\nQ4 7 8 5 QPL\nQ5 6 9 10 QNL\n"
-         "Q6 7 9 11 QNL\nQ7 vcc 6 9 QNL\nQ8 3 3 vcc QPL\nQ9 8 3 vcc QPL\nQ10 8 12 13 QNL\n"
-         "Q11 12 12 vee QNL\nQ12 14 14 vcc QPL\nQ13 15 14 vcc QPL\nQ14 vcc 15 16 QNL\n"
-         "Q15 15 16 17 QNL\nQ16 vcc 7 18 QNL\nQ17 19 18 20 QNL\nQ18 15 21 19 QNL\n"
-         "Q19 15 15 21 QNL\nQ20 vee 19 22 QPL\nQ22 7 20 vee QNL\nQ23 19 19 22 QPL\n"
-         "R1 10 vee 1k\nR2 11 vee 1k\nR3 9 vee 50k\nR4 13 vee 5k\nR5 12 14 39k\nR6 16 out 27\n"
-         "R7 out 22 22\nR8 17 16 7.5k\nR9 18 vee 50k\nR10 20 vee 100\nR11 21 19 4.5k\nCC 7 15 30p\n"
-         ".MODEL QNL NPN(BF=200 IS=1e-14 VAF=130 CJE=1p CJC=0.5p TF=0.35n RB=50)\n"
-         ".MODEL QPL PNP(BF=50 IS=1e-14 VAF=50 CJE=0.5p CJC=1p TF=30n RB=50)\n"
-         ".ENDS\n"
-         "VCC vcc 0 15\nVEE vee 0 -15\nVIN x0 0 DC 0 AC 1\n";
-    for (int i = 1; i <= 20; ++i)
-        d << "XA" << i << " x" << i - 1 << " m" << i << " x" << i << " vcc vee OA\n"
-          << "RF" << i << " x" << i << " m" << i << " 10k\nRG" << i << " m" << i << " 0 10k\n"
-          << "RL" << i << " x" << i << " 0 10k\n";
-    d << ".AC DEC 5 10 10meg\n.PRINT AC VDB(x1)\n.END\n";
-    return d.str();
-}
-
 TEST_F(RunawayFallBacks, SourceSteppingRetreatsToTheLastGoodPointsJunctions) {
     deck_.runPreferences.gminStepping = false;
     deck_.runPreferences.convergenceAssist = false;
@@ -214,7 +192,8 @@ TEST_F(RunawayFallBacks, SourceSteppingRetreatsToTheLastGoodPointsJunctions) {
                     if (e.scope == 1 && e.name == name) op.push_back(Solution[e.number]);
         };
     };
-    ASSERT_EQ(Run(TransistorOpAmpChainDeck(), 1, "opamp_chain"), 0) << AllReports();
+    const std::string deck = TransistorOpAmpChainDeck(20, ".AC DEC 5 10 10meg\n.PRINT AC VDB(x1)\n.END\n");
+    ASSERT_EQ(Run(deck, 1, "opamp_chain"), 0) << AllReports();
     const std::vector<double> ngspice = {1.217118e-03, 3.772635e-02, 1.244757, 9.965777, 14.24830};
     ASSERT_EQ(op.size(), ngspice.size());
     for (size_t i = 0; i < op.size(); ++i) EXPECT_NEAR(op[i], ngspice[i], 1e-3 * std::fabs(ngspice[i]) + 1e-5) << i;
