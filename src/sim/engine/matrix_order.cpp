@@ -2091,9 +2091,14 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
         (f.noFillIns ? count > kLargestListedChain : updates > kListedUpdatesPerPlace * int64_t(count)))
         return true;
     try {
-        f.listed.assign(n + 1, 0);
-        f.updateFirst.assign(count + 1, 0);
+        // Every column's entry and every place's first update are written below; the list
+        // takes at most every update, its room taken once rather than grown step by step.
+        ResizeWritten(f.listed, size_t(n) + 1);
+        f.listed[0] = kNotListed;
+        ResizeWritten(f.updateFirst, size_t(count) + 1);
+        f.updateTarget.reserve(size_t(updates));
         std::vector<int> at(n + 1, -1);
+        int directEnd = 0;  // the end of the last listed direct column's upper part
         for (int k = 1; k <= n; ++k) {
             const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
             const size_t start = f.updateTarget.size();
@@ -2116,6 +2121,7 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
                           : direct  ? kListedDirect
                           : blocks  ? kListedWithBlocks
                                     : kListedByPositions;
+            if (listed && direct) directEnd = d;
         }
         f.realLoaded.assign(size_t(count), 0.0);
         ResizeWritten(f.realComputed, size_t(n) + 1);
@@ -2124,9 +2130,13 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
         f.fillInPos.reserve(size_t(count - f.storedStart[n + 1]));
         for (int p = 0; p < count; ++p)
             if (!stored[p]) f.fillInPos.push_back(p);
-        f.lowerOf.assign(size_t(n) + 1, {0, 0});
+        ResizeWritten(f.lowerOf, size_t(n) + 1);
+        f.lowerOf[0] = {0, 0};
         for (int k = 1; k <= n; ++k) f.lowerOf[k] = {f.diagPos[k] + 1, f.colStart[k + 1] - f.diagPos[k] - 1};
-        f.upperAt.assign(size_t(count), {0, 0, 0, 0});
+        // Read only above the diagonals of the direct columns, each place of which is written:
+        // a chain's or a tree's matrix has none, and its records would take twice the room
+        // of its factors.
+        ResizeWritten(f.upperAt, size_t(directEnd));
         for (int k = 1; k <= n; ++k) {
             if (f.listed[k] != kListedDirect) continue;
             for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
