@@ -2079,6 +2079,7 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
     f.upperAt.clear();
     f.realLoaded.clear();
     f.realComputed.clear();
+    f.realFirst = false;
     f.realKept = false;
     f.realCompared = true;
     f.realUncompared = 0;
@@ -2123,8 +2124,7 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
                                     : kListedByPositions;
             if (listed && direct) directEnd = d;
         }
-        f.realLoaded.assign(size_t(count), 0.0);
-        ResizeWritten(f.realComputed, size_t(n) + 1);
+        f.realFirst = true;
         std::vector<uint8_t> stored(size_t(count), 0);
         for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.storedPos[i]] = 1;
         f.fillInPos.reserve(size_t(count - f.storedStart[n + 1]));
@@ -2486,6 +2486,10 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
     uint8_t* __restrict computed = f.realComputed.data();
     const ListedRealArrays a(f);
     const int n = m->size;
+    if (f.realFirst) {
+        f.realFirst = false;
+        return RefactorListedRealAll(m);
+    }
     if (!f.realCompared && ++f.realUncompared >= kUncomparedRun) f.realCompared = true;
     if (!f.realCompared) return RefactorListedRealAll(m);
     const bool kept = f.realKept;
@@ -2532,6 +2536,13 @@ int RefactorReal(SparseMatrix* m) {
     try {
         if (f.real.size() != f.rowOf.size()) {
             f.real.assign(f.rowOf.size(), 0.0);
+            f.realKept = false;
+        }
+        // The loaded values compared from the layout's second refactorisation on; places
+        // that no stored element loads stay zero.
+        if (!f.listed.empty() && !f.realFirst && f.realLoaded.empty()) {
+            f.realLoaded.assign(size_t(f.colStart[m->size + 1]), 0.0);
+            ResizeWritten(f.realComputed, size_t(m->size) + 1);
             f.realKept = false;
         }
     } catch (const std::bad_alloc&) {

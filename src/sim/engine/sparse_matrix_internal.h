@@ -123,8 +123,11 @@ struct PackedFactors {
     // part mostly loads the same values from one iteration to the next. Where most columns
     // are computed all the same, the values are not compared (realCompared false) for a
     // while, the refactorisations counted in realUncompared.
+    // The layout's first refactorisation (realFirst) has nothing to compare with: it computes
+    // every column, and the two arrays are made at the next one.
     LargeVector<double> realLoaded;
     LargeVector<uint8_t> realComputed;
+    bool realFirst = false;
     bool realKept = false;
     bool realCompared = true;
     int realUncompared = 0;
