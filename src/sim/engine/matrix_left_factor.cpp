@@ -194,8 +194,10 @@ class LeftLookingFactor {
         finished_.Allocate(n_);
         const size_t stored = a_.row.size();
         storedCount_ = stored;
-        // Room for the factors the order foresees, and some for pivots off the diagonal.
-        const size_t room = std::max(stored, estimate + estimate / 16) + n_;
+        // Room for the factors the order foresees, and some for pivots off the diagonal. On
+        // the diagonal every stored entry, the diagonal's among them, has its place.
+        const size_t room = diagonal ? std::max(stored, estimate + estimate / 16 + n_)
+                                     : std::max(stored, estimate + estimate / 16) + n_;
         // The parts are put in order all at once at the end, where sorting each as it
         // comes took a column's branches that mispredict, short parts (a chain's) and long
         // ones (a grid's) alike; but those of large factors are sorted each as it comes:
