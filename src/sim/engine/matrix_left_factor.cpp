@@ -180,7 +180,11 @@ class LeftLookingFactor {
         }
         ResizeWritten(f_.colStart, n_ + 2);
         f_.colStart[0] = 0;
-        AssignWritten(stepOfRow_, n_ + 1, 0);
+        // Pivots on the diagonal: each row's step is its column's, known from the start.
+        if (diagonal)
+            ResizeWritten(stepOfRow_, n_ + 1);
+        else
+            AssignWritten(stepOfRow_, n_ + 1, 0);
         if (!diagonal) AssignWritten(x_, n_ + 1, 0.0);
         AssignWritten(pruned_, n_ + 1, uint8_t(0));
         AssignWritten(mark_, n_ + 1, 0);
@@ -190,8 +194,10 @@ class LeftLookingFactor {
         finished_.Allocate(n_);
         const size_t stored = a_.row.size();
         storedCount_ = stored;
-        // Room for the factors the order foresees, and some for pivots off the diagonal.
-        const size_t room = std::max(stored, estimate + estimate / 16) + n_;
+        // Room for the factors the order foresees, and some for pivots off the diagonal. On
+        // the diagonal every stored entry, the diagonal's among them, has its place.
+        const size_t room = diagonal ? std::max(stored, estimate + estimate / 16 + n_)
+                                     : std::max(stored, estimate + estimate / 16) + n_;
         // The parts are put in order all at once at the end, where sorting each as it
         // comes took a column's branches that mispredict, short parts (a chain's) and long
         // ones (a grid's) alike; but those of large factors are sorted each as it comes:
@@ -213,8 +219,18 @@ class LeftLookingFactor {
             colOfStep_[k] = order[k - 1] + 1;
             stepOfCol_[colOfStep_[k]] = k;
         }
+        // With the pivots on the diagonal every row is named by its step from here on: a
+        // row with a step has one below the column's, and the walks look up none.
+        if (diagonal) {
+            std::copy(stepOfCol_.begin(), stepOfCol_.end(), stepOfRow_.begin());
+            for (int& r : a_.row) r = stepOfRow_[r];
+        }
         for (int k = 1; k <= n_; ++k)
-            if (!(diagonal ? Column<false>(k) : Column<true>(k))) return false;
+            if (!(diagonal ? Column<false>(k) : Column<true>(k))) {
+                if (diagonal)  // the pivoted walk reads the stored rows next
+                    for (int& r : a_.row) r = colOfStep_[r];
+                return false;
+            }
         // The walks' arrays, and then the stored columns, go as soon as they are done with:
         // the factors' last arrays take their room rather than fresh pages.
         for (auto* v : {&walkEnd_, &stack_, &stackPos_}) LargeVector<int>().swap(*v);
@@ -288,7 +304,8 @@ class LeftLookingFactor {
     // Column k of the factors: the triangular solve over the columns reached, the pivot,
     // then the layout's entries in place: the upper part by row, the pivot's reciprocal, the
     // lower part by row identity (put in order once every row has its step).
-    // Without `Numeric`, the pattern alone: the pivot the diagonal, every number 0.
+    // Without `Numeric`, the pattern alone: the pivot the diagonal, every number 0, and
+    // every row named by its step.
     template <bool Numeric>
     bool Column(int k) {
         const int c = colOfStep_[k];
@@ -298,8 +315,8 @@ class LeftLookingFactor {
             for (const MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) x_[e->row] = e->real;
         for (int q = a_.start[c], end = a_.start[c + 1]; q < end; ++q) {
             const int r = a_.row[q];
-            if (stepOfRow_[r]) {
-                if (mark_[r] != k) Reach(r, k);
+            if (Numeric ? stepOfRow_[r] != 0 : r < k) {
+                if (mark_[r] != k) Reach<!Numeric>(r, k);
             } else if (mark_[r] != k) {
                 mark_[r] = k;
                 candidates_.Push(r);
@@ -308,13 +325,15 @@ class LeftLookingFactor {
         int pivotRow = 0;
         double recip = 0.0;
         if constexpr (!Numeric) {
-            if (mark_[c] != k || stepOfRow_[c]) return false;
-            pivotRow = c;
+            if (mark_[k] != k) return false;
+            pivotRow = k;
         } else if (!NumericColumn(k, c, &pivotRow, &recip)) {
             return false;
         }
-        stepOfRow_[pivotRow] = k;
-        if constexpr (Numeric) rowOfStep_[k] = pivotRow;
+        if constexpr (Numeric) {
+            stepOfRow_[pivotRow] = k;
+            rowOfStep_[k] = pivotRow;
+        }
         f_.colStart[k] = int(f_.rowOf.size());
         if constexpr (!Numeric) {
             Prune<false>(finished_, pivotRow);
@@ -399,7 +418,7 @@ class LeftLookingFactor {
     // has k's pivot row, every row of column j without a step by now is one of column k's
     // too, so a walk through j reaches them through k and need not look at them in j. Each
     // such column j puts its rows with steps first and is walked up to them from now on.
-    // `Numeric`: the values move with their rows.
+    // `Numeric`: the values move with their rows; without it the rows are named by steps.
     template <bool Numeric>
     void Prune(const RowList& upper, int pivotRow) {
         int* rowOf = f_.rowOf.data();
@@ -411,8 +430,9 @@ class LeftLookingFactor {
             for (int p = b; p < e && !shared; ++p) shared = rowOf[p] == pivotRow;
             if (!shared) continue;
             int front = b;
+            // Named by steps, a row has one up to the pivot's.
             for (int p = b; p < e; ++p)
-                if (stepOfRow_[rowOf[p]]) {
+                if (Numeric ? stepOfRow_[rowOf[p]] != 0 : rowOf[p] <= pivotRow) {
                     std::swap(rowOf[p], rowOf[front]);
                     if constexpr (Numeric) std::swap(value[p], value[front]);
                     ++front;
@@ -433,6 +453,8 @@ class LeftLookingFactor {
     // Depth-first walk of the lower factor's graph from the step of pivot row `rootRow`: a
     // step's lower rows that have steps of their own lead on to them, the others are pivot
     // candidates of column k. Steps go to finished_ when all they lead to are.
+    // `Steps`: rows are named by their steps, those below k's having theirs.
+    template <bool Steps>
     void Reach(int rootRow, int k) {
         // The arrays through plain pointers, read once: none of them moves here.
         const int* const rowOf = f_.rowOf.data();
@@ -444,7 +466,7 @@ class LeftLookingFactor {
         int* const stackPos = stackPos_.data();
         int* candidates = candidates_.last;
         int* finished = finished_.last;
-        const int root = stepOfRow[rootRow];
+        const int root = Steps ? rootRow : stepOfRow[rootRow];
         int depth = 0;
         stack[0] = root;
         stackPos[0] = diagPos[root] + 1;
@@ -456,7 +478,7 @@ class LeftLookingFactor {
             bool deeper = false;
             for (; p < end; ++p) {
                 const int r = rowOf[p];
-                const int step = stepOfRow[r];
+                const int step = Steps ? (r < k ? r : 0) : stepOfRow[r];
                 if (step) {
                     if (mark[r] == k) continue;
                     mark[r] = k;
@@ -480,8 +502,8 @@ class LeftLookingFactor {
         finished_.last = finished;
     }
 
-    // The parts above and below every diagonal in order of their steps (the lower parts'
-    // rows made steps) by one pass over all of them: each step lists the columns that hold
+    // The parts above and below every diagonal in order of their steps (the pattern walk
+    // names the rows by their steps) by one pass over all of them: each step lists the columns that hold
     // it, and the steps in order are then dealt out to their columns, above the diagonal
     // until the step of the column itself comes, then below it. No comparisons, where
     // sorting column by column cost a seventh of a grid's first factorisation. The steps'
@@ -496,7 +518,7 @@ class LeftLookingFactor {
         LargeVector<int> from = FilledWritten(size_t(n) + 2, 0);  // by step: its columns' start
         for (int k = 1; k <= n; ++k) {
             for (int p = colStart[k]; p < diagPos[k]; ++p) ++from[row[p] + 1];
-            for (int p = diagPos[k] + 1; p < colStart[k + 1]; ++p) ++from[(row[p] = stepOfRow_[row[p]]) + 1];
+            for (int p = diagPos[k] + 1; p < colStart[k + 1]; ++p) ++from[row[p] + 1];
         }
         for (int s = 1; s <= n + 1; ++s) from[s] += from[s - 1];
         if (size_t(from[n + 1]) * sizeof(int) > f_.real.size() * sizeof(double)) throw std::bad_alloc();  // never
@@ -523,15 +545,15 @@ class LeftLookingFactor {
     }
 
     // The lower parts' rows as steps, each part in row order (a short part sorted in place);
-    // without `withValues` the numbers are left behind (a refactorisation computes them).
+    // without `withValues` the numbers are left behind (a refactorisation computes them), and
+    // the rows are steps already (the pattern walk's).
     void FinishLowerRows(bool withValues) {
         std::vector<std::pair<int, double>> part;
         int* row = f_.rowOf.data();
         double* value = f_.real.data();
         for (int k = 1; k <= n_; ++k) {
             const int b = f_.diagPos[k] + 1, e = f_.colStart[k + 1];
-            if (!withValues) {
-                for (int p = b; p < e; ++p) row[p] = stepOfRow_[row[p]];
+            if (!withValues) {  // named by steps already
                 SortInts(row + b, row + e);
                 continue;
             }

@@ -66,14 +66,18 @@ void FreeOrderingArrays(SparseMatrix* m) {
     LargeVector<int32_t>().swap(m->markowitzProd);
 }
 
-// The real solution's records of the present layout (PackedFactors::realSolve), made when
-// it is new: each step's places and where its entry is handed on, read once where the
-// solution would look them up at every step.
-void PlanRealSolve(SparseMatrix* m) {
+}  // namespace
+
+bool PlanRealSolve(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     const int n = m->size;
-    if (f.realSolveLayout == f.layouts && f.realSolve.size() == size_t(n) + 1) return;
-    ResizeWritten(f.realSolve, size_t(n) + 1);
+    if (f.realSolveLayout == f.layouts && f.realSolve.size() == size_t(n) + 1) return true;
+    try {
+        ResizeWritten(f.realSolve, size_t(n) + 1);
+    } catch (const std::bad_alloc&) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
     const int* rowOf = f.rowOf.data();
     f.realSolve[0] = {0, 0, f.colStart[1], 0};
     for (int k = 1; k <= n; ++k) {
@@ -83,17 +87,19 @@ void PlanRealSolve(SparseMatrix* m) {
         f.realSolve[k] = {d, forward ? d + 2 : d + 1, e, back ? d - 1 : d};
     }
     f.realSolveLayout = f.layouts;
+    return true;
 }
+
+namespace {
 
 // The work vector of the refactorisations and solutions, made when the matrix grew or
 // changed its arithmetic: a value per index in real arithmetic, a pair in complex, all
 // zero; an ordering makes it only once its own arrays are gone, so the two do not add up.
-// In real arithmetic, the solution's records too. False (error 15002) when memory runs out.
+// False (error 15002) when memory runs out.
 bool AllocateWorkVector(SparseMatrix* m) {
     const size_t size = (m->complex ? 2 : 1) * (size_t(m->size) + 1);
     try {
         if (m->intermediate.size() != size) AssignWritten(m->intermediate, size, 0.0);
-        if (!m->complex) PlanRealSolve(m);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
@@ -2079,6 +2085,7 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
     f.upperAt.clear();
     f.realLoaded.clear();
     f.realComputed.clear();
+    f.realFirst = false;
     f.realKept = false;
     f.realCompared = true;
     f.realUncompared = 0;
@@ -2091,9 +2098,14 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
         (f.noFillIns ? count > kLargestListedChain : updates > kListedUpdatesPerPlace * int64_t(count)))
         return true;
     try {
-        f.listed.assign(n + 1, 0);
-        f.updateFirst.assign(count + 1, 0);
+        // Every column's entry and every place's first update are written below; the list
+        // takes at most every update, its room taken once rather than grown step by step.
+        ResizeWritten(f.listed, size_t(n) + 1);
+        f.listed[0] = kNotListed;
+        ResizeWritten(f.updateFirst, size_t(count) + 1);
+        f.updateTarget.reserve(size_t(updates));
         std::vector<int> at(n + 1, -1);
+        int directEnd = 0;  // the end of the last listed direct column's upper part
         for (int k = 1; k <= n; ++k) {
             const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
             const size_t start = f.updateTarget.size();
@@ -2116,17 +2128,21 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
                           : direct  ? kListedDirect
                           : blocks  ? kListedWithBlocks
                                     : kListedByPositions;
+            if (listed && direct) directEnd = d;
         }
-        f.realLoaded.assign(size_t(count), 0.0);
-        ResizeWritten(f.realComputed, size_t(n) + 1);
+        f.realFirst = true;
         std::vector<uint8_t> stored(size_t(count), 0);
         for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.storedPos[i]] = 1;
         f.fillInPos.reserve(size_t(count - f.storedStart[n + 1]));
         for (int p = 0; p < count; ++p)
             if (!stored[p]) f.fillInPos.push_back(p);
-        f.lowerOf.assign(size_t(n) + 1, {0, 0});
+        ResizeWritten(f.lowerOf, size_t(n) + 1);
+        f.lowerOf[0] = {0, 0};
         for (int k = 1; k <= n; ++k) f.lowerOf[k] = {f.diagPos[k] + 1, f.colStart[k + 1] - f.diagPos[k] - 1};
-        f.upperAt.assign(size_t(count), {0, 0, 0, 0});
+        // Read only above the diagonals of the direct columns, each place of which is written:
+        // a chain's or a tree's matrix has none, and its records would take twice the room
+        // of its factors.
+        ResizeWritten(f.upperAt, size_t(directEnd));
         for (int k = 1; k <= n; ++k) {
             if (f.listed[k] != kListedDirect) continue;
             for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
@@ -2476,6 +2492,10 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
     uint8_t* __restrict computed = f.realComputed.data();
     const ListedRealArrays a(f);
     const int n = m->size;
+    if (f.realFirst) {
+        f.realFirst = false;
+        return RefactorListedRealAll(m);
+    }
     if (!f.realCompared && ++f.realUncompared >= kUncomparedRun) f.realCompared = true;
     if (!f.realCompared) return RefactorListedRealAll(m);
     const bool kept = f.realKept;
@@ -2522,6 +2542,13 @@ int RefactorReal(SparseMatrix* m) {
     try {
         if (f.real.size() != f.rowOf.size()) {
             f.real.assign(f.rowOf.size(), 0.0);
+            f.realKept = false;
+        }
+        // The loaded values compared from the layout's second refactorisation on; places
+        // that no stored element loads stay zero.
+        if (!f.listed.empty() && !f.realFirst && f.realLoaded.empty()) {
+            f.realLoaded.assign(size_t(f.colStart[m->size + 1]), 0.0);
+            ResizeWritten(f.realComputed, size_t(m->size) + 1);
             f.realKept = false;
         }
     } catch (const std::bad_alloc&) {
