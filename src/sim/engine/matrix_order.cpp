@@ -66,18 +66,14 @@ void FreeOrderingArrays(SparseMatrix* m) {
     LargeVector<int32_t>().swap(m->markowitzProd);
 }
 
-}  // namespace
-
-bool PlanRealSolve(SparseMatrix* m) {
+// The real solution's records of the present layout (PackedFactors::realSolve), made when
+// it is new: each step's places and where its entry is handed on, read once where the
+// solution would look them up at every step.
+void PlanRealSolve(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     const int n = m->size;
-    if (f.realSolveLayout == f.layouts && f.realSolve.size() == size_t(n) + 1) return true;
-    try {
-        ResizeWritten(f.realSolve, size_t(n) + 1);
-    } catch (const std::bad_alloc&) {
-        m->error = kMatrixNoMemory;
-        return false;
-    }
+    if (f.realSolveLayout == f.layouts && f.realSolve.size() == size_t(n) + 1) return;
+    ResizeWritten(f.realSolve, size_t(n) + 1);
     const int* rowOf = f.rowOf.data();
     f.realSolve[0] = {0, 0, f.colStart[1], 0};
     for (int k = 1; k <= n; ++k) {
@@ -87,19 +83,17 @@ bool PlanRealSolve(SparseMatrix* m) {
         f.realSolve[k] = {d, forward ? d + 2 : d + 1, e, back ? d - 1 : d};
     }
     f.realSolveLayout = f.layouts;
-    return true;
 }
-
-namespace {
 
 // The work vector of the refactorisations and solutions, made when the matrix grew or
 // changed its arithmetic: a value per index in real arithmetic, a pair in complex, all
 // zero; an ordering makes it only once its own arrays are gone, so the two do not add up.
-// False (error 15002) when memory runs out.
+// In real arithmetic, the solution's records too. False (error 15002) when memory runs out.
 bool AllocateWorkVector(SparseMatrix* m) {
     const size_t size = (m->complex ? 2 : 1) * (size_t(m->size) + 1);
     try {
         if (m->intermediate.size() != size) AssignWritten(m->intermediate, size, 0.0);
+        if (!m->complex) PlanRealSolve(m);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;

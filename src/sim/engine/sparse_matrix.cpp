@@ -908,7 +908,7 @@ void SolveMatrix(SparseMatrix* m, const double* rhs, double* solution) {
     if (m->complex) {
         SubnormalsFlushed flushed;
         SolveComplex<false, false>(m, rhs, solution, nullptr, 0, 0, -1);
-    } else if (PlanRealSolve(m)) {
+    } else {
         SolveReal(m, rhs, solution);
     }
 }

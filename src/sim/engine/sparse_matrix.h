@@ -107,8 +107,7 @@ int OrderAndFactorMatrix(SparseMatrix* matrix, double relThreshold, double absTh
 // Forward and back substitution on the factors of the last successful factorisation.
 // Real mode: arrays of doubles indexed by external index. Complex mode: arrays of
 // (real, imaginary) pairs, pair i at [2i], [2i+1]. `rhs` and `solution` may be the same
-// array; index 0 of `solution` is not written. Without valid factors nothing is written, nor
-// when memory runs out for a real solution's records of a new order (error 15002).
+// array; index 0 of `solution` is not written. Without valid factors nothing is written.
 void SolveMatrix(SparseMatrix* matrix, const double* rhs, double* solution);
 // SolveMatrix for a complex right-hand side that is +0 outside equations [low, high]
 // (ground's too; none when low > high): the forward steps visit only those that

@@ -288,12 +288,6 @@ bool DiagonalPivotsPass(const SparseMatrix* m);
 // whose pattern is far from symmetric, and may fail.
 bool LeftLookingMayServe(const SparseMatrix* m);
 void MarkMatrixSingular(SparseMatrix* m, int step);
-// The real solution's records of the present layout (PackedFactors::realSolve), made by the
-// first real solution that reads them: each step's places and where its entry is handed
-// on, read once where the solution would look them up at every step. An ordering
-// refactored before it is solved (its pivots tested, then ordered again) makes none. False
-// (error 15002) when memory runs out.
-bool PlanRealSolve(SparseMatrix* m);
 // A complex factor u for updates t -= u w of (re, im) pairs, each formed as
 // t.re -= u.re w.re - u.im w.im and t.im -= u.re w.im + u.im w.re. Two lanes at a time
 // where the processor has them, with the same bits: x - y is x + -y, and -u.im w.im is
