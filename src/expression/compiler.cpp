@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "expression/derivative.h"
 #include "expression/expression_context.h"
 #include "expression/math_error.h"
+#include "expression/number_scan.h"
 #include "expression/operator_table.h"
 #include "foundation/char_classes.h"
 #include "foundation/message_codes.h"
@@ -23,16 +23,6 @@
 namespace ob7 {
 
 namespace {
-
-// A number without a suffix, as strtod reads it (both round correctly); from_chars is the
-// faster, and strtod still reads what it leaves (a value beyond the double range).
-double PlainNumber(const std::string& number) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error == std::errc() && end == number.data() + number.size()) return value;
-    return std::strtod(number.c_str(), nullptr);
-}
-
 
 constexpr int kMaxContexts = 20;  // open functions, the top level included
 constexpr int kPoolLevels = 4;    // compilations that may nest (sub-expressions)
@@ -407,41 +397,12 @@ int Parser::ScanNodeOrPart() {
 int Parser::ScanNumber() {
     ParserContext& cx = Top();
     const int start = int(pos_);
-    size_t p = pos_;
-    int dots = 0;
-    int digits = 0;
-    while (p < text_.size() && (IsDigit(text_[p]) || text_[p] == '.')) {
-        if (text_[p] == '.') ++dots;
-        else ++digits;
-        ++p;
-    }
-    bool bad = dots > 1 || digits == 0;  // "." alone is no number
-    bool exponent = false;
-    bool suffix = false;
-    if (p < text_.size() && text_[p] == 'E') {
-        exponent = true;
-        size_t q = p + 1;
-        if (q < text_.size() && (text_[q] == '+' || text_[q] == '-')) ++q;
-        size_t digits = q;
-        int magnitude = 0;
-        while (q < text_.size() && IsDigit(text_[q])) {
-            if (magnitude < 1000) magnitude = magnitude * 10 + (text_[q] - '0');
-            ++q;
-        }
-        if (q == digits || magnitude >= 300) bad = true;
-        p = q;
-    }
-    if (!exponent && p < text_.size() && text_[p] && std::strchr("FPNUMKGT", text_[p])) {
-        suffix = true;
-        p += text_.compare(p, 3, "MEG") == 0 ? 3 : 1;
-        while (p < text_.size() && IsDigit(text_[p])) ++p;
-        while (p < text_.size() && std::isalpha(static_cast<unsigned char>(text_[p]))) ++p;
-    }
-    std::string number = text_.substr(pos_, p - pos_);
-    pos_ = p;
-    if (bad) return CompileError(c_, 10404, start, number.c_str(), Source());
+    const ScannedNumber scanned = ScanNumberText(pos_, text_.size(), [this](size_t p) { return text_[p]; });
+    std::string number = text_.substr(pos_, scanned.end - pos_);
+    pos_ = scanned.end;
+    if (scanned.bad) return CompileError(c_, 10404, start, number.c_str(), Source());
     int unreadable = 0;
-    double value = suffix ? ParseNumber(number.c_str(), &unreadable) : PlainNumber(number);
+    double value = ReadScannedNumber(number, scanned.suffix, &unreadable);
     // Hundreds of digits overflow the double without any exponent.
     if (unreadable || !std::isfinite(value)) return CompileError(c_, 10404, start, number.c_str(), Source());
     std::string label = src_.substr(start, number.size());

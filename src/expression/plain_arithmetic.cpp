@@ -1,14 +1,12 @@
 #include "expression/plain_arithmetic.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "expression/number_scan.h"
 #include "foundation/char_classes.h"
-#include "foundation/numbers.h"
 
 namespace ob7 {
 
@@ -118,52 +116,17 @@ private:
         return Number(value);
     }
 
-    // A number as the compiler scans it: digits and one point, then an exponent or a
-    // scale suffix (read by ParseNumber); nothing but an operator, a closing parenthesis
-    // or the end may follow.
+    // A number as the compiler scans and reads it; nothing but an operator, a closing
+    // parenthesis or the end may follow.
     bool Number(double* value) {
-        const size_t start = pos_;
-        size_t p = pos_;
-        int dots = 0, digits = 0;
-        while (p < text_.size() && ((text_[p] >= '0' && text_[p] <= '9') || text_[p] == '.')) {
-            if (text_[p] == '.') ++dots;
-            else ++digits;
-            ++p;
-        }
-        if (dots > 1 || digits == 0) return false;
-        bool suffix = false;
-        if (p < text_.size() && At(p) == 'E') {
-            size_t q = p + 1;
-            if (q < text_.size() && (text_[q] == '+' || text_[q] == '-')) ++q;
-            const size_t first = q;
-            int magnitude = 0;
-            while (q < text_.size() && text_[q] >= '0' && text_[q] <= '9') {
-                if (magnitude < 1000) magnitude = magnitude * 10 + (text_[q] - '0');
-                ++q;
-            }
-            if (q == first || magnitude >= 300) return false;
-            p = q;
-        } else if (p < text_.size() && text_[p] != '\0' && std::strchr("FPNUMKGT", At(p))) {
-            suffix = true;
-            p += p + 3 <= text_.size() && At(p + 1) == 'E' && At(p + 2) == 'G' && At(p) == 'M' ? 3 : 1;
-            while (p < text_.size() && text_[p] >= '0' && text_[p] <= '9') ++p;
-            while (p < text_.size() && std::isalpha(static_cast<unsigned char>(text_[p]))) ++p;
-        }
-        pos_ = p;
-        double v = 0;
-        if (suffix) {
-            // ParseNumber reads the upper-cased token.
-            std::string number(text_.substr(start, p - start));
-            for (char& ch : number) ch = ToUpperMap(ch);
-            int unreadable = 0;
-            v = ParseNumber(number.c_str(), &unreadable);
-            if (unreadable) return false;
-        } else {
-            const char* const first = text_.data() + start;
-            const char* const last = text_.data() + p;
-            const auto [end, error] = std::from_chars(first, last, v);
-            if (error != std::errc() || end != last) return false;
-        }
+        const ScannedNumber scanned = ScanNumberText(pos_, text_.size(), [this](size_t p) { return At(p); });
+        if (scanned.bad) return false;
+        std::string number(text_.substr(pos_, scanned.end - pos_));
+        for (char& ch : number) ch = ToUpperMap(ch);
+        pos_ = scanned.end;
+        int unreadable = 0;
+        const double v = ReadScannedNumber(number, scanned.suffix, &unreadable);
+        if (unreadable) return false;
         if (!std::isfinite(v) || (v != 0 && std::fabs(v) < 2 * DBL_MIN)) return false;
         const char next = Peek();
         if (pos_ < text_.size() && (next == '\0' || !std::strchr("+-*/)", next))) return false;
