@@ -113,6 +113,8 @@ void UpdateBjtInstance(Bjt& q) {
     q.ns_vt = x[kQNs] * vt;
     q.sub_reverse = -5 * q.ns_vt;
     q.vcrit_sub = CriticalVoltage(q.ns_vt, x[kQIss]);
+    q.vcrit_be_shift = q.nf_vt * std::log(a);
+    q.vcrit_bc_shift = q.nr_vt * std::log(a);
     q.iss = x[kQIss] * a;
     q.irb = x[kQIrb] * a;
     q.ne_vt = x[kQNe] * vt;
@@ -353,7 +355,7 @@ template <BjtBuild kBuild>
             vbx = vbc;
         } else {
             vbc = vsub = vbx = 0;
-            vbe = q.off ? 0.0 : x[kQVcritBe];
+            vbe = q.off ? 0.0 : x[kQVcritBe] - q.vcrit_be_shift;
         }
         break;
     case kInitSmallSignal:
@@ -419,8 +421,8 @@ template <BjtBuild kBuild>
             return;
         }
         int flag2 = 1, flag3 = 1;
-        LimitJunctionVoltageInPlace(vbe, limited, q.vbe, q.nf_vt, x[kQVcritBe]);
-        LimitJunctionVoltageInPlace(vbc, flag2, q.vbc, q.nr_vt, x[kQVcritBc]);
+        LimitJunctionVoltageInPlace(vbe, limited, q.vbe, q.nf_vt, x[kQVcritBe] - q.vcrit_be_shift);
+        LimitJunctionVoltageInPlace(vbc, flag2, q.vbc, q.nr_vt, x[kQVcritBc] - q.vcrit_bc_shift);
         if (q.has_iss) {
             LimitJunctionVoltageInPlace(vsub, flag3, q.vsub, q.ns_vt, q.vcrit_sub);
             if (flag3) limited = 1;

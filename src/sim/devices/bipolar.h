@@ -46,6 +46,9 @@ struct Bjt : DeviceInstance {
     double capbe = 0, capbc = 0, capcs = 0, capbx = 0;
     // At the device temperature, with the area.
     double nf_vt = 0, nr_vt = 0, be_reverse = 0, bc_reverse = 0, ns_vt = 0, sub_reverse = 0, vcrit_sub = 0;
+    // The model's critical voltages are its IS's; a device of area a conducts a times IS, and
+    // its own critical voltages lie lower by nVt ln a.
+    double vcrit_be_shift = 0, vcrit_bc_shift = 0;
     double iss = 0, irb = 0, ne_vt = 0, nc_vt = 0, is = 0, ise = 0, isc = 0, inv_ikf = 0, inv_ikr = 0;
     double ge = 0, gc = 0;  // emitter and collector resistance conductances
     // Whether the set-up requested the entries of ge and gc against the external terminals.

@@ -146,8 +146,10 @@ struct DiodeTerms {
     t.nvt = x[kDN] * t.vt;
     t.knee = std::min(10 * t.nvt - t.bv, 0.0);
     t.exp_floor = -5 * t.nvt;
-    t.vcrit = x[kDVcrit];
     t.csat = x[kDIs] * area;
+    // The junction's own critical voltage, that of its saturation current IS x area (the
+    // model's, in slot kDVcrit, is that of area 1).
+    t.vcrit = CriticalVoltage(t.nvt, t.csat);
     t.ibv = x[kDIbv] * area;
     t.cj0 = x[kDCjo] * area;
     t.tt = x[kDTt];
