@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 #include "libraries/attribute_ids.h"
 #include "foundation/char_classes.h"
@@ -21,6 +22,18 @@ bool IsDigits(const std::string& s) {
 }
 
 NetlistPart& Current(NetlistCircuit& c) { return c.parts[c.currentPart]; }
+
+// Whether a transistor card names its substrate node without brackets, as other SPICE
+// readers accept: "Q1 c b e sub QMOD". A name that follows the fourth token and is not a
+// number, an expression, OFF or a keyword of "KEY=value" can only be the model.
+bool NamesSubstrateThenModel(NetlistCircuit& c) {
+    const std::string& fourth = c.Token(4);
+    const std::string& fifth = c.Token(5);
+    const auto isName = [](const std::string& t) {
+        return !t.empty() && (std::isalpha(static_cast<unsigned char>(t[0])) || t[0] == '_');
+    };
+    return isName(fourth) && isName(fifth) && c.Token(6) != "=" && strcasecmp(fifth.c_str(), "OFF") != 0;
+}
 
 void SetAttr(NetlistCircuit& c, int id, const std::string& value) { Current(c).object.SetAttr(id, value); }
 
@@ -396,7 +409,7 @@ int NewCardPart(NetlistCircuit& c, int type, int* nodeCount) {
             c.tokens.RemoveField(6);
             c.tokens.RemoveField(4);
             type = CT_NPN4;
-        } else if (IsDigits(c.Token(4)) && c.Token(5)[0]) {
+        } else if ((IsDigits(c.Token(4)) && c.Token(5)[0]) || NamesSubstrateThenModel(c)) {
             type = CT_NPN4;
         }
         if (type == CT_NPN4) *nodeCount = 4;
