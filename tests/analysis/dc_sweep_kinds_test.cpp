@@ -45,6 +45,10 @@ TEST_F(DcSweepKinds, EachKindMovesTheDivider) {
         {"V1 1 0 DC 1\nR1 1 2 1k TC=0.01\nR2 2 0 1k\n.DC TEMP 0 100 25\n",
          {0, 25, 50, 75, 100},
          [](double t) { return 1 / (2 + 0.01 * (t - 27)); }},
+        // The same written TC1= and TC2=, in either order, as other SPICE readers take them.
+        {"V1 1 0 DC 1\nR1 1 2 1k TC2=1e-4 TC1=0.01\nR2 2 0 1k\n.DC TEMP 0 100 25\n",
+         {0, 25, 50, 75, 100},
+         [](double t) { return 1 / (2 + 0.01 * (t - 27) + 1e-4 * (t - 27) * (t - 27)); }},
         {".PARAM RV=1k\nV1 1 0 DC 1\nR1 1 2 {RV}\nR2 2 0 1k\n.DC PARAM RV 1k 4k 1k\n",
          {1e3, 2e3, 3e3, 4e3},
          [](double r) { return 1e3 / (1e3 + r); }},

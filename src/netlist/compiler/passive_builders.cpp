@@ -53,36 +53,40 @@ int ParsePassiveValue(CompileContext& cc, int part, int type, PassiveValue* out)
     auto skip = [&] {
         while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
     };
-    skip();
-    std::string word;
-    while (pos < text.size() && std::isalpha(static_cast<unsigned char>(text[pos])) && word.size() < 50)
-        word += text[pos++];
-    if (word.empty()) {
-        if (pos < text.size()) return ReportCompileError(cc, part, 10847, text.substr(pos).c_str());
-        return 0;
+    // Then TC=tc1[,tc2] or, as other SPICE readers write them, TC1= and TC2= (resistors),
+    // or IC= (capacitors and inductors).
+    for (;;) {
+        skip();
+        std::string word;
+        while (pos < text.size() && std::isalnum(static_cast<unsigned char>(text[pos])) && word.size() < 50)
+            word += text[pos++];
+        if (word.empty()) {
+            if (pos < text.size()) return ReportCompileError(cc, part, 10847, text.substr(pos).c_str());
+            return 0;
+        }
+        const bool resistor = type == CT_RESISTOR;
+        const bool tc = word == "TC" && resistor, tc1 = word == "TC1" && resistor, tc2 = word == "TC2" && resistor;
+        const bool ic = word == "IC" && !resistor;
+        if (!tc && !tc1 && !tc2 && !ic) return ReportCompileError(cc, part, 10847, word.c_str());
+        skip();
+        if (pos >= text.size() || text[pos] != '=') return ReportCompileError(cc, part, 11901, "=", word.c_str());
+        ++pos;
+        if (ic) {
+            if (int code = EvalPartValue(cc, part, text.substr(pos), &out->ic)) return code;
+            out->icGiven = 1;
+            return 0;
+        }
+        pos += NextValueToken(text, pos, &token, true);
+        if (int code = EvalPartValue(cc, part, token, tc2 ? &out->tc2 : &out->tc1)) return code;
+        (tc2 ? out->tc2Given : out->tc1Given) = 1;
+        skip();
+        if (tc && pos < text.size() && text[pos] == ',') {
+            if (int code = EvalPartValue(cc, part, text.substr(pos + 1), &out->tc2)) return code;
+            out->tc2Given = 1;
+            return 0;
+        }
+        if (tc && pos < text.size()) return ReportCompileError(cc, part, 10847, text.substr(pos).c_str());
     }
-    const bool tc = word == "TC" && type == CT_RESISTOR;
-    const bool ic = word == "IC" && type != CT_RESISTOR;
-    if (!tc && !ic) return ReportCompileError(cc, part, 10847, word.c_str());
-    skip();
-    if (pos >= text.size() || text[pos] != '=') return ReportCompileError(cc, part, 11901, "=", word.c_str());
-    ++pos;
-    if (ic) {
-        if (int code = EvalPartValue(cc, part, text.substr(pos), &out->ic)) return code;
-        out->icGiven = 1;
-        return 0;
-    }
-    pos += NextValueToken(text, pos, &token, true);
-    if (int code = EvalPartValue(cc, part, token, &out->tc1)) return code;
-    out->tc1Given = 1;
-    skip();
-    if (pos < text.size() && text[pos] == ',') {
-        if (int code = EvalPartValue(cc, part, text.substr(pos + 1), &out->tc2)) return code;
-        out->tc2Given = 1;
-    } else if (pos < text.size()) {
-        return ReportCompileError(cc, part, 10847, text.substr(pos).c_str());
-    }
-    return 0;
 }
 
 // A SPICE card written value first ("R1 1 2 1K RMOD") was read with the value as MODEL and
