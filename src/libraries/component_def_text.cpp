@@ -29,7 +29,10 @@ int ComponentDef::ParseDefinitionText(const std::string& text) {
     if (!code) {
         const int count = fields.FieldCount();
         if (count < 2) code = kMsgMustHaveName;
-        for (int i = 2; !code && i < count && !EndsPins(fields.Field(i)); ++i)
+        // The pins end at a keyword, or at the first "name = value" (parameters written
+        // without PARAMS:, as other SPICE readers take them).
+        const auto startsAssignment = [&](int i) { return i + 1 < count && std::string(fields.Field(i + 1)) == "="; };
+        for (int i = 2; !code && i < count && !EndsPins(fields.Field(i)) && !startsAssignment(i); ++i)
             if (std::string(fields.Field(i)) != ",") pinNames.emplace_back(fields.Field(i));
         if (!code) name = fields.Field(1);
     }

@@ -297,8 +297,11 @@ int ParseXCard(NetlistCircuit& c) {
     std::vector<std::string> positional;
     for (int i = 1; c.Token(i)[0];) {
         const std::string t = c.Token(i);
-        if (t == "PARAMS:") {
-            ++i;
+        // Other SPICE readers take a call's parameters without the keyword: the first
+        // "name = value" starts them.
+        const bool bareParams = c.Token(i + 1) == "=" && !Current(c).object.FindAttr(ATTR_PARAMS);
+        if (t == "PARAMS:" || bareParams) {
+            if (!bareParams) ++i;
             SetAttr(c, ATTR_PARAMS, CollectSection(c, &i, "TEXT:"));
         } else if (t == "TEXT:") {
             ++i;

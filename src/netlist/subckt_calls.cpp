@@ -147,6 +147,9 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
             ++i;
             continue;
         }
+        // As other SPICE readers write it, the first "name = value" may start the
+        // parameters without the keyword.
+        if (!section && c.Token(i + 1) == "=") section = 'P';
         if (!section) {
             ++positional;
             if (bound < pins) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <sstream>
+#include <vector>
 
 #include "libraries/component_types.h"
 #include "netlist/spice_logical_lines.h"
@@ -35,9 +36,15 @@ LibraryScan ScanSpiceLibrary(const std::string& text) {
         std::string first;
         if (!(in >> first)) continue;
         if (first[0] == 'X') {
-            // The called name: the last word before a keyword, the first word not counted.
-            std::string word, name;
-            while (in >> word && !IsKeyword(word)) name = word;
+            // The called name: the last word before a keyword or the first "name=value"
+            // (parameters without PARAMS:), the first word not counted.
+            std::vector<std::string> words;
+            for (std::string word; in >> word && !IsKeyword(word);) words.push_back(word);
+            size_t end = 0;
+            while (end < words.size() && words[end].find('=') == std::string::npos) ++end;
+            // "GAIN = 3" splits the assignment's name from its '='.
+            if (end < words.size() && words[end][0] == '=' && end > 0) --end;
+            const std::string name = end > 0 ? words[end - 1] : std::string();
             if (!name.empty() && std::find(scan.called.begin(), scan.called.end(), name) == scan.called.end())
                 scan.called.push_back(name);
         } else if (first == ".ENDS") {

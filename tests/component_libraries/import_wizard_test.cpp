@@ -380,6 +380,13 @@ TEST(ImportScan, SubcktsCallsAndSuffixes) {
     EXPECT_EQ(bad.subckts[0].name, "B");
     EXPECT_TRUE(ScanSpiceLibrary(".SUBCKT C 1\nR1 1 0 1\n").missingEnd);
 
+    // Parameters without PARAMS: end the pins of a header and follow a call's name.
+    const LibraryScan bare = ScanSpiceLibrary(".SUBCKT D 1 2 GAIN=2\nX1 1 2 CORE R = 1k\nX2 1 2 CORE2 R=1k\n.ENDS\n");
+    ASSERT_EQ(bare.subckts.size(), 1u);
+    EXPECT_EQ(bare.subckts[0].PinCount(), 2);
+    EXPECT_TRUE(bare.IsCalled("CORE"));
+    EXPECT_TRUE(bare.IsCalled("CORE2"));
+
     const SuffixResult r = AppendSubcktSuffix(".SUBCKT UA709 1 2 3\n* .SUBCKT NOT 1\nX1 4 5 6 UA709 PARAMS: GAIN=2\n"
                                               ".ENDS UA709\n",
                                               "_A");

@@ -133,12 +133,18 @@ TEST_F(CompiledDeck, SubcircuitCallsCompileToTheHandExpandedDevices) {
         "X1 in o1 AMP PARAMS: RIN={RBASE} RF={RBASE*GAIN}\nX2 o1 o2 AMP PARAMS: RIN=2k RF=2k\n"
         "RLOAD o2 0 10k\n.SUBCKT AMP inp outp PARAMS: RIN=1k RF=1k\nR1 inp n {RIN}\nR2 n outp {RF}\n"
         "E1 outp 0 0 n 1e5\n.ENDS AMP\n.END\n";
+    // Parameters written without PARAMS:, as other SPICE readers take them.
+    const char* calledBare =
+        "t\n.PARAM RBASE=1k GAIN=4\nVIN in 0 DC 1\n"
+        "X1 in o1 AMP RIN={RBASE} RF={RBASE*GAIN}\nX2 o1 o2 AMP RIN = 2k RF=2k\n"
+        "RLOAD o2 0 10k\n.SUBCKT AMP inp outp RIN=1k RF=1k\nR1 inp n {RIN}\nR2 n outp {RF}\n"
+        "E1 outp 0 0 n 1e5\n.ENDS AMP\n.END\n";
     const char* expanded =
         "t\nVIN in 0 DC 1\nR1A in n1 1k\nR2A n1 o1 4k\nE1A o1 0 0 n1 1e5\n"
         "R1B o1 n2 2k\nR2B n2 o2 2k\nE1B o2 0 0 n2 1e5\nRLOAD o2 0 10k\n.END\n";
-    std::vector<double> values[2], voltages[2];
-    const char* decks[2] = {called, expanded};
-    for (int k = 0; k < 2; ++k) {
+    std::vector<double> values[3], voltages[3];
+    const char* decks[3] = {called, expanded, calledBare};
+    for (int k = 0; k < 3; ++k) {
         ASSERT_EQ(Read(decks[k], ob7::kDc), 0);
         ob7::CompileResult compiled;
         ASSERT_EQ(ob7::CompileCircuit(*circuit, {}, &compiled), 0);
@@ -149,10 +155,11 @@ TEST_F(CompiledDeck, SubcircuitCallsCompileToTheHandExpandedDevices) {
         ob7::FreeSimulationState();
         ob7::ClearCompiledDevices();
     }
-    std::sort(values[0].begin(), values[0].end());
-    std::sort(values[1].begin(), values[1].end());
-    EXPECT_EQ(values[0], values[1]);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(voltages[0][i], voltages[1][i], 1e-12);
+    for (auto& v : values) std::sort(v.begin(), v.end());
+    for (int k : {0, 2}) {
+        EXPECT_EQ(values[k], values[1]) << decks[k];
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(voltages[k][i], voltages[1][i], 1e-12) << decks[k];
+    }
 }
 
 }  // namespace
