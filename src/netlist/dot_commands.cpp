@@ -15,6 +15,7 @@
 #include <strings.h>
 
 #include "expression/operator_table.h"
+#include "foundation/char_classes.h"
 #include "foundation/message_codes.h"
 #include "foundation/numbers.h"
 #include "foundation/paths.h"
@@ -535,6 +536,18 @@ int ParseTrTable(NetlistCircuit& c, const std::string&) {
 
 int Accept(NetlistCircuit&, const std::string&) { return 0; }
 
+// .GLOBAL names...: nodes every subcircuit shares with the top level, as other SPICE
+// readers take them.
+int HandleDotGlobal(NetlistCircuit& c, const std::string&) {
+    for (int i = 1; c.Token(i)[0]; ++i) {
+        std::string name = c.Token(i);
+        if (name == "," || name == "0") continue;
+        for (char& ch : name) ch = ToUpperMap(ch);
+        c.nodes.declaredGlobals.insert(name);
+    }
+    return 0;
+}
+
 const DotCommand kDotCommands[kDotCommandCount] = {
     {{"MODEL", 7000, 7}, HandleDotModel},
     {{"DC", 7001, 2}, HandleDotDc},
@@ -572,6 +585,7 @@ const DotCommand kDotCommands[kDotCommandCount] = {
     {{"TR", 7028, 3}, ParseTrTable},
     {{"TIE", 7024, 1}, nullptr},
     {{"HELP", 7025, 1}, nullptr},
+    {{"GLOBAL", 0, 2}, HandleDotGlobal},
 };
 
 }  // namespace

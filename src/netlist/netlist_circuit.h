@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "circuit/circuit_objects.h"
@@ -107,6 +108,9 @@ struct NetlistNodeTable {
     // name -> number): found by name like the circuit's own, but not among them.
     std::unordered_map<std::string, int> internal;
     bool hasGround = false;
+    // Names a .GLOBAL statement made global: every subcircuit's use of one is the
+    // top level's node, as a "$G_" name is (upper case).
+    std::unordered_set<std::string> declaredGlobals;
     void Clear();
 };
 

@@ -46,6 +46,7 @@ void NetlistNodeTable::Clear() {
     ties.clear();
     internal.clear();
     hasGround = false;
+    declaredGlobals.clear();
 }
 
 namespace {
@@ -542,8 +543,16 @@ int NewNodeEntry(NetlistNodeTable& t, const std::string& name, int scope, int fo
     return index;
 }
 
-bool IsGlobalNodeName(const std::string& name) {
-    return name == "0" || StartsWith(name, "$G_") || name == "$D_HI" || name == "$D_LO" || name == "$D_X";
+// A name every scope shares; `declared` when a .GLOBAL statement named it.
+bool IsGlobalNodeName(const NetlistNodeTable& t, const std::string& name, bool* declared = nullptr) {
+    if (declared) *declared = false;
+    if (name == "0" || StartsWith(name, "$G_") || name == "$D_HI" || name == "$D_LO" || name == "$D_X") return true;
+    if (t.declaredGlobals.empty()) return false;
+    std::string upper = name;
+    for (char& ch : upper) ch = ToUpperMap(ch);
+    if (!t.declaredGlobals.count(upper)) return false;
+    if (declared) *declared = true;
+    return true;
 }
 
 }  // namespace
@@ -576,9 +585,12 @@ int ResolveNodeName(NetlistCircuit& c, const std::string& nameIn, int* index, in
         *index = NewNodeEntry(t, scoped, scope, forced);
         return 0;
     }
-    if (!notConnected && IsGlobalNodeName(name)) {
-        if (StartsWith(name, "$G_") && scope != 1) {
-            const int e = LookupNode(t, name);
+    bool declared = false;
+    if (!notConnected && IsGlobalNodeName(t, name, &declared)) {
+        // A declared global is keyed as the top level keys its names, in upper case.
+        const std::string key = declared ? MakeScopedName(c.tables, name, 1) : name;
+        if ((StartsWith(name, "$G_") || declared) && scope != 1) {
+            const int e = LookupNode(t, key);
             if (e >= 0) {
                 if (forced >= 0 && forced != t.entries[e].number) t.ties.push_back({forced, t.entries[e].number});
                 *index = e;
@@ -586,13 +598,13 @@ int ResolveNodeName(NetlistCircuit& c, const std::string& nameIn, int* index, in
             }
         }
         if (forced <= 0) {
-            const int e = LookupNode(t, name);
+            const int e = LookupNode(t, key);
             if (e >= 0) {
                 *index = e;
                 return 0;
             }
         }
-        *index = NewNodeEntry(t, std::string(name), 1, forced);  // the caller's text may be an entry's
+        *index = NewNodeEntry(t, std::string(key), 1, forced);  // the caller's text may be an entry's
         return 0;
     }
     *index = NewNodeEntry(t, scoped, scope, forced);
@@ -604,7 +616,7 @@ int FindNodeIndexByName(NetlistCircuit& c, const std::string& name, int scope) {
     if (n.size() >= 2 && n.front() == '[' && n.back() == ']') n = n.substr(1, n.size() - 2);
     for (char& ch : n) ch = ToUpperMap(ch);
     // A global name, or any name at the top level, is its own key: it is upper case already.
-    if (IsTopLevelScope(c.tables, scope) || IsGlobalNodeName(n)) return LookupNode(c.nodes, n);
+    if (IsTopLevelScope(c.tables, scope) || IsGlobalNodeName(c.nodes, n)) return LookupNode(c.nodes, n);
     return LookupNode(c.nodes, MakeScopedName(c.tables, n, scope));
 }
 

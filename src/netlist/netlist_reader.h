@@ -105,7 +105,7 @@ struct DotCommandInfo {
     int flags;
 };
 const DotCommandInfo* DotCommandAt(int index);
-inline constexpr int kDotCommandCount = 36;
+inline constexpr int kDotCommandCount = 37;
 
 }  // namespace ob7
 

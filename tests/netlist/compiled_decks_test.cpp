@@ -175,6 +175,26 @@ struct DeckDevices {
     int nodes;
 };
 
+// A .GLOBAL name inside a subcircuit is the top level's node, wherever the statement
+// stands and in whatever case; without it, each call's VCC is a node of its own.
+TEST_F(CompiledDeck, GlobalNodesReachIntoSubcircuits) {
+    const std::string body = "VCC vcc 0 DC 2\nX1 a DIV\nX2 b OUTER\n"
+                             ".SUBCKT DIV o\nR1 Vcc o 1k\nR2 o 0 1k\n.ENDS\n"
+                             ".SUBCKT OUTER o\nX9 o DIV\n.ENDS\n";
+    for (const bool global : {true, false}) {
+        SCOPED_TRACE(global);
+        const std::string deck = "t\n" + body + (global ? ".global VCC\n" : "") + ".END\n";
+        ASSERT_EQ(Read(deck, ob7::kDc), 0);
+        ob7::CompileResult compiled;
+        ASSERT_EQ(ob7::CompileCircuit(*circuit, {}, &compiled), 0);
+        ASSERT_EQ(ob7::SolveCompiledOperatingPoint(compiled), 0);
+        EXPECT_NEAR(V("a"), global ? 1.0 : 0.0, 1e-9);
+        EXPECT_NEAR(V("b"), global ? 1.0 : 0.0, 1e-9);
+        ob7::FreeSimulationState();
+        ob7::ClearCompiledDevices();
+    }
+}
+
 TEST_F(CompiledDeck, EveryDeckCompilesToItsDevices) {
     using namespace ob7;
     const DeckDevices cases[] = {
