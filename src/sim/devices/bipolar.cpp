@@ -112,7 +112,7 @@ void UpdateBjtInstance(Bjt& q) {
     q.bc_reverse = -5 * q.nr_vt;
     q.ns_vt = x[kQNs] * vt;
     q.sub_reverse = -5 * q.ns_vt;
-    q.vcrit_sub = CriticalVoltage(q.ns_vt, x[kQIss]);
+    q.vcrit_sub = CriticalVoltage(q.ns_vt, x[kQIss] * a);
     q.vcrit_be_shift = q.nf_vt * std::log(a);
     q.vcrit_bc_shift = q.nr_vt * std::log(a);
     q.iss = x[kQIss] * a;
