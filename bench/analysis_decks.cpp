@@ -410,6 +410,31 @@ BenchDeck SwitchedBuck(const char* name, int periods) {
     return {name, 'T', ours + ".PRINT TRAN V(out)\n.END\n", NgspiceDeck(ngspice, "v(out)", ".print tran v(out)")};
 }
 
+// A hierarchy of parameterised subcircuits: each level holds four paths of two calls of
+// the level below, each call's PARAMS: an expression of its caller's parameter, down to
+// 8^levels leaf RC cells. Every call opens a scope with a define of its own, which the
+// flattened decks of the other rows never make.
+BenchDeck NestedSubckts(const char* name, int levels) {
+    static constexpr const char* kFactors[8] = {"1.1", "0.95", "0.9", "1.05", "1.2", "0.85", "0.8", "1.15"};
+    std::ostringstream deck;
+    deck << "Nested parameterised subcircuits, " << levels << " levels\n"
+         << ".SUBCKT L0 in out PARAMS: R0=1k\nR1 in m {R0}\nC1 m 0 1p\nR2 m out {R0*0.5}\n.ENDS\n";
+    for (int level = 1; level <= levels; ++level) {
+        deck << ".SUBCKT L" << level << " in out PARAMS: R0=1k\n";
+        for (int path = 0; path < 4; ++path) {
+            deck << "X" << 2 * path + 1 << " in n" << path << " L" << level - 1 << " PARAMS: R0={R0*"
+                 << kFactors[2 * path] << "}\n";
+            deck << "X" << 2 * path + 2 << " n" << path << " out L" << level - 1 << " PARAMS: R0={R0*"
+                 << kFactors[2 * path + 1] << "}\n";
+        }
+        deck << ".ENDS\n";
+    }
+    deck << "VIN in 0 PULSE(0 1 0 10n 10n 5u 10u)\nRS in a 100\nXTOP a b L" << levels
+         << " PARAMS: R0=2k\nRL b 0 1k\n.TRAN 50n 10u 0 50n\n";
+    const std::string body = deck.str();
+    return {name, 'T', body + ".PRINT TRAN V(a) V(b)\n.END\n", NgspiceDeck(body, "v(a) v(b)", ".print tran v(a) v(b)")};
+}
+
 }  // namespace
 
 std::vector<BenchDeck> AnalysisBenchDecks() {
@@ -428,6 +453,7 @@ std::vector<BenchDeck> AnalysisBenchDecks() {
             Bsim3Ring("bsim3_ring_51", 51, 100),
             Bsim3TaperedChain("bsim3_taper_200", 200),
             OpampMacros("opamp_200", 200),
+            NestedSubckts("subckt_nest_4k", 4),
             ShallowLadderAc("ac_shallow_10k", 10000),
             DeepNoiseLadder("noise_ladder_2k", 2000),
             MixedGates("mixed_3000", 3000),

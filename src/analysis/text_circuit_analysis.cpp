@@ -386,6 +386,7 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
             setup_.limits[1] = text;
         }
     }
+    CompactReadTables(*circuit_);
     compiled_ = {};
     CompileSettings settings = compileSettings;
     settings.smallSignalRequest = smallSignal_;

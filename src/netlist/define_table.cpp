@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 #include "expression/operator_table.h"
@@ -23,6 +24,9 @@ namespace ob7 {
 namespace {
 
 bool slashSeparates = true;
+
+// The most entries a row has that its look-ups scan rather than index.
+constexpr size_t kScannedRowEntries = 8;
 
 // The separator characters by code: every character of every text that is substituted
 // asks. The terminating zero counts, as it did for the search of the list.
@@ -173,16 +177,25 @@ private:
 };
 
 const DefineEntry* Substitution::FindInRow(int row, const char* token, size_t length, int level) const {
-    // By the row's name index: a scan of the row for every symbol made a chain of n
+    if (row < 0 || row >= static_cast<int>(table_.rows.size())) return nullptr;
+    const auto usable = [&](const DefineEntry& e) {
+        return &e != hidden_ && !(e.braceMode && (level <= 0 || Exporting(tables_)));
+    };
+    const std::vector<DefineEntry>& entries = table_.rows[row];
+    // A row of a few entries (a subcircuit call's parameters) is scanned: an index for
+    // each of a deck's thousands of calls cost more than their entries.
+    if (entries.size() <= kScannedRowEntries) {
+        const std::string_view name(token, length);
+        for (const DefineEntry& e : entries)
+            if (e.name == name && usable(e)) return &e;
+        return nullptr;
+    }
+    // Else by the row's name index: a scan of the row for every symbol made a chain of n
     // .PARAM statements cost n^3 (a few thousand took minutes).
     const std::vector<uint32_t>* named = table_.EntriesNamed(row, std::string(token, length));
     if (!named) return nullptr;
-    for (uint32_t i : *named) {
-        const DefineEntry& e = table_.rows[row][i];
-        if (&e == hidden_) continue;
-        if (e.braceMode && (level <= 0 || Exporting(tables_))) continue;
-        return &e;
-    }
+    for (uint32_t i : *named)
+        if (usable(entries[i])) return &entries[i];
     return nullptr;
 }
 

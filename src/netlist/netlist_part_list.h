@@ -4,7 +4,9 @@
 // so that the index of a part is a shift and a mask (a deck has thousands of cards, each
 // looked up by index many times while it is read and compiled).
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -97,6 +99,25 @@ public:
     void push_back(const Part& part) { emplace_back(part); }
     void push_back(Part&& part) { emplace_back(std::move(part)); }
 
+    // The index of the part at an address; -1 for an address of no part. The blocks by
+    // address are searched by halves (their order is made again when blocks were added).
+    long IndexOf(const void* address) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(address);
+        if (byAddress_.size() != blocks_.size()) {
+            byAddress_.clear();
+            for (size_t b = 0; b < blocks_.size(); ++b)
+                byAddress_.push_back({reinterpret_cast<std::uintptr_t>(blocks_[b]->bytes), b});
+            std::sort(byAddress_.begin(), byAddress_.end());
+        }
+        auto next = std::upper_bound(byAddress_.begin(), byAddress_.end(), std::pair{at, ~size_t(0)});
+        if (next == byAddress_.begin()) return -1;
+        const auto [first, block] = *--next;
+        const std::uintptr_t offset = at - first;
+        if (offset >= sizeof(Block) || offset % sizeof(Part) != 0) return -1;
+        const size_t i = (block << kBlockShift) + offset / sizeof(Part);
+        return i < size_ ? static_cast<long>(i) : -1;
+    }
+
     // The parts are destroyed first to last; the blocks stay for the next read.
     void clear() {
         for (size_t i = 0; i < size_; ++i) (*this)[i].~Part();
@@ -106,6 +127,7 @@ public:
 private:
     std::vector<std::unique_ptr<Block>> blocks_;
     size_t size_ = 0;
+    mutable std::vector<std::pair<std::uintptr_t, size_t>> byAddress_;  // block start, block
 };
 
 }  // namespace ob7

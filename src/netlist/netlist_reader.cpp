@@ -787,6 +787,9 @@ int ExpandCallsAndRenumber(NetlistCircuit& c, OptionTargets* options) {
 }
 
 void CompactReadTables(NetlistCircuit& c) {
+    // A subcircuit call's attributes grew one at a time, to twice what thousands of calls
+    // keep.
+    for (NetlistPart& p : c.parts) p.object.attrs.shrink_to_fit();
     c.nodes.entries.shrink_to_fit();
     c.nodes.trie.ShrinkToFit();
     c.partTrie.ShrinkToFit();

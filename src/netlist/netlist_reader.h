@@ -50,9 +50,10 @@ int ExpandSubcktCall(NetlistCircuit& c, int part);
 // statements of the main circuit go there before the expansion (DIGIOLVL chooses the
 // mixed-signal interfaces) and those of the subcircuits after it.
 int ReadTextCircuit(NetlistCircuit& c, OptionTargets* options = nullptr);
-// Gives back the spare room of the tables a read grew (the node table, the name tries, the
-// scope and model tables) and the define look-ups' indexes, which would live as long as
-// the compiled circuit.
+// Gives back the spare room of the tables a read grew (the parts' attributes, the node
+// table, the name tries, the scope and model tables) and the define look-ups' indexes,
+// which would live as long as the compiled circuit. Called before the compile, so that
+// its devices do not come on top of that room, and after it for what the compile grew.
 void CompactReadTables(NetlistCircuit& c);
 // The end of a read, once every part is in: the subcircuit calls expanded, the
 // mixed-signal interfaces inserted (and expanded), the .OPTIONS of the subcircuits

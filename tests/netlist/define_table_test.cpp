@@ -88,6 +88,24 @@ TEST_F(DefineTableTest, ParamOfTheCircuitIsSeenFromSubcircuitScopes) {
     EXPECT_EQ(Sub("X2.R+1", 2), "5+1");
 }
 
+// A row of a few entries is scanned, a longer one indexed: either way every symbol finds
+// its entry, a name of none stays, and entries added after a look-up are found too.
+TEST_F(DefineTableTest, RowsOfAnySizeFindTheirSymbols) {
+    int scope = 1;
+    for (int size : {1, 8, 9, 40}) {
+        ++scope;
+        GrowScopeTable(tables, scope);
+        tables.scopes[scope].scopeName = "X" + std::to_string(scope);
+        for (int i = 0; i < size; ++i) {
+            const std::string text = ".DEFINE P" + std::to_string(i) + " " + std::to_string(10 * i + 1);
+            ASSERT_EQ(Define(text.c_str(), scope), 0);
+            const std::string last = "P" + std::to_string(i);
+            EXPECT_EQ(Sub(("P0+" + last + "+Q").c_str(), scope), "1+" + std::to_string(10 * i + 1) + "+Q") << size;
+        }
+    }
+    EXPECT_TRUE(reports.reports.empty());
+}
+
 TEST_F(DefineTableTest, SelfReferenceEndsWithAMessage) {
     ASSERT_EQ(Define(".DEFINE A A+1"), 0);
     ASSERT_EQ(Define(".DEFINE B C"), 0);

@@ -51,5 +51,24 @@ TEST(StablePartList, KeepsAddressesAndOrderAcrossBlocks) {
     }
 }
 
+// A part's address gives its index back, also after blocks were added behind the ones
+// searched before; an address of no part (outside every block, inside a part, or a slot
+// of the last block past the list's end, as after a clear) gives -1.
+TEST(StablePartList, FindsAPartsIndexByItsAddress) {
+    StablePartList<CountedPart> parts;
+    for (int count : {1, 64, 65, 300}) {
+        while (parts.size() < static_cast<size_t>(count)) parts.emplace_back(static_cast<int>(parts.size()));
+        for (int i = 0; i < count; ++i) EXPECT_EQ(parts.IndexOf(&parts[i]), i);
+        const CountedPart outside(-1);
+        EXPECT_EQ(parts.IndexOf(&outside), -1);
+        EXPECT_EQ(parts.IndexOf(reinterpret_cast<const char*>(&parts[0]) + 1), -1);
+    }
+    const CountedPart* last = &parts.back();
+    parts.clear();
+    EXPECT_EQ(parts.IndexOf(last), -1);
+    parts.emplace_back(0);
+    EXPECT_EQ(parts.IndexOf(&parts[0]), 0);
+}
+
 }  // namespace
 }  // namespace ob7

@@ -189,11 +189,9 @@ int BuildComponentDevices(CompileContext& cc) {
     BuildProgress progress(cc.c);
     // Builders and name checks find parts by name in one step per character.
     InsertPartNames(cc.c);
-    cc.partIndex.reserve(cc.c.parts.size());
     for (size_t i = 0; i < cc.c.parts.size(); ++i) {
         progress.Count(i + 1);
         const NetlistPart& p = cc.c.parts[i];
-        cc.partIndex[&p] = static_cast<int>(i);
         // Digital parts are the digital set-up's; their analog pins still name nodes.
         const bool digital = IsDigitalPart(p);
         for (size_t k = 0; k < p.pinNodes.size(); ++k)

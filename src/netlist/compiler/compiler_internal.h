@@ -32,7 +32,6 @@ struct CompileContext {
     int circuitNodes = 0;
     int nextNode = 0;                         // the last node number given out
     std::vector<DeviceInstance*> partDevice;  // the (main) device of each part
-    std::unordered_map<const void*, int> partIndex;
     bool hasGround = false;
     // Names of internal nodes that formulas may read (upper case), such as the nodes of
     // the circuits that stand for SDT and DDT.
@@ -66,9 +65,11 @@ struct CompileContext {
     int NewInternalNode() { return ++nextNode; }
     NetlistPart& Part(int i) { return c.parts[static_cast<size_t>(i)]; }
     // The part a device was built for, or -1.
-    int PartOf(const DeviceInstance* d) const {
-        auto it = partIndex.find(d->owning_part);
-        return it == partIndex.end() ? -1 : it->second;
+    int PartOf(const DeviceInstance* d) const { return PartAt(d->owning_part); }
+    // The index of the part at an address among those the compile began with, or -1.
+    int PartAt(const void* address) const {
+        const long i = c.parts.IndexOf(address);
+        return i >= 0 && static_cast<size_t>(i) < partDevice.size() ? static_cast<int>(i) : -1;
     }
 };
 

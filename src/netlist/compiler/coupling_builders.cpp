@@ -43,7 +43,6 @@ int BuildCouplings(CompileContext& cc) {
         const int part = static_cast<int>(i);
         NetlistPart& p = cc.Part(part);
         if (p.type != CT_CORE) continue;
-        cc.partIndex[&p] = part;
         const std::string couplingText = PartAttr(p, ATTR_COUPLING);
         if (couplingText.empty()) return ReportCompileError(cc, part, 10806);
         double k = 0;

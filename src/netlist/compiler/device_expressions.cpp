@@ -109,10 +109,10 @@ private:
 // resistor (its voltage over its value).
 int CompiledCircuitContext::PartQuantity(const PartRef& part, int opcode, char, char, QuantityTerms* terms) const {
     if (!cc) return 10416;
-    auto it = cc->partIndex.find(part.handle);
-    if (it == cc->partIndex.end()) return 10416;
-    const NetlistPart& p = cc->Part(it->second);
-    DeviceInstance* device = cc->partDevice[static_cast<size_t>(it->second)];
+    const int index = cc->PartAt(part.handle);
+    if (index < 0) return 10416;
+    const NetlistPart& p = cc->Part(index);
+    DeviceInstance* device = cc->partDevice[static_cast<size_t>(index)];
     if (p.pinNodes.size() < 2) return 10416;
     const int a = p.pinNodes[0], b = p.pinNodes[1];
     if (opcode == 11) {
