@@ -99,11 +99,15 @@ struct QuotientGraph {
     LargeVector<int> at, size, list;  // each list: where it starts, how long, its entries
     LargeVector<NodeState> state;
     LargeVector<int> elements;  // how many of the list's first entries are elements
-    // Element e's variables are members[memberStart[e] .. + memberCount[e]), together as
-    // many nodes as its weight (NodeFields). A variable stands for its weight in nodes: those
-    // found to have the same list are merged into one (a supervariable), chained from it by
-    // `mergedNext`.
-    LargeVector<int> members, memberStart, memberCount;
+    // Element e's variables are members[membersOf[e].start .. + membersOf[e].count), together
+    // as many nodes as its weight (NodeFields). A variable stands for its weight in nodes:
+    // those found to have the same list are merged into one (a supervariable), chained from
+    // it by `mergedNext`. The start and the count side by side, as they are read.
+    struct Members {
+        int start, count;
+    };
+    LargeVector<int> members;
+    LargeVector<Members> membersOf;
 };
 
 // By node, what the elimination reads of it at every step. `mark`: one mark for three
@@ -129,8 +133,7 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
     int* const size = g.size.data();
     int* const elements = g.elements.data();
     LargeVector<int>& members = g.members;
-    int* const memberStart = g.memberStart.data();
-    int* const memberCount = g.memberCount.data();
+    QuotientGraph::Members* const membersOf = g.membersOf.data();
     LargeVector<int> mergedNextArray = FilledWritten(n, -1);
     int* const mergedNext = mergedNextArray.data();
     // Side by side, where four arrays took four cache lines for every node a step met.
@@ -155,7 +158,7 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         for (int q = at[p]; q < pElementsEnd; ++q) {
             const int e = list[q];
             if (node[e].state != kElement) continue;
-            for (int t = memberStart[e], end = t + memberCount[e]; t < end; ++t) {
+            for (int t = membersOf[e].start, end = t + membersOf[e].count; t < end; ++t) {
                 const int v = members[t];
                 if (node[v].state == kVariable && node[v].mark != p + 1) {
                     node[v].mark = p + 1;
@@ -171,9 +174,8 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
                 members.push_back(v);
             }
         }
-        memberStart[p] = first;
-        memberCount[p] = int(members.size()) - first;
-        const int count = memberCount[p];
+        const int count = int(members.size()) - first;
+        membersOf[p] = {first, count};
         // p's variables, which stay where they are for the rest of the step.
         const int* const variablesOfP = members.data() + first;
         int newWeight = 0;
@@ -324,8 +326,7 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
         g.list = std::move(adjacent);
         g.state = std::move(state);
         g.elements = FilledWritten(n, 0);
-        ResizeWritten(g.memberStart, n);  // set as the element is made
-        ResizeWritten(g.memberCount, n);
+        ResizeWritten(g.membersOf, n);  // set as the element is made
         EliminateQuotient(n, g, buckets, n - int(d), order, &entries);
         return finish(entries);
     }
@@ -373,8 +374,7 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
     g.size = FilledWritten(m, 0);
     g.state = FilledWritten(m, kElement);
     g.elements = FilledWritten(m, 0);
-    ResizeWritten(g.memberStart, m);
-    ResizeWritten(g.memberCount, m);
+    ResizeWritten(g.membersOf, m);
     for (int c = 0; c < m; ++c) {
         const int i = original[c];
         if (state[i] != kVariable) continue;
@@ -384,8 +384,7 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
             const int e = renumbered[latest[i]];
             g.list.push_back(e);
             g.elements[c] = 1;
-            g.memberStart[e] = int(g.members.size());
-            g.memberCount[e] = 1;
+            g.membersOf[e] = {int(g.members.size()), 1};
             g.members.push_back(c);
         }
         for (int q = start[i]; q < start[i] + length[i]; ++q)
