@@ -189,7 +189,6 @@ class LeftLookingFactor {
         AssignWritten(pruned_, n_ + 1, uint8_t(0));
         AssignWritten(mark_, n_ + 1, 0);
         ResizeWritten(stack_, n_ + 1);
-        ResizeWritten(stackPos_, n_ + 1);
         candidates_.Allocate(n_);
         finished_.Allocate(n_);
         const size_t stored = a_.row.size();
@@ -233,7 +232,8 @@ class LeftLookingFactor {
             }
         // The walks' arrays, and then the stored columns, go as soon as they are done with:
         // the factors' last arrays take their room rather than fresh pages.
-        for (auto* v : {&walkEnd_, &stack_, &stackPos_}) LargeVector<int>().swap(*v);
+        LargeVector<int>().swap(walkEnd_);
+        LargeVector<Frame>().swap(stack_);
         LargeVector<uint8_t>().swap(pruned_);
         LargeVector<double>().swap(x_);
         candidates_.Free();
@@ -462,18 +462,16 @@ class LeftLookingFactor {
         const int* const diagPos = f_.diagPos.data();
         const int* const walkEnd = walkEnd_.data();
         int* const mark = mark_.data();
-        int* const stack = stack_.data();
-        int* const stackPos = stackPos_.data();
+        Frame* const stack = stack_.data();
         int* candidates = candidates_.last;
         int* finished = finished_.last;
         const int root = Steps ? rootRow : stepOfRow[rootRow];
         int depth = 0;
-        stack[0] = root;
-        stackPos[0] = diagPos[root] + 1;
+        stack[0] = {root, diagPos[root] + 1};
         mark[rootRow] = k;
         while (depth >= 0) {
-            const int j = stack[depth];
-            int p = stackPos[depth];
+            const int j = stack[depth].step;
+            int p = stack[depth].pos;
             const int end = walkEnd[j];
             bool deeper = false;
             for (; p < end; ++p) {
@@ -482,10 +480,9 @@ class LeftLookingFactor {
                 if (step) {
                     if (mark[r] == k) continue;
                     mark[r] = k;
-                    stackPos[depth] = p + 1;
+                    stack[depth].pos = p + 1;
                     ++depth;
-                    stack[depth] = step;
-                    stackPos[depth] = diagPos[step] + 1;
+                    stack[depth] = {step, diagPos[step] + 1};
                     deeper = true;
                     break;
                 }
@@ -655,7 +652,12 @@ class LeftLookingFactor {
     // = k once column k's walk has met the row identity: a candidate of column k while it
     // has no step, else its step reached (a step is met through its pivot row alone).
     LargeVector<int> mark_;
-    LargeVector<int> stack_, stackPos_;
+    // The walk's path, each step on it with the place its walk goes on from: the two side by
+    // side, as the walk reads and writes them.
+    struct Frame {
+        int step, pos;
+    };
+    LargeVector<Frame> stack_;
     RowList candidates_;  // rows without a step that column k reaches
     RowList finished_;
     bool sortAtEnd_ = false;  // the pattern walk leaves the parts' order to SortPartsByStep

@@ -93,15 +93,33 @@ bool EliminateLeaves(int variables, const LargeVector<int>& at, const LargeVecto
 }
 
 // The general elimination's graph: each node's list (elements first, then variables), its
-// state, and each element's variables.
+// state as the elimination starts (NodeFields keeps it from there), and each element's
+// variables.
 struct QuotientGraph {
     LargeVector<int> at, size, list;  // each list: where it starts, how long, its entries
     LargeVector<NodeState> state;
     LargeVector<int> elements;  // how many of the list's first entries are elements
-    // Element e's variables are members[memberStart[e] .. + memberCount[e]), together
-    // `weight` of them (weight[e]). A variable stands for `weight` nodes: those found to have
-    // the same list are merged into one (a supervariable), chained from it by `mergedNext`.
-    LargeVector<int> members, memberStart, memberCount, weight;
+    // Element e's variables are members[membersOf[e].start .. + membersOf[e].count), together
+    // as many nodes as its weight (NodeFields). A variable stands for its weight in nodes:
+    // those found to have the same list are merged into one (a supervariable), chained from
+    // it by `mergedNext`. The start and the count side by side, as they are read.
+    struct Members {
+        int start, count;
+    };
+    LargeVector<int> members;
+    LargeVector<Members> membersOf;
+};
+
+// By node, what the elimination reads of it at every step. `mark`: one mark for three
+// uses, in ranges apart, so that one never passes for another: p + 1 on a variable while it
+// is in p's element (1..n), -(p + 1) on an element once its variables outside p's are
+// counted (-n..-1), and the stamps of the lists compared, each new (n + 1 on). `weight`: the
+// nodes a variable stands for, or an element's. `tailOrOutside`, as a node is first a
+// variable, then an element: a variable's last merged node, and an element's variables
+// beyond p's (set where its mark first meets p).
+struct NodeFields {
+    int mark, weight, tailOrOutside;
+    NodeState state;
 };
 
 // Eliminates the `variables` variables of the graph of n nodes, in the order the buckets
@@ -113,68 +131,56 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
     int* const list = g.list.data();
     int* const at = g.at.data();
     int* const size = g.size.data();
-    NodeState* const state = g.state.data();
     int* const elements = g.elements.data();
     LargeVector<int>& members = g.members;
-    int* const memberStart = g.memberStart.data();
-    int* const memberCount = g.memberCount.data();
-    int* const weight = g.weight.data();
-    LargeVector<int> mergedNextArray = FilledWritten(n, -1), tailOrOutsideArray;
-    ResizeWritten(tailOrOutsideArray, n);
+    QuotientGraph::Members* const membersOf = g.membersOf.data();
+    LargeVector<int> mergedNextArray = FilledWritten(n, -1);
     int* const mergedNext = mergedNextArray.data();
-    // By node, as a node is first a variable, then an element: a variable's last merged
-    // node, and an element's variables beyond p's (`outside`, set where its mark first
-    // meets p).
-    int* const mergedTail = tailOrOutsideArray.data();
-    int* const outside = tailOrOutsideArray.data();
-    for (int i = 0; i < n; ++i) mergedTail[i] = i;
-    // One array of marks for three uses, in ranges apart, so that one never passes for
-    // another: p + 1 on a variable while it is in p's element (1..n), -(p + 1) on an element
-    // once its variables outside p's are counted (-n..-1), and the stamps of the lists
-    // compared, each new (n + 1 on).
-    LargeVector<int> markArray = FilledWritten(n, 0);
-    int* const mark = markArray.data();
+    // Side by side, where four arrays took four cache lines for every node a step met.
+    LargeVector<NodeFields> nodeArray;
+    ResizeWritten(nodeArray, size_t(n));
+    NodeFields* const node = nodeArray.data();
+    for (int i = 0; i < n; ++i) node[i] = {0, 1, i, g.state[i]};
     int listStamp = n;
     std::vector<std::pair<unsigned, int>> byHash;
     std::vector<int> liveEnd;  // by variable of p: where its live elements end
     while (variables > 0) {
         const int p = buckets.TakeLeast();
-        state[p] = kElement;
+        node[p].state = kElement;
         for (int v = p; v >= 0; v = mergedNext[v]) order.push_back(v);
-        const int w = weight[p];
+        const int w = node[p].weight;
         variables -= w;
-        mark[p] = p + 1;
+        node[p].mark = p + 1;
         const int first = int(members.size());
         // The lists' bounds are read once: the writes in these loops (of states, marks and
         // counts) might otherwise alias them, and each test would read them again.
         const int pElementsEnd = at[p] + elements[p], pEnd = at[p] + size[p];
         for (int q = at[p]; q < pElementsEnd; ++q) {
             const int e = list[q];
-            if (state[e] != kElement) continue;
-            for (int t = memberStart[e], end = t + memberCount[e]; t < end; ++t) {
+            if (node[e].state != kElement) continue;
+            for (int t = membersOf[e].start, end = t + membersOf[e].count; t < end; ++t) {
                 const int v = members[t];
-                if (state[v] == kVariable && mark[v] != p + 1) {
-                    mark[v] = p + 1;
+                if (node[v].state == kVariable && node[v].mark != p + 1) {
+                    node[v].mark = p + 1;
                     members.push_back(v);
                 }
             }
-            state[e] = kGone;  // absorbed into p
+            node[e].state = kGone;  // absorbed into p
         }
         for (int q = pElementsEnd; q < pEnd; ++q) {
             const int v = list[q];
-            if (state[v] == kVariable && mark[v] != p + 1) {
-                mark[v] = p + 1;
+            if (node[v].state == kVariable && node[v].mark != p + 1) {
+                node[v].mark = p + 1;
                 members.push_back(v);
             }
         }
-        memberStart[p] = first;
-        memberCount[p] = int(members.size()) - first;
-        const int count = memberCount[p];
+        const int count = int(members.size()) - first;
+        membersOf[p] = {first, count};
         // p's variables, which stay where they are for the rest of the step.
         const int* const variablesOfP = members.data() + first;
         int newWeight = 0;
-        for (int t = 0; t < count; ++t) newWeight += weight[variablesOfP[t]];
-        weight[p] = newWeight;  // an element's weight: its nodes
+        for (int t = 0; t < count; ++t) newWeight += node[variablesOfP[t]].weight;
+        node[p].weight = newWeight;  // an element's weight: its nodes
         *entries += size_t(w) * size_t(newWeight) + size_t(w) * size_t(w - 1) / 2;
         // Each other element's nodes outside p's. The elements gone (absorbed) leave each
         // variable's list here, the others moved up to its start (up to liveEnd), so that
@@ -186,13 +192,13 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
             int live = at[i];
             for (int q = at[i], end = at[i] + elements[i]; q < end; ++q) {
                 const int e = list[q];
-                if (state[e] != kElement) continue;
+                if (node[e].state != kElement) continue;
                 list[live++] = e;
-                if (mark[e] != -(p + 1)) {
-                    mark[e] = -(p + 1);
-                    outside[e] = weight[e];
+                if (node[e].mark != -(p + 1)) {
+                    node[e].mark = -(p + 1);
+                    node[e].tailOrOutside = node[e].weight;
                 }
-                outside[e] -= weight[i];
+                node[e].tailOrOutside -= node[i].weight;
             }
             liveEnd[size_t(t)] = live;
         }
@@ -210,8 +216,8 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
             int out = start;
             for (int q = start; q < liveEnd[size_t(t)]; ++q) {
                 const int e = list[q];
-                if (outside[e] == 0) {  // absorbed here, or for a variable before i
-                    state[e] = kGone;
+                if (node[e].tailOrOutside == 0) {  // absorbed here, or for a variable before i
+                    node[e].state = kGone;
                     continue;
                 }
                 list[out++] = e;
@@ -221,7 +227,7 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
             int carried = p;
             for (int q = elementsEnd; q < end; ++q) {
                 const int v = list[q];
-                const bool keep = state[v] == kVariable && mark[v] != p + 1;
+                const bool keep = node[v].state == kVariable && node[v].mark != p + 1;
                 list[out] = carried;
                 carried = keep ? v : carried;
                 out += keep;
@@ -237,46 +243,46 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         if (count > 1) std::sort(byHash.begin(), byHash.end());
         for (size_t a = 0; a + 1 < byHash.size(); ++a) {
             const int i = byHash[a].second;
-            if (state[i] != kVariable) continue;
+            if (node[i].state != kVariable) continue;
             bool marked = false;
             for (size_t b = a + 1; b < byHash.size() && byHash[b].first == byHash[a].first; ++b) {
                 const int j = byHash[b].second;
-                if (state[j] != kVariable || size[j] != size[i] || elements[j] != elements[i]) continue;
+                if (node[j].state != kVariable || size[j] != size[i] || elements[j] != elements[i]) continue;
                 if (!marked) {
                     if (listStamp == INT32_MAX) {  // the stamps start again, none of them left
                         for (int k = 0; k < n; ++k)
-                            if (mark[k] > n) mark[k] = 0;
+                            if (node[k].mark > n) node[k].mark = 0;
                         listStamp = n;
                     }
                     ++listStamp;
-                    for (int q = at[i]; q < at[i] + size[i]; ++q) mark[list[q]] = listStamp;
+                    for (int q = at[i]; q < at[i] + size[i]; ++q) node[list[q]].mark = listStamp;
                     marked = true;
                 }
                 bool same = true;
-                for (int q = at[j]; q < at[j] + size[j] && same; ++q) same = mark[list[q]] == listStamp;
+                for (int q = at[j]; q < at[j] + size[j] && same; ++q) same = node[list[q]].mark == listStamp;
                 if (!same) continue;
-                weight[i] += weight[j];
-                weight[j] = 0;
-                state[j] = kGone;
-                mergedNext[mergedTail[i]] = j;
-                mergedTail[i] = mergedTail[j];
+                node[i].weight += node[j].weight;
+                node[j].weight = 0;
+                node[j].state = kGone;
+                mergedNext[node[i].tailOrOutside] = j;
+                node[i].tailOrOutside = node[j].tailOrOutside;
             }
         }
         // Each variable's degree bound: p's other nodes, what its other elements add, its
         // own neighbours outside p.
         for (int t = 0; t < count; ++t) {
             const int i = variablesOfP[t];
-            if (state[i] != kVariable) continue;
-            int degree = newWeight - weight[i];
+            if (node[i].state != kVariable) continue;
+            int degree = newWeight - node[i].weight;
             const int elementsEnd = at[i] + elements[i], end = at[i] + size[i];
             // The elements kept above, all still elements, then p last.
-            for (int q = at[i]; q < elementsEnd - 1; ++q) degree += outside[list[q]];
+            for (int q = at[i]; q < elementsEnd - 1; ++q) degree += node[list[q]].tailOrOutside;
             // Summed without branches: whether a variable still counts follows no pattern.
             for (int q = elementsEnd; q < end; ++q) {
                 const int v = list[q];
-                degree += weight[v] & -int(state[v] == kVariable);
+                degree += node[v].weight & -int(node[v].state == kVariable);
             }
-            buckets.Insert(i, std::max(0, std::min(degree, variables - weight[i])));
+            buckets.Insert(i, std::max(0, std::min(degree, variables - node[i].weight)));
         }
     }
 }
@@ -320,9 +326,7 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
         g.list = std::move(adjacent);
         g.state = std::move(state);
         g.elements = FilledWritten(n, 0);
-        ResizeWritten(g.memberStart, n);  // set as the element is made
-        ResizeWritten(g.memberCount, n);
-        g.weight = FilledWritten(n, 1);
+        ResizeWritten(g.membersOf, n);  // set as the element is made
         EliminateQuotient(n, g, buckets, n - int(d), order, &entries);
         return finish(entries);
     }
@@ -370,9 +374,7 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
     g.size = FilledWritten(m, 0);
     g.state = FilledWritten(m, kElement);
     g.elements = FilledWritten(m, 0);
-    ResizeWritten(g.memberStart, m);
-    ResizeWritten(g.memberCount, m);
-    g.weight = FilledWritten(m, 1);
+    ResizeWritten(g.membersOf, m);
     for (int c = 0; c < m; ++c) {
         const int i = original[c];
         if (state[i] != kVariable) continue;
@@ -382,8 +384,7 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
             const int e = renumbered[latest[i]];
             g.list.push_back(e);
             g.elements[c] = 1;
-            g.memberStart[e] = int(g.members.size());
-            g.memberCount[e] = 1;
+            g.membersOf[e] = {int(g.members.size()), 1};
             g.members.push_back(c);
         }
         for (int q = start[i]; q < start[i] + length[i]; ++q)
