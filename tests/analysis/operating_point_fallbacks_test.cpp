@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "analysis/text_circuit_analysis.h"
+#include "bsim3_models.h"
 #include "deck_text_runs.h"
 #include "netlist/netlist_circuit.h"
 #include "sim/engine/solver_state.h"
@@ -173,6 +174,22 @@ TEST_F(RunawayFallBacks, ALongChainWhoseIteratesOverflowFallsBack) {
     ASSERT_EQ(Run(d.str(), 0, "chain"), 0) << AllReports();
     EXPECT_NEAR(Column(Curve("V(X181)"), kAxisY).front(), 3.3, 1e-6);
     EXPECT_NEAR(Column(Curve("V(X180)"), kAxisY).front(), 0.0, 1e-6);
+}
+
+// A thousand BSIM3 inverters in a chain: at the junctions' start values each stage has a
+// gain of about two, and the first iterate's last stages leave the double range. That is
+// no singular circuit (a pivot was not zero): the fall-backs take it, and find what
+// ngspice 39 finds. It ended the run with "Matrix is singular." from 991 stages on.
+TEST_F(RunawayFallBacks, AFirstIterateOutOfTheDoubleRangeFallsBack) {
+    std::ostringstream d;
+    d << "BSIM3 inverter chain\n" << kBsim3Models << "VDD vdd 0 1.8\nVIN n0 0 PULSE(0 1.8 20p 40p 40p 1n 2n)\n";
+    for (int i = 1; i <= 1000; ++i)
+        d << "MN" << i << " n" << i << " n" << i - 1 << " 0 0 bn W=1u L=0.18u\nMP" << i << " n" << i << " n" << i - 1
+          << " vdd vdd bp W=3u L=0.18u\n";
+    d << ".TRAN 1p 20p 0 5p\n.PRINT TRAN V(n1) V(n500)\n.END\n";
+    ASSERT_EQ(Run(d.str(), 0, "bsim3_chain"), 0) << AllReports();
+    EXPECT_NEAR(Column(Curve("V(N1)"), kAxisY).front(), 1.8, 1e-6);
+    EXPECT_NEAR(Column(Curve("V(N500)"), kAxisY).front(), 1.117379e-08, 1e-10);
 }
 
 // Twenty transistor-level op-amps, each a non-inverting stage of gain 2 driving the next:

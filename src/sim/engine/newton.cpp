@@ -44,6 +44,7 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin, bool* sta
     *status_read = false;
     IterationCount = 0;
     IterationLimitReached = 0;
+    IterateRanAway = 0;
     PredictedPassJudged = iteration_limit <= 1;
     NonConvergedCount = 0;
     bool node_set_phase = false;
@@ -129,7 +130,10 @@ int IterateAnalog(void* poll_window, int iteration_limit, double gmin, bool* sta
         }
         // A solution that still leaves the double range says no more than a singular
         // matrix would: the fall-backs (source and GMIN stepping) get their turn.
-        if (result == 0 && (RaisedDoubleFaults() & kFactorFaults)) result = kMsgMatrixSingular;
+        if (result == 0 && (RaisedDoubleFaults() & kFactorFaults)) {
+            result = kMsgMatrixSingular;
+            IterateRanAway = 1;
+        }
         if (result == kMsgMatrixSingular) std::feclearexcept(kFactorFaults);  // the result says it
         if (result) return result;
 

@@ -160,7 +160,9 @@ namespace {
 // a smaller step: its node voltages and its devices' records and charges, since those of
 // the failed attempt (not numbers, once it ran away) are what the limiting steps from. A
 // chain of hundreds of high-gain stages needs steps far below a decade where its stages
-// come out of their shunts.
+// come out of their shunts. Until a step has solved, a retry starts from the prepared
+// state with its junctions off, not at their critical voltages: there a long chain of
+// differential pairs has gains whose product leaves the double range at every attempt.
 int AdaptiveGminSteps(void* poll_window, int (*prepare)()) {
     if (prepare)
         if (int error = prepare()) return error;
@@ -197,9 +199,11 @@ int AdaptiveGminSteps(void* poll_window, int (*prepare)()) {
         if (solved_once) {
             RestoreDeviceRecords(solved_records);
             StateValues = solved_charges;
+        } else if (prepare) {
+            if (int error = prepare()) return error;
         }
         IterationLimitReached = 0;
-        InitMode = solved_once ? kInitFloat : kInitJunction;
+        InitMode = kInitFloat;
     }
 }
 
@@ -219,8 +223,10 @@ int GminSteppingSolve(void* poll_window, int (*prepare)()) {
             result = Solve(poll_window, Options.itl1, gmin);
             // Iterates that ran away failed the pass as those out of iterations do: until
             // the arithmetic overflowed, or until a matrix that factored at the iteration
-            // before looked singular (a chain of gain stages stepped too far).
-            if (DroppedFloatingPointFault(result) || (result == kMsgMatrixSingular && IterationCount > 1))
+            // before looked singular (a chain of gain stages stepped too far), or with a
+            // first step already out of the double range.
+            if (DroppedFloatingPointFault(result) ||
+                (result == kMsgMatrixSingular && (IterationCount > 1 || IterateRanAway)))
                 result = kMsgIterationLimit;
             if (result) {
                 solved = false;

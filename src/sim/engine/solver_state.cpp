@@ -15,6 +15,7 @@ int UseInitialConditions = 0;
 int LoadFlags[8] = {};
 int NonConvergedCount = 0;
 int IterationCount = 0;
+int IterateRanAway = 0;
 int IterationLimitReached = 0;
 int PredictedPassJudged = 1;
 int BypassAllowed = 0;

@@ -38,6 +38,11 @@ extern int LoadFlags[8];          // [1]..[7]: the load flags derived by each lo
 extern int NonConvergedCount;     // raised by every failed convergence test
 extern int IterationCount;        // iterations of the current Newton call
 extern int IterationLimitReached; // the last Newton call ran out of iterations
+// Set by each Newton call that ends on a singular matrix: whether its iterate left the
+// double range (a chain of gain stages amplifies the first step past it) rather than a
+// pivot being zero. The fall-backs step on from such an iterate; a zero pivot from the
+// start is a circuit that has no solution.
+extern int IterateRanAway;
 // Set by each Newton call: whether the convergence tests of a predicted first pass are
 // read. The solve after such a pass always follows and judges afresh, unless the
 // iteration limit ends the call there; its record of what failed is then the report.
