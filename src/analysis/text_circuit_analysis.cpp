@@ -721,6 +721,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
         }
         sweep_.temperature = c.temperature;
         sweep_.gmin_stepping = runPreferences.gminStepping;
+        sweep_.convergence_assist = runPreferences.convergenceAssist;
         if (!LimitValue(limits[6], 6, 1.0, &sweep_.max_change_percent)) return kMsgReported;
         if (int code = OpenDataFile(kind, 0)) return code;
         sweep_.data_file = dataFile_.open ? &dataFile_ : nullptr;

@@ -266,9 +266,10 @@ TEST_F(DcSweepKinds, ADecadeSweepNeedsPointsPerDecade) {
 }
 
 // Points that do not converge (one Newton iteration allowed, from the last point and
-// from the operating point's start) are each named in the log, and a sweep without one
-// solved point fails.
+// from the operating point's start, and no convergence assistance to allow more) are
+// each named in the log, and a sweep without one solved point fails.
 TEST_F(DcSweepKinds, FailedPointsAreReported) {
+    deck_.runPreferences.convergenceAssist = false;
     std::ofstream(home / "sweep.cir") << "sweep\n.OPTIONS ITL1=1 ITL2=1\nV1 1 0 DC 0\nR1 1 2 1k\nD1 2 0 DX\n"
                                          ".MODEL DX D(IS=1e-14)\n.DC V1 1 3 1\n.PRINT DC V(2)\n.END\n";
     ASSERT_EQ(OpenDeckFile(deck_, (home / "sweep.cir").string()), 0);

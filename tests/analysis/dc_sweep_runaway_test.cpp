@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "deck_text_runs.h"
 #include "sim/engine/solver_state.h"
@@ -26,6 +28,17 @@ std::string DiffPairChainDeck(int n, const char* sweep) {
     d << ".MODEL QN NPN(IS=1e-16 BF=120 BR=2 VAF=60 RB=100 RC=10 RE=1 CJE=0.3p CJC=0.2p CJS=0.3p TF=20p TR=2n "
          "IKF=20m NE=1.5 ISE=1e-15)\n"
       << sweep << "\n.PRINT DC V(p1) V(p3) V(e" << n << ")\n.END\n";
+    return d.str();
+}
+
+// n resistor-transistor inverters, each collector driving the next base.
+std::string InverterChainDeck(int n) {
+    std::ostringstream d;
+    d << "RTL inverter chain\nVCC vcc 0 5\nVIN c0 0 DC 0\n.MODEL QN NPN(IS=1e-16 BF=100)\n";
+    for (int k = 1; k <= n; ++k)
+        d << "RB" << k << " c" << k - 1 << " b" << k << " 10k\nQ" << k << " c" << k << " b" << k << " 0 QN\nRC" << k
+          << " vcc c" << k << " 1k\n";
+    d << ".DC VIN 0 5 0.05\n.PRINT DC V(c1) V(c" << n << ")\n.END\n";
     return d.str();
 }
 
@@ -96,6 +109,47 @@ TEST_F(DcSweepRunaway, HardPointsTryFirstTheFallBackThatSolvedTheLastOne) {
     for (const auto& e : expected) {
         EXPECT_NEAR(At(x1, e.vin), e.x1, 1e-3 * std::fabs(e.x1)) << e.vin;
         EXPECT_NEAR(At(x10, e.vin), e.x10, 1e-3 * std::fabs(e.x10)) << e.vin;
+    }
+}
+
+// Chains swept through the threshold where their stages switch: at such points the
+// last point's solution, source stepping and GMIN stepping from the start all stall, as
+// they do for the operating point of a transient. The convergence assistance that
+// solves that one (500 iterations a solve) solves these too; without it the sweep leaves
+// them out. The values are ngspice 39's (its physical constants differ a little: within
+// 2 mV of a 5 V span).
+TEST_F(DcSweepRunaway, ChainsSweptThroughTheirSwitchingSolveEveryPoint) {
+    struct Point {
+        double vin, first, last;
+    };
+    const struct {
+        const char* name;
+        std::string deck;
+        const char *first, *last;
+        size_t points;
+        std::vector<Point> ngspice;
+    } cases[] = {
+        {"sixty RTL inverters", InverterChainDeck(60), "V(C1)", "V(C60)", 101,
+         {{0, 4.619879, 0.07356493}, {0.95, 3.137845, 0.07356493}, {1.2, 1.067859, 5.0}, {2.0, 0.1112310, 5.0},
+          {2.75, 0.09318300, 5.0}, {5.0, 0.07111037, 5.0}}},
+        {"a hundred differential pairs", DiffPairChainDeck(100, ".DC VIN 4.5 4.52 0.01"), "V(P1)", "V(E100)", 3,
+         {{4.5, 4.507955, 4.216144}, {4.51, 4.507971, 4.216172}, {4.52, 4.507996, 4.216172}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        deck_.runPreferences.convergenceAssist = true;
+        ASSERT_EQ(Run(c.deck, 2), 0) << AllReports();
+        const int first = Curve(c.first), last = Curve(c.last);
+        ASSERT_GE(first, 0);
+        ASSERT_GE(last, 0);
+        EXPECT_EQ(Column(first, -1).size(), c.points);
+        for (const Point& p : c.ngspice) {
+            EXPECT_NEAR(At(first, p.vin), p.first, 2e-3) << p.vin;
+            EXPECT_NEAR(At(last, p.vin), p.last, 2e-3) << p.vin;
+        }
+        deck_.runPreferences.convergenceAssist = false;
+        Run(c.deck, 2);
+        EXPECT_LT(Column(Curve(c.first), -1).size(), c.points);
     }
 }
 

@@ -33,6 +33,7 @@ int WarnAboutManySweepPoints = 1;
 namespace {
 
 constexpr int kMaxReductions = 10;
+constexpr int kAssistIterations = 500;  // ITL1 of a convergence-assisted operating point
 
 int CheckLogRange(const SweepVariable& v) {
     if (v.from == 0 || v.to == 0) return kMsgLogZero;
@@ -103,7 +104,7 @@ int RebuildEngineState() {
 // point extrapolates from, the steps) is the last point's again afterwards. The points
 // of one sweep are alike: the fall-back that solved the last such point goes first
 // (`order`, updated here), since each failed one costs thousands of iterations.
-int SolvePointFromStart(bool gmin_stepping, FallBackOrder& order) {
+int SolvePointFromStart(bool gmin_stepping, bool convergence_assist, FallBackOrder& order) {
     const std::vector<double> last = LastAcceptedSolution, earlier = EarlierAcceptedSolution;
     double steps[kMaxGearOrder + 1];
     std::copy(StepHistory, StepHistory + kMaxGearOrder + 1, steps);
@@ -116,6 +117,17 @@ int SolvePointFromStart(bool gmin_stepping, FallBackOrder& order) {
         AnalysisSubMode = kSubModeOperatingPoint;
         OperatingPointWay way = OperatingPointWay::kFailed;
         result = SolveOperatingPoint(nullptr, gmin_stepping, PrepareTransientState, order, &way);
+        // Convergence assistance: once more with five hundred iterations a solve, as the
+        // transient's operating point takes them. A chain of switching stages swept
+        // through its threshold needs them where every stepping stalls.
+        if (result == kMsgIterationLimit && convergence_assist && (result = PrepareTransientState()) == 0) {
+            const int itl1 = Options.itl1;
+            Options.itl1 = kAssistIterations;
+            InitMode = kInitJunction;
+            IterationLimitReached = 0;
+            result = SolveOperatingPoint(nullptr, gmin_stepping, PrepareTransientState, order, &way);
+            Options.itl1 = itl1;
+        }
         if (way == OperatingPointWay::kGminStepping) order = FallBackOrder::kGminFirst;
         if (way == OperatingPointWay::kSourceStepping) order = FallBackOrder::kSourcesFirst;
         AnalysisSubMode = kSubModeDcSweep;
@@ -344,10 +356,10 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
             NonConvergence.entries.clear();
             int point = NewtonSolve(nullptr, Options.itl2, Options.gmin);
             TotalIterations += IterationCount;
-            // Iterates that ran away until a matrix that factored before looked singular
-            // (a long chain of gain stages from the junctions' start values) go to the
-            // fall-backs as those out of iterations do.
-            if (point == kMsgMatrixSingular && IterationCount > 1) {
+            // Iterates that ran away until a matrix that factored before looked singular,
+            // or out of the double range (a long chain of gain stages from the junctions'
+            // start values), go to the fall-backs as those out of iterations do.
+            if (point == kMsgMatrixSingular && (IterationCount > 1 || IterateRanAway)) {
                 point = kMsgIterationLimit;
                 IterationLimitReached = 1;
             }
@@ -355,7 +367,7 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
                 InitMode = kInitJunction;
                 point = SourceStepping(nullptr, Options.itl2);
             }
-            if (point == kMsgIterationLimit) point = SolvePointFromStart(settings.gmin_stepping, from_start_order);
+            if (point == kMsgIterationLimit) point = SolvePointFromStart(settings.gmin_stepping, settings.convergence_assist, from_start_order);
             if (point == kMsgStopped) {
                 aborted = true;
                 break;

@@ -37,6 +37,7 @@ struct DcSweepSettings {
     double temperature = 27;
     double max_change_percent = 1;       // "Maximum Change %", the Auto method's aim
     bool gmin_stepping = false;
+    bool convergence_assist = false;  // the "Convergence Assist" preference
     // Save writes every accepted point (value 1 as its time), Retrieve replays the file.
     SimulationDataFile* data_file = nullptr;
 };
@@ -65,8 +66,9 @@ extern int WarnAboutManySweepPoints;
 
 // One sweep of the compiled circuit. A point that fails from the last point (iteration,
 // then source stepping) is solved again from the operating point's start, with its
-// fall-backs (GMIN stepping when `gmin_stepping`); one that fails there too is not handed
-// over and the sweep goes on. 0, 15055 after a reported error (a batch
+// fall-backs (GMIN stepping when `gmin_stepping`), then with `convergence_assist` once
+// more with 500 iterations a solve; one that fails there too is not handed over and the
+// sweep goes on. 0, 15055 after a reported error (a batch
 // run refuses a sweep of too many points with a report), 15056 when stopped by Esc (the
 // points so far were handed over) or when the user declines a sweep of too many points,
 // or an engine code.
