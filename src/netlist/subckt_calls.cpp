@@ -224,6 +224,9 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
                 return ReportPartError(c, part, 10930, n.substr(4).c_str());
         }
     }
+    // The call has all its attributes: their list gives back its spare room now, while the
+    // read's next calls can take the block it leaves.
+    c.parts[part].object.attrs.shrink_to_fit();
     return 0;
 }
 
