@@ -69,25 +69,49 @@ private:
     std::unique_ptr<Tree> tree_;  // made when first asked
 };
 
+// What few entries have: a function's arguments, a tolerance.
+struct DefineDetail {
+    std::vector<std::string> args;
+    std::string displayName;  // name and argument list as written; empty: the name
+    std::string toleranceText;
+    ModelTolerance tolerance;
+};
+
 struct DefineEntry {
     std::string name;         // upper case
     std::string key;          // MakeScopedName of the name
     std::string value;        // upper case, blanks collapsed; substituted once its scope is complete
-    std::vector<std::string> args;
-    bool emptyCall = false;   // written with "()"
-    bool functionLike = false;
-    std::string displayName;  // name and argument list as written
-    int scope = 0;
-    bool globalFunction = false;  // a .PARAM or .FUNC of the circuit, filed in row 0
+    std::string rawValue;
+    double evaluated = 0.0;
     StatementOrigin origin;
+    int scope = 0;
     int originKind = -1;
     int braceMode = 0;        // 1: substituted only inside { }
+    bool emptyCall = false;   // written with "()"
+    bool functionLike = false;
+    bool globalFunction = false;  // a .PARAM or .FUNC of the circuit, filed in row 0
     bool macroParam = false;
     bool used = false;
-    std::string toleranceText;
-    ModelTolerance tolerance;
-    double evaluated = 0.0;
-    std::string rawValue;
+    // Apart: a deck of thousands of subcircuit calls adds an entry for each parameter of
+    // each call, and those have none of it.
+    std::unique_ptr<DefineDetail> detail;
+
+    DefineEntry() = default;
+    DefineEntry(DefineEntry&&) noexcept = default;
+    DefineEntry& operator=(DefineEntry&&) noexcept = default;
+    DefineEntry(const DefineEntry& o);
+    DefineEntry& operator=(const DefineEntry& o);
+
+    const std::vector<std::string>& Args() const;
+    const std::string& DisplayName() const {
+        return detail && !detail->displayName.empty() ? detail->displayName : name;
+    }
+    const std::string& ToleranceText() const;
+    const ModelTolerance& Tolerance() const;
+    DefineDetail& Detail() {
+        if (!detail) detail = std::make_unique<DefineDetail>();
+        return *detail;
+    }
 };
 
 struct DefineTable {
