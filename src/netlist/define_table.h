@@ -31,12 +31,15 @@ constexpr int kMainScope = 1;
 
 struct ScopeEntry {
     int kind = kScopeText;
+    int parentScope = -1;   // the scope of the part whose expansion opened this one
+    bool libraryParamsLoaded = false;
+    bool refreshed = false;
     std::string filePath;
     std::string title;      // file name without folder and extension
     std::string scopeName;  // "'OMBRINC'" for scope 0, empty for scope 1, else a part path
-    int parentScope = -1;   // the scope of the part whose expansion opened this one
-    // The macro parameters of that part (the node names of its call's header, upper
-    // case); they stay unreplaced. Sorted: a deck of many calls keeps a few for each.
+    // The macro parameters of the part that opened it (the node names of its call's
+    // header, upper case); they stay unreplaced. Sorted: a deck of many calls keeps a few
+    // for each.
     std::vector<std::string> ownerParams;
     void AddOwnerParam(const std::string& name) {
         const auto at = std::lower_bound(ownerParams.begin(), ownerParams.end(), name);
@@ -45,9 +48,7 @@ struct ScopeEntry {
     bool IsOwnerParam(const std::string& name) const {
         return std::binary_search(ownerParams.begin(), ownerParams.end(), name);
     }
-    bool libraryParamsLoaded = false;
     void* document = nullptr;
-    bool refreshed = false;
 };
 
 // The first scope, in index order, whose name begins with a given text (letters compared
