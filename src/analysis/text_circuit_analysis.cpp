@@ -769,8 +769,8 @@ int TextCircuitAnalysis::SampleSymbols(int kind, MonteCarloSampler& sampler) {
     const auto& rows = circuit_->tables.defines.rows;
     for (size_t r = 0; r < rows.size(); ++r)
         for (const DefineEntry& e : rows[r]) {
-            const ModelTolerance& t = e.tolerance;
-            if (e.toleranceText.empty() || t.lot == 0) continue;
+            const ModelTolerance& t = e.Tolerance();
+            if (e.ToleranceText().empty() || t.lot == 0) continue;
             const auto nominal = services_->kept.find({e.name, static_cast<int>(r)});
             if (nominal == services_->kept.end()) continue;
             const int shared = t.lotSet == 0xFF ? -1 : t.lotSet;

@@ -95,14 +95,14 @@ CircuitChoices ReadCircuitChoices(NetlistCircuit& circuit) {
         if (scope.name.empty()) scope.name = std::to_string(r);
         for (const DefineEntry& d : circuit.tables.defines.rows[r]) {
             std::string text = d.name;
-            if (d.functionLike || !d.args.empty()) {
+            if (d.functionLike || !d.Args().empty()) {
                 text += "(";
-                for (size_t a = 0; a < d.args.size(); ++a) text += (a ? "," : "") + d.args[a];
+                for (size_t a = 0; a < d.Args().size(); ++a) text += (a ? "," : "") + d.Args()[a];
                 text += ")";
             }
             if (std::find(scope.symbols.begin(), scope.symbols.end(), text) == scope.symbols.end())
                 scope.symbols.push_back(text);
-            if (d.functionLike || !d.args.empty() || (d.scope != 1 && !d.globalFunction) || d.value.empty()) continue;
+            if (d.functionLike || !d.Args().empty() || (d.scope != 1 && !d.globalFunction) || d.value.empty()) continue;
             int code = 0;
             EvalNumberOrExpression(d.value.c_str(), &code);
             if (code == 0 && std::find(out.symbols.begin(), out.symbols.end(), d.name) == out.symbols.end())

@@ -205,7 +205,7 @@ struct ActiveAnalysis {
         if (type & SF_SYMBOLIC) {
             for (const std::vector<DefineEntry>& row : c->tables.defines.rows)
                 for (const DefineEntry& d : row) {
-                    if (d.functionLike || !d.args.empty() || strcasecmp(d.name.c_str(), name.c_str()) != 0) continue;
+                    if (d.functionLike || !d.Args().empty() || strcasecmp(d.name.c_str(), name.c_str()) != 0) continue;
                     int code = 0;
                     const double value = EvalNumberOrExpression(d.value.c_str(), &code);
                     if (code == 0) return value;

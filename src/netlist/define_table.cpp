@@ -146,11 +146,11 @@ int ReportDefineError(const NetlistCircuitTables& tables, const DefineEntry& ent
     void* owner = tables.services->ReportOwner();
     const std::string from = ScopeFileName(tables, WrittenScope(entry));
     if (entry.scope == useScope || entry.globalFunction) {
-        ReportMessage("dMMME", owner, "Define:", entry.displayName.c_str(), "File:", from.c_str(), "Expanding:",
+        ReportMessage("dMMME", owner, "Define:", entry.DisplayName().c_str(), "File:", from.c_str(), "Expanding:",
                       text.c_str(), code);
     } else {
         const std::string used = ScopeFileName(tables, useScope);
-        ReportMessage("dMMMME", owner, "Define:", entry.displayName.c_str(), "Taken From:", from.c_str(),
+        ReportMessage("dMMMME", owner, "Define:", entry.DisplayName().c_str(), "Taken From:", from.c_str(),
                       "Expanding:", text.c_str(), "Used in File:", used.c_str(), code);
     }
     return kMsgReported;
@@ -237,13 +237,13 @@ int Substitution::ExpandCall(const DefineEntry& e, const std::string& text, size
     const size_t close = MatchingParen(text, p);
     if (close == std::string::npos) {
         // The text of 11900 takes an argument; report it through the scope form.
-        ReportMessage("dMMME", tables_.services->ReportOwner(), "Define:", e.displayName.c_str(), "File:",
+        ReportMessage("dMMME", tables_.services->ReportOwner(), "Define:", e.DisplayName().c_str(), "File:",
                       ScopeFileName(tables_, WrittenScope(e)).c_str(), "Expanding:", text.c_str(), kMsgExpecting, ")");
         return kMsgReported;
     }
     std::vector<std::string> args = SplitArguments(text.substr(p + 1, close - p - 1));
     if (args.size() == 1 && args[0].empty()) args.clear();
-    if (args.size() != e.args.size()) return ReportDefineError(tables_, e, scope_, text, 10884);
+    if (args.size() != e.Args().size()) return ReportDefineError(tables_, e, scope_, text, 10884);
     std::string out;
     const std::string& body = e.value;
     for (size_t i = 0; i < body.size();) {
@@ -255,8 +255,8 @@ int Substitution::ExpandCall(const DefineEntry& e, const std::string& text, size
         while (end < body.size() && IsIdentChar(body[end])) ++end;
         const std::string word = body.substr(i, end - i);
         size_t k = 0;
-        while (k < e.args.size() && e.args[k] != word) ++k;
-        out += k < e.args.size() ? args[k] : word;
+        while (k < e.Args().size() && e.Args()[k] != word) ++k;
+        out += k < e.Args().size() ? args[k] : word;
         // Long arguments used many times make a long text before it is put in place.
         if (out.size() > kMaxDefineExpansionLength) return ReportDefineError(tables_, e, scope_, text, 10887);
         i = end;
@@ -377,7 +377,7 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
 std::string RowKeyword(int keyword) { return keyword == kKeywordFunc ? ".FUNC" : ".DEFINE"; }
 
 int ParseDefineTolerance(NetlistCircuitTables& tables, DefineEntry& e, const std::string& message) {
-    const std::string& text = e.toleranceText;
+    const std::string& text = e.ToleranceText();
     const size_t eq = text.find('=');
     if (eq == std::string::npos) return ReportInScope(tables, WrittenScope(e), message, kMsgExpecting, "=");
     bool lot = false;
@@ -395,16 +395,42 @@ int ParseDefineTolerance(NetlistCircuitTables& tables, DefineEntry& e, const std
     int code = 0;
     const double nominal = EvalNumberOrExpression(nominalText.c_str(), &code);
     if (code && !value.empty() && value.back() == '%') return ReportInScope(tables, WrittenScope(e), message, 19892);
-    if (int r = SetModelTolerance(e.tolerance, code ? 0.0 : nominal, value.c_str(), true, digits, distribution)) {
+    if (int r = SetModelTolerance(e.Detail().tolerance, code ? 0.0 : nominal, value.c_str(), true, digits, distribution)) {
         const std::string file = ScopeFileName(tables, WrittenScope(e));
         ReportMessage("dMMME", tables.services->ReportOwner(), "File:", file.c_str(), "Define:",
-                      e.displayName.c_str(), "Lot #:", digits, r, "Lot");
+                      e.DisplayName().c_str(), "Lot #:", digits, r, "Lot");
         return kMsgReported;
     }
     return 0;
 }
 
 }  // namespace
+
+DefineEntry::DefineEntry(const DefineEntry& o)
+    : name(o.name), key(o.key), value(o.value), rawValue(o.rawValue), evaluated(o.evaluated), origin(o.origin),
+      scope(o.scope), originKind(o.originKind), braceMode(o.braceMode), emptyCall(o.emptyCall),
+      functionLike(o.functionLike), globalFunction(o.globalFunction), macroParam(o.macroParam), used(o.used),
+      detail(o.detail ? std::make_unique<DefineDetail>(*o.detail) : nullptr) {}
+
+DefineEntry& DefineEntry::operator=(const DefineEntry& o) {
+    if (this != &o) *this = DefineEntry(o);
+    return *this;
+}
+
+const std::vector<std::string>& DefineEntry::Args() const {
+    static const std::vector<std::string> none;
+    return detail ? detail->args : none;
+}
+
+const std::string& DefineEntry::ToleranceText() const {
+    static const std::string none;
+    return detail ? detail->toleranceText : none;
+}
+
+const ModelTolerance& DefineEntry::Tolerance() const {
+    static const ModelTolerance none;
+    return detail ? detail->tolerance : none;
+}
 
 bool DefineTable::Empty() const {
     if (filledRow_ >= 0 && filledRow_ < static_cast<int>(rows.size()) && !rows[filledRow_].empty()) return false;
@@ -580,17 +606,16 @@ int AddDefine(NetlistCircuitTables& tables, const std::string& rawName, const ch
     e.origin = origin;
     e.originKind = originKind;
     e.braceMode = braceMode;
-    e.toleranceText = toleranceText;
+    if (!toleranceText.empty()) e.Detail().toleranceText = toleranceText;
     e.functionLike = functionLike;
-    e.displayName = name;
     if (functionLike) {
         std::vector<std::string> list = SplitArguments(Upper(args));
         if (list.size() == 1 && list[0].empty()) list.clear();
         for (const std::string& a : list)
             if (int r = CheckDefineName(a, false)) return ReportInScope(tables, written, name, r, a.c_str());
-        e.args = std::move(list);
-        e.emptyCall = e.args.empty();
-        e.displayName = name + "(" + Upper(args) + ")";
+        e.emptyCall = list.empty();
+        e.Detail().args = std::move(list);
+        e.Detail().displayName = name + "(" + Upper(args) + ")";
     }
     e.value = Collapse(e.value);
     entries.push_back(std::move(e));
@@ -639,8 +664,8 @@ int ReadScopeDefineTolerances(NetlistCircuitTables& tables, int scope) {
     auto& row = tables.defines.rows[scope];
     for (size_t i = 0; i < row.size(); ++i) {
         DefineEntry& e = row[i];
-        if (e.toleranceText.empty()) continue;
-        const std::string message = ".define {" + e.toleranceText + "} " + e.displayName + " " + e.rawValue;
+        if (e.ToleranceText().empty()) continue;
+        const std::string message = ".define {" + e.ToleranceText() + "} " + e.DisplayName() + " " + e.rawValue;
         if (int r = ParseDefineTolerance(tables, e, message)) return r;
     }
     return 0;
@@ -700,7 +725,7 @@ int CheckDefineValueFaults(NetlistCircuitTables& tables) {
                 continue;
             }
             const std::string file = e.globalFunction ? tables.services->Title() : ScopeFileName(tables, e.scope), line = std::to_string(e.origin.line + 1);
-            const std::string statement = e.displayName + "=" + e.value;
+            const std::string statement = e.DisplayName() + "=" + e.value;
             ReportMessage("dMMtE", tables.services->ReportOwner(), "File:", file.c_str(), "Line:", line.c_str(),
                           statement.c_str(), kMsgPending);
             return kMsgReported;

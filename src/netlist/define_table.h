@@ -31,12 +31,15 @@ constexpr int kMainScope = 1;
 
 struct ScopeEntry {
     int kind = kScopeText;
+    int parentScope = -1;   // the scope of the part whose expansion opened this one
+    bool libraryParamsLoaded = false;
+    bool refreshed = false;
     std::string filePath;
     std::string title;      // file name without folder and extension
     std::string scopeName;  // "'OMBRINC'" for scope 0, empty for scope 1, else a part path
-    int parentScope = -1;   // the scope of the part whose expansion opened this one
-    // The macro parameters of that part (the node names of its call's header, upper
-    // case); they stay unreplaced. Sorted: a deck of many calls keeps a few for each.
+    // The macro parameters of the part that opened it (the node names of its call's
+    // header, upper case); they stay unreplaced. Sorted: a deck of many calls keeps a few
+    // for each.
     std::vector<std::string> ownerParams;
     void AddOwnerParam(const std::string& name) {
         const auto at = std::lower_bound(ownerParams.begin(), ownerParams.end(), name);
@@ -45,9 +48,7 @@ struct ScopeEntry {
     bool IsOwnerParam(const std::string& name) const {
         return std::binary_search(ownerParams.begin(), ownerParams.end(), name);
     }
-    bool libraryParamsLoaded = false;
     void* document = nullptr;
-    bool refreshed = false;
 };
 
 // The first scope, in index order, whose name begins with a given text (letters compared
@@ -69,25 +70,49 @@ private:
     std::unique_ptr<Tree> tree_;  // made when first asked
 };
 
+// What few entries have: a function's arguments, a tolerance.
+struct DefineDetail {
+    std::vector<std::string> args;
+    std::string displayName;  // name and argument list as written; empty: the name
+    std::string toleranceText;
+    ModelTolerance tolerance;
+};
+
 struct DefineEntry {
     std::string name;         // upper case
     std::string key;          // MakeScopedName of the name
     std::string value;        // upper case, blanks collapsed; substituted once its scope is complete
-    std::vector<std::string> args;
-    bool emptyCall = false;   // written with "()"
-    bool functionLike = false;
-    std::string displayName;  // name and argument list as written
-    int scope = 0;
-    bool globalFunction = false;  // a .PARAM or .FUNC of the circuit, filed in row 0
+    std::string rawValue;
+    double evaluated = 0.0;
     StatementOrigin origin;
+    int scope = 0;
     int originKind = -1;
     int braceMode = 0;        // 1: substituted only inside { }
+    bool emptyCall = false;   // written with "()"
+    bool functionLike = false;
+    bool globalFunction = false;  // a .PARAM or .FUNC of the circuit, filed in row 0
     bool macroParam = false;
     bool used = false;
-    std::string toleranceText;
-    ModelTolerance tolerance;
-    double evaluated = 0.0;
-    std::string rawValue;
+    // Apart: a deck of thousands of subcircuit calls adds an entry for each parameter of
+    // each call, and those have none of it.
+    std::unique_ptr<DefineDetail> detail;
+
+    DefineEntry() = default;
+    DefineEntry(DefineEntry&&) noexcept = default;
+    DefineEntry& operator=(DefineEntry&&) noexcept = default;
+    DefineEntry(const DefineEntry& o);
+    DefineEntry& operator=(const DefineEntry& o);
+
+    const std::vector<std::string>& Args() const;
+    const std::string& DisplayName() const {
+        return detail && !detail->displayName.empty() ? detail->displayName : name;
+    }
+    const std::string& ToleranceText() const;
+    const ModelTolerance& Tolerance() const;
+    DefineDetail& Detail() {
+        if (!detail) detail = std::make_unique<DefineDetail>();
+        return *detail;
+    }
 };
 
 struct DefineTable {

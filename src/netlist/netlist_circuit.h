@@ -117,11 +117,11 @@ struct NetlistNodeTable {
 // Where a subcircuit call's definition was found, kept with its scope.
 struct SubcktScopeInfo {
     int ownerPart = -1;
-    std::string subcktName;
-    size_t start = 0, end = 0;  // byte range of the definition in its text
     int startLine = 0;
     int level = 0;
     bool positioned = false;
+    std::string subcktName;
+    size_t start = 0, end = 0;  // byte range of the definition in its text
     std::vector<std::string> nestedNames;
 };
 

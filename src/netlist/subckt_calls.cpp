@@ -224,6 +224,18 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
                 return ReportPartError(c, part, 10930, n.substr(4).c_str());
         }
     }
+    // The values the call gave are in its header attributes now, and were checked: only an
+    // export writes them again.
+    auto& attrs = c.parts[part].object.attrs;
+    if (!c.exporting)
+        std::erase_if(attrs, [](const AttrNode& a) {
+            if (AttributeIdName(a.id) || a.userName.empty()) return false;
+            const std::string& n = a.userName.str();
+            return StartsWith(n, "$XP ") || StartsWith(n, "$XT ");
+        });
+    // The call has all its attributes: their list gives back its spare room now, while the
+    // read's next calls can take the block it leaves.
+    attrs.shrink_to_fit();
     return 0;
 }
 

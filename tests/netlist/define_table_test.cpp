@@ -217,7 +217,7 @@ TEST_F(DefineTableTest, StatementErrorsAndReservedNames) {
 TEST_F(DefineTableTest, LotToleranceOfADefine) {
     ASSERT_EQ(Define(".DEFINE {LOT/3/UNIFORM=10%} RV 1K"), 0);
     ASSERT_EQ(CompleteScopeDefines(tables, 1), 0);
-    const ModelTolerance& t = tables.defines.rows[1][0].tolerance;
+    const ModelTolerance& t = tables.defines.rows[1][0].Tolerance();
     EXPECT_DOUBLE_EQ(t.lot, 100.0);
     EXPECT_EQ(t.lotSet, 3);
     EXPECT_EQ(t.lotDistribution, kDistUniform);

@@ -67,7 +67,18 @@ TEST_F(SubcktTest, TextParametersAndTheirDefaults) {
     NetlistPart& x2 = circuit->parts[1];
     EXPECT_EQ(PartAttrByName(x1, "$.T SOURCE"), "WAVE1");
     EXPECT_EQ(PartAttrByName(x2, "$.T SOURCE"), "WAVE2");
-    EXPECT_EQ(PartAttrByName(x2, "$XT SOURCE"), "WAVE2");
+    // The value the call gave stays with it only for an export, which writes it again.
+    EXPECT_EQ(PartAttrByName(x2, "$XT SOURCE"), "");
+    {
+        const std::string text = "T\nX1 1 0 SRC\nX2 1 0 SRC TEXT: SOURCE=WAVE2\n"
+                                 ".SUBCKT SRC A B TEXT: SOURCE=WAVE1 PARAMS: R=1K\nR1 A B {R}\n.ENDS\n";
+        StringTextPage exportPage(services.title, text);
+        NetlistCircuit exported(services, exportPage);
+        exported.exporting = true;
+        ASSERT_EQ(ReadTextCircuit(exported), 0) << FirstReport();
+        EXPECT_EQ(PartAttrByName(exported.parts[1], "$XT SOURCE"), "WAVE2");
+        EXPECT_EQ(PartAttrByName(exported.parts[1], "$.T SOURCE"), "WAVE2");
+    }
     // The text parameter is a symbol of each call's scope.
     std::string s2, s3;
     ASSERT_EQ(SubstituteDefines(circuit->tables, s2, 2, "{SOURCE}", false), 0);

@@ -211,10 +211,10 @@ void WriteExportParams(SpiceExport& ex, int section) {
         ex.owner = e.name;
         const std::string nodes = TranslateNodeReferences(ex, DialectExpression(ex, value), section, false);
         if (e.functionLike) {
-            std::string head = e.displayName.empty() ? e.name : e.displayName;
+            std::string head = e.DisplayName();
             if (head.find('(') == std::string::npos) {
                 head += "(";
-                for (size_t i = 0; i < e.args.size(); ++i) head += (i ? "," : "") + e.args[i];
+                for (size_t i = 0; i < e.Args().size(); ++i) head += (i ? "," : "") + e.Args()[i];
                 head += ")";
             }
             ex.AddLine(section, value.compare(0, 1, "{") == 0 ? ".FUNC %s %s\n" : ".FUNC %s {%s}\n", UpperText(head).c_str(),
