@@ -586,6 +586,8 @@ const DotCommand kDotCommands[kDotCommandCount] = {
     {{"TIE", 7024, 1}, nullptr},
     {{"HELP", 7025, 1}, nullptr},
     {{"GLOBAL", 0, 2}, HandleDotGlobal},
+    // Other readers' list of vectors to keep: this program keeps what its plots ask for.
+    {{"SAVE", 0, 2}, Accept},
 };
 
 }  // namespace

@@ -106,7 +106,7 @@ struct DotCommandInfo {
     int flags;
 };
 const DotCommandInfo* DotCommandAt(int index);
-inline constexpr int kDotCommandCount = 37;
+inline constexpr int kDotCommandCount = 38;
 
 }  // namespace ob7
 
