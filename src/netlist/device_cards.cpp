@@ -190,9 +190,59 @@ int ParseControlledSourceCard(NetlistCircuit& c, const ControlledTypes& types) {
 const ControlledTypes kETypes{52, 37, 41, 33, 45};  // EVofV NFV NTVofV LFVofV LTVofV
 const ControlledTypes kGTypes{50, 35, 39, 31, 43};  // GIofV NFI NTIofV LFIofV LTIofV
 
+// A B source's step functions, which the expression language lacks, written in its own
+// terms: u(x) is 1 above 0, 0 below and one half at 0, so (sgn(x) + 1) / 2; uramp(x) is
+// max(x, 0). Arguments are rewritten too; the rest of the text is copied as it stands.
+std::string RewriteStepFunctions(const std::string& text, bool* changed) {
+    auto name = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$'; };
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        // A name starts after a character that is neither a name's nor a number's ("1U").
+        const bool starts = std::isalpha(static_cast<unsigned char>(text[i])) && (i == 0 || (!name(text[i - 1]) && text[i - 1] != '.'));
+        if (!starts) {
+            out += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && name(text[end])) ++end;
+        const std::string word = text.substr(i, end - i);
+        size_t open = end;
+        while (open < text.size() && text[open] == ' ') ++open;
+        size_t close = open;
+        if ((word == "U" || word == "URAMP") && open < text.size() && text[open] == '(') {
+            for (int depth = 0; close < text.size(); ++close) {
+                if (text[close] == '(') ++depth;
+                if (text[close] == ')' && --depth == 0) break;
+            }
+        }
+        if (close == open || close >= text.size()) {
+            out += word;
+            i = end;
+            continue;
+        }
+        const std::string argument = RewriteStepFunctions(text.substr(open + 1, close - open - 1), changed);
+        out += word == "U" ? "((SGN(" + argument + ")+1)/2)" : "MAX(" + argument + ",0)";
+        *changed = true;
+        i = close + 1;
+    }
+    return out;
+}
+
 int ParseBCard(NetlistCircuit& c) {
     const std::string t3 = c.Token(3);
     if ((t3 == "V" || t3 == "I") && c.Token(4) == "=") {
+        std::string text;
+        for (int i = 5; c.Token(i)[0]; ++i) text += std::string(i > 5 ? " " : "") + c.Token(i);
+        bool changed = false;
+        const std::string rewritten = RewriteStepFunctions(text, &changed);
+        if (changed) {
+            CStrArray fields{};
+            int code = TokenizeLine(&fields, rewritten.c_str(), 1);
+            c.tokens.RemoveFields(5, c.tokens.FieldCount());
+            for (int i = 0; code == 0 && fields.Field(i)[0]; ++i) code = c.tokens.InsertField(5 + i, fields.Field(i));
+            fields.Free();
+            if (code) return code;
+        }
         int last = 5;
         while (c.Token(last)[0]) ++last;
         c.tokens.InsertField(last, "}");

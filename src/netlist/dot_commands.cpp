@@ -74,7 +74,55 @@ int ReportNamedFileNotFound(NetlistCircuit& c, int code, const std::string& name
     return ReportReadError(c, code, where.c_str());
 }
 
+// ".LIB file section", as other readers' model files are written: the file's text between
+// its ".LIB section" and ".ENDL" lines is read as an include. False when the line has
+// another form, or when its unquoted text names a file as it stands (a name with a blank).
+bool SplitLibrarySection(NetlistCircuit& c, const std::string& line, std::string& file, std::string& section) {
+    size_t p = line.find(' ');
+    if (p == std::string::npos) return false;
+    p = line.find_first_not_of(' ', p);
+    if (p == std::string::npos) return false;
+    size_t fileEnd;
+    if (line[p] == '"' || line[p] == '\'') {
+        const size_t close = line.find(line[p], p + 1);
+        if (close == std::string::npos) return false;
+        file = line.substr(p + 1, close - p - 1);
+        fileEnd = close + 1;
+    } else {
+        fileEnd = line.find(' ', p);
+        if (fileEnd == std::string::npos) return false;
+        file = line.substr(p, fileEnd - p);
+    }
+    const size_t s = line.find_first_not_of(' ', fileEnd);
+    if (s == std::string::npos || file.empty()) return false;
+    const size_t e = line.find_last_not_of(' ');
+    section = line.substr(s, e - s + 1);
+    if (section.find(' ') != std::string::npos) return false;
+    const bool quoted = line[p] == '"' || line[p] == '\'';
+    return quoted || CheckFileExists(FindNamedFile(line.substr(p, e - p + 1), CurrentReadFile(c))) != 0;
+}
+
+}  // namespace
+
+int OpenLibrarySection(NetlistCircuit& c, const std::string& line, bool* opened) {
+    *opened = false;
+    std::string file, section;
+    if (!c.Token(2)[0] || !SplitLibrarySection(c, line, file, section)) return 0;
+    *opened = true;
+    if (c.includes.depth >= kMaxIncludeDepth) return ReportReadError(c, 10907);
+    const std::string path = FindNamedFile(file, CurrentReadFile(c));
+    NetlistLineSource& entry = c.includes.entries[c.includes.depth + 1];
+    if (int code = entry.OpenFile(path)) return ReportNamedFileNotFound(c, code, file, path);
+    entry.section = section;
+    ++c.includes.depth;
+    return 0;
+}
+
+namespace {
+
 int HandleDotLib(NetlistCircuit& c, const std::string& line) {
+    bool section = false;
+    if (int code = OpenLibrarySection(c, line, &section); code || section) return code;
     std::string name;
     if (c.Token(1)[0]) {
         if (int code = ParseIncludeFileName(name, line)) return ReportReadError(c, code, line.c_str());
@@ -586,6 +634,8 @@ const DotCommand kDotCommands[kDotCommandCount] = {
     {{"TIE", 7024, 1}, nullptr},
     {{"HELP", 7025, 1}, nullptr},
     {{"GLOBAL", 0, 2}, HandleDotGlobal},
+    // Other readers' list of vectors to keep: this program keeps what its plots ask for.
+    {{"SAVE", 0, 2}, Accept},
 };
 
 }  // namespace

@@ -80,6 +80,8 @@ void NetlistLineSource::Close() {
     pos = end = 0;
     window = nullptr;
     open = false;
+    section.clear();
+    inSection = false;
 }
 
 bool IsDollarComment(const std::string& s, size_t i) {

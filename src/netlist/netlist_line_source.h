@@ -31,6 +31,10 @@ struct NetlistLineSource {
     NetlistTextPage* window = nullptr;
     int error = 0;
     bool open = false;
+    // A library section read alone (".LIB file name"): its name, and whether its ".LIB name"
+    // line has been passed; the lines before it are skipped and ".ENDL" closes the entry.
+    std::string section;
+    bool inSection = false;
 
     // Opens on a text kept elsewhere, from byte `begin` (line `firstLine`) to `finish`.
     void OpenOnText(const std::string& source, const std::string& name, size_t begin = 0,

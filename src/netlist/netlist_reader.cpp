@@ -208,6 +208,18 @@ bool IsEndsLine(const std::string& line) { return line == ".ENDS" || StartsWith(
 
 }  // namespace
 
+bool SkipOutsideLibrarySection(NetlistCircuit& c, const std::string& line) {
+    NetlistLineSource& top = c.includes.Top();
+    if (top.section.empty()) return false;
+    if (!top.inSection) {
+        top.inSection = line == ".LIB " + top.section;
+        return true;
+    }
+    if (line != ".ENDL" && !StartsWith(line, ".ENDL ")) return false;
+    c.includes.Pop();
+    return true;
+}
+
 int DispatchSpiceLine(NetlistCircuit& c, const std::string& line) {
     c.currentPart = -1;
     const std::string t0 = c.Token(0);
@@ -279,6 +291,7 @@ int ReadSpiceNetlist(NetlistCircuit& c) {
             continue;
         }
         if (code) break;
+        if (SkipOutsideLibrarySection(c, line)) continue;
         if (StartsWith(line, ".SUBCKT ") && definitionDepth++ == 0) {
             const size_t from = line.find_first_not_of(' ', 8);
             openName = from == std::string::npos ? std::string() : line.substr(from, line.find(' ', from) - from);

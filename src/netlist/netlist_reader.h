@@ -27,6 +27,13 @@ int DispatchSpiceLine(NetlistCircuit& c, const std::string& line);
 int DispatchDotCommand(NetlistCircuit& c, const std::string& line);
 // Reads one logical line of the include entry at the current depth (flags: ReadLogicalLine's).
 int ReadNetlistLine(NetlistCircuit& c, std::string& out, int flags = 0);
+// Lines of a library file read for one section (".LIB file section"): those before the
+// section's ".LIB name" line are skipped, and its ".ENDL" closes the file; true for a line
+// to skip.
+bool SkipOutsideLibrarySection(NetlistCircuit& c, const std::string& line);
+// A ".LIB file section" line (tokens split) opens that section of the file as an include;
+// *opened tells whether the line had that form. 0 or the reported error.
+int OpenLibrarySection(NetlistCircuit& c, const std::string& line, bool* opened);
 // Records where the current error lies (file and 0-based line).
 void MarkErrorLine(NetlistCircuit& c, const std::string& file, int line);
 // Switches NPN/NMOS/NJFET parts of a scope to their P kind when their model says so.
@@ -106,7 +113,7 @@ struct DotCommandInfo {
     int flags;
 };
 const DotCommandInfo* DotCommandAt(int index);
-inline constexpr int kDotCommandCount = 37;
+inline constexpr int kDotCommandCount = 38;
 
 }  // namespace ob7
 

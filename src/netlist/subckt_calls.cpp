@@ -457,6 +457,7 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
                 continue;
             }
             if (code) break;
+            if (SkipOutsideLibrarySection(c, line)) continue;
             if (recording) {
                 SubcktBodyLine r;
                 r.text = line;
@@ -518,6 +519,13 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
                 }
                 break;
             }
+            continue;
+        }
+        // Before the definition is found, library sections are read through as include files.
+        if (!found && level == 0 && StartsWith(line, ".LIB ")) {
+            if ((code = TokenizeLine(&c.tokens, line.c_str(), 1)) != 0) break;
+            bool opened = false;
+            if ((code = OpenLibrarySection(c, line, &opened)) != 0) break;
             continue;
         }
         const bool dispatch = found ? level == 1 : (level == 0 && StartsWith(line, ".INC"));

@@ -195,6 +195,32 @@ TEST_F(CompiledDeck, GlobalNodesReachIntoSubcircuits) {
     }
 }
 
+// ".LIB file section" reads the section alone: each corner its own parameter, both through
+// a nested section that holds the subcircuit and its model. ngspice 39's operating point
+// of the same deck; ours differs by its thermal voltage's constants (2.7e-5 of it).
+TEST_F(CompiledDeck, LibrarySectionsReadTheirOwnCorner) {
+    Write("corners.lib", "* corners\n.lib slow\n.param rval=2k\n.lib 'corners.lib' common\n.endl slow\n"
+                         ".lib fast\n.param rval=1k\n.lib 'corners.lib' common\n.endl fast\n"
+                         ".lib common\n.subckt half a b\nr1 a b {rval}\nd1 b 0 dx\n.ends half\n"
+                         ".model dx d(is=1e-14 n=1.5)\n.endl common\n");
+    const struct {
+        const char* line;
+        double out;
+    } cases[] = {{".lib 'corners.lib' slow", 0.9499365}, {".LIB \"corners.lib\" FAST", 0.9795471}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_EQ(Read(std::string("t\n") + c.line + "\nvin in 0 2\nx1 in out half\nrl out 0 10k\n.end\n", ob7::kDc), 0)
+            << (reports.reports.empty() ? "" : reports.reports[0].text);
+        ob7::CompileResult compiled;
+        ASSERT_EQ(ob7::CompileCircuit(*circuit, {}, &compiled), 0)
+            << (reports.reports.empty() ? "" : reports.reports[0].text);
+        ASSERT_EQ(ob7::SolveCompiledOperatingPoint(compiled), 0);
+        EXPECT_NEAR(V("out"), c.out, 1e-4 * c.out);
+        ob7::FreeSimulationState();
+        ob7::ClearCompiledDevices();
+    }
+}
+
 TEST_F(CompiledDeck, EveryDeckCompilesToItsDevices) {
     using namespace ob7;
     const DeckDevices cases[] = {

@@ -79,6 +79,25 @@ TEST_F(DeviceExpressions, BehaviouralSourcesMatchNgspice) {
     }
 }
 
+// A B source's step functions u and uramp, nested too, against ngspice 39's operating
+// points of the same deck: u(0) is one half there, uramp(0) is 0.
+TEST_F(DeviceExpressions, StepFunctionsOfBehaviouralSourcesMatchNgspice) {
+    const struct {
+        const char* vin;
+        double a, b;
+    } cases[] = {{"-1", 0, 0}, {"0", 1, 0}, {"0.3", 2, 0.3}, {"0.5", 2, 0.5}, {"1.2", 2.7, 1.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vin);
+        ASSERT_TRUE(Solve(std::string("t\nVIN in 0 ") + c.vin +
+                          "\nR1 in 0 1k\nB1 a 0 V=u(V(in))*2 + uramp(V(in)-0.5)\nRA a 0 1k\n"
+                          "B2 0 b I=1m*u(uramp(V(in))-0.25)*V(in)\nRB b 0 1k\n.END\n"));
+        EXPECT_NEAR(V("a"), c.a, 1e-9);
+        EXPECT_NEAR(V("b"), c.b, 1e-9);
+        ob7::FreeSimulationState();
+        ob7::ClearCompiledDevices();
+    }
+}
+
 TEST_F(DeviceExpressions, FunctionSourceVariablesAreTheEquationsItReads) {
     // V(3)*V(4): two variables, equations 3 and 4 in that order; with numeric
     // derivatives only the indexes.

@@ -116,6 +116,16 @@ TEST_F(DotCommandTest, OperatingPointOnlyAndTemperature) {
     EXPECT_FALSE(circuit->analysis.flags[kTransient] & kFlagOperatingPointOnly);
 }
 
+// Other readers' .SAVE lists the vectors to keep; it is read and changes nothing, at the
+// top level and in a subcircuit.
+TEST_F(DotCommandTest, SaveLinesAreAccepted) {
+    ASSERT_EQ(Read("T\nV1 1 0 1\nR1 1 0 1\n.SAVE V(1) I(V1)\n.save all\n"
+                   ".SUBCKT S a\nR1 a 0 1\n.SAVE V(a)\n.ENDS\nX1 1 S\n.TRAN 1N 1U\n"),
+              0)
+        << FirstReport();
+    EXPECT_TRUE(reports.reports.empty()) << FirstReport();
+}
+
 TEST_F(DotCommandTest, KeptStatementsAndRequests) {
     ASSERT_EQ(Read("T\n.OPTIONS RELTOL=1E-4\n.PARAM A=2 B={A*3}\n.FUNC TWICE(X) {X*2}\n"
                    ".IC V(1)=2\n.NODESET V(2)=1\n.SENS 1 2 3 4 5 6 7 8 9 10 11\n.LOADOP\n.TR 1N 1U 2N 2U\n"
