@@ -270,6 +270,57 @@ TEST(LargeBlocks, TheEpochsLeftoversServeAnySize) {
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }
 
+// A smaller block of the epoch that cannot grow in place (the addresses past it in use)
+// leaves the request to the smallest larger block the epoch left, cut to size, where a
+// fresh block was mapped beside it.
+TEST(LargeBlocks, ABlockThatCannotGrowYieldsToALargerLeftoverOfTheEpoch) {
+    ReleaseLargeBlocks();
+    const std::size_t unit = 4 * 4096;  // blocks from two units on are mapped
+    StartLargeBlockEpoch();
+    // 3 units followed by 3 in use, and 16 units elsewhere, all of this epoch.
+    auto* whole = static_cast<unsigned char*>(AllocateLargeBlock(6 * unit));
+    FreeLargeBlock(whole, 6 * unit);
+    auto* three = static_cast<unsigned char*>(AllocateLargeBlock(3 * unit));
+    auto* blocker = static_cast<unsigned char*>(AllocateLargeBlock(3 * unit));
+    ASSERT_EQ(three, whole);
+    ASSERT_EQ(blocker, whole + 3 * unit);
+    auto* sixteen = static_cast<unsigned char*>(AllocateLargeBlock(16 * unit));
+    FreeLargeBlock(sixteen, 16 * unit);
+    FreeLargeBlock(three, 3 * unit);
+    ASSERT_EQ(KeptLargeBlockBytes(), 19 * unit);
+    // 4 units: the 16 are more than twice that, the 3 cannot grow; the 16 are cut.
+    auto* four = static_cast<unsigned char*>(AllocateLargeBlock(4 * unit));
+    EXPECT_EQ(four, sixteen);
+    EXPECT_EQ(KeptLargeBlockBytes(), (3 + 12) * unit);
+    std::memset(four, 0x5A, 4 * unit);
+    FreeLargeBlock(four, 4 * unit);
+    FreeLargeBlock(blocker, 3 * unit);
+    ReleaseLargeBlocks();
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+}
+
+// The blocks freed since the epoch began go back on their own, those kept from before stay
+// for their sizes: an ordering gives back the old layout so, keeping the last ordering's
+// work arrays for its own.
+TEST(LargeBlocks, TheEpochsOwnBlocksGoBackAlone) {
+    ReleaseLargeBlocks();
+    const std::size_t unit = 4 * 4096;  // blocks from two units on are mapped
+    void* before = AllocateLargeBlock(8 * unit);
+    FreeLargeBlock(before, 8 * unit);
+    StartLargeBlockEpoch();
+    void* now = AllocateLargeBlock(20 * unit);
+    EXPECT_NE(now, before);
+    std::memset(now, 0x5A, 20 * unit);
+    FreeLargeBlock(now, 20 * unit);
+    ASSERT_EQ(KeptLargeBlockBytes(), 28 * unit);
+    ReleaseEpochBlocks();
+    EXPECT_EQ(KeptLargeBlockBytes(), 8 * unit);
+    EXPECT_EQ(AllocateLargeBlock(8 * unit), before);
+    FreeLargeBlock(before, 8 * unit);
+    ReleaseLargeBlocks();
+    EXPECT_EQ(KeptLargeBlockBytes(), 0u);
+}
+
 // An epoch begins with the blocks the last one left, which the new work asks for again in
 // their sizes; a block kept through a whole epoch without serving goes back to the system
 // as the next one begins, so that orderings one after another, each with arrays of other

@@ -153,16 +153,29 @@ void* Remap(void* block, std::size_t had, std::size_t size) {
     return mremap(block, had, size, MREMAP_MAYMOVE);
 }
 
+// The smallest kept block freed in the epoch under way that holds `size`, cut to it and
+// taken off the lists (its rest kept), or null (the lock held).
+KeptHeader* CutEpochBlock(Kept& kept, std::size_t size) {
+    KeptHeader* cut = nullptr;
+    for (KeptHeader* k = kept.newest; k; k = k->older)
+        if (k->epoch == kept.epoch && k->size >= size && (!cut || k->size < cut->size)) cut = k;
+    if (!cut) return nullptr;
+    Unlink(kept, cut);
+    if (cut->size > size)
+        Keep(kept, reinterpret_cast<char*>(cut) + size, cut->size - size, cut->epoch, cut->reserve);
+    return cut;
+}
+
 // A kept block for a block of `size`, or null. A block of that size is taken as it is.
 // Otherwise the smallest kept block that holds it is cut to size, else the largest smaller
 // one is grown, as long as it is half to twice the size: cutting a large block for a small
 // one, or growing a small one far, would spend the pages that the next ordering asks for
 // in their own size. A block grows over the kept blocks that follow it where they reach,
-// else into the free addresses past it; one that would have to move stays kept and a fresh
-// block is mapped (see below). Failing those, the block kept last is taken whatever its
-// size when it was freed in this epoch (see StartLargeBlockEpoch): it is what the work
-// under way has left, and its resident pages serve again, where a fresh mapping beside it
-// would leave them idle and add to the peak. Orderings free their work arrays before they
+// else into the free addresses past it; one that would have to move stays kept (see
+// below). Failing those, the block kept last is taken whatever its size when it was freed
+// in this epoch (see StartLargeBlockEpoch), else the smallest such block that holds the
+// size, cut: it is what the work under way has left, and its resident pages serve again,
+// where a fresh mapping beside it would leave them idle and add to the peak. Orderings free their work arrays before they
 // lay out the factors, and matrices grow their arrays by steps, so the sizes asked for next
 // seldom equal those just freed.
 void* TakeKept(std::size_t size) {
@@ -196,7 +209,7 @@ void* TakeKept(std::size_t size) {
         for (std::size_t k = std::min(want, kKeptSizes - 1); k-- > 0 && !h;) h = kept.first[k];
         if (h && h->size < size / 2) h = nullptr;
         if (!h && kept.newest->epoch == kept.epoch) h = kept.newest;
-        if (!h) return nullptr;
+        if (!h) return CutEpochBlock(kept, size);
         Unlink(kept, h);
         // A larger block is cut in place, its tail kept as a block of its own: giving the
         // tail back would clear its present pages and flush the address translations, which
@@ -219,7 +232,10 @@ void* TakeKept(std::size_t size) {
     if (block == MAP_FAILED) {
         std::lock_guard<std::mutex> guard(kept.lock);
         Keep(kept, h, had, h->epoch, h->reserve);
-        return nullptr;
+        // Rather a larger block the work under way left, cut, than a fresh one beside it:
+        // the values an ordering's first refactorisations keep were so mapped afresh
+        // while its work arrays lay idle.
+        return CutEpochBlock(kept, size);
     }
     AdviseRemapped(block, had, size);
     // Its grown part is as fresh as a new mapping's pages.
@@ -399,15 +415,15 @@ std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::s
 }
 
 namespace {
-// Gives back the kept blocks freed before epoch `before` (the lock held). Blocks that lie
-// end to end (a cut block and its rest) go back in one call: each call flushes the address
-// translations, which costs more than the pages themselves.
-void GiveBackKept(Kept& kept, unsigned before) {
+// Gives back the kept blocks freed in epochs [from, before) (the lock held). Blocks that
+// lie end to end (a cut block and its rest) go back in one call: each call flushes the
+// address translations, which costs more than the pages themselves.
+void GiveBackKept(Kept& kept, unsigned before, unsigned from = 0) {
     if (ProcessEnding()) return;
     std::vector<std::pair<char*, std::size_t>> ranges;
     try {
         for (KeptHeader* h = kept.oldest; h; h = h->newer)
-            if (h->epoch < before) ranges.emplace_back(reinterpret_cast<char*>(h), h->size);
+            if (h->epoch < before && h->epoch >= from) ranges.emplace_back(reinterpret_cast<char*>(h), h->size);
     } catch (const std::bad_alloc&) {
         ranges.clear();
     }
@@ -421,7 +437,7 @@ void GiveBackKept(Kept& kept, unsigned before) {
     }
     for (KeptHeader* h = kept.oldest; h;) {
         KeptHeader* const newer = h->newer;
-        if (h->epoch < before) {
+        if (h->epoch < before && h->epoch >= from) {
             Unlink(kept, h);
             if (ranges.empty()) munmap(h, h->size);
         }
@@ -444,6 +460,12 @@ void StartLargeBlockEpoch() {
     // asks for: kept on, it would only add to the peak of every ordering after.
     GiveBackKept(kept, kept.epoch);
     ++kept.epoch;
+}
+
+void ReleaseEpochBlocks() {
+    Kept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    GiveBackKept(kept, kept.epoch + 1, kept.epoch);
 }
 
 std::size_t KeptLargeBlockBytes() {
@@ -475,6 +497,13 @@ std::size_t FillAhead(void*, std::size_t used, std::size_t present, std::size_t 
 }
 void ReleaseLargeBlocks() {}
 void StartLargeBlockEpoch() {}
+void ReleaseEpochBlocks() {}
+void ReleaseEpochBlocks() {
+    Kept& kept = KeptBlocks();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    GiveBackKept(kept, kept.epoch + 1, kept.epoch);
+}
+
 std::size_t KeptLargeBlockBytes() { return 0; }
 unsigned LargeBlockEpoch() { return 0; }
 #endif

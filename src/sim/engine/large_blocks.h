@@ -11,10 +11,10 @@
 // kept blocks that follow it where they reach, else into free addresses; never moved, which
 // costs more than fresh pages), and one the work under way left serves any size
 // (StartLargeBlockEpoch), so that no kept block lies idle beside a fresh one.
-// Orderings give back only the blocks that lay idle through the whole last ordering (see
-// StartLargeBlockEpoch), and one with pivots by magnitude all of them (see
-// ReleaseLargeBlocks); the run gives back all, once it has its first point, and the engine
-// when an analysis ends.
+// An ordering gives back every kept block once it has dropped the old layout, once its
+// elimination is done and once it ends (see ReleaseLargeBlocks): kept on, they lay idle
+// beside its work arrays or its factors at its peak. The run gives back all once it has
+// its first point, and the engine when an analysis ends.
 // Smaller blocks come from the ordinary heap, aligned to cache lines.
 
 #include <cstddef>
@@ -57,11 +57,10 @@ std::size_t FillAhead(void* block, std::size_t used, std::size_t present, std::s
 // to be had.
 void ReserveLargeBlocks(std::size_t bytes) noexcept;
 // Gives the kept blocks back to the system (the engine does so when an analysis ends, the
-// run cycle once a case has its first point). An ordering that takes each pivot by its
-// magnitude does so first: its fill-ins, and with them the sizes of its arrays, follow the
-// values, so that one such ordering's leftovers foretell nothing of the next one's (an
-// operating point's fall-backs ranged from 1 300 to 14 000 fill-ins), and kept on they lay
-// idle beside its arrays, the largest ones and the smaller ones alike.
+// run cycle once a case has its first point, an ordering at its steps). An ordering's
+// fill-ins, and with them the sizes of its arrays, follow the values, so that one
+// ordering's leftovers foretell little of the next one's (an operating point's fall-backs
+// ranged from 1 300 to 14 000 fill-ins), and kept on they lay idle beside its arrays.
 void ReleaseLargeBlocks();
 // Starts an epoch: blocks kept so far serve from now on only requests near their own size,
 // while blocks freed afterwards serve any request that finds none near. An ordering starts
@@ -71,6 +70,8 @@ void ReleaseLargeBlocks();
 // point's fall-backs order a matrix again and again at other pivots, each ordering with
 // arrays of other sizes, and kept on they piled up into megabytes.
 void StartLargeBlockEpoch();
+// Gives back the kept blocks freed since the epoch began, keeping the older ones.
+void ReleaseEpochBlocks();
 // The epochs started so far: a change tells that an ordering took place.
 unsigned LargeBlockEpoch();
 // The bytes of the blocks kept for reuse.

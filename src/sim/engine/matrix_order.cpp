@@ -3131,21 +3131,26 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     if (RunAccounting.enabled) ++RunAccounting.orderings;
     if (relThreshold >= 1.0) ReleaseLargeBlocks();
     StartLargeBlockEpoch();
-    // The left-looking ordering writes its arrays page by page: a reserve of large pages
-    // made present at once cost more than it saved whenever the system had to make them.
-    if (!LeftLookingMayServe(m)) ReserveOrderingBlocks(m);
     m->error = 0;
     m->singularRow = m->singularCol = 0;
     m->factored = false;
     if (!LinkPlaces(m, false)) return m->error;
     DropFillIns(m);
-    // The old layout is of no more use: its blocks serve the new ordering (blocks freed in
-    // its epoch serve any size), where kept beside it they added to the peak. The count of
-    // layouts goes on: what was kept for the old layout (its values, its excited steps) is
-    // keyed on it and must not be taken for the new one's.
+    // The old layout is of no more use, nor the values its factors came from. Their blocks
+    // go back at once: smaller than the ordering's work arrays, they served few of them,
+    // which were mapped afresh beside them (a transient's ordering after the operating
+    // point's took some 100 KiB more so). The count of layouts goes on: what was kept for
+    // the old layout (its excited steps) is keyed on it and must not be taken for the new
+    // one's.
     const unsigned layouts = m->lu.layouts;
     m->lu = PackedFactors{};
     m->lu.layouts = layouts;
+    LargeVector<double>().swap(m->factoredValues);
+    m->factoredValuesKept = false;
+    ReleaseEpochBlocks();
+    // The left-looking ordering writes its arrays page by page: a reserve of large pages
+    // made present at once cost more than it saved whenever the system had to make them.
+    if (!LeftLookingMayServe(m)) ReserveOrderingBlocks(m);
     const int fillInsBefore = m->fillInCount;
     LeftLookingWay way = LeftLookingWay::kNone;
     const int result = OrderAndPack(m, &way);
