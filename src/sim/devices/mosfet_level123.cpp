@@ -979,6 +979,15 @@ template <int Kind, bool Predict = false>
     }
 }
 
+// The DC passes' walks, each a function of its own: inlined into the walk of every pass,
+// they would share its register allocation, made for the transient's larger loads.
+OB7_AVX512_CLONES [[gnu::noinline]] void LoadDcIteration(MosPass& pass, PendingShift shift) {
+    LoadMosfetList<kDcPass>(pass, shift);
+}
+OB7_AVX512_CLONES [[gnu::noinline]] void LoadDcPrediction(MosPass& pass, PendingShift shift) {
+    LoadMosfetList<kDcPass, true>(pass, shift);
+}
+
 }  // namespace
 
 // AVX2 and AVX-512 builds of the load beside the plain one: the three-operand forms save
@@ -1009,8 +1018,8 @@ OB7_AVX512_CLONES int LoadMosfets() {
     else if (iteration && trap1) LoadMosfetList<ChargeFormula::kTrapezoidal1>(pass);
     else if (predict && trap2) LoadMosfetList<ChargeFormula::kTrapezoidal2, true>(pass, shift);
     else if (predict && trap1) LoadMosfetList<ChargeFormula::kTrapezoidal1, true>(pass, shift);
-    else if (dc_iteration) LoadMosfetList<kDcPass>(pass, shift);
-    else if (dc_predict) LoadMosfetList<kDcPass, true>(pass, shift);
+    else if (dc_iteration) LoadDcIteration(pass, shift);
+    else if (dc_predict) LoadDcPrediction(pass, shift);
     else LoadMosfetList<kAnyPass>(pass, shift);
     Run.power_dissipated = pass.power_dissipated;
     Run.power_stored = pass.power_stored;
