@@ -588,25 +588,30 @@ template <MosStamps Kind>
 // extrapolated, no bypass, the rest as an iteration): its modes are then constants.
 // kAnyPass reads them all.
 constexpr int kAnyPass = -1;
+// kDcPass is a pass of an operating point or a DC sweep point: no charges, no companions,
+// no reversal hold; with Predict a sweep point's first (extrapolated) pass.
+constexpr int kDcPass = -2;
 //
 // Simple is a device of level 1 without body effect, junction capacitances, series or
 // shunt conductances, with a gate capacitance (MosfetInstance::simple): those tests are
 // then constants.
 template <int Kind, bool Predict, bool Simple>
 [[gnu::always_inline]] inline void LoadMosfet(MosfetInstance& m, int s, MosPass& pass) {
-    constexpr bool kFixed = Kind != kAnyPass;
-    constexpr bool kIteration = kFixed && !Predict;
-    static_assert(!Predict || kFixed);
+    constexpr bool kDc = Kind == kDcPass;
+    constexpr bool kModes = Kind != kAnyPass;  // the pass's modes are constants
+    constexpr bool kFixed = kModes && !kDc;     // a transient pass of a known formula
+    constexpr bool kIteration = kModes && !Predict;
+    static_assert(!Predict || kModes);
     const int init_mode = kIteration ? kInitFloat : Predict ? kInitPredict : pass.init_mode;
-    const bool new_time_point = Predict || (!kFixed && pass.new_time_point);
-    const bool op_phase = !kFixed && pass.op_phase;
+    const bool new_time_point = Predict || (!kModes && pass.new_time_point);
+    const bool op_phase = kDc || (!kModes && pass.op_phase);
     const bool try_bypass = !Predict && MosfetMayBypass(pass.bypass, m);
-    const bool transient = kFixed || pass.transient;
-    const bool charges = kFixed || pass.charges;
-    const bool bypass_capacitances = kFixed || pass.bypass_capacitances;
-    const bool doubled_halves = !kFixed && pass.doubled_halves;
-    const bool integrate_junctions = kFixed || pass.integrate_junctions;
-    const bool gate_companions = kFixed || pass.gate_companions;
+    const bool transient = kFixed || (!kDc && pass.transient);
+    const bool charges = kFixed || (!kDc && pass.charges);
+    const bool bypass_capacitances = kFixed || (!kDc && pass.bypass_capacitances);
+    const bool doubled_halves = !kModes && pass.doubled_halves;
+    const bool integrate_junctions = kFixed || (!kDc && pass.integrate_junctions);
+    const bool gate_companions = kFixed || (!kDc && pass.gate_companions);
     const ChargeFormula& f = pass.integration;
     const bool usable = kFixed || f.Usable();
     const auto derivative = [&f](const double* q, const double* i) {
@@ -964,7 +969,7 @@ template <int Kind, bool Predict, bool Simple>
 
 template <int Kind, bool Predict = false>
 [[gnu::always_inline]] inline void LoadMosfetList(MosPass& pass, PendingShift shift = PendingShift::kNone) {
-    constexpr bool kIteration = Kind != kAnyPass && !Predict;
+    constexpr bool kIteration = Kind != kAnyPass && Kind != kDcPass && !Predict;
     int s = first_mosfet_state;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (!kIteration && shift != PendingShift::kNone) ShiftLevel123History(*m, shift == PendingShift::kTransient);
@@ -972,6 +977,15 @@ template <int Kind, bool Predict = false>
         else if (m->level <= 3) LoadMosfet<Kind, Predict, false>(*m, s, pass);
         s += kMosfetBlockGroups * kHistorySlots;
     }
+}
+
+// The DC passes' walks, each a function of its own: inlined into the walk of every pass,
+// they would share its register allocation, made for the transient's larger loads.
+OB7_AVX512_CLONES [[gnu::noinline]] void LoadDcIteration(MosPass& pass, PendingShift shift) {
+    LoadMosfetList<kDcPass>(pass, shift);
+}
+OB7_AVX512_CLONES [[gnu::noinline]] void LoadDcPrediction(MosPass& pass, PendingShift shift) {
+    LoadMosfetList<kDcPass, true>(pass, shift);
 }
 
 }  // namespace
@@ -987,6 +1001,13 @@ OB7_AVX512_CLONES int LoadMosfets() {
                                 !pass.doubled_halves && pass.integrate_junctions && pass.gate_companions;
     const bool iteration = transient_step && pass.init_mode == kInitFloat && !pass.new_time_point;
     const bool predict = transient_step && pass.init_mode == kInitPredict && pass.new_time_point && pass.bypass == MosfetBypass::kNever;
+    // A DC pass: the modes that leave out charges and companions, in an ordinary
+    // iteration or a sweep point's first (extrapolated) pass.
+    const bool dc_pass = pass.op_phase && !pass.transient && !pass.charges && !pass.bypass_capacitances &&
+                         !pass.doubled_halves && !pass.integrate_junctions && !pass.gate_companions;
+    const bool dc_iteration = dc_pass && pass.init_mode == kInitFloat && !pass.new_time_point;
+    const bool dc_predict = dc_pass && pass.init_mode == kInitPredict && pass.new_time_point &&
+                            pass.bypass == MosfetBypass::kNever;
     const int kind = pass.integration.kind;
     const bool trap2 = kind == ChargeFormula::kTrapezoidal2, trap1 = kind == ChargeFormula::kTrapezoidal1;
     // An iteration's own list walk has no shift to make: one left pending (never the
@@ -997,6 +1018,8 @@ OB7_AVX512_CLONES int LoadMosfets() {
     else if (iteration && trap1) LoadMosfetList<ChargeFormula::kTrapezoidal1>(pass);
     else if (predict && trap2) LoadMosfetList<ChargeFormula::kTrapezoidal2, true>(pass, shift);
     else if (predict && trap1) LoadMosfetList<ChargeFormula::kTrapezoidal1, true>(pass, shift);
+    else if (dc_iteration) LoadDcIteration(pass, shift);
+    else if (dc_predict) LoadDcPrediction(pass, shift);
     else LoadMosfetList<kAnyPass>(pass, shift);
     Run.power_dissipated = pass.power_dissipated;
     Run.power_stored = pass.power_stored;
