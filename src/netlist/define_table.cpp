@@ -406,17 +406,6 @@ int ParseDefineTolerance(NetlistCircuitTables& tables, DefineEntry& e, const std
 
 }  // namespace
 
-DefineEntry::DefineEntry(const DefineEntry& o)
-    : name(o.name), key(o.key), value(o.value), rawValue(o.rawValue), evaluated(o.evaluated), origin(o.origin),
-      scope(o.scope), originKind(o.originKind), braceMode(o.braceMode), emptyCall(o.emptyCall),
-      functionLike(o.functionLike), globalFunction(o.globalFunction), macroParam(o.macroParam), used(o.used),
-      detail(o.detail ? std::make_unique<DefineDetail>(*o.detail) : nullptr) {}
-
-DefineEntry& DefineEntry::operator=(const DefineEntry& o) {
-    if (this != &o) *this = DefineEntry(o);
-    return *this;
-}
-
 const std::vector<std::string>& DefineEntry::Args() const {
     static const std::vector<std::string> none;
     return detail ? detail->args : none;

@@ -100,8 +100,6 @@ struct DefineEntry {
     DefineEntry() = default;
     DefineEntry(DefineEntry&&) noexcept = default;
     DefineEntry& operator=(DefineEntry&&) noexcept = default;
-    DefineEntry(const DefineEntry& o);
-    DefineEntry& operator=(const DefineEntry& o);
 
     const std::vector<std::string>& Args() const;
     const std::string& DisplayName() const {
