@@ -150,7 +150,14 @@ void TrimDeviceChunks() noexcept {
 #endif
 }
 
-void KeepDeviceRecords(DeviceRecordImage& image) {
+DeviceImageCheckCounts DeviceImageChecks;
+
+namespace {
+
+// The chunks an image covers are each arena's present one and those of listed records.
+// A chunk whose live records are all of its arena's list, and that list's records all
+// name their bytes, is kept by those bytes; any other whole.
+void LayOut(DeviceRecordImage& image) {
     std::vector<Chunk*> chunks;
     for (Chunk* chunk : Current)
         if (chunk) chunks.push_back(chunk);
@@ -158,19 +165,109 @@ void KeepDeviceRecords(DeviceRecordImage& image) {
         for (DeviceInstance* d = list.first; d; d = d->next) chunks.push_back(ChunkOf(d));
     std::sort(chunks.begin(), chunks.end());
     chunks.erase(std::unique(chunks.begin(), chunks.end()), chunks.end());
-    image.stretches.resize(chunks.size());
-    for (size_t i = 0; i < chunks.size(); ++i) {
-        char* const start = reinterpret_cast<char*>(chunks[i]) + kHeaderBytes;
-        // A large record's block keeps its start as `next`: the record fills the block.
-        char* const end = chunks[i]->list < 0 ? reinterpret_cast<char*>(chunks[i]) + chunks[i]->bytes : chunks[i]->next;
-        image.stretches[i].at = start;
-        image.stretches[i].bytes.assign(start, end);
+    std::vector<std::size_t> listed(chunks.size(), 0);  // records of the chunk's own list
+    uint64_t named = 0;
+    for (int l = 0; l < kDeviceListCount; ++l) {
+        bool all = true;
+        for (DeviceInstance* d = DeviceListTable[l].first; d && all; d = d->next) {
+            Chunk* const chunk = ChunkOf(d);
+            all = d->LoadChangedBytes() && chunk->list == l;
+            ++listed[std::lower_bound(chunks.begin(), chunks.end(), chunk) - chunks.begin()];
+        }
+        if (all && DeviceListTable[l].first) named |= uint64_t(1) << l;
     }
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        if (chunks[i]->list >= 0 && listed[i] != chunks[i]->live) named &= ~(uint64_t(1) << chunks[i]->list);
+    std::size_t total = 0;
+    image.whole.clear();
+    for (Chunk* chunk : chunks) {
+        if (chunk->list >= 0 && (named >> chunk->list & 1)) continue;
+        char* const start = reinterpret_cast<char*>(chunk) + kHeaderBytes;
+        // A large record's block keeps its start as `next`: the record fills the block.
+        char* const end = chunk->list < 0 ? reinterpret_cast<char*>(chunk) + chunk->bytes : chunk->next;
+        if (end == start) continue;
+        image.whole.push_back({start, static_cast<std::size_t>(end - start)});
+        total += static_cast<std::size_t>(end - start);
+    }
+    std::size_t records = 0;
+    for (int l = 0; l < kDeviceListCount; ++l)
+        if (named >> l & 1)
+            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
+                const LoadedBytes& b = *d->LoadChangedBytes();
+                for (int k = 0; k < b.count; ++k) total += b.stretches[k].bytes;
+                records += b.record_bytes;
+            }
+    image.named = named;
+    image.bytes.resize(total);
+    if (DeviceImageChecks.on) image.check.resize(records);
+    image.laid_out = true;
+}
+
+// Copies the image's bytes from the records (kKeep) or back to them.
+template <bool kKeep>
+void CopyImage(const DeviceRecordImage& image, char* kept) {
+    const auto copy = [&](char* at, std::size_t bytes) {
+        if (kKeep) std::memcpy(kept, at, bytes);
+        else std::memcpy(at, kept, bytes);
+        kept += bytes;
+    };
+    for (const DeviceRecordImage::Stretch& s : image.whole) copy(s.at, s.bytes);
+    for (int l = 0; l < kDeviceListCount; ++l)
+        if (image.named >> l & 1)
+            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
+                const LoadedBytes& b = *d->LoadChangedBytes();
+                char* const record = reinterpret_cast<char*>(d);
+                for (int k = 0; k < b.count; ++k) copy(record + b.stretches[k].at, b.stretches[k].bytes);
+            }
+}
+
+// The check of DeviceImageChecks: the named records' other bytes against the last keep's
+// (then, keeping, takes them for the next check).
+void CheckNamedRecords(const DeviceRecordImage& image, bool take) {
+    if (!DeviceImageChecks.on || image.check.empty()) return;
+    char* kept = const_cast<char*>(image.check.data());
+    for (int l = 0; l < kDeviceListCount; ++l)
+        if (image.named >> l & 1)
+            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
+                const LoadedBytes& b = *d->LoadChangedBytes();
+                const char* const record = reinterpret_cast<const char*>(d);
+                for (std::size_t at = sizeof(void*); at < b.record_bytes; ++at) {
+                    bool named = false;
+                    for (int k = 0; k < b.count + b.memos && !named; ++k)
+                        named = at >= b.stretches[k].at && at < std::size_t(b.stretches[k].at) + b.stretches[k].bytes;
+                    if (!named && kept[at] != record[at]) ++DeviceImageChecks.differing_bytes;
+                }
+                ++DeviceImageChecks.records;
+                if (take) std::memcpy(kept, record, b.record_bytes);
+                kept += b.record_bytes;
+            }
+}
+
+}  // namespace
+
+void KeepDeviceRecords(DeviceRecordImage& image) {
+    if (!image.laid_out) {
+        LayOut(image);
+        if (DeviceImageChecks.on) {
+            // The first keep takes the records to check against; nothing to compare yet.
+            char* kept = image.check.data();
+            for (int l = 0; l < kDeviceListCount; ++l)
+                if (image.named >> l & 1)
+                    for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
+                        const std::size_t n = d->LoadChangedBytes()->record_bytes;
+                        std::memcpy(kept, d, n);
+                        kept += n;
+                    }
+        }
+    } else {
+        CheckNamedRecords(image, true);
+    }
+    CopyImage<true>(image, image.bytes.data());
 }
 
 void RestoreDeviceRecords(const DeviceRecordImage& image) {
-    for (const DeviceRecordImage::Stretch& s : image.stretches)
-        if (!s.bytes.empty()) std::memcpy(s.at, s.bytes.data(), s.bytes.size());
+    CheckNamedRecords(image, false);
+    CopyImage<false>(image, const_cast<char*>(image.bytes.data()));
 }
 
 }  // namespace ob7

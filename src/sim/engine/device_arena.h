@@ -6,6 +6,7 @@
 // page, not the room of thousands. A chunk goes back once the last of its records is freed.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace ob7 {
@@ -25,18 +26,33 @@ void ReleaseDeviceChunks();
 // present as it grows. A record made later writes its pages afresh.
 void TrimDeviceChunks() noexcept;
 
-// The bytes of every device record at one moment: a failed solve puts its records back
-// to a solved point (the junction voltages their limiting steps from, their currents and
-// conductances) with RestoreDeviceRecords. Valid while no record is built or freed; a
-// load changes its record's numbers only, never what the record owns.
+// The device records at one moment: a failed solve puts its records back to a solved
+// point (the junction voltages their limiting steps from, their currents and
+// conductances) with RestoreDeviceRecords. A list whose records all name the bytes a load
+// changes (DeviceInstance::LoadChangedBytes) and lie alone in its own chunks keeps those
+// bytes only; any other chunk is kept whole. Its layout is found at the first keep and
+// holds while no record is built or freed: an image lives for one run of a fall-back.
 struct DeviceRecordImage {
     struct Stretch {
         char* at;
-        std::vector<char> bytes;
+        std::size_t bytes;
     };
-    std::vector<Stretch> stretches;
+    std::vector<Stretch> whole;  // chunks kept whole
+    uint64_t named = 0;          // lists kept by their records' named bytes
+    bool laid_out = false;
+    std::vector<char> bytes;     // the whole chunks', then the named bytes in list order
+    std::vector<char> check;     // with DeviceImageChecks on: the named lists' records whole
 };
 void KeepDeviceRecords(DeviceRecordImage& image);
 void RestoreDeviceRecords(const DeviceRecordImage& image);
+
+// For tests: with `on`, every keep and restore also compares each named record's bytes
+// outside its named stretches and memos with those of the last keep, counting the
+// comparisons and the bytes that differed.
+struct DeviceImageCheckCounts {
+    bool on = false;
+    long records = 0, differing_bytes = 0;
+};
+extern DeviceImageCheckCounts DeviceImageChecks;
 
 }  // namespace ob7

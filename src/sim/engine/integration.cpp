@@ -1,6 +1,7 @@
 #include "sim/engine/integration.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -27,6 +28,26 @@ double IntegrationCoefficients[kMaxGearOrder + 1] = {};
 double Ag0 = 0, Ag1 = 0;
 
 std::vector<double> StateValues;
+
+void KeepStateValues(StateValuesImage& image) {
+    const std::size_t n = StateValues.size();
+    image.size = n;
+    image.nonzero.assign((n + 63) / 64, 0);
+    image.values.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::bit_cast<uint64_t>(StateValues[i]) != 0) {
+            image.nonzero[i / 64] |= uint64_t(1) << (i % 64);
+            image.values.push_back(StateValues[i]);
+        }
+}
+
+void RestoreStateValues(const StateValuesImage& image) {
+    StateValues.assign(image.size, 0.0);
+    const double* value = image.values.data();
+    for (std::size_t w = 0; w < image.nonzero.size(); ++w)
+        for (uint64_t bits = image.nonzero[w]; bits; bits &= bits - 1)
+            StateValues[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))] = *value++;
+}
 std::vector<double> StateDerivatives;
 int SimpleChargeSlots = 0;
 int BjtBlockCount = 0;
