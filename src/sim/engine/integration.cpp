@@ -34,11 +34,17 @@ void KeepStateValues(StateValuesImage& image) {
     image.size = n;
     image.nonzero.assign((n + 63) / 64, 0);
     image.values.clear();
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::bit_cast<uint64_t>(StateValues[i]) != 0) {
-            image.nonzero[i / 64] |= uint64_t(1) << (i % 64);
-            image.values.push_back(StateValues[i]);
-        }
+    // By 64 states: a block of all zeros or none is skipped or taken whole.
+    for (std::size_t w = 0; w < image.nonzero.size(); ++w) {
+        const double* const block = StateValues.data() + 64 * w;
+        const std::size_t count = std::min<std::size_t>(64, n - 64 * w);
+        uint64_t bits = 0;
+        for (std::size_t j = 0; j < count; ++j) bits |= uint64_t(std::bit_cast<uint64_t>(block[j]) != 0) << j;
+        image.nonzero[w] = bits;
+        if (std::popcount(bits) == static_cast<int>(count)) image.values.insert(image.values.end(), block, block + count);
+        else
+            for (; bits; bits &= bits - 1) image.values.push_back(block[std::countr_zero(bits)]);
+    }
 }
 
 void RestoreStateValues(const StateValuesImage& image) {
