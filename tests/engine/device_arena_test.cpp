@@ -147,7 +147,7 @@ TEST_F(DeviceArena, ImagePutsBackNamedBytesAndWholeChunks) {
     KeepDeviceRecords(image);
     // Only the MOSFET list is kept by its named bytes: the rest whole.
     EXPECT_EQ(image.named, uint64_t(1) << kMosfetList);
-    EXPECT_LT(image.bytes.size(), 300 * sizeof(NamedRecord) / 2);
+    EXPECT_LT(image.words, 300 * sizeof(NamedRecord) / 8 / 2);
     for (NamedRecord* r : named) r->loaded = -1, r->memo = -1;
     mixed->fixed = mixed->loaded = -1;
     stray->value = plain->value = -1;

@@ -1,6 +1,7 @@
 #include "sim/engine/device_arena.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
@@ -154,6 +155,15 @@ DeviceImageCheckCounts DeviceImageChecks;
 
 namespace {
 
+// A named record's bytes gathered into words, the last one filled out with zeros; a list
+// whose records name more than the gathering buffer holds is kept whole.
+constexpr std::size_t kNamedWordsMost = 128;
+std::size_t NamedWords(const LoadedBytes& b) {
+    std::size_t bytes = 0;
+    for (int k = 0; k < b.count; ++k) bytes += b.stretches[k].bytes;
+    return std::max<std::size_t>(1, (bytes + 7) / 8);
+}
+
 // The chunks an image covers are each arena's present one and those of listed records.
 // A chunk whose live records are all of its arena's list, and that list's records all
 // name their bytes, is kept by those bytes; any other whole.
@@ -171,14 +181,14 @@ void LayOut(DeviceRecordImage& image) {
         bool all = true;
         for (DeviceInstance* d = DeviceListTable[l].first; d && all; d = d->next) {
             Chunk* const chunk = ChunkOf(d);
-            all = d->LoadChangedBytes() && chunk->list == l;
+            all = d->LoadChangedBytes() && chunk->list == l && NamedWords(*d->LoadChangedBytes()) <= kNamedWordsMost;
             ++listed[std::lower_bound(chunks.begin(), chunks.end(), chunk) - chunks.begin()];
         }
         if (all && DeviceListTable[l].first) named |= uint64_t(1) << l;
     }
     for (std::size_t i = 0; i < chunks.size(); ++i)
         if (chunks[i]->list >= 0 && listed[i] != chunks[i]->live) named &= ~(uint64_t(1) << chunks[i]->list);
-    std::size_t total = 0;
+    std::size_t words = 0;
     image.whole.clear();
     for (Chunk* chunk : chunks) {
         if (chunk->list >= 0 && (named >> chunk->list & 1)) continue;
@@ -186,39 +196,82 @@ void LayOut(DeviceRecordImage& image) {
         // A large record's block keeps its start as `next`: the record fills the block.
         char* const end = chunk->list < 0 ? reinterpret_cast<char*>(chunk) + chunk->bytes : chunk->next;
         if (end == start) continue;
-        image.whole.push_back({start, static_cast<std::size_t>(end - start)});
-        total += static_cast<std::size_t>(end - start);
+        // Records take whole words from a chunk's aligned start.
+        image.whole.push_back({start, static_cast<std::size_t>(end - start) / 8});
+        words += image.whole.back().words;
     }
     std::size_t records = 0;
     for (int l = 0; l < kDeviceListCount; ++l)
         if (named >> l & 1)
             for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
                 const LoadedBytes& b = *d->LoadChangedBytes();
-                for (int k = 0; k < b.count; ++k) total += b.stretches[k].bytes;
+                words += NamedWords(b);
                 records += b.record_bytes;
             }
     image.named = named;
-    image.bytes.resize(total);
+    image.words = words;
+    image.nonzero.assign((words + 63) / 64, 0);
     if (DeviceImageChecks.on) image.check.resize(records);
     image.laid_out = true;
 }
 
-// Copies the image's bytes from the records (kKeep) or back to them.
-template <bool kKeep>
-void CopyImage(const DeviceRecordImage& image, char* kept) {
-    const auto copy = [&](char* at, std::size_t bytes) {
-        if (kKeep) std::memcpy(kept, at, bytes);
-        else std::memcpy(at, kept, bytes);
-        kept += bytes;
-    };
-    for (const DeviceRecordImage::Stretch& s : image.whole) copy(s.at, s.bytes);
+// Calls piece(words, count, record, named) for each run of the image's words in order: a
+// whole chunk's in place, a named record's gathered into a buffer of its own (record and
+// its named bytes given, for a restore to scatter them back).
+template <class Piece>
+void ForEachPiece(const DeviceRecordImage& image, Piece piece) {
+    for (const DeviceRecordImage::Stretch& s : image.whole)
+        piece(reinterpret_cast<uint64_t*>(s.at), s.words, static_cast<char*>(nullptr), static_cast<const LoadedBytes*>(nullptr));
+    uint64_t gathered[kNamedWordsMost];
     for (int l = 0; l < kDeviceListCount; ++l)
         if (image.named >> l & 1)
             for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
                 const LoadedBytes& b = *d->LoadChangedBytes();
                 char* const record = reinterpret_cast<char*>(d);
-                for (int k = 0; k < b.count; ++k) copy(record + b.stretches[k].at, b.stretches[k].bytes);
+                const std::size_t words = NamedWords(b);
+                gathered[words - 1] = 0;  // the last word's bytes past the named ones
+                char* at = reinterpret_cast<char*>(gathered);
+                for (int k = 0; k < b.count; ++k) {
+                    std::memcpy(at, record + b.stretches[k].at, b.stretches[k].bytes);
+                    at += b.stretches[k].bytes;
+                }
+                piece(gathered, words, record, &b);
             }
+}
+
+// Takes the records' words not zero into the image: their bits first, then, once their
+// count is known, the words themselves (the values held at just that size).
+void KeepWords(DeviceRecordImage& image) {
+    std::fill(image.nonzero.begin(), image.nonzero.end(), 0);
+    std::size_t at = 0;
+    ForEachPiece(image, [&](const uint64_t* words, std::size_t count, char*, const LoadedBytes*) {
+        for (std::size_t i = 0; i < count; ++i, ++at) image.nonzero[at / 64] |= uint64_t(words[i] != 0) << (at % 64);
+    });
+    std::size_t kept = 0;
+    for (uint64_t bits : image.nonzero) kept += static_cast<std::size_t>(std::popcount(bits));
+    if (image.values.capacity() < kept) {
+        std::vector<uint64_t>().swap(image.values);
+        image.values.reserve(kept);
+    }
+    image.values.clear();
+    ForEachPiece(image, [&](const uint64_t* words, std::size_t count, char*, const LoadedBytes*) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (words[i] != 0) image.values.push_back(words[i]);
+    });
+}
+
+void RestoreWords(const DeviceRecordImage& image) {
+    std::size_t at = 0;
+    const uint64_t* value = image.values.data();
+    ForEachPiece(image, [&](uint64_t* words, std::size_t count, char* record, const LoadedBytes* b) {
+        for (std::size_t i = 0; i < count; ++i, ++at) words[i] = image.nonzero[at / 64] >> (at % 64) & 1 ? *value++ : 0;
+        if (!record) return;
+        const char* from = reinterpret_cast<const char*>(words);
+        for (int k = 0; k < b->count; ++k) {
+            std::memcpy(record + b->stretches[k].at, from, b->stretches[k].bytes);
+            from += b->stretches[k].bytes;
+        }
+    });
 }
 
 // The check of DeviceImageChecks: the named records' other bytes against the last keep's
@@ -262,12 +315,12 @@ void KeepDeviceRecords(DeviceRecordImage& image) {
     } else {
         CheckNamedRecords(image, true);
     }
-    CopyImage<true>(image, image.bytes.data());
+    KeepWords(image);
 }
 
 void RestoreDeviceRecords(const DeviceRecordImage& image) {
     CheckNamedRecords(image, false);
-    CopyImage<false>(image, const_cast<char*>(image.bytes.data()));
+    RestoreWords(image);
 }
 
 }  // namespace ob7
