@@ -148,6 +148,7 @@ TEST_F(DeviceArena, ImagePutsBackNamedBytesAndWholeChunks) {
     // Only the MOSFET list is kept by its named bytes: the rest whole.
     EXPECT_EQ(image.named, uint64_t(1) << kMosfetList);
     EXPECT_LT(image.words, 300 * sizeof(NamedRecord) / 8 / 2);
+    EXPECT_GT(image.whole.size(), 0u);
     for (NamedRecord* r : named) r->loaded = -1, r->memo = -1;
     mixed->fixed = mixed->loaded = -1;
     stray->value = plain->value = -1;

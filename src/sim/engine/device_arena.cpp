@@ -188,7 +188,7 @@ void LayOut(DeviceRecordImage& image) {
     }
     for (std::size_t i = 0; i < chunks.size(); ++i)
         if (chunks[i]->list >= 0 && listed[i] != chunks[i]->live) named &= ~(uint64_t(1) << chunks[i]->list);
-    std::size_t words = 0;
+    std::size_t words = 0, whole_bytes = 0;
     image.whole.clear();
     for (Chunk* chunk : chunks) {
         if (chunk->list >= 0 && (named >> chunk->list & 1)) continue;
@@ -196,9 +196,8 @@ void LayOut(DeviceRecordImage& image) {
         // A large record's block keeps its start as `next`: the record fills the block.
         char* const end = chunk->list < 0 ? reinterpret_cast<char*>(chunk) + chunk->bytes : chunk->next;
         if (end == start) continue;
-        // Records take whole words from a chunk's aligned start.
-        image.whole.push_back({start, static_cast<std::size_t>(end - start) / 8});
-        words += image.whole.back().words;
+        image.whole.push_back({start, static_cast<std::size_t>(end - start)});
+        whole_bytes += image.whole.back().bytes;
     }
     std::size_t records = 0;
     for (int l = 0; l < kDeviceListCount; ++l)
@@ -210,18 +209,17 @@ void LayOut(DeviceRecordImage& image) {
             }
     image.named = named;
     image.words = words;
+    image.bytes.resize(whole_bytes);
     image.nonzero.assign((words + 63) / 64, 0);
     if (DeviceImageChecks.on) image.check.resize(records);
     image.laid_out = true;
 }
 
-// Calls piece(words, count, record, named) for each run of the image's words in order: a
-// whole chunk's in place, a named record's gathered into a buffer of its own (record and
-// its named bytes given, for a restore to scatter them back).
+// Calls piece(words, count, record, named) for each named record in order, its named
+// bytes gathered into words (record and its named bytes given, for a restore to scatter
+// them back).
 template <class Piece>
 void ForEachPiece(const DeviceRecordImage& image, Piece piece) {
-    for (const DeviceRecordImage::Stretch& s : image.whole)
-        piece(reinterpret_cast<uint64_t*>(s.at), s.words, static_cast<char*>(nullptr), static_cast<const LoadedBytes*>(nullptr));
     uint64_t gathered[kNamedWordsMost];
     for (int l = 0; l < kDeviceListCount; ++l)
         if (image.named >> l & 1)
@@ -239,9 +237,12 @@ void ForEachPiece(const DeviceRecordImage& image, Piece piece) {
             }
 }
 
-// Takes the records' words not zero into the image: their bits first, then, once their
-// count is known, the words themselves (the values held at just that size).
+// Copies the whole chunks, then takes the named records' words not zero: their bits
+// first, then, once their count is known, the words themselves (held at just that size).
 void KeepWords(DeviceRecordImage& image) {
+    char* to = image.bytes.data();
+    for (const DeviceRecordImage::Stretch& s : image.whole) std::memcpy(to, s.at, s.bytes), to += s.bytes;
+    if (!image.named) return;
     std::fill(image.nonzero.begin(), image.nonzero.end(), 0);
     std::size_t at = 0;
     ForEachPiece(image, [&](const uint64_t* words, std::size_t count, char*, const LoadedBytes*) {
@@ -261,11 +262,13 @@ void KeepWords(DeviceRecordImage& image) {
 }
 
 void RestoreWords(const DeviceRecordImage& image) {
+    const char* from = image.bytes.data();
+    for (const DeviceRecordImage::Stretch& s : image.whole) std::memcpy(s.at, from, s.bytes), from += s.bytes;
+    if (!image.named) return;
     std::size_t at = 0;
     const uint64_t* value = image.values.data();
     ForEachPiece(image, [&](uint64_t* words, std::size_t count, char* record, const LoadedBytes* b) {
         for (std::size_t i = 0; i < count; ++i, ++at) words[i] = image.nonzero[at / 64] >> (at % 64) & 1 ? *value++ : 0;
-        if (!record) return;
         const char* from = reinterpret_cast<const char*>(words);
         for (int k = 0; k < b->count; ++k) {
             std::memcpy(record + b->stretches[k].at, from, b->stretches[k].bytes);

@@ -30,19 +30,20 @@ void TrimDeviceChunks() noexcept;
 // point (the junction voltages their limiting steps from, their currents and
 // conductances) with RestoreDeviceRecords. A list whose records all name the bytes a load
 // changes (DeviceInstance::LoadChangedBytes) and lie alone in its own chunks keeps those
-// bytes only; any other chunk is kept whole. Of those bytes, taken as 8-byte words, only
-// the words not zero are kept (many of a record's numbers are zeros in a DC analysis: its
-// charges, capacitances and terminal currents). Its layout is found at the first keep
+// bytes only, and of those, taken as 8-byte words, only the words not zero (many of a
+// record's numbers are zeros in a DC analysis: its charges, capacitances and terminal
+// currents); any other chunk is kept whole. Its layout is found at the first keep
 // and holds while no record is built or freed: an image lives for one run of a fall-back.
 struct DeviceRecordImage {
     struct Stretch {
         char* at;
-        std::size_t words;
+        std::size_t bytes;
     };
     std::vector<Stretch> whole;  // chunks kept whole
+    std::vector<char> bytes;     // theirs
     uint64_t named = 0;          // lists kept by their records' named bytes
     bool laid_out = false;
-    std::size_t words = 0;       // the whole chunks', then each named record's in list order
+    std::size_t words = 0;       // of the named records' bytes, in list order
     std::vector<uint64_t> nonzero;  // a bit a word, set where it is not zero
     std::vector<uint64_t> values;   // those words in order
     std::vector<char> check;     // with DeviceImageChecks on: the named lists' records whole
