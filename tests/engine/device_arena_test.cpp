@@ -127,7 +127,7 @@ TEST_F(DeviceArena, RecordsOfEverySizeAndRoad) {
 
 // An image puts back the named bytes of a list whose records all name them and lie
 // alone in its chunks, and every byte of any other chunk; the check counts a change
-// outside the named bytes and memos.
+// outside the named bytes and memos; a record built since the last keep is kept too.
 TEST_F(DeviceArena, ImagePutsBackNamedBytesAndWholeChunks) {
     std::vector<NamedRecord*> named;
     for (int k = 0; k < 300; ++k) {  // over more than one chunk
@@ -172,6 +172,15 @@ TEST_F(DeviceArena, ImagePutsBackNamedBytesAndWholeChunks) {
     EXPECT_EQ(named[7]->loaded, 70);
     EXPECT_GT(DeviceImageChecks.differing_bytes, 0);
     DeviceImageChecks = {};
+    // A record built after the layout: the next keep lays the image out again.
+    auto* later = new (kMosfetList) NamedRecord;
+    AddDevice(kMosfetList, later);
+    later->loaded = 9;
+    KeepDeviceRecords(image);
+    later->loaded = named[0]->loaded = -1;
+    RestoreDeviceRecords(image);
+    EXPECT_EQ(later->loaded, 9);
+    EXPECT_EQ(named[0]->loaded, 0);
     delete stray;
 }
 

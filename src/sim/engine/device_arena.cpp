@@ -45,6 +45,7 @@ constexpr int kArenaCount = kDeviceListCount + 1;
 Chunk* Current[kArenaCount] = {};           // the chunk each arena allocates from
 std::size_t NextChunkBytes[kArenaCount] = {};  // of its next chunk; 0: the first size
 std::vector<Chunk*> Chunks;                 // every chunk, by address: a record's is found there
+uint64_t RecordEvents = 0;                  // records built and freed: an image's layout holds while it stands
 
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
@@ -89,6 +90,7 @@ void* AllocateDeviceRecord(std::size_t bytes, int list) {
     if (bytes > kLargestChunkBytes - kHeapHeaderBytes - kHeaderBytes) {
         Chunk* own = NewChunk(kHeaderBytes + bytes, -1);
         own->live = 1;
+        ++RecordEvents;
         return own->next;
     }
     Chunk*& chunk = Current[list];
@@ -106,6 +108,7 @@ void* AllocateDeviceRecord(std::size_t bytes, int list) {
     void* record = chunk->next;
     chunk->next += bytes;
     ++chunk->live;
+    ++RecordEvents;
     FillAhead(chunk);
     return record;
 }
@@ -121,6 +124,7 @@ void* TryAllocateDeviceRecord(std::size_t bytes, int list) noexcept {
 void FreeDeviceRecord(void* record) noexcept {
     if (!record) return;
     Chunk* chunk = ChunkOf(record);
+    ++RecordEvents;
     if (--chunk->live > 0) return;
     if (chunk->list >= 0 && Current[chunk->list] == chunk) {
         chunk->next = reinterpret_cast<char*>(chunk) + kHeaderBytes;  // empty again, kept for the next records
@@ -213,6 +217,7 @@ void LayOut(DeviceRecordImage& image) {
     image.nonzero.assign((words + 63) / 64, 0);
     if (DeviceImageChecks.on) image.check.resize(records);
     image.laid_out = true;
+    image.record_events = RecordEvents;
 }
 
 // Calls piece(words, count, record, named) for each named record in order, its named
@@ -302,7 +307,7 @@ void CheckNamedRecords(const DeviceRecordImage& image, bool take) {
 }  // namespace
 
 void KeepDeviceRecords(DeviceRecordImage& image) {
-    if (!image.laid_out) {
+    if (!image.laid_out || image.record_events != RecordEvents) {
         LayOut(image);
         if (DeviceImageChecks.on) {
             // The first keep takes the records to check against; nothing to compare yet.

@@ -32,8 +32,9 @@ void TrimDeviceChunks() noexcept;
 // changes (DeviceInstance::LoadChangedBytes) and lie alone in its own chunks keeps those
 // bytes only, and of those, taken as 8-byte words, only the words not zero (many of a
 // record's numbers are zeros in a DC analysis: its charges, capacitances and terminal
-// currents); any other chunk is kept whole. Its layout is found at the first keep
-// and holds while no record is built or freed: an image lives for one run of a fall-back.
+// currents); any other chunk is kept whole. Its layout is found at the first keep, and
+// again at a keep after records were built or freed; a restore needs the records of the
+// last keep.
 struct DeviceRecordImage {
     struct Stretch {
         char* at;
@@ -43,6 +44,7 @@ struct DeviceRecordImage {
     std::vector<char> bytes;     // theirs
     uint64_t named = 0;          // lists kept by their records' named bytes
     bool laid_out = false;
+    uint64_t record_events = 0;  // the arenas' count of records built and freed at the layout
     std::size_t words = 0;       // of the named records' bytes, in list order
     std::vector<uint64_t> nonzero;  // a bit a word, set where it is not zero
     std::vector<uint64_t> values;   // those words in order
