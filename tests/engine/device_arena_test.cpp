@@ -141,6 +141,11 @@ TEST_F(DeviceArena, ImagePutsBackNamedBytesAndWholeChunks) {
     auto* stray = new (kDiodeList) SmallRecord;
     auto* plain = new (kResistorList) SmallRecord;
     AddDevice(kResistorList, plain);
+    // A named list whose chunk holds a record of another list.
+    auto* capacitor = new (kCapacitorList) NamedRecord;
+    AddDevice(kCapacitorList, capacitor);
+    auto* foreign = new (kCapacitorList) NamedRecord;
+    AddDevice(kInductorList, foreign);
 
     DeviceImageChecks = {true, 0, 0};
     DeviceRecordImage image;
@@ -152,6 +157,7 @@ TEST_F(DeviceArena, ImagePutsBackNamedBytesAndWholeChunks) {
     for (NamedRecord* r : named) r->loaded = -1, r->memo = -1;
     mixed->fixed = mixed->loaded = -1;
     stray->value = plain->value = -1;
+    foreign->fixed = -1;
     RestoreDeviceRecords(image);
     for (int k = 0; k < 300; ++k) {
         EXPECT_EQ(named[k]->loaded, k);
@@ -161,6 +167,7 @@ TEST_F(DeviceArena, ImagePutsBackNamedBytesAndWholeChunks) {
     EXPECT_EQ(mixed->loaded, 4);
     EXPECT_EQ(stray->value, 1);
     EXPECT_EQ(plain->value, 1);
+    EXPECT_EQ(foreign->fixed, 3);
     EXPECT_EQ(DeviceImageChecks.records, 300);
     EXPECT_EQ(DeviceImageChecks.differing_bytes, 0);
     // A kept point again, then a byte outside the named ones changed: the check counts it.

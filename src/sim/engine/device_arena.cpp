@@ -186,7 +186,7 @@ void LayOut(DeviceRecordImage& image) {
         for (DeviceInstance* d = DeviceListTable[l].first; d && all; d = d->next) {
             Chunk* const chunk = ChunkOf(d);
             all = d->LoadChangedBytes() && chunk->list == l && NamedWords(*d->LoadChangedBytes()) <= kNamedWordsMost;
-            ++listed[std::lower_bound(chunks.begin(), chunks.end(), chunk) - chunks.begin()];
+            if (chunk->list == l) ++listed[std::lower_bound(chunks.begin(), chunks.end(), chunk) - chunks.begin()];
         }
         if (all && DeviceListTable[l].first) named |= uint64_t(1) << l;
     }
