@@ -12,6 +12,7 @@
 #include "bsim3_models.h"
 #include "deck_text_runs.h"
 #include "netlist/netlist_circuit.h"
+#include "sim/engine/device_arena.h"
 #include "sim/engine/solver_state.h"
 #include "text_circuit_test_home.h"
 #include "transistor_opamp_deck.h"
@@ -190,6 +191,49 @@ TEST_F(RunawayFallBacks, AFirstIterateOutOfTheDoubleRangeFallsBack) {
     ASSERT_EQ(Run(d.str(), 0, "bsim3_chain"), 0) << AllReports();
     EXPECT_NEAR(Column(Curve("V(N1)"), kAxisY).front(), 1.8, 1e-6);
     EXPECT_NEAR(Column(Curve("V(N500)"), kAxisY).front(), 1.117379e-08, 1e-10);
+}
+
+// 200 CMOS inverters of levels 1 to 3 with gate and junction capacitances: GMIN stepping
+// finds the levels, and every step that fails puts the MOSFETs back by the bytes their
+// load changes. No other byte of their records moves in any solve of the fall-backs; the
+// first stages come out as ngspice 39's.
+TEST_F(RunawayFallBacks, SteppingKeepsOnlyTheBytesLoadsChange) {
+    struct Case {
+        int level;
+        const char* n_extra;
+        const char* p_extra;
+        const char* vin;
+        double x1;
+    };
+    const char* const level2 = " UO=600 TOX=20n NSUB=1e16";
+    const char* const level3 = " TOX=20n THETA=0.05";
+    const Case cases[] = {{1, "", "", "0", 3.3},
+                          {1, "", "", "1.45", 2.759767},
+                          {2, level2, " UO=250 TOX=20n NSUB=1e16", "0", 3.3},
+                          {3, level3, level3, "0", 3.3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + " from " + c.vin);
+        std::ostringstream d;
+        d << "Inverter chain\n.MODEL NM NMOS(LEVEL=" << c.level
+          << " VTO=0.6 KP=120u LAMBDA=0.05 GAMMA=0.4 PHI=0.7 CBD=2f CBS=2f CGSO=0.1n CGDO=0.1n" << c.n_extra
+          << ")\n.MODEL PM PMOS(LEVEL=" << c.level
+          << " VTO=-0.7 KP=50u LAMBDA=0.07 GAMMA=0.45 PHI=0.7 CBD=2f CBS=2f CGSO=0.1n CGDO=0.1n" << c.p_extra
+          << ")\nVDD vdd 0 DC 3.3\nVIN x0 0 DC " << c.vin << "\n";
+        for (int i = 0; i < 200; ++i)
+            d << "MN" << i << " x" << i + 1 << " x" << i << " 0 0 NM W=2u L=0.5u\nMP" << i << " x" << i + 1 << " x"
+              << i << " vdd vdd PM W=4u L=0.5u\n";
+        d << ".TRAN 1n 2n\n.PRINT TRAN V(x1) V(x2) V(x3)\n.END\n";
+        DeviceImageChecks = {true, 0, 0};
+        const int result = Run(d.str(), 0, "chain");
+        const DeviceImageCheckCounts checked = DeviceImageChecks;
+        DeviceImageChecks = {};
+        ASSERT_EQ(result, 0) << AllReports();
+        EXPECT_GE(checked.records, 4 * 400);  // four keeps and restores at least
+        EXPECT_EQ(checked.differing_bytes, 0);
+        EXPECT_NEAR(Column(Curve("V(X1)"), kAxisY).front(), c.x1, 1e-4);
+        EXPECT_NEAR(Column(Curve("V(X2)"), kAxisY).front(), 0.0, 1e-6);
+        EXPECT_NEAR(Column(Curve("V(X3)"), kAxisY).front(), 3.3, 1e-6);
+    }
 }
 
 // Twenty transistor-level op-amps, each a non-inverting stage of gain 2 driving the next:

@@ -34,6 +34,20 @@ struct WideRecord : DeviceInstance {
     alignas(16) double pair[2] = {};  // a member that needs 16-byte alignment
 };
 
+// A record that names the bytes its load changes: `loaded` alone, and `memo` as a memo.
+struct NamedRecord : DeviceInstance {
+    double fixed = 3, loaded = 4, memo = 5, also_fixed = 6;
+    const LoadedBytes* LoadChangedBytes() const override {
+        static const LoadedBytes bytes = [this] {
+            const auto at = [this](const void* p) {
+                return static_cast<uint16_t>(static_cast<const char*>(p) - reinterpret_cast<const char*>(this));
+            };
+            return LoadedBytes{sizeof(NamedRecord), 1, 1, {{at(&loaded), 8}, {at(&memo), 8}}};
+        }();
+        return &bytes;
+    }
+};
+
 std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 // The room a record takes in its chunk: its size rounded up to 8 bytes.
 constexpr std::size_t RecordStep(std::size_t bytes) { return (bytes + 7) / 8 * 8; }
@@ -109,6 +123,72 @@ TEST_F(DeviceArena, RecordsOfEverySizeAndRoad) {
     EXPECT_EQ(quiet->value, 1);
     delete quiet;
     plain.reset();
+}
+
+// An image puts back the named bytes of a list whose records all name them and lie
+// alone in its chunks, and every byte of any other chunk; the check counts a change
+// outside the named bytes and memos; a record built since the last keep is kept too.
+TEST_F(DeviceArena, ImagePutsBackNamedBytesAndWholeChunks) {
+    std::vector<NamedRecord*> named;
+    for (int k = 0; k < 300; ++k) {  // over more than one chunk
+        named.push_back(new (kMosfetList) NamedRecord);
+        named.back()->loaded = k;
+        AddDevice(kMosfetList, named.back());
+    }
+    // A named record beside one outside any list, and an unnamed kind.
+    auto* mixed = new (kDiodeList) NamedRecord;
+    AddDevice(kDiodeList, mixed);
+    auto* stray = new (kDiodeList) SmallRecord;
+    auto* plain = new (kResistorList) SmallRecord;
+    AddDevice(kResistorList, plain);
+    // A named list whose chunk holds a record of another list.
+    auto* capacitor = new (kCapacitorList) NamedRecord;
+    AddDevice(kCapacitorList, capacitor);
+    auto* foreign = new (kCapacitorList) NamedRecord;
+    AddDevice(kInductorList, foreign);
+
+    DeviceImageChecks = {true, 0, 0};
+    DeviceRecordImage image;
+    KeepDeviceRecords(image);
+    // Only the MOSFET list is kept by its named bytes: the rest whole.
+    EXPECT_EQ(image.named, uint64_t(1) << kMosfetList);
+    EXPECT_LT(image.words, 300 * sizeof(NamedRecord) / 8 / 2);
+    EXPECT_GT(image.whole.size(), 0u);
+    for (NamedRecord* r : named) r->loaded = -1, r->memo = -1;
+    mixed->fixed = mixed->loaded = -1;
+    stray->value = plain->value = -1;
+    foreign->fixed = -1;
+    RestoreDeviceRecords(image);
+    for (int k = 0; k < 300; ++k) {
+        EXPECT_EQ(named[k]->loaded, k);
+        EXPECT_EQ(named[k]->memo, -1);  // a memo is left as the load made it
+    }
+    EXPECT_EQ(mixed->fixed, 3);
+    EXPECT_EQ(mixed->loaded, 4);
+    EXPECT_EQ(stray->value, 1);
+    EXPECT_EQ(plain->value, 1);
+    EXPECT_EQ(foreign->fixed, 3);
+    EXPECT_EQ(DeviceImageChecks.records, 300);
+    EXPECT_EQ(DeviceImageChecks.differing_bytes, 0);
+    // A kept point again, then a byte outside the named ones changed: the check counts it.
+    named[7]->loaded = 70;
+    KeepDeviceRecords(image);
+    named[7]->also_fixed = -1;
+    named[7]->loaded = 0;
+    RestoreDeviceRecords(image);
+    EXPECT_EQ(named[7]->loaded, 70);
+    EXPECT_GT(DeviceImageChecks.differing_bytes, 0);
+    DeviceImageChecks = {};
+    // A record built after the layout: the next keep lays the image out again.
+    auto* later = new (kMosfetList) NamedRecord;
+    AddDevice(kMosfetList, later);
+    later->loaded = 9;
+    KeepDeviceRecords(image);
+    later->loaded = named[0]->loaded = -1;
+    RestoreDeviceRecords(image);
+    EXPECT_EQ(later->loaded, 9);
+    EXPECT_EQ(named[0]->loaded, 0);
+    delete stray;
 }
 
 TEST_F(DeviceArena, LoadArrayFollowsTheList) {

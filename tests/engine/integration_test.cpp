@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -43,6 +44,21 @@ protected:
         }
     }
 };
+
+// The states' image puts back every bit: zeros, negative zeros, NaNs and numbers, and
+// the size.
+TEST_F(Integration, StateValuesImageIsExact) {
+    StateValues.assign(200, 0.0);
+    StateValues[0] = -0.0, StateValues[63] = 1.5, StateValues[64] = std::nan(""), StateValues[199] = 1e-300;
+    const std::vector<double> kept = StateValues;
+    StateValuesImage image;
+    KeepStateValues(image);
+    EXPECT_EQ(image.values.size(), 4u);
+    StateValues.assign(150, 7.0);
+    RestoreStateValues(image);
+    ASSERT_EQ(StateValues.size(), kept.size());
+    EXPECT_EQ(std::memcmp(StateValues.data(), kept.data(), kept.size() * sizeof(double)), 0);
+}
 
 TEST_F(Integration, TrapezoidalCoefficientsAreClosedForm) {
     SetSteps({2e-6});

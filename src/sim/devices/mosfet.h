@@ -147,6 +147,7 @@ enum class MosStamps : uint8_t { kAll, kPlain, kPlainBulkOnSource, kPlainGrounde
 
 struct MosfetInstance : DeviceInstance {
     int NonConvergenceValues(int kind, double* values) const override;
+    const LoadedBytes* LoadChangedBytes() const override;  // levels 1 to 3
 
     // First what the loads seldom read. The four-byte fields side by side, leaving no
     // padding between doubles.

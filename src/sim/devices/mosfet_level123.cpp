@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "foundation/avx2_clones.h"
@@ -37,6 +38,47 @@ int MosfetInstance::NonConvergenceValues(int kind, double* values) const {
     case kNcMosfetIb: values[0] = cbs + cbd; return 1;
     default: return 0;
     }
+}
+
+namespace {
+// What the load of levels 1 to 3 changes in record r: the evaluation's thresholds and
+// terminal currents, the junction capacitances, the block from the reversal count to the
+// powers (voltages, currents, conductances, gate capacitances), the zero states' mark and
+// the Meyer halves; the memos of the junction currents, the body effect and levels 2 and
+// 3's functions of vbs.
+template <class Record>
+LoadedBytes Level123LoadedBytes(const Record& r) {
+    LoadedBytes b{sizeof(Record), 0, 0, {}};
+    const auto add = [&](const void* first, const void* end) {
+        const char* const base = reinterpret_cast<const char*>(&r);
+        b.stretches[b.count + b.memos] = {static_cast<uint16_t>(static_cast<const char*>(first) - base),
+                                          static_cast<uint16_t>(static_cast<const char*>(end) -
+                                                                static_cast<const char*>(first))};
+    };
+    const auto stretch = [&](const void* first, const void* end) { add(first, end), ++b.count; };
+    const auto memo = [&](const void* first, const void* end) { add(first, end), ++b.memos; };
+    stretch(&r.vdsat, &r.von + 1);
+    stretch(&r.Ig, &r.ID + 1);
+    stretch(&r.capbd, &r.capbs + 1);
+    stretch(&r.flipCount, &r.power_stored + 1);
+    stretch(&r.junction_states_zero, &r.junction_states_zero + 1);
+    stretch(&r.m123.capgs, &r.m123.capgb + 1);
+    memo(&r.m123.source_exp, &r.m123.body + 1);
+    if constexpr (std::is_same_v<Record, Mos23Instance>) memo(&r.m23.source_roots, &r.m23.body_terms + 1);
+    return b;
+}
+}  // namespace
+
+const LoadedBytes* MosfetInstance::LoadChangedBytes() const {
+    if (level == 1) {
+        static const LoadedBytes bytes = Level123LoadedBytes(Level123(*this));
+        return &bytes;
+    }
+    if (level == 2 || level == 3) {
+        static const LoadedBytes bytes = Level123LoadedBytes(Level23(*this));
+        return &bytes;
+    }
+    return nullptr;
 }
 
 namespace {

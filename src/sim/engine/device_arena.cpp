@@ -1,6 +1,7 @@
 #include "sim/engine/device_arena.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
@@ -44,6 +45,7 @@ constexpr int kArenaCount = kDeviceListCount + 1;
 Chunk* Current[kArenaCount] = {};           // the chunk each arena allocates from
 std::size_t NextChunkBytes[kArenaCount] = {};  // of its next chunk; 0: the first size
 std::vector<Chunk*> Chunks;                 // every chunk, by address: a record's is found there
+uint64_t RecordEvents = 0;                  // records built and freed: an image's layout holds while it stands
 
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
@@ -88,6 +90,7 @@ void* AllocateDeviceRecord(std::size_t bytes, int list) {
     if (bytes > kLargestChunkBytes - kHeapHeaderBytes - kHeaderBytes) {
         Chunk* own = NewChunk(kHeaderBytes + bytes, -1);
         own->live = 1;
+        ++RecordEvents;
         return own->next;
     }
     Chunk*& chunk = Current[list];
@@ -105,6 +108,7 @@ void* AllocateDeviceRecord(std::size_t bytes, int list) {
     void* record = chunk->next;
     chunk->next += bytes;
     ++chunk->live;
+    ++RecordEvents;
     FillAhead(chunk);
     return record;
 }
@@ -120,6 +124,7 @@ void* TryAllocateDeviceRecord(std::size_t bytes, int list) noexcept {
 void FreeDeviceRecord(void* record) noexcept {
     if (!record) return;
     Chunk* chunk = ChunkOf(record);
+    ++RecordEvents;
     if (--chunk->live > 0) return;
     if (chunk->list >= 0 && Current[chunk->list] == chunk) {
         chunk->next = reinterpret_cast<char*>(chunk) + kHeaderBytes;  // empty again, kept for the next records
@@ -150,7 +155,23 @@ void TrimDeviceChunks() noexcept {
 #endif
 }
 
-void KeepDeviceRecords(DeviceRecordImage& image) {
+DeviceImageCheckCounts DeviceImageChecks;
+
+namespace {
+
+// A named record's bytes gathered into words, the last one filled out with zeros; a list
+// whose records name more than the gathering buffer holds is kept whole.
+constexpr std::size_t kNamedWordsMost = 128;
+std::size_t NamedWords(const LoadedBytes& b) {
+    std::size_t bytes = 0;
+    for (int k = 0; k < b.count; ++k) bytes += b.stretches[k].bytes;
+    return std::max<std::size_t>(1, (bytes + 7) / 8);
+}
+
+// The chunks an image covers are each arena's present one and those of listed records.
+// A chunk whose live records are all of its arena's list, and that list's records all
+// name their bytes, is kept by those bytes; any other whole.
+void LayOut(DeviceRecordImage& image) {
     std::vector<Chunk*> chunks;
     for (Chunk* chunk : Current)
         if (chunk) chunks.push_back(chunk);
@@ -158,19 +179,156 @@ void KeepDeviceRecords(DeviceRecordImage& image) {
         for (DeviceInstance* d = list.first; d; d = d->next) chunks.push_back(ChunkOf(d));
     std::sort(chunks.begin(), chunks.end());
     chunks.erase(std::unique(chunks.begin(), chunks.end()), chunks.end());
-    image.stretches.resize(chunks.size());
-    for (size_t i = 0; i < chunks.size(); ++i) {
-        char* const start = reinterpret_cast<char*>(chunks[i]) + kHeaderBytes;
-        // A large record's block keeps its start as `next`: the record fills the block.
-        char* const end = chunks[i]->list < 0 ? reinterpret_cast<char*>(chunks[i]) + chunks[i]->bytes : chunks[i]->next;
-        image.stretches[i].at = start;
-        image.stretches[i].bytes.assign(start, end);
+    std::vector<std::size_t> listed(chunks.size(), 0);  // records of the chunk's own list
+    uint64_t named = 0;
+    for (int l = 0; l < kDeviceListCount; ++l) {
+        bool all = true;
+        for (DeviceInstance* d = DeviceListTable[l].first; d && all; d = d->next) {
+            Chunk* const chunk = ChunkOf(d);
+            all = d->LoadChangedBytes() && chunk->list == l && NamedWords(*d->LoadChangedBytes()) <= kNamedWordsMost;
+            if (chunk->list == l) ++listed[std::lower_bound(chunks.begin(), chunks.end(), chunk) - chunks.begin()];
+        }
+        if (all && DeviceListTable[l].first) named |= uint64_t(1) << l;
     }
+    for (std::size_t i = 0; i < chunks.size(); ++i)
+        if (chunks[i]->list >= 0 && listed[i] != chunks[i]->live) named &= ~(uint64_t(1) << chunks[i]->list);
+    std::size_t words = 0, whole_bytes = 0;
+    image.whole.clear();
+    for (Chunk* chunk : chunks) {
+        if (chunk->list >= 0 && (named >> chunk->list & 1)) continue;
+        char* const start = reinterpret_cast<char*>(chunk) + kHeaderBytes;
+        // A large record's block keeps its start as `next`: the record fills the block.
+        char* const end = chunk->list < 0 ? reinterpret_cast<char*>(chunk) + chunk->bytes : chunk->next;
+        if (end == start) continue;
+        image.whole.push_back({start, static_cast<std::size_t>(end - start)});
+        whole_bytes += image.whole.back().bytes;
+    }
+    std::size_t records = 0;
+    for (int l = 0; l < kDeviceListCount; ++l)
+        if (named >> l & 1)
+            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
+                const LoadedBytes& b = *d->LoadChangedBytes();
+                words += NamedWords(b);
+                records += b.record_bytes;
+            }
+    image.named = named;
+    image.words = words;
+    image.bytes.resize(whole_bytes);
+    image.nonzero.assign((words + 63) / 64, 0);
+    if (DeviceImageChecks.on) image.check.resize(records);
+    image.laid_out = true;
+    image.record_events = RecordEvents;
+}
+
+// Calls piece(words, count, record, named) for each named record in order, its named
+// bytes gathered into words (record and its named bytes given, for a restore to scatter
+// them back).
+template <class Piece>
+void ForEachPiece(const DeviceRecordImage& image, Piece piece) {
+    uint64_t gathered[kNamedWordsMost];
+    for (int l = 0; l < kDeviceListCount; ++l)
+        if (image.named >> l & 1)
+            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
+                const LoadedBytes& b = *d->LoadChangedBytes();
+                char* const record = reinterpret_cast<char*>(d);
+                const std::size_t words = NamedWords(b);
+                gathered[words - 1] = 0;  // the last word's bytes past the named ones
+                char* at = reinterpret_cast<char*>(gathered);
+                for (int k = 0; k < b.count; ++k) {
+                    std::memcpy(at, record + b.stretches[k].at, b.stretches[k].bytes);
+                    at += b.stretches[k].bytes;
+                }
+                piece(gathered, words, record, &b);
+            }
+}
+
+// Copies the whole chunks, then takes the named records' words not zero: their bits
+// first, then, once their count is known, the words themselves (held at just that size).
+void KeepWords(DeviceRecordImage& image) {
+    char* to = image.bytes.data();
+    for (const DeviceRecordImage::Stretch& s : image.whole) std::memcpy(to, s.at, s.bytes), to += s.bytes;
+    if (!image.named) return;
+    std::fill(image.nonzero.begin(), image.nonzero.end(), 0);
+    std::size_t at = 0;
+    ForEachPiece(image, [&](const uint64_t* words, std::size_t count, char*, const LoadedBytes*) {
+        for (std::size_t i = 0; i < count; ++i, ++at) image.nonzero[at / 64] |= uint64_t(words[i] != 0) << (at % 64);
+    });
+    std::size_t kept = 0;
+    for (uint64_t bits : image.nonzero) kept += static_cast<std::size_t>(std::popcount(bits));
+    if (image.values.capacity() < kept) {
+        std::vector<uint64_t>().swap(image.values);
+        image.values.reserve(kept);
+    }
+    image.values.clear();
+    ForEachPiece(image, [&](const uint64_t* words, std::size_t count, char*, const LoadedBytes*) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (words[i] != 0) image.values.push_back(words[i]);
+    });
+}
+
+void RestoreWords(const DeviceRecordImage& image) {
+    const char* from = image.bytes.data();
+    for (const DeviceRecordImage::Stretch& s : image.whole) std::memcpy(s.at, from, s.bytes), from += s.bytes;
+    if (!image.named) return;
+    std::size_t at = 0;
+    const uint64_t* value = image.values.data();
+    ForEachPiece(image, [&](uint64_t* words, std::size_t count, char* record, const LoadedBytes* b) {
+        for (std::size_t i = 0; i < count; ++i, ++at) words[i] = image.nonzero[at / 64] >> (at % 64) & 1 ? *value++ : 0;
+        const char* from = reinterpret_cast<const char*>(words);
+        for (int k = 0; k < b->count; ++k) {
+            std::memcpy(record + b->stretches[k].at, from, b->stretches[k].bytes);
+            from += b->stretches[k].bytes;
+        }
+    });
+}
+
+// The check of DeviceImageChecks: the named records' other bytes against the last keep's
+// (then, keeping, takes them for the next check).
+void CheckNamedRecords(const DeviceRecordImage& image, bool take) {
+    if (!DeviceImageChecks.on || image.check.empty()) return;
+    char* kept = const_cast<char*>(image.check.data());
+    for (int l = 0; l < kDeviceListCount; ++l)
+        if (image.named >> l & 1)
+            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
+                const LoadedBytes& b = *d->LoadChangedBytes();
+                const char* const record = reinterpret_cast<const char*>(d);
+                for (std::size_t at = sizeof(void*); at < b.record_bytes; ++at) {
+                    bool named = false;
+                    for (int k = 0; k < b.count + b.memos && !named; ++k)
+                        named = at >= b.stretches[k].at && at < std::size_t(b.stretches[k].at) + b.stretches[k].bytes;
+                    if (!named && kept[at] != record[at]) ++DeviceImageChecks.differing_bytes;
+                }
+                ++DeviceImageChecks.records;
+                if (take) std::memcpy(kept, record, b.record_bytes);
+                kept += b.record_bytes;
+            }
+}
+
+}  // namespace
+
+void KeepDeviceRecords(DeviceRecordImage& image) {
+    if (!image.laid_out || image.record_events != RecordEvents) {
+        LayOut(image);
+        if (DeviceImageChecks.on) {
+            // The first keep takes the records to check against; nothing to compare yet.
+            char* kept = image.check.data();
+            for (int l = 0; l < kDeviceListCount; ++l)
+                if (image.named >> l & 1)
+                    for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
+                        const std::size_t n = d->LoadChangedBytes()->record_bytes;
+                        std::memcpy(kept, d, n);
+                        kept += n;
+                    }
+        }
+    } else {
+        CheckNamedRecords(image, true);
+    }
+    KeepWords(image);
 }
 
 void RestoreDeviceRecords(const DeviceRecordImage& image) {
-    for (const DeviceRecordImage::Stretch& s : image.stretches)
-        if (!s.bytes.empty()) std::memcpy(s.at, s.bytes.data(), s.bytes.size());
+    CheckNamedRecords(image, false);
+    RestoreWords(image);
 }
 
 }  // namespace ob7

@@ -6,6 +6,7 @@
 // page, not the room of thousands. A chunk goes back once the last of its records is freed.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace ob7 {
@@ -25,18 +26,40 @@ void ReleaseDeviceChunks();
 // present as it grows. A record made later writes its pages afresh.
 void TrimDeviceChunks() noexcept;
 
-// The bytes of every device record at one moment: a failed solve puts its records back
-// to a solved point (the junction voltages their limiting steps from, their currents and
-// conductances) with RestoreDeviceRecords. Valid while no record is built or freed; a
-// load changes its record's numbers only, never what the record owns.
+// The device records at one moment: a failed solve puts its records back to a solved
+// point (the junction voltages their limiting steps from, their currents and
+// conductances) with RestoreDeviceRecords. A list whose records all name the bytes a load
+// changes (DeviceInstance::LoadChangedBytes) and lie alone in its own chunks keeps those
+// bytes only, and of those, taken as 8-byte words, only the words not zero (many of a
+// record's numbers are zeros in a DC analysis: its charges, capacitances and terminal
+// currents); any other chunk is kept whole. Its layout is found at the first keep, and
+// again at a keep after records were built or freed; a restore needs the records of the
+// last keep.
 struct DeviceRecordImage {
     struct Stretch {
         char* at;
-        std::vector<char> bytes;
+        std::size_t bytes;
     };
-    std::vector<Stretch> stretches;
+    std::vector<Stretch> whole;  // chunks kept whole
+    std::vector<char> bytes;     // theirs
+    uint64_t named = 0;          // lists kept by their records' named bytes
+    bool laid_out = false;
+    uint64_t record_events = 0;  // the arenas' count of records built and freed at the layout
+    std::size_t words = 0;       // of the named records' bytes, in list order
+    std::vector<uint64_t> nonzero;  // a bit a word, set where it is not zero
+    std::vector<uint64_t> values;   // those words in order
+    std::vector<char> check;     // with DeviceImageChecks on: the named lists' records whole
 };
 void KeepDeviceRecords(DeviceRecordImage& image);
 void RestoreDeviceRecords(const DeviceRecordImage& image);
+
+// For tests: with `on`, every keep and restore also compares each named record's bytes
+// outside its named stretches and memos with those of the last keep, counting the
+// comparisons and the bytes that differed.
+struct DeviceImageCheckCounts {
+    bool on = false;
+    long records = 0, differing_bytes = 0;
+};
+extern DeviceImageCheckCounts DeviceImageChecks;
 
 }  // namespace ob7

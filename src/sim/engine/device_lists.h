@@ -57,6 +57,19 @@ enum DeviceListKind : int {
     kDeviceListCount = 40
 };
 
+// The bytes of a record that a Newton load may change, as stretches from its start: a
+// failed solve's records are put back from these alone (DeviceRecordImage). After them,
+// the memos: values a load keeps of a function of its voltages, which give the same
+// numbers whether or not they are put back. What a record owns is never among them.
+struct LoadedBytes {
+    struct Stretch {
+        uint16_t at, bytes;
+    };
+    uint16_t record_bytes;
+    uint8_t count, memos;
+    Stretch stretches[10];
+};
+
 // Head of every device record. A kind's record derives from it and adds its body;
 // whatever the body owns is released by the record's destructor (the list's destroy
 // behaviour), so emptying a list never leaks.
@@ -80,6 +93,8 @@ struct DeviceInstance {
     virtual int NonConvergenceValues(int kind, double* values) const { return 0; }
     // An inductor's running number (its branch equation is the node count plus it).
     virtual int InductorNumber() const { return 0; }
+    // What a load may change of the record; null: any byte (the whole record is kept).
+    virtual const LoadedBytes* LoadChangedBytes() const { return nullptr; }
 
     DeviceInstance* next = nullptr;  // linked forward only: no list is walked backwards
     int32_t kind = 0;               // the builder's sub-kind or component type

@@ -1,6 +1,7 @@
 #include "sim/engine/integration.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -27,6 +28,32 @@ double IntegrationCoefficients[kMaxGearOrder + 1] = {};
 double Ag0 = 0, Ag1 = 0;
 
 std::vector<double> StateValues;
+
+void KeepStateValues(StateValuesImage& image) {
+    const std::size_t n = StateValues.size();
+    image.size = n;
+    image.nonzero.assign((n + 63) / 64, 0);
+    image.values.clear();
+    // By 64 states: a block of all zeros or none is skipped or taken whole.
+    for (std::size_t w = 0; w < image.nonzero.size(); ++w) {
+        const double* const block = StateValues.data() + 64 * w;
+        const std::size_t count = std::min<std::size_t>(64, n - 64 * w);
+        uint64_t bits = 0;
+        for (std::size_t j = 0; j < count; ++j) bits |= uint64_t(std::bit_cast<uint64_t>(block[j]) != 0) << j;
+        image.nonzero[w] = bits;
+        if (std::popcount(bits) == static_cast<int>(count)) image.values.insert(image.values.end(), block, block + count);
+        else
+            for (; bits; bits &= bits - 1) image.values.push_back(block[std::countr_zero(bits)]);
+    }
+}
+
+void RestoreStateValues(const StateValuesImage& image) {
+    StateValues.assign(image.size, 0.0);
+    const double* value = image.values.data();
+    for (std::size_t w = 0; w < image.nonzero.size(); ++w)
+        for (uint64_t bits = image.nonzero[w]; bits; bits &= bits - 1)
+            StateValues[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))] = *value++;
+}
 std::vector<double> StateDerivatives;
 int SimpleChargeSlots = 0;
 int BjtBlockCount = 0;

@@ -2,6 +2,8 @@
 // Numerical integration of charges into companion models (trapezoidal rule or Gear's
 // backward differentiation formulas) and the local-truncation-error step proposal.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace ob7 {
@@ -22,6 +24,16 @@ extern double Ag0, Ag1;              // ag[0] and ag[1] kept apart for the devic
 // Charge states q and their currents i, in groups of kHistorySlots.
 extern std::vector<double> StateValues;
 extern std::vector<double> StateDerivatives;
+// The charge states at one moment, their zeros left out: the solves of a DC analysis
+// take no charges, and its states stay zeros. A fall-back puts a failed solve's states
+// back to a solved point's with it.
+struct StateValuesImage {
+    std::size_t size = 0;
+    std::vector<uint64_t> nonzero;  // a bit a state, set where it is not +0
+    std::vector<double> values;     // those states in order
+};
+void KeepStateValues(StateValuesImage& image);
+void RestoreStateValues(const StateValuesImage& image);
 // Layout of the groups: simple states first (slots), then the bipolar blocks of five
 // groups and the MOSFET blocks of five, each block's first three groups charges.
 extern int SimpleChargeSlots;

@@ -65,7 +65,8 @@ int RaiseSources(void* poll_window, int iteration_limit, bool from_solved_point)
     BackupSolution = Solution;
     DeviceRecordImage good_records;
     KeepDeviceRecords(good_records);
-    std::vector<double> good_charges = StateValues;
+    StateValuesImage good_charges;
+    KeepStateValues(good_charges);
     int attempts = 0;
     bool retreat = IterationLimitReached != 0;
     for (;;) {
@@ -73,7 +74,7 @@ int RaiseSources(void* poll_window, int iteration_limit, bool from_solved_point)
             good_factor = SourceFactor;
             BackupSolution = Solution;
             KeepDeviceRecords(good_records);
-            good_charges = StateValues;
+            KeepStateValues(good_charges);
             SourceFactor = std::fmin(SourceFactor * multiplier, 1.0);
             InitMode = kInitFix;
             ShowPercentPrompt("Raising sources to %g%%.", SourceFactor);
@@ -101,7 +102,7 @@ int RaiseSources(void* poll_window, int iteration_limit, bool from_solved_point)
         Solution = BackupSolution;
         PreviousIterate = BackupSolution;
         RestoreDeviceRecords(good_records);
-        StateValues = good_charges;
+        RestoreStateValues(good_charges);
         if (!(multiplier > kSmallestMultiplier)) return kMsgIterationLimit;
         IterationLimitReached = 0;
         attempts = 0;
@@ -173,7 +174,7 @@ int AdaptiveGminSteps(void* poll_window, int (*prepare)()) {
     bool solved_once = false;
     BackupSolution = Solution;
     DeviceRecordImage solved_records;
-    std::vector<double> solved_charges;
+    StateValuesImage solved_charges;
     for (;;) {
         int result = Solve(poll_window, Options.itl1, gmin);
         const bool failed = NeedsFallBack(result) || DroppedFloatingPointFault(result);
@@ -183,7 +184,7 @@ int AdaptiveGminSteps(void* poll_window, int (*prepare)()) {
             solved_once = true;
             BackupSolution = Solution;
             KeepDeviceRecords(solved_records);
-            solved_charges = StateValues;
+            KeepStateValues(solved_charges);
             if (IterationCount <= Options.itl1 / 4) factor = std::fmin(factor * std::sqrt(factor), kGminFactor);
             else if (IterationCount > 3 * Options.itl1 / 4) factor = std::sqrt(factor);
             solved_gmin = gmin;
@@ -198,7 +199,7 @@ int AdaptiveGminSteps(void* poll_window, int (*prepare)()) {
         PreviousIterate = BackupSolution;
         if (solved_once) {
             RestoreDeviceRecords(solved_records);
-            StateValues = solved_charges;
+            RestoreStateValues(solved_charges);
         } else if (prepare) {
             if (int error = prepare()) return error;
         }
