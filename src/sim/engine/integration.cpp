@@ -28,6 +28,11 @@ double IntegrationCoefficients[kMaxGearOrder + 1] = {};
 double Ag0 = 0, Ag1 = 0;
 
 std::vector<double> StateValues;
+std::vector<double> StateDerivatives;
+int SimpleChargeSlots = 0;
+int BjtBlockCount = 0;
+int MosfetBlockCount = 0;
+int MosfetShiftedGroups = kMosfetChargeGroups;
 
 void KeepStateValues(StateValuesImage& image) {
     const std::size_t n = StateValues.size();
@@ -54,11 +59,6 @@ void RestoreStateValues(const StateValuesImage& image) {
         for (uint64_t bits = image.nonzero[w]; bits; bits &= bits - 1)
             StateValues[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))] = *value++;
 }
-std::vector<double> StateDerivatives;
-int SimpleChargeSlots = 0;
-int BjtBlockCount = 0;
-int MosfetBlockCount = 0;
-int MosfetShiftedGroups = kMosfetChargeGroups;
 
 namespace {
 
