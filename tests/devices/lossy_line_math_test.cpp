@@ -114,6 +114,23 @@ TEST(LossyLineMath, RlcResponses) {
     EXPECT_TRUE(std::isfinite(LossyH1dashTwiceInt(1e-3, beta)));
 }
 
+TEST(LossyLineMath, SharedFormsOfTheRlcResponsesEqualThePlainOnes) {
+    // The coefficient set-up forms exp(-beta t) once a lag for all three responses: the
+    // results must not move by a bit. Lags before, at and just past the delay, with
+    // Bessel arguments on both sides of 3.75, and one past exp's range.
+    const double T = 1e-9, beta = 2e8;
+    for (double t : {0.0, 0.3e-9, 1e-9, 1.000001e-9, 1.2e-9, 1.8e-9, 2e-9, 5e-9, 30e-9, 3e-6}) {
+        const double decay = ClampedExp(-beta * t), decay_T = ClampedExp(-beta * T);
+        EXPECT_EQ(LossyH1dashTwiceInt(t, beta, beta * t < 3.75 ? decay : std::nan("")), LossyH1dashTwiceInt(t, beta)) << t;
+        for (double given : {decay, std::nan("")}) {
+            double h3 = -1, h2 = -1;
+            LossyDelayedResponses(t, T, beta, beta, given, decay_T, &h3, &h2);
+            EXPECT_EQ(h3, LossyH3dashInt(t, T, beta)) << t;
+            EXPECT_EQ(h2, LossyH2Response(t, T, beta, beta)) << t;
+        }
+    }
+}
+
 TEST(LossyLineMath, StraightLineCheck) {
     // Points on a line pass; a kink fails unless the tolerance takes it.
     EXPECT_TRUE(StraightLineCheck(3, 6, 2, 4, 1, 2, 1e-3, 1e-12));

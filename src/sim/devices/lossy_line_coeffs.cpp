@@ -27,17 +27,18 @@ double Weight(double w) { return std::fabs(w) < kNegligibleWeight ? 0.0 : w; }
 // For a history linear between its points, the convolution with a response whose twice
 // integral is H weighs point j by the response convolved with its hat function:
 // [H(t - t(j-1)) - H(t - t(j))] / (t(j) - t(j-1)) - [H(t - t(j)) - H(t - t(j+1))] / (t(j+1) - t(j)).
-// The present point has only the first half, which is the first coefficient.
+// The present point has only the first half, which is the first coefficient. `twice`
+// takes the point's index and the lag t - t(j).
 template <typename H>
 double HatWeights(const std::vector<LossyLinePoint>& h, double t, H twice, std::vector<double>& w) {
     const size_t n = h.size();
     w.assign(n, 0.0);
     double later = 0;  // the divided difference of the interval after point j
-    double at = twice(t - h[n - 1].t);  // H(t - t(j)) for the present j
+    double at = twice(n - 1, t - h[n - 1].t);  // H(t - t(j)) for the present j
     const double first = at / Span(h[n - 1].t, t);
     later = first;
     for (size_t j = n - 1; j >= 1; --j) {
-        const double before = twice(t - h[j - 1].t);
+        const double before = twice(j - 1, t - h[j - 1].t);
         const double earlier = (before - at) / Span(h[j - 1].t, h[j].t);
         w[j] = Weight(earlier - later);
         later = earlier;
@@ -82,9 +83,9 @@ double DelayedValue(const double* x, const LossyCoefficients& c, const std::vect
 
 void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
     const double cbyr = x[kLossyCbyR], rcl = x[kLossyRclsqr];
-    x[kLossyFirstH1] = HatWeights(h, t, [&](double u) { return RcH1dashTwiceInt(u, cbyr); }, c.h1);
-    x[kLossyFirstH2] = HatWeights(h, t, [&](double u) { return RcH2TwiceInt(u, rcl); }, c.h2);
-    x[kLossyFirstH3] = HatWeights(h, t, [&](double u) { return RcH3dashTwiceInt(u, cbyr, rcl); }, c.h3);
+    x[kLossyFirstH1] = HatWeights(h, t, [&](size_t, double u) { return RcH1dashTwiceInt(u, cbyr); }, c.h1);
+    x[kLossyFirstH2] = HatWeights(h, t, [&](size_t, double u) { return RcH2TwiceInt(u, rcl); }, c.h2);
+    x[kLossyFirstH3] = HatWeights(h, t, [&](size_t, double u) { return RcH3dashTwiceInt(u, cbyr, rcl); }, c.h3);
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
     c.h2_delayed = 0;
     c.delayed = false;
@@ -93,12 +94,19 @@ void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double
 
 void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
     const double beta = x[kLossyBeta], T = x[kLossyTd], alpha = x[kLossyAlpha];
-    x[kLossyFirstH1] = HatWeights(h, t, [&](double u) { return LossyH1dashTwiceInt(u, beta); }, c.h1);
+    // exp(-beta u) at each lag, where h1' needs it: h2 and h3' at the same lags share it.
+    c.decay.resize(h.size());
+    const auto h1 = [&](size_t j, double u) {
+        c.decay[j] = beta > 0 && beta * u < 3.75 ? ClampedExp(-beta * u) : std::nan("");
+        return LossyH1dashTwiceInt(u, beta, c.decay[j]);
+    };
+    x[kLossyFirstH1] = HatWeights(h, t, h1, c.h1);
     x[kLossyFirstH2] = x[kLossyFirstH3] = 0;  // h2 and h3' begin only at TD
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
     const size_t n = h.size();
-    c.h2.assign(n, 0.0);
-    c.h3.assign(n, 0.0);
+    // Only the points up to t - TD carry h2 and h3' weights: the arrays end after them.
+    c.h2.clear();
+    c.h3.clear();
     c.h2_delayed = 0;
     c.time = t;
     LocateDelayedPoint(x, h, t, c);
@@ -111,24 +119,30 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     const double end = t - T;
     const double safe = x[kLossySafeStep] > 0 ? x[kLossySafeStep] : T;
     const size_t m = std::min(static_cast<size_t>(x[kLossyAuxIndex]) + 1, n - 1);
-    double g_at = LossyH3dashInt(t - h[0].t, T, beta), h2_at = LossyH2Response(t - h[0].t, T, alpha, beta);
+    c.h2.assign(m + 1, 0.0);
+    c.h3.assign(m + 1, 0.0);
+    const double decay_T = ClampedExp(-beta * T);
+    double g_at, h2_at;
+    LossyDelayedResponses(t - h[0].t, T, alpha, beta, c.decay[0], decay_T, &g_at, &h2_at);
     for (size_t k = 1; k <= m; ++k) {
         const double a = h[k - 1].t, b = std::min(h[k].t, end), span = Span(a, h[k].t);
-        const int pieces = std::max(1, static_cast<int>(std::ceil((b - a) / safe - 1e-9)));
+        const int pieces = b - a <= safe ? 1 : std::max(1, static_cast<int>(std::ceil((b - a) / safe - 1e-9)));
         double u0 = a;
         for (int p = 1; p <= pieces; ++p) {
             const double u1 = p == pieces ? b : a + (b - a) * p / pieces, half = (u1 - u0) / 2;
-            const double g_b = LossyH3dashInt(t - u1, T, beta), h2_b = LossyH2Response(t - u1, T, alpha, beta);
+            double g_b, h2_b;
+            LossyDelayedResponses(t - u1, T, alpha, beta, u1 == h[k].t ? c.decay[k] : std::nan(""), decay_T, &g_b, &h2_b);
             const double w = (g_at + g_b) * half / span;  // the slope's weight
             c.h3[k] += w;
             c.h3[k - 1] -= w;
-            const double l0 = (u0 - a) / span;
+            // A piece that starts or ends on a point has the weights 0 and 1 there, exactly.
+            const double l0 = u0 == a ? 0 : (u0 - a) / span;
             c.h2[k - 1] += half * h2_at * (1 - l0);
             c.h2[k] += half * h2_at * l0;
             if (k == m && p == pieces) {
                 c.h2_delayed = half * h2_b;
             } else {
-                const double l1 = (u1 - a) / span;
+                const double l1 = u1 - a == span ? 1 : (u1 - a) / span;
                 c.h2[k - 1] += half * h2_b * (1 - l1);
                 c.h2[k] += half * h2_b * l1;
             }
@@ -141,12 +155,27 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     c.h2_delayed = Weight(c.h2_delayed);
 }
 
-double WeightedDeviations(const std::vector<double>& weight, const std::vector<LossyLinePoint>& h,
-                          double LossyLinePoint::*value) {
-    const double initial = h.front().*value;
-    double sum = 0;
-    for (size_t j = 1; j < h.size(); ++j) sum += weight[j] * (h[j].*value - initial);
-    return sum;
+LossyHistorySums WeightedHistorySums(const LossyCoefficients& c, const std::vector<LossyLinePoint>& h) {
+    LossyHistorySums s;
+    const LossyLinePoint& p0 = h.front();
+    const size_t n = h.size(), delayed_end = std::min(n, c.h2.size());
+    size_t j = 1;
+    for (; j < delayed_end; ++j) {
+        const LossyLinePoint& p = h[j];
+        const double dv1 = p.v1 - p0.v1, dv2 = p.v2 - p0.v2;
+        s.h1_v1 += c.h1[j] * dv1;
+        s.h1_v2 += c.h1[j] * dv2;
+        s.h2_i1 += c.h2[j] * (p.i1 - p0.i1);
+        s.h2_i2 += c.h2[j] * (p.i2 - p0.i2);
+        s.h3_v1 += c.h3[j] * dv1;
+        s.h3_v2 += c.h3[j] * dv2;
+    }
+    // Past the h2 and h3' weights their terms are zeros, which leave a sum as it is.
+    for (; j < n; ++j) {
+        s.h1_v1 += c.h1[j] * (h[j].v1 - p0.v1);
+        s.h1_v2 += c.h1[j] * (h[j].v2 - p0.v2);
+    }
+    return s;
 }
 
 }  // namespace ob7

@@ -16,6 +16,7 @@ struct LossyCoefficients {
     double time = -1;                // the present time they were formed for
     std::vector<double> h1, h2, h3;  // h1', h2 and h3'
     double h2_delayed = 0;           // RLC: h2's weight on the value at t - TD
+    std::vector<double> decay;       // RLC: exp(-beta (t - t(j))) where the h1' weights formed it, else NaN
     bool delayed = false;            // RLC, LC: t - TD lies after the first point
     bool quadratic = false;          // the quadratic weights at t - TD exist
 };
@@ -33,8 +34,13 @@ void LocateDelayedPoint(double* x, const std::vector<LossyLinePoint>& h, double 
 double DelayedValue(const double* x, const LossyCoefficients& c, const std::vector<LossyLinePoint>& h,
                     double LossyLinePoint::*value);
 
-// sum over the history of weight[j] * (value[j] - value[0]).
-double WeightedDeviations(const std::vector<double>& weight, const std::vector<LossyLinePoint>& h,
-                          double LossyLinePoint::*value);
+// The sums over the history of weight[j] * (value[j] - value[0]) that a line's inputs
+// take, formed in one pass: h1' with each port's voltage, h2 with each port's current,
+// h3' with each port's voltage. The h2 and h3' arrays may end early (their weights
+// beyond are zero).
+struct LossyHistorySums {
+    double h1_v1 = 0, h1_v2 = 0, h2_i1 = 0, h2_i2 = 0, h3_v1 = 0, h3_v2 = 0;
+};
+LossyHistorySums WeightedHistorySums(const LossyCoefficients& c, const std::vector<LossyLinePoint>& h);
 
 }  // namespace ob7

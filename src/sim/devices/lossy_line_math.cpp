@@ -112,6 +112,34 @@ double LossyH1dashTwiceInt(double t, double beta) {
     return t * (ScaledBesselI0(x) + ScaledBesselI1(x)) - t;
 }
 
+double LossyH1dashTwiceInt(double t, double beta, double decay) {
+    if (t <= 0 || beta == 0) return 0;
+    const double x = beta * t, ax = std::fabs(x);
+    if (ax >= 3.75 || beta < 0) return t * (ScaledBesselI0(x) + ScaledBesselI1(x)) - t;
+    const double e = std::isnan(decay) ? std::exp(-ax) : decay;
+    return t * (SmallI0(x) * e + x * SmallI1OverX(x) * e) - t;
+}
+
+void LossyDelayedResponses(double t, double T, double alpha, double beta, double decay, double decay_T,
+                           double* h3dash_int, double* h2) {
+    if (alpha != beta || beta <= 0) {
+        *h3dash_int = LossyH3dashInt(t, T, beta);
+        *h2 = LossyH2Response(t, T, alpha, beta);
+        return;
+    }
+    if (t < T) {
+        *h3dash_int = *h2 = 0;
+        return;
+    }
+    const double x = beta * std::sqrt(t * t - T * T);
+    // exp(x - beta t) serves both (h2 only while x >= 3.75; below, it takes the decay).
+    const double shifted = t > T ? ClampedExp(x - beta * t) : 0;
+    *h3dash_int = t > T ? (x < 3.75 ? SmallI0(x) * std::exp(-x) : LargeScaledI0(x)) * shifted - decay_T : 0;
+    const double i1_over_x = x < 3.75 ? SmallI1OverX(x) * (std::isnan(decay) ? ClampedExp(-beta * t) : decay)
+                                      : LargeScaledI1(x) / x * shifted;
+    *h2 = alpha * alpha * T * i1_over_x;
+}
+
 bool StraightLineCheck(double x1, double y1, double x2, double y2, double x3, double y3, double rel, double abs) {
     const double whole = (x1 - x3) * (y1 + y3) / 2;
     const double parts = (x2 - x3) * (y2 + y3) / 2 + (x1 - x2) * (y1 + y2) / 2;

@@ -37,6 +37,14 @@ double RcH3dashTwiceInt(double t, double cbyr, double rclsqr);
 // RLC line: h3' integrated once, h1' integrated twice.
 double LossyH3dashInt(double t, double T, double beta);
 double LossyH1dashTwiceInt(double t, double beta);
+// The coefficient set-up evaluates all three RLC responses at every history point's lag,
+// at every time point. These forms take what they share, formed once a lag: `decay` =
+// exp(-beta t) (NaN when the caller has not formed it) and `decay_T` = exp(-beta T).
+// Their values are those of the forms above to the last bit. h2 and h3' share their
+// Bessel argument too, as alpha = beta on an RLC line.
+double LossyH1dashTwiceInt(double t, double beta, double decay);
+void LossyDelayedResponses(double t, double T, double alpha, double beta, double decay, double decay_T,
+                           double* h3dash_int, double* h2);
 
 // True when the trapezoid area over (x3, x1) differs from the areas over (x3, x2) and
 // (x2, x1) together by less than rel * |their sum| + abs: the three points lie close
