@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 #include "sim/devices/lossy_line_math.h"
 
@@ -115,18 +116,28 @@ TEST(LossyLineMath, RlcResponses) {
 }
 
 TEST(LossyLineMath, SharedFormsOfTheRlcResponsesEqualThePlainOnes) {
-    // The coefficient set-up forms exp(-beta t) once a lag for all three responses: the
-    // results must not move by a bit. Lags before, at and just past the delay, with
-    // Bessel arguments on both sides of 3.75, and one past exp's range.
-    const double T = 1e-9, beta = 2e8;
-    for (double t : {0.0, 0.3e-9, 1e-9, 1.000001e-9, 1.2e-9, 1.8e-9, 2e-9, 5e-9, 30e-9, 3e-6}) {
-        const double decay = ClampedExp(-beta * t), decay_T = ClampedExp(-beta * T);
-        EXPECT_EQ(LossyH1dashTwiceInt(t, beta, beta * t < 3.75 ? decay : std::nan("")), LossyH1dashTwiceInt(t, beta)) << t;
-        for (double given : {decay, std::nan("")}) {
-            double h3 = -1, h2 = -1;
-            LossyDelayedResponses(t, T, beta, beta, given, decay_T, &h3, &h2);
-            EXPECT_EQ(h3, LossyH3dashInt(t, T, beta)) << t;
-            EXPECT_EQ(h2, LossyH2Response(t, T, beta, beta)) << t;
+    // The coefficient set-up forms exp(-beta t) once a lag for all three responses: h1'
+    // and h2 must not move by a bit, h3' (one product where the plain form has two) only
+    // by round-off. The many-lag forms equal the single-lag ones exactly. Lags before, at
+    // and just past the delay, Bessel arguments on both sides of 3.75, one past exp's range.
+    const double T = 1e-9, beta = 2e8, decay_T = ClampedExp(-beta * T);
+    const std::vector<double> lags{0.0, 0.3e-9, 1e-9, 1.000001e-9, 1.2e-9, 1.8e-9, 2e-9, 5e-9, 30e-9, 3e-6};
+    const size_t n = lags.size();
+    std::vector<double> h1(n), decay(n), h3(n), h2(n);
+    LossyH1dashTwiceIntAt(lags.data(), n, beta, h1.data(), decay.data());
+    LossyDelayedResponsesAt(lags.data(), decay.data(), n, T, beta, beta, decay_T, h3.data(), h2.data());
+    for (size_t j = 0; j < n; ++j) {
+        const double t = lags[j], d = ClampedExp(-beta * t);
+        EXPECT_EQ(h1[j], LossyH1dashTwiceInt(t, beta)) << t;
+        EXPECT_EQ(LossyH1dashTwiceInt(t, beta, beta * t < 3.75 ? d : std::nan("")), h1[j]) << t;
+        for (double given : {d, std::nan("")}) {
+            double one3 = -1, one2 = -1;
+            LossyDelayedResponses(t, T, beta, beta, given, decay_T, &one3, &one2);
+            EXPECT_EQ(one2, LossyH2Response(t, T, beta, beta)) << t;
+            // h3' is a difference of terms the size of exp(-beta T): its round-off is theirs.
+            EXPECT_NEAR(one3, LossyH3dashInt(t, T, beta), 2e-15 * decay_T) << t;
+            EXPECT_EQ(one3, h3[j]) << t;
+            EXPECT_EQ(one2, h2[j]) << t;
         }
     }
 }

@@ -27,24 +27,28 @@ double Weight(double w) { return std::fabs(w) < kNegligibleWeight ? 0.0 : w; }
 // For a history linear between its points, the convolution with a response whose twice
 // integral is H weighs point j by the response convolved with its hat function:
 // [H(t - t(j-1)) - H(t - t(j))] / (t(j) - t(j-1)) - [H(t - t(j)) - H(t - t(j+1))] / (t(j+1) - t(j)).
-// The present point has only the first half, which is the first coefficient. `twice`
-// takes the point's index and the lag t - t(j).
-template <typename H>
-double HatWeights(const std::vector<LossyLinePoint>& h, double t, H twice, std::vector<double>& w) {
+// The present point has only the first half, which is the first coefficient. `at` holds
+// H(t - t(j)) for every point.
+double HatWeights(const std::vector<LossyLinePoint>& h, double t, const std::vector<double>& at, std::vector<double>& w) {
     const size_t n = h.size();
-    w.assign(n, 0.0);
-    double later = 0;  // the divided difference of the interval after point j
-    double at = twice(n - 1, t - h[n - 1].t);  // H(t - t(j)) for the present j
-    const double first = at / Span(h[n - 1].t, t);
-    later = first;
+    w.resize(n);
+    w[0] = 0;
+    const double first = at[n - 1] / Span(h[n - 1].t, t);
+    double later = first;  // the divided difference of the interval after point j
     for (size_t j = n - 1; j >= 1; --j) {
-        const double before = twice(j - 1, t - h[j - 1].t);
-        const double earlier = (before - at) / Span(h[j - 1].t, h[j].t);
+        const double earlier = (at[j - 1] - at[j]) / Span(h[j - 1].t, h[j].t);
         w[j] = Weight(earlier - later);
         later = earlier;
-        at = before;
     }
     return Weight(first);
+}
+
+// One response's twice integral at every point's lag, into `at`.
+template <typename H>
+const std::vector<double>& AtEveryLag(const std::vector<LossyLinePoint>& h, double t, H twice, std::vector<double>& at) {
+    at.resize(h.size());
+    for (size_t j = 0; j < h.size(); ++j) at[j] = twice(t - h[j].t);
+    return at;
 }
 
 }  // namespace
@@ -83,9 +87,11 @@ double DelayedValue(const double* x, const LossyCoefficients& c, const std::vect
 
 void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
     const double cbyr = x[kLossyCbyR], rcl = x[kLossyRclsqr];
-    x[kLossyFirstH1] = HatWeights(h, t, [&](size_t, double u) { return RcH1dashTwiceInt(u, cbyr); }, c.h1);
-    x[kLossyFirstH2] = HatWeights(h, t, [&](size_t, double u) { return RcH2TwiceInt(u, rcl); }, c.h2);
-    x[kLossyFirstH3] = HatWeights(h, t, [&](size_t, double u) { return RcH3dashTwiceInt(u, cbyr, rcl); }, c.h3);
+    std::vector<double>& at = c.at;
+    x[kLossyFirstH1] = HatWeights(h, t, AtEveryLag(h, t, [&](double u) { return RcH1dashTwiceInt(u, cbyr); }, at), c.h1);
+    x[kLossyFirstH2] = HatWeights(h, t, AtEveryLag(h, t, [&](double u) { return RcH2TwiceInt(u, rcl); }, at), c.h2);
+    x[kLossyFirstH3] =
+        HatWeights(h, t, AtEveryLag(h, t, [&](double u) { return RcH3dashTwiceInt(u, cbyr, rcl); }, at), c.h3);
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
     c.h2_delayed = 0;
     c.delayed = false;
@@ -94,16 +100,16 @@ void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double
 
 void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
     const double beta = x[kLossyBeta], T = x[kLossyTd], alpha = x[kLossyAlpha];
-    // exp(-beta u) at each lag, where h1' needs it: h2 and h3' at the same lags share it.
-    c.decay.resize(h.size());
-    const auto h1 = [&](size_t j, double u) {
-        c.decay[j] = beta > 0 && beta * u < 3.75 ? ClampedExp(-beta * u) : std::nan("");
-        return LossyH1dashTwiceInt(u, beta, c.decay[j]);
-    };
-    x[kLossyFirstH1] = HatWeights(h, t, h1, c.h1);
+    const size_t n = h.size();
+    // Every point's lag and h1' there, with exp(-beta lag), which h2 and h3' share.
+    c.lag.resize(n);
+    c.decay.resize(n);
+    c.at.resize(n);
+    for (size_t j = 0; j < n; ++j) c.lag[j] = t - h[j].t;
+    LossyH1dashTwiceIntAt(c.lag.data(), n, beta, c.at.data(), c.decay.data());
+    x[kLossyFirstH1] = HatWeights(h, t, c.at, c.h1);
     x[kLossyFirstH2] = x[kLossyFirstH3] = 0;  // h2 and h3' begin only at TD
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
-    const size_t n = h.size();
     // Only the points up to t - TD carry h2 and h3' weights: the arrays end after them.
     c.h2.clear();
     c.h3.clear();
@@ -119,39 +125,50 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     const double end = t - T;
     const double safe = x[kLossySafeStep] > 0 ? x[kLossySafeStep] : T;
     const size_t m = std::min(static_cast<size_t>(x[kLossyAuxIndex]) + 1, n - 1);
-    c.h2.assign(m + 1, 0.0);
-    c.h3.assign(m + 1, 0.0);
     const double decay_T = ClampedExp(-beta * T);
-    double g_at, h2_at;
-    LossyDelayedResponses(t - h[0].t, T, alpha, beta, c.decay[0], decay_T, &g_at, &h2_at);
+    // G and h2 at the points' own lags; a piece that ends elsewhere forms its own.
+    std::vector<double>&g = c.g_at_point, &r = c.h2_at_point;
+    g.resize(m + 1);
+    r.resize(m + 1);
+    LossyDelayedResponsesAt(c.lag.data(), c.decay.data(), m + 1, T, alpha, beta, decay_T, g.data(), r.data());
+    c.h2.resize(m + 1);
+    c.h3.resize(m + 1);
+    c.h2[0] = c.h3[0] = 0;
+    double g_at = g[0], h2_at = r[0];
+    double h3_before = 0, h2_before = 0;  // the weights of point k - 1 so far
     for (size_t k = 1; k <= m; ++k) {
         const double a = h[k - 1].t, b = std::min(h[k].t, end), span = Span(a, h[k].t);
         const int pieces = b - a <= safe ? 1 : std::max(1, static_cast<int>(std::ceil((b - a) / safe - 1e-9)));
+        double h3_here = 0, h2_here = 0;  // those of point k
         double u0 = a;
         for (int p = 1; p <= pieces; ++p) {
             const double u1 = p == pieces ? b : a + (b - a) * p / pieces, half = (u1 - u0) / 2;
             double g_b, h2_b;
-            LossyDelayedResponses(t - u1, T, alpha, beta, u1 == h[k].t ? c.decay[k] : std::nan(""), decay_T, &g_b, &h2_b);
+            if (u1 == h[k].t) {
+                g_b = g[k], h2_b = r[k];
+            } else {
+                LossyDelayedResponses(t - u1, T, alpha, beta, std::nan(""), decay_T, &g_b, &h2_b);
+            }
             const double w = (g_at + g_b) * half / span;  // the slope's weight
-            c.h3[k] += w;
-            c.h3[k - 1] -= w;
+            h3_here += w;
+            h3_before -= w;
             // A piece that starts or ends on a point has the weights 0 and 1 there, exactly.
             const double l0 = u0 == a ? 0 : (u0 - a) / span;
-            c.h2[k - 1] += half * h2_at * (1 - l0);
-            c.h2[k] += half * h2_at * l0;
+            h2_before += half * h2_at * (1 - l0);
+            h2_here += half * h2_at * l0;
             if (k == m && p == pieces) {
                 c.h2_delayed = half * h2_b;
             } else {
                 const double l1 = u1 - a == span ? 1 : (u1 - a) / span;
-                c.h2[k - 1] += half * h2_b * (1 - l1);
-                c.h2[k] += half * h2_b * l1;
+                h2_before += half * h2_b * (1 - l1);
+                h2_here += half * h2_b * l1;
             }
             g_at = g_b, h2_at = h2_b, u0 = u1;
         }
+        if (k > 1) c.h3[k - 1] = Weight(h3_before), c.h2[k - 1] = Weight(h2_before);
+        h3_before = h3_here, h2_before = h2_here;
     }
-    c.h2[0] = c.h3[0] = 0;
-    for (std::vector<double>* weights : {&c.h2, &c.h3})
-        for (double& w : *weights) w = Weight(w);
+    c.h3[m] = Weight(h3_before), c.h2[m] = Weight(h2_before);
     c.h2_delayed = Weight(c.h2_delayed);
 }
 

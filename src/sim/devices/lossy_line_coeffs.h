@@ -16,7 +16,9 @@ struct LossyCoefficients {
     double time = -1;                // the present time they were formed for
     std::vector<double> h1, h2, h3;  // h1', h2 and h3'
     double h2_delayed = 0;           // RLC: h2's weight on the value at t - TD
-    std::vector<double> decay;       // RLC: exp(-beta (t - t(j))) where the h1' weights formed it, else NaN
+    // Scratch of the set-up, kept to save allocations: the lags t - t(j), exp(-beta lag)
+    // (NaN where not formed), a response at every lag, and RLC's G and h2 at the lags.
+    std::vector<double> lag, decay, at, g_at_point, h2_at_point;
     bool delayed = false;            // RLC, LC: t - TD lies after the first point
     bool quadratic = false;          // the quadratic weights at t - TD exist
 };

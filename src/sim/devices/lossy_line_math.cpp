@@ -112,7 +112,10 @@ double LossyH1dashTwiceInt(double t, double beta) {
     return t * (ScaledBesselI0(x) + ScaledBesselI1(x)) - t;
 }
 
-double LossyH1dashTwiceInt(double t, double beta, double decay) {
+namespace {
+
+// The shared forms' bodies, inlined into the many-lag loops below.
+inline double H1dashTwiceIntGiven(double t, double beta, double decay) {
     if (t <= 0 || beta == 0) return 0;
     const double x = beta * t, ax = std::fabs(x);
     if (ax >= 3.75 || beta < 0) return t * (ScaledBesselI0(x) + ScaledBesselI1(x)) - t;
@@ -120,8 +123,8 @@ double LossyH1dashTwiceInt(double t, double beta, double decay) {
     return t * (SmallI0(x) * e + x * SmallI1OverX(x) * e) - t;
 }
 
-void LossyDelayedResponses(double t, double T, double alpha, double beta, double decay, double decay_T,
-                           double* h3dash_int, double* h2) {
+inline void DelayedResponsesGiven(double t, double T, double alpha, double beta, double decay, double decay_T,
+                                  double* h3dash_int, double* h2) {
     if (alpha != beta || beta <= 0) {
         *h3dash_int = LossyH3dashInt(t, T, beta);
         *h2 = LossyH2Response(t, T, alpha, beta);
@@ -132,12 +135,65 @@ void LossyDelayedResponses(double t, double T, double alpha, double beta, double
         return;
     }
     const double x = beta * std::sqrt(t * t - T * T);
-    // exp(x - beta t) serves both (h2 only while x >= 3.75; below, it takes the decay).
-    const double shifted = t > T ? ClampedExp(x - beta * t) : 0;
-    *h3dash_int = t > T ? (x < 3.75 ? SmallI0(x) * std::exp(-x) : LargeScaledI0(x)) * shifted - decay_T : 0;
-    const double i1_over_x = x < 3.75 ? SmallI1OverX(x) * (std::isnan(decay) ? ClampedExp(-beta * t) : decay)
-                                      : LargeScaledI1(x) / x * shifted;
-    *h2 = alpha * alpha * T * i1_over_x;
+    if (x < 3.75) {
+        // I(x) exp(-x) exp(x - beta t) is I(x) exp(-beta t): the decay serves both.
+        const double d = std::isnan(decay) ? ClampedExp(-beta * t) : decay;
+        *h3dash_int = t > T ? SmallI0(x) * d - decay_T : 0;
+        *h2 = alpha * alpha * T * (SmallI1OverX(x) * d);
+    } else {
+        const double shifted = ClampedExp(x - beta * t);
+        *h3dash_int = LargeScaledI0(x) * shifted - decay_T;
+        *h2 = alpha * alpha * T * (LargeScaledI1(x) / x * shifted);
+    }
+}
+
+}  // namespace
+
+double LossyH1dashTwiceInt(double t, double beta, double decay) { return H1dashTwiceIntGiven(t, beta, decay); }
+
+void LossyDelayedResponses(double t, double T, double alpha, double beta, double decay, double decay_T,
+                           double* h3dash_int, double* h2) {
+    DelayedResponsesGiven(t, T, alpha, beta, decay, decay_T, h3dash_int, h2);
+}
+
+// The many-lag forms run in three passes: the decays (calls of exp), the small-argument
+// form at every lag, and the general form for the lags where that one does not hold. The
+// middle pass has neither branches nor comparisons, so that the compiler turns it into
+// vector operations: a lag it does not hold for has a NaN decay, which carries through
+// to mark it, and the argument 0, which raises no floating-point fault (the run would
+// report one).
+void LossyH1dashTwiceIntAt(const double* lag, size_t n, double beta, double* out, double* decay) {
+    const double no_value = std::nan("");
+    for (size_t j = 0; j < n; ++j) {
+        const bool small = lag[j] > 0 && beta > 0 && beta * lag[j] < 3.75;
+        decay[j] = small ? ClampedExp(-beta * lag[j]) : no_value;
+        out[j] = small ? beta * lag[j] : 0;  // the argument, for the pass below
+    }
+    for (size_t j = 0; j < n; ++j) {
+        const double t = lag[j], x = out[j], e = decay[j];
+        out[j] = t * (SmallI0(x) * e + x * SmallI1OverX(x) * e) - t;
+    }
+    for (size_t j = 0; j < n; ++j)
+        if (std::isnan(decay[j])) out[j] = H1dashTwiceIntGiven(lag[j], beta, decay[j]);
+}
+
+void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, double T, double alpha, double beta,
+                             double decay_T, double* h3dash_int, double* h2) {
+    const double no_value = std::nan("");
+    if (alpha == beta && beta > 0) {
+        for (size_t j = 0; j < n; ++j) {
+            const double t = lag[j], d = decay[j];
+            const double x = beta * std::sqrt(std::max(t * t - T * T, 0.0)), xs = std::min(x, 3.75);
+            const bool small = (t > T) & (x < 3.75) & !std::isnan(d);
+            h3dash_int[j] = SmallI0(xs) * d - decay_T;
+            const double value = alpha * alpha * T * (SmallI1OverX(xs) * d);
+            h2[j] = small ? value : no_value;
+        }
+    } else {
+        std::fill(h2, h2 + n, no_value);
+    }
+    for (size_t j = 0; j < n; ++j)
+        if (std::isnan(h2[j])) DelayedResponsesGiven(lag[j], T, alpha, beta, decay[j], decay_T, h3dash_int + j, h2 + j);
 }
 
 bool StraightLineCheck(double x1, double y1, double x2, double y2, double x3, double y3, double rel, double abs) {

@@ -5,6 +5,8 @@
 // history, and the straight-line test of compaction and the safe-step search.
 // Every exponential argument is clamped to [-350, 350].
 
+#include <cstddef>
+
 namespace ob7 {
 
 // exp with its argument clamped to [-350, 350].
@@ -40,11 +42,17 @@ double LossyH1dashTwiceInt(double t, double beta);
 // The coefficient set-up evaluates all three RLC responses at every history point's lag,
 // at every time point. These forms take what they share, formed once a lag: `decay` =
 // exp(-beta t) (NaN when the caller has not formed it) and `decay_T` = exp(-beta T).
-// Their values are those of the forms above to the last bit. h2 and h3' share their
-// Bessel argument too, as alpha = beta on an RLC line.
+// h1' equals the form above to the last bit; h2 and h3' share their Bessel argument too,
+// as alpha = beta on an RLC line, and below x = 3.75 h3' takes I0(x) exp(-beta t) as one
+// product where the plain form multiplies exp(-x) by exp(x - beta t) (round-off apart).
 double LossyH1dashTwiceInt(double t, double beta, double decay);
 void LossyDelayedResponses(double t, double T, double alpha, double beta, double decay, double decay_T,
                            double* h3dash_int, double* h2);
+// The same at n lags at once, the form the set-up's inner loops take: h1' (which also
+// gives each lag's decay, NaN where it formed none) and then h2 and h3' from those decays.
+void LossyH1dashTwiceIntAt(const double* lag, size_t n, double beta, double* out, double* decay);
+void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, double T, double alpha, double beta,
+                             double decay_T, double* h3dash_int, double* h2);
 
 // True when the trapezoid area over (x3, x1) differs from the areas over (x3, x2) and
 // (x2, x1) together by less than rel * |their sum| + abs: the three points lie close
