@@ -43,14 +43,6 @@ double HatWeights(const std::vector<LossyLinePoint>& h, double t, const std::vec
     return Weight(first);
 }
 
-// One response's twice integral at every point's lag, into `at`.
-template <typename H>
-const std::vector<double>& AtEveryLag(const std::vector<LossyLinePoint>& h, double t, H twice, std::vector<double>& at) {
-    at.resize(h.size());
-    for (size_t j = 0; j < h.size(); ++j) at[j] = twice(t - h[j].t);
-    return at;
-}
-
 }  // namespace
 
 void LocateDelayedPoint(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
@@ -87,11 +79,16 @@ double DelayedValue(const double* x, const LossyCoefficients& c, const std::vect
 
 void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
     const double cbyr = x[kLossyCbyR], rcl = x[kLossyRclsqr];
-    std::vector<double>& at = c.at;
-    x[kLossyFirstH1] = HatWeights(h, t, AtEveryLag(h, t, [&](double u) { return RcH1dashTwiceInt(u, cbyr); }, at), c.h1);
-    x[kLossyFirstH2] = HatWeights(h, t, AtEveryLag(h, t, [&](double u) { return RcH2TwiceInt(u, rcl); }, at), c.h2);
-    x[kLossyFirstH3] =
-        HatWeights(h, t, AtEveryLag(h, t, [&](double u) { return RcH3dashTwiceInt(u, cbyr, rcl); }, at), c.h3);
+    const size_t n = h.size();
+    c.lag.resize(n);
+    for (size_t j = 0; j < n; ++j) c.lag[j] = t - h[j].t;
+    // The three responses at every lag, into the scratch arrays.
+    std::vector<double>&h1 = c.response[0], &h2 = c.response[1], &h3 = c.response[2];
+    h1.resize(n), h2.resize(n), h3.resize(n);
+    RcResponsesAt(c.lag.data(), n, cbyr, rcl, h1.data(), h2.data(), h3.data());
+    x[kLossyFirstH1] = HatWeights(h, t, h1, c.h1);
+    x[kLossyFirstH2] = HatWeights(h, t, h2, c.h2);
+    x[kLossyFirstH3] = HatWeights(h, t, h3, c.h3);
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
     c.h2_delayed = 0;
     c.delayed = false;
@@ -104,10 +101,10 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     // Every point's lag and h1' there, with exp(-beta lag), which h2 and h3' share.
     c.lag.resize(n);
     c.decay.resize(n);
-    c.at.resize(n);
+    c.response[0].resize(n);
     for (size_t j = 0; j < n; ++j) c.lag[j] = t - h[j].t;
-    LossyH1dashTwiceIntAt(c.lag.data(), n, beta, c.at.data(), c.decay.data());
-    x[kLossyFirstH1] = HatWeights(h, t, c.at, c.h1);
+    LossyH1dashTwiceIntAt(c.lag.data(), n, beta, c.response[0].data(), c.decay.data());
+    x[kLossyFirstH1] = HatWeights(h, t, c.response[0], c.h1);
     x[kLossyFirstH2] = x[kLossyFirstH3] = 0;  // h2 and h3' begin only at TD
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
     // Only the points up to t - TD carry h2 and h3' weights: the arrays end after them.
@@ -127,7 +124,7 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     const size_t m = std::min(static_cast<size_t>(x[kLossyAuxIndex]) + 1, n - 1);
     const double decay_T = ClampedExp(-beta * T);
     // G and h2 at the points' own lags; a piece that ends elsewhere forms its own.
-    std::vector<double>&g = c.g_at_point, &r = c.h2_at_point;
+    std::vector<double>&g = c.response[1], &r = c.response[2];
     g.resize(m + 1);
     r.resize(m + 1);
     LossyDelayedResponsesAt(c.lag.data(), c.decay.data(), m + 1, T, alpha, beta, decay_T, g.data(), r.data());

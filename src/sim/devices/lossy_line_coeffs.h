@@ -3,6 +3,7 @@
 // same accepted times, so one set of coefficients per model and time point serves all
 // of them: a line's convolution is then one weighted sum over its history.
 
+#include <array>
 #include <vector>
 
 #include "sim/devices/lossy_line.h"
@@ -17,8 +18,10 @@ struct LossyCoefficients {
     std::vector<double> h1, h2, h3;  // h1', h2 and h3'
     double h2_delayed = 0;           // RLC: h2's weight on the value at t - TD
     // Scratch of the set-up, kept to save allocations: the lags t - t(j), exp(-beta lag)
-    // (NaN where not formed), a response at every lag, and RLC's G and h2 at the lags.
-    std::vector<double> lag, decay, at, g_at_point, h2_at_point;
+    // (RLC; NaN where not formed), and responses at the lags (RC: h1', h2, h3'; RLC: h1',
+    // then h3' integrated and h2 at the lags up to t - TD).
+    std::vector<double> lag, decay;
+    std::array<std::vector<double>, 3> response;
     bool delayed = false;            // RLC, LC: t - TD lies after the first point
     bool quadratic = false;          // the quadratic weights at t - TD exist
 };

@@ -181,19 +181,48 @@ void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, d
                              double decay_T, double* h3dash_int, double* h2) {
     const double no_value = std::nan("");
     if (alpha == beta && beta > 0) {
+        // The Bessel argument and the decay where the small-argument form holds (h3 and h2
+        // hold them meanwhile), the argument 0 and no decay where it does not; then that
+        // form at every lag, as in the h1' passes.
         for (size_t j = 0; j < n; ++j) {
             const double t = lag[j], d = decay[j];
-            const double x = beta * std::sqrt(std::max(t * t - T * T, 0.0)), xs = std::min(x, 3.75);
-            const bool small = (t > T) & (x < 3.75) & !std::isnan(d);
-            h3dash_int[j] = SmallI0(xs) * d - decay_T;
-            const double value = alpha * alpha * T * (SmallI1OverX(xs) * d);
-            h2[j] = small ? value : no_value;
+            const double x = t > T ? beta * std::sqrt(t * t - T * T) : 0;
+            const bool small = t > T && x < 3.75 && !std::isnan(d);
+            h3dash_int[j] = small ? x : 0;
+            h2[j] = small ? d : no_value;
+        }
+        for (size_t j = 0; j < n; ++j) {
+            const double x = h3dash_int[j], d = h2[j];
+            h3dash_int[j] = SmallI0(x) * d - decay_T;
+            h2[j] = alpha * alpha * T * (SmallI1OverX(x) * d);
         }
     } else {
         std::fill(h2, h2 + n, no_value);
     }
     for (size_t j = 0; j < n; ++j)
         if (std::isnan(h2[j])) DelayedResponsesGiven(lag[j], T, alpha, beta, decay[j], decay_T, h3dash_int + j, h2 + j);
+}
+
+void RcResponsesAt(const double* lag, size_t n, double cbyr, double rclsqr, double* h1, double* h2, double* h3) {
+    // h2 and h3' share q, erfc(sqrt(q)) and exp(-q), which also serves as erfc's own
+    // exp(-sqrt(q)^2) (round-off apart). The passes: the lag (h1 holds it, 1 for a lag at
+    // or before 0, which raises no fault and gets its zeros at the end), -q, its
+    // exponential (the one library call), and the rest in a loop without branches or
+    // comparisons, which the compiler pairs.
+    const double root_cbyr = std::sqrt(cbyr), root_rclsqr = std::sqrt(rclsqr);
+    for (size_t j = 0; j < n; ++j) h1[j] = lag[j] > 0 ? lag[j] : 1;
+    for (size_t j = 0; j < n; ++j) h3[j] = -(rclsqr / (4 * h1[j]));
+    for (size_t j = 0; j < n; ++j) h3[j] = ClampedExp(h3[j]);
+    for (size_t j = 0; j < n; ++j) {
+        const double t = h1[j], q = rclsqr / (4 * t), ax = std::sqrt(q), e = h3[j];
+        const double u = 1 / (1 + 0.3275911 * ax);
+        const double erfc = u * (0.254829592 + u * (-0.284496736 + u * (1.421413741 + u * (-1.453152027 + u * 1.061405429)))) * e;
+        h1[j] = std::sqrt(4 * cbyr * t / std::numbers::pi);
+        h2[j] = erfc * (t + rclsqr / 2) - std::sqrt(t * rclsqr / std::numbers::pi) * e;
+        h3[j] = root_cbyr * (2 * std::sqrt(t / std::numbers::pi) * e - root_rclsqr * erfc);
+    }
+    for (size_t j = 0; j < n; ++j)
+        if (lag[j] <= 0) h1[j] = h2[j] = h3[j] = 0;
 }
 
 bool StraightLineCheck(double x1, double y1, double x2, double y2, double x3, double y3, double rel, double abs) {
