@@ -124,7 +124,9 @@ TEST(LossyLineMath, SharedFormsOfTheRlcResponsesEqualThePlainOnes) {
     const std::vector<double> lags{0.0, 0.3e-9, 1e-9, 1.000001e-9, 1.2e-9, 1.8e-9, 2e-9, 5e-9, 30e-9, 3e-6};
     const size_t n = lags.size();
     std::vector<double> h1(n), decay(n), h3(n), h2(n);
-    LossyH1dashTwiceIntAt(lags.data(), n, beta, h1.data(), decay.data());
+    for (size_t j = 0; j < n; ++j)
+        decay[j] = lags[j] > 0 && beta * lags[j] < 3.75 ? ClampedExp(-beta * lags[j]) : std::nan("");
+    LossyH1dashTwiceIntAt(lags.data(), decay.data(), n, beta, h1.data());
     LossyDelayedResponsesAt(lags.data(), decay.data(), n, T, beta, beta, decay_T, h3.data(), h2.data());
     for (size_t j = 0; j < n; ++j) {
         const double t = lags[j], d = ClampedExp(-beta * t);

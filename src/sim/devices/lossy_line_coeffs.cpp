@@ -43,6 +43,42 @@ double HatWeights(const std::vector<LossyLinePoint>& h, double t, const std::vec
     return Weight(first);
 }
 
+// exp(-beta lag) at the lags under 3.75 / beta, where the RLC responses take it (NaN
+// elsewhere): the product of exp(-beta (t - t0)) and each point's exp(beta (t(j) - t0)),
+// which is kept from time point to time point, so that a time point forms one
+// exponential and not one a lag. The reference t0 moves up to t once beta (t - t0)
+// exceeds 1, so that neither argument carries more than a little round-off, and the
+// points in the window form their factors again (a few a time point on average).
+void FormDecays(const std::vector<LossyLinePoint>& h, double t, double beta, LossyCoefficients& c) {
+    const size_t n = h.size();
+    const double no_value = std::nan("");
+    if (!(beta > 0)) {
+        c.decay.assign(n, no_value);
+        return;
+    }
+    if (c.growth.empty() || beta * (t - c.growth_from) > 1) {
+        c.growth_from = t;
+        c.growth.clear();
+        c.growth_time.clear();
+    }
+    // Only the recent points change: compaction replaces the newest two.
+    c.growth.resize(n, no_value);
+    c.growth_time.resize(n, no_value);
+    const double now = std::exp(-beta * (t - c.growth_from));
+    for (size_t j = 0; j < n; ++j) {
+        const double lag = c.lag[j];
+        if (!(lag > 0 && beta * lag < 3.75)) {
+            c.decay[j] = no_value;
+            continue;
+        }
+        if (c.growth_time[j] != h[j].t) {
+            c.growth[j] = std::exp(beta * (h[j].t - c.growth_from));
+            c.growth_time[j] = h[j].t;
+        }
+        c.decay[j] = now * c.growth[j];
+    }
+}
+
 }  // namespace
 
 void LocateDelayedPoint(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
@@ -103,7 +139,8 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     c.decay.resize(n);
     c.response[0].resize(n);
     for (size_t j = 0; j < n; ++j) c.lag[j] = t - h[j].t;
-    LossyH1dashTwiceIntAt(c.lag.data(), n, beta, c.response[0].data(), c.decay.data());
+    FormDecays(h, t, beta, c);
+    LossyH1dashTwiceIntAt(c.lag.data(), c.decay.data(), n, beta, c.response[0].data());
     x[kLossyFirstH1] = HatWeights(h, t, c.response[0], c.h1);
     x[kLossyFirstH2] = x[kLossyFirstH3] = 0;  // h2 and h3' begin only at TD
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());

@@ -22,6 +22,9 @@ struct LossyCoefficients {
     // then h3' integrated and h2 at the lags up to t - TD).
     std::vector<double> lag, decay;
     std::array<std::vector<double>, 3> response;
+    // RLC: each point's exp(beta (t(j) - growth_from)) and the time it was formed for.
+    std::vector<double> growth, growth_time;
+    double growth_from = 0;
     bool delayed = false;            // RLC, LC: t - TD lies after the first point
     bool quadratic = false;          // the quadratic weights at t - TD exist
 };

@@ -156,19 +156,13 @@ void LossyDelayedResponses(double t, double T, double alpha, double beta, double
     DelayedResponsesGiven(t, T, alpha, beta, decay, decay_T, h3dash_int, h2);
 }
 
-// The many-lag forms run in three passes: the decays (calls of exp), the small-argument
-// form at every lag, and the general form for the lags where that one does not hold. The
-// middle pass has neither branches nor comparisons, so that the compiler turns it into
-// vector operations: a lag it does not hold for has a NaN decay, which carries through
-// to mark it, and the argument 0, which raises no floating-point fault (the run would
-// report one).
-void LossyH1dashTwiceIntAt(const double* lag, size_t n, double beta, double* out, double* decay) {
-    const double no_value = std::nan("");
-    for (size_t j = 0; j < n; ++j) {
-        const bool small = lag[j] > 0 && beta > 0 && beta * lag[j] < 3.75;
-        decay[j] = small ? ClampedExp(-beta * lag[j]) : no_value;
-        out[j] = small ? beta * lag[j] : 0;  // the argument, for the pass below
-    }
+// The many-lag forms run in passes: a scalar one where comparisons are needed, the
+// small-argument form at every lag in a loop without branches or comparisons, which the
+// compiler turns into vector operations (a lag it does not hold for has a NaN decay,
+// which carries through to mark it, and the argument 0, which raises no floating-point
+// fault: the run would report one), and the general form where that one does not hold.
+void LossyH1dashTwiceIntAt(const double* lag, const double* decay, size_t n, double beta, double* out) {
+    for (size_t j = 0; j < n; ++j) out[j] = std::isnan(decay[j]) ? 0 : beta * lag[j];  // the argument
     for (size_t j = 0; j < n; ++j) {
         const double t = lag[j], x = out[j], e = decay[j];
         out[j] = t * (SmallI0(x) * e + x * SmallI1OverX(x) * e) - t;

@@ -51,9 +51,11 @@ double LossyH1dashTwiceInt(double t, double beta);
 double LossyH1dashTwiceInt(double t, double beta, double decay);
 void LossyDelayedResponses(double t, double T, double alpha, double beta, double decay, double decay_T,
                            double* h3dash_int, double* h2);
-// The same at n lags at once, the form the set-up's inner loops take: h1' (which also
-// gives each lag's decay, NaN where it formed none) and then h2 and h3' from those decays.
-void LossyH1dashTwiceIntAt(const double* lag, size_t n, double beta, double* out, double* decay);
+// The same at n lags at once, the form the set-up's inner loops take. `decay` is
+// exp(-beta lag) where lag > 0, beta > 0 and beta lag < 3.75 (where the responses'
+// small-argument forms take it), NaN elsewhere; with exp's own values h1' is the plain
+// form's to the last bit.
+void LossyH1dashTwiceIntAt(const double* lag, const double* decay, size_t n, double beta, double* out);
 void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, double T, double alpha, double beta,
                              double decay_T, double* h3dash_int, double* h2);
 
