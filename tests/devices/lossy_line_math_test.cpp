@@ -145,9 +145,8 @@ TEST(LossyLineMath, SharedFormsOfTheRlcResponsesEqualThePlainOnes) {
 }
 
 TEST(LossyLineMath, RcResponsesAtManyLagsEqualTheSingleForms) {
-    // h1' to the last bit; h2 and h3' take erfc's exp(-sqrt(q)^2) as exp(-q): round-off
-    // of their terms' size. Lags from deep in the diffusion delay to long after it, and
-    // one at 0, which gives zeros.
+    // The same to round-off of their terms' size. Lags from deep in the diffusion delay
+    // to long after it, and one at 0, which gives zeros.
     const double cbyr = 2e-12, rclsqr = 5e-9;
     const std::vector<double> lags{0.0, 1e-12, 1e-10, 1e-9, 5e-9, 2e-8, 1e-6};
     const size_t n = lags.size();
@@ -155,7 +154,7 @@ TEST(LossyLineMath, RcResponsesAtManyLagsEqualTheSingleForms) {
     RcResponsesAt(lags.data(), n, cbyr, rclsqr, h1.data(), h2.data(), h3.data());
     for (size_t j = 0; j < n; ++j) {
         const double t = lags[j];
-        EXPECT_EQ(h1[j], RcH1dashTwiceInt(t, cbyr)) << t;
+        EXPECT_NEAR(h1[j], RcH1dashTwiceInt(t, cbyr), 1e-15 * RcH1dashTwiceInt(t, cbyr)) << t;
         EXPECT_NEAR(h2[j], RcH2TwiceInt(t, rclsqr), 1e-15 * (t + rclsqr)) << t;
         EXPECT_NEAR(h3[j], RcH3dashTwiceInt(t, cbyr, rclsqr), 1e-15 * std::sqrt(cbyr * (t + rclsqr))) << t;
     }

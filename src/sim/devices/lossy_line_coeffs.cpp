@@ -33,13 +33,12 @@ double HatWeights(const std::vector<LossyLinePoint>& h, double t, const std::vec
     const size_t n = h.size();
     w.resize(n);
     w[0] = 0;
+    // The divided differences first (w[j] holds that of the interval before point j), in a
+    // loop the compiler pairs, then the weights from them, each before its successor goes.
+    for (size_t j = 1; j < n; ++j) w[j] = (at[j - 1] - at[j]) / Span(h[j - 1].t, h[j].t);
     const double first = at[n - 1] / Span(h[n - 1].t, t);
-    double later = first;  // the divided difference of the interval after point j
-    for (size_t j = n - 1; j >= 1; --j) {
-        const double earlier = (at[j - 1] - at[j]) / Span(h[j - 1].t, h[j].t);
-        w[j] = Weight(earlier - later);
-        later = earlier;
-    }
+    for (size_t j = 1; j + 1 < n; ++j) w[j] = Weight(w[j] - w[j + 1]);
+    if (n > 1) w[n - 1] = Weight(w[n - 1] - first);
     return Weight(first);
 }
 

@@ -198,22 +198,30 @@ void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, d
 }
 
 void RcResponsesAt(const double* lag, size_t n, double cbyr, double rclsqr, double* h1, double* h2, double* h3) {
-    // h2 and h3' share q, erfc(sqrt(q)) and exp(-q), which also serves as erfc's own
-    // exp(-sqrt(q)^2) (round-off apart). The passes: the lag (h1 holds it, 1 for a lag at
-    // or before 0, which raises no fault and gets its zeros at the end), -q, its
-    // exponential (the one library call), and the rest in a loop without branches or
-    // comparisons, which the compiler pairs.
-    const double root_cbyr = std::sqrt(cbyr), root_rclsqr = std::sqrt(rclsqr);
+    // Every root and quotient of the three forms comes from one 1/sqrt(t) a lag, and erfc's
+    // factor exp(-sqrt(q)^2) is exp(-q), which h2 and h3' share (all round-off apart).
+    // The passes: the lag (h1 holds it; a lag at or before 0 takes 1, which raises no
+    // fault, and gets its zeros at the end), 1/sqrt(t) and -q (h2, h3), exp (the one
+    // library call), then the rest; all but the first and the call run without branches
+    // or comparisons, which the compiler pairs.
+    const double pi = std::numbers::pi;
+    const double root_cbyr = std::sqrt(cbyr), root_rclsqr = std::sqrt(rclsqr), root_q_t = root_rclsqr / 2;
+    const double h1_per_root_t = std::sqrt(4 * cbyr / pi), h2_per_root_t = std::sqrt(rclsqr / pi);
+    const double h3_per_root_t = 2 / std::sqrt(pi);
     for (size_t j = 0; j < n; ++j) h1[j] = lag[j] > 0 ? lag[j] : 1;
-    for (size_t j = 0; j < n; ++j) h3[j] = -(rclsqr / (4 * h1[j]));
+    for (size_t j = 0; j < n; ++j) {
+        const double inverse_root_t = 1 / std::sqrt(h1[j]), root_q = root_q_t * inverse_root_t;
+        h2[j] = inverse_root_t;
+        h3[j] = -(root_q * root_q);
+    }
     for (size_t j = 0; j < n; ++j) h3[j] = ClampedExp(h3[j]);
     for (size_t j = 0; j < n; ++j) {
-        const double t = h1[j], q = rclsqr / (4 * t), ax = std::sqrt(q), e = h3[j];
-        const double u = 1 / (1 + 0.3275911 * ax);
+        const double t = h1[j], root_t = t * h2[j], root_q = root_q_t * h2[j], e = h3[j];
+        const double u = 1 / (1 + 0.3275911 * root_q);
         const double erfc = u * (0.254829592 + u * (-0.284496736 + u * (1.421413741 + u * (-1.453152027 + u * 1.061405429)))) * e;
-        h1[j] = std::sqrt(4 * cbyr * t / std::numbers::pi);
-        h2[j] = erfc * (t + rclsqr / 2) - std::sqrt(t * rclsqr / std::numbers::pi) * e;
-        h3[j] = root_cbyr * (2 * std::sqrt(t / std::numbers::pi) * e - root_rclsqr * erfc);
+        h1[j] = h1_per_root_t * root_t;
+        h2[j] = erfc * (t + rclsqr / 2) - h2_per_root_t * root_t * e;
+        h3[j] = root_cbyr * (h3_per_root_t * root_t * e - root_rclsqr * erfc);
     }
     for (size_t j = 0; j < n; ++j)
         if (lag[j] <= 0) h1[j] = h2[j] = h3[j] = 0;

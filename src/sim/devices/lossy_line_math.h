@@ -36,8 +36,8 @@ double LossyH2Response(double t, double T, double alpha, double beta);
 double RcH1dashTwiceInt(double t, double cbyr);                  // sqrt(4 cbyr t / pi)
 double RcH2TwiceInt(double t, double rclsqr);                    // the erfc form
 double RcH3dashTwiceInt(double t, double cbyr, double rclsqr);
-// All three at n lags at once, h1' to the last bit as above, h2 and h3' to round-off:
-// erfc's factor exp(-sqrt(q)^2) is taken as exp(-q), which the two share anyway.
+// All three at n lags at once, as the forms above to round-off: their roots and
+// quotients from one 1/sqrt(t) a lag, erfc's factor exp(-sqrt(q)^2) as exp(-q).
 void RcResponsesAt(const double* lag, size_t n, double cbyr, double rclsqr, double* h1, double* h2, double* h3);
 // RLC line: h3' integrated once, h1' integrated twice.
 double LossyH3dashInt(double t, double T, double beta);
