@@ -131,7 +131,6 @@ TEST(LossyLineMath, SharedFormsOfTheRlcResponsesEqualThePlainOnes) {
     for (size_t j = 0; j < n; ++j) {
         const double t = lags[j], d = ClampedExp(-beta * t);
         EXPECT_EQ(h1[j], LossyH1dashTwiceInt(t, beta)) << t;
-        EXPECT_EQ(LossyH1dashTwiceInt(t, beta, beta * t < 3.75 ? d : std::nan("")), h1[j]) << t;
         for (double given : {d, std::nan("")}) {
             double one3 = -1, one2 = -1;
             LossyDelayedResponses(t, T, beta, beta, given, decay_T, &one3, &one2);

@@ -149,8 +149,6 @@ inline void DelayedResponsesGiven(double t, double T, double alpha, double beta,
 
 }  // namespace
 
-double LossyH1dashTwiceInt(double t, double beta, double decay) { return H1dashTwiceIntGiven(t, beta, decay); }
-
 void LossyDelayedResponses(double t, double T, double alpha, double beta, double decay, double decay_T,
                            double* h3dash_int, double* h2) {
     DelayedResponsesGiven(t, T, alpha, beta, decay, decay_T, h3dash_int, h2);

@@ -43,12 +43,11 @@ void RcResponsesAt(const double* lag, size_t n, double cbyr, double rclsqr, doub
 double LossyH3dashInt(double t, double T, double beta);
 double LossyH1dashTwiceInt(double t, double beta);
 // The coefficient set-up evaluates all three RLC responses at every history point's lag,
-// at every time point. These forms take what they share, formed once a lag: `decay` =
-// exp(-beta t) (NaN when the caller has not formed it) and `decay_T` = exp(-beta T).
-// h1' equals the form above to the last bit; h2 and h3' share their Bessel argument too,
-// as alpha = beta on an RLC line, and below x = 3.75 h3' takes I0(x) exp(-beta t) as one
-// product where the plain form multiplies exp(-x) by exp(x - beta t) (round-off apart).
-double LossyH1dashTwiceInt(double t, double beta, double decay);
+// at every time point. h3' integrated and h2 at one lag, from what they share with h1'
+// there: `decay` = exp(-beta t) (NaN when the caller has not formed it) and `decay_T` =
+// exp(-beta T). They share their Bessel argument too, as alpha = beta on an RLC line;
+// h2 equals the plain form to the last bit, and h3' takes I0(x) exp(-beta t) as one
+// product below x = 3.75 where the plain form multiplies exp(-x) by exp(x - beta t).
 void LossyDelayedResponses(double t, double T, double alpha, double beta, double decay, double decay_T,
                            double* h3dash_int, double* h2);
 // The same at n lags at once, the form the set-up's inner loops take. `decay` is
