@@ -378,6 +378,19 @@ BenchDeck LossyLine(const char* name, int n) {
             NgspiceDeck(body, "v(" + mid + ") v(" + last + ")", ".print tran v(" + mid + ") v(" + last + ")")};
 }
 
+// A distributed lossy line (ours a T part with R, L, C; ngspice's LTRA) of 5 ns between
+// 50 ohm ends, or its RC form (50 ohm, 100 pF: a diffusion line), on a 5 ns pulse: the
+// convolution over the whole history at every step is most of the run.
+BenchDeck DistributedLine(const char* name, bool rc) {
+    const std::string params = rc ? "R=50 C=100p LEN=1" : "R=5 L=250n G=0 C=100p LEN=1";
+    const std::string head = std::string(rc ? "RC" : "RLC") + " distributed line\n" +
+                             "VS s 0 PULSE(0 1 0 0.1n 0.1n 5n 20n)\nRS s a 50\nRL b 0 50\n";
+    const std::string tran = ".TRAN 10p 20n 0 10p\n";
+    return {name, 'T', head + "T1 a 0 b 0 " + params + "\n" + tran + ".PRINT TRAN V(a) V(b)\n.END\n",
+            NgspiceDeck(head + "O1 a 0 b 0 LMOD\n.model LMOD LTRA(" + params + ")\n" + tran, "v(a) v(b)",
+                        ".print tran v(a) v(b)")};
+}
+
 // A buck converter, 12 V to about 5 V at 100 kHz: a level-1 MOSFET switch, a freewheeling
 // diode, 22 uH and 47 uF into 2 ohm, over `periods` switching periods from rest.
 BenchDeck Buck(const char* name, int periods) {
@@ -462,6 +475,8 @@ std::vector<BenchDeck> AnalysisBenchDecks() {
             AllpassTransient("allpass_50", 50),
             PowerGrid("rlc_grid_30", 30),
             LossyLine("rlgc_line_1k", 1000),
+            DistributedLine("ltra_rlc", false),
+            DistributedLine("ltra_rc", true),
             Buck("buck_100", 100),
             SwitchedBuck("buck_sw_200", 200)};
     for (BenchDeck& deck : DeviceKindBenchDecks()) decks.push_back(std::move(deck));

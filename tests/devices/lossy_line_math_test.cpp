@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 #include "sim/devices/lossy_line_math.h"
 
@@ -112,6 +113,50 @@ TEST(LossyLineMath, RlcResponses) {
     // Far beyond exp's range both stay finite and tend to their limits.
     EXPECT_NEAR(LossyH3dashInt(1e-3, T, beta), -std::exp(-beta * T), 1e-3);
     EXPECT_TRUE(std::isfinite(LossyH1dashTwiceInt(1e-3, beta)));
+}
+
+TEST(LossyLineMath, SharedFormsOfTheRlcResponsesEqualThePlainOnes) {
+    // The coefficient set-up forms exp(-beta t) once a lag for all three responses: h1'
+    // and h2 must not move by a bit, h3' (one product where the plain form has two) only
+    // by round-off. The many-lag forms equal the single-lag ones exactly. Lags before, at
+    // and just past the delay, Bessel arguments on both sides of 3.75, one past exp's range.
+    const double T = 1e-9, beta = 2e8, decay_T = ClampedExp(-beta * T);
+    const std::vector<double> lags{0.0, 0.3e-9, 1e-9, 1.000001e-9, 1.2e-9, 1.8e-9, 2e-9, 5e-9, 30e-9, 3e-6};
+    const size_t n = lags.size();
+    std::vector<double> h1(n), decay(n), h3(n), h2(n);
+    for (size_t j = 0; j < n; ++j)
+        decay[j] = lags[j] > 0 && beta * lags[j] < 3.75 ? ClampedExp(-beta * lags[j]) : std::nan("");
+    LossyH1dashTwiceIntAt(lags.data(), decay.data(), n, beta, h1.data());
+    LossyDelayedResponsesAt(lags.data(), decay.data(), n, T, beta, beta, decay_T, h3.data(), h2.data());
+    for (size_t j = 0; j < n; ++j) {
+        const double t = lags[j], d = ClampedExp(-beta * t);
+        EXPECT_EQ(h1[j], LossyH1dashTwiceInt(t, beta)) << t;
+        for (double given : {d, std::nan("")}) {
+            double one3 = -1, one2 = -1;
+            LossyDelayedResponses(t, T, beta, beta, given, decay_T, &one3, &one2);
+            EXPECT_EQ(one2, LossyH2Response(t, T, beta, beta)) << t;
+            // h3' is a difference of terms the size of exp(-beta T): its round-off is theirs.
+            EXPECT_NEAR(one3, LossyH3dashInt(t, T, beta), 2e-15 * decay_T) << t;
+            EXPECT_EQ(one3, h3[j]) << t;
+            EXPECT_EQ(one2, h2[j]) << t;
+        }
+    }
+}
+
+TEST(LossyLineMath, RcResponsesAtManyLagsEqualTheSingleForms) {
+    // The same to round-off of their terms' size. Lags from deep in the diffusion delay
+    // to long after it, and one at 0, which gives zeros.
+    const double cbyr = 2e-12, rclsqr = 5e-9;
+    const std::vector<double> lags{0.0, 1e-12, 1e-10, 1e-9, 5e-9, 2e-8, 1e-6};
+    const size_t n = lags.size();
+    std::vector<double> h1(n), h2(n), h3(n);
+    RcResponsesAt(lags.data(), n, cbyr, rclsqr, h1.data(), h2.data(), h3.data());
+    for (size_t j = 0; j < n; ++j) {
+        const double t = lags[j];
+        EXPECT_NEAR(h1[j], RcH1dashTwiceInt(t, cbyr), 1e-15 * RcH1dashTwiceInt(t, cbyr)) << t;
+        EXPECT_NEAR(h2[j], RcH2TwiceInt(t, rclsqr), 1e-15 * (t + rclsqr)) << t;
+        EXPECT_NEAR(h3[j], RcH3dashTwiceInt(t, cbyr, rclsqr), 1e-15 * std::sqrt(cbyr * (t + rclsqr))) << t;
+    }
 }
 
 TEST(LossyLineMath, StraightLineCheck) {

@@ -27,23 +27,55 @@ double Weight(double w) { return std::fabs(w) < kNegligibleWeight ? 0.0 : w; }
 // For a history linear between its points, the convolution with a response whose twice
 // integral is H weighs point j by the response convolved with its hat function:
 // [H(t - t(j-1)) - H(t - t(j))] / (t(j) - t(j-1)) - [H(t - t(j)) - H(t - t(j+1))] / (t(j+1) - t(j)).
-// The present point has only the first half, which is the first coefficient.
-template <typename H>
-double HatWeights(const std::vector<LossyLinePoint>& h, double t, H twice, std::vector<double>& w) {
+// The present point has only the first half, which is the first coefficient. `at` holds
+// H(t - t(j)) for every point.
+double HatWeights(const std::vector<LossyLinePoint>& h, double t, const std::vector<double>& at, std::vector<double>& w) {
     const size_t n = h.size();
-    w.assign(n, 0.0);
-    double later = 0;  // the divided difference of the interval after point j
-    double at = twice(t - h[n - 1].t);  // H(t - t(j)) for the present j
-    const double first = at / Span(h[n - 1].t, t);
-    later = first;
-    for (size_t j = n - 1; j >= 1; --j) {
-        const double before = twice(t - h[j - 1].t);
-        const double earlier = (before - at) / Span(h[j - 1].t, h[j].t);
-        w[j] = Weight(earlier - later);
-        later = earlier;
-        at = before;
-    }
+    w.resize(n);
+    w[0] = 0;
+    // The divided differences first (w[j] holds that of the interval before point j), in a
+    // loop the compiler pairs, then the weights from them, each before its successor goes.
+    for (size_t j = 1; j < n; ++j) w[j] = (at[j - 1] - at[j]) / Span(h[j - 1].t, h[j].t);
+    const double first = at[n - 1] / Span(h[n - 1].t, t);
+    for (size_t j = 1; j + 1 < n; ++j) w[j] = Weight(w[j] - w[j + 1]);
+    if (n > 1) w[n - 1] = Weight(w[n - 1] - first);
     return Weight(first);
+}
+
+// exp(-beta lag) at the lags under 3.75 / beta, where the RLC responses take it (NaN
+// elsewhere): the product of exp(-beta (t - t0)) and each point's exp(beta (t(j) - t0)),
+// which is kept from time point to time point, so that a time point forms one
+// exponential and not one a lag. The reference t0 moves up to t once beta (t - t0)
+// exceeds 1, so that neither argument carries more than a little round-off, and the
+// points in the window form their factors again (a few a time point on average).
+void FormDecays(const std::vector<LossyLinePoint>& h, double t, double beta, LossyCoefficients& c) {
+    const size_t n = h.size();
+    const double no_value = std::nan("");
+    if (!(beta > 0)) {
+        c.decay.assign(n, no_value);
+        return;
+    }
+    if (c.growth.empty() || beta * (t - c.growth_from) > 1) {
+        c.growth_from = t;
+        c.growth.clear();
+        c.growth_time.clear();
+    }
+    // Only the recent points change: compaction replaces the newest two.
+    c.growth.resize(n, no_value);
+    c.growth_time.resize(n, no_value);
+    const double now = std::exp(-beta * (t - c.growth_from));
+    for (size_t j = 0; j < n; ++j) {
+        const double lag = c.lag[j];
+        if (!(lag > 0 && beta * lag < 3.75)) {
+            c.decay[j] = no_value;
+            continue;
+        }
+        if (c.growth_time[j] != h[j].t) {
+            c.growth[j] = std::exp(beta * (h[j].t - c.growth_from));
+            c.growth_time[j] = h[j].t;
+        }
+        c.decay[j] = now * c.growth[j];
+    }
 }
 
 }  // namespace
@@ -82,9 +114,16 @@ double DelayedValue(const double* x, const LossyCoefficients& c, const std::vect
 
 void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
     const double cbyr = x[kLossyCbyR], rcl = x[kLossyRclsqr];
-    x[kLossyFirstH1] = HatWeights(h, t, [&](double u) { return RcH1dashTwiceInt(u, cbyr); }, c.h1);
-    x[kLossyFirstH2] = HatWeights(h, t, [&](double u) { return RcH2TwiceInt(u, rcl); }, c.h2);
-    x[kLossyFirstH3] = HatWeights(h, t, [&](double u) { return RcH3dashTwiceInt(u, cbyr, rcl); }, c.h3);
+    const size_t n = h.size();
+    c.lag.resize(n);
+    for (size_t j = 0; j < n; ++j) c.lag[j] = t - h[j].t;
+    // The three responses at every lag, into the scratch arrays.
+    std::vector<double>&h1 = c.response[0], &h2 = c.response[1], &h3 = c.response[2];
+    h1.resize(n), h2.resize(n), h3.resize(n);
+    RcResponsesAt(c.lag.data(), n, cbyr, rcl, h1.data(), h2.data(), h3.data());
+    x[kLossyFirstH1] = HatWeights(h, t, h1, c.h1);
+    x[kLossyFirstH2] = HatWeights(h, t, h2, c.h2);
+    x[kLossyFirstH3] = HatWeights(h, t, h3, c.h3);
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
     c.h2_delayed = 0;
     c.delayed = false;
@@ -93,12 +132,20 @@ void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double
 
 void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
     const double beta = x[kLossyBeta], T = x[kLossyTd], alpha = x[kLossyAlpha];
-    x[kLossyFirstH1] = HatWeights(h, t, [&](double u) { return LossyH1dashTwiceInt(u, beta); }, c.h1);
+    const size_t n = h.size();
+    // Every point's lag and h1' there, with exp(-beta lag), which h2 and h3' share.
+    c.lag.resize(n);
+    c.decay.resize(n);
+    c.response[0].resize(n);
+    for (size_t j = 0; j < n; ++j) c.lag[j] = t - h[j].t;
+    FormDecays(h, t, beta, c);
+    LossyH1dashTwiceIntAt(c.lag.data(), c.decay.data(), n, beta, c.response[0].data());
+    x[kLossyFirstH1] = HatWeights(h, t, c.response[0], c.h1);
     x[kLossyFirstH2] = x[kLossyFirstH3] = 0;  // h2 and h3' begin only at TD
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
-    const size_t n = h.size();
-    c.h2.assign(n, 0.0);
-    c.h3.assign(n, 0.0);
+    // Only the points up to t - TD carry h2 and h3' weights: the arrays end after them.
+    c.h2.clear();
+    c.h3.clear();
     c.h2_delayed = 0;
     c.time = t;
     LocateDelayedPoint(x, h, t, c);
@@ -111,42 +158,74 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     const double end = t - T;
     const double safe = x[kLossySafeStep] > 0 ? x[kLossySafeStep] : T;
     const size_t m = std::min(static_cast<size_t>(x[kLossyAuxIndex]) + 1, n - 1);
-    double g_at = LossyH3dashInt(t - h[0].t, T, beta), h2_at = LossyH2Response(t - h[0].t, T, alpha, beta);
+    const double decay_T = ClampedExp(-beta * T);
+    // G and h2 at the points' own lags; a piece that ends elsewhere forms its own.
+    std::vector<double>&g = c.response[1], &r = c.response[2];
+    g.resize(m + 1);
+    r.resize(m + 1);
+    LossyDelayedResponsesAt(c.lag.data(), c.decay.data(), m + 1, T, alpha, beta, decay_T, g.data(), r.data());
+    c.h2.resize(m + 1);
+    c.h3.resize(m + 1);
+    c.h2[0] = c.h3[0] = 0;
+    double g_at = g[0], h2_at = r[0];
+    double h3_before = 0, h2_before = 0;  // the weights of point k - 1 so far
     for (size_t k = 1; k <= m; ++k) {
         const double a = h[k - 1].t, b = std::min(h[k].t, end), span = Span(a, h[k].t);
-        const int pieces = std::max(1, static_cast<int>(std::ceil((b - a) / safe - 1e-9)));
+        const int pieces = b - a <= safe ? 1 : std::max(1, static_cast<int>(std::ceil((b - a) / safe - 1e-9)));
+        double h3_here = 0, h2_here = 0;  // those of point k
         double u0 = a;
         for (int p = 1; p <= pieces; ++p) {
             const double u1 = p == pieces ? b : a + (b - a) * p / pieces, half = (u1 - u0) / 2;
-            const double g_b = LossyH3dashInt(t - u1, T, beta), h2_b = LossyH2Response(t - u1, T, alpha, beta);
+            double g_b, h2_b;
+            if (u1 == h[k].t) {
+                g_b = g[k], h2_b = r[k];
+            } else {
+                LossyDelayedResponses(t - u1, T, alpha, beta, std::nan(""), decay_T, &g_b, &h2_b);
+            }
             const double w = (g_at + g_b) * half / span;  // the slope's weight
-            c.h3[k] += w;
-            c.h3[k - 1] -= w;
-            const double l0 = (u0 - a) / span;
-            c.h2[k - 1] += half * h2_at * (1 - l0);
-            c.h2[k] += half * h2_at * l0;
+            h3_here += w;
+            h3_before -= w;
+            // A piece that starts or ends on a point has the weights 0 and 1 there, exactly.
+            const double l0 = u0 == a ? 0 : (u0 - a) / span;
+            h2_before += half * h2_at * (1 - l0);
+            h2_here += half * h2_at * l0;
             if (k == m && p == pieces) {
                 c.h2_delayed = half * h2_b;
             } else {
-                const double l1 = (u1 - a) / span;
-                c.h2[k - 1] += half * h2_b * (1 - l1);
-                c.h2[k] += half * h2_b * l1;
+                const double l1 = u1 - a == span ? 1 : (u1 - a) / span;
+                h2_before += half * h2_b * (1 - l1);
+                h2_here += half * h2_b * l1;
             }
             g_at = g_b, h2_at = h2_b, u0 = u1;
         }
+        if (k > 1) c.h3[k - 1] = Weight(h3_before), c.h2[k - 1] = Weight(h2_before);
+        h3_before = h3_here, h2_before = h2_here;
     }
-    c.h2[0] = c.h3[0] = 0;
-    for (std::vector<double>* weights : {&c.h2, &c.h3})
-        for (double& w : *weights) w = Weight(w);
+    c.h3[m] = Weight(h3_before), c.h2[m] = Weight(h2_before);
     c.h2_delayed = Weight(c.h2_delayed);
 }
 
-double WeightedDeviations(const std::vector<double>& weight, const std::vector<LossyLinePoint>& h,
-                          double LossyLinePoint::*value) {
-    const double initial = h.front().*value;
-    double sum = 0;
-    for (size_t j = 1; j < h.size(); ++j) sum += weight[j] * (h[j].*value - initial);
-    return sum;
+LossyHistorySums WeightedHistorySums(const LossyCoefficients& c, const std::vector<LossyLinePoint>& h) {
+    LossyHistorySums s;
+    const LossyLinePoint& p0 = h.front();
+    const size_t n = h.size(), delayed_end = std::min(n, c.h2.size());
+    size_t j = 1;
+    for (; j < delayed_end; ++j) {
+        const LossyLinePoint& p = h[j];
+        const double dv1 = p.v1 - p0.v1, dv2 = p.v2 - p0.v2;
+        s.h1_v1 += c.h1[j] * dv1;
+        s.h1_v2 += c.h1[j] * dv2;
+        s.h2_i1 += c.h2[j] * (p.i1 - p0.i1);
+        s.h2_i2 += c.h2[j] * (p.i2 - p0.i2);
+        s.h3_v1 += c.h3[j] * dv1;
+        s.h3_v2 += c.h3[j] * dv2;
+    }
+    // Past the h2 and h3' weights their terms are zeros, which leave a sum as it is.
+    for (; j < n; ++j) {
+        s.h1_v1 += c.h1[j] * (h[j].v1 - p0.v1);
+        s.h1_v2 += c.h1[j] * (h[j].v2 - p0.v2);
+    }
+    return s;
 }
 
 }  // namespace ob7

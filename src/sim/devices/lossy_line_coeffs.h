@@ -3,6 +3,7 @@
 // same accepted times, so one set of coefficients per model and time point serves all
 // of them: a line's convolution is then one weighted sum over its history.
 
+#include <array>
 #include <vector>
 
 #include "sim/devices/lossy_line.h"
@@ -16,6 +17,14 @@ struct LossyCoefficients {
     double time = -1;                // the present time they were formed for
     std::vector<double> h1, h2, h3;  // h1', h2 and h3'
     double h2_delayed = 0;           // RLC: h2's weight on the value at t - TD
+    // Scratch of the set-up, kept to save allocations: the lags t - t(j), exp(-beta lag)
+    // (RLC; NaN where not formed), and responses at the lags (RC: h1', h2, h3'; RLC: h1',
+    // then h3' integrated and h2 at the lags up to t - TD).
+    std::vector<double> lag, decay;
+    std::array<std::vector<double>, 3> response;
+    // RLC: each point's exp(beta (t(j) - growth_from)) and the time it was formed for.
+    std::vector<double> growth, growth_time;
+    double growth_from = 0;
     bool delayed = false;            // RLC, LC: t - TD lies after the first point
     bool quadratic = false;          // the quadratic weights at t - TD exist
 };
@@ -33,8 +42,13 @@ void LocateDelayedPoint(double* x, const std::vector<LossyLinePoint>& h, double 
 double DelayedValue(const double* x, const LossyCoefficients& c, const std::vector<LossyLinePoint>& h,
                     double LossyLinePoint::*value);
 
-// sum over the history of weight[j] * (value[j] - value[0]).
-double WeightedDeviations(const std::vector<double>& weight, const std::vector<LossyLinePoint>& h,
-                          double LossyLinePoint::*value);
+// The sums over the history of weight[j] * (value[j] - value[0]) that a line's inputs
+// take, formed in one pass: h1' with each port's voltage, h2 with each port's current,
+// h3' with each port's voltage. The h2 and h3' arrays may end early (their weights
+// beyond are zero).
+struct LossyHistorySums {
+    double h1_v1 = 0, h1_v2 = 0, h2_i1 = 0, h2_i2 = 0, h3_v1 = 0, h3_v2 = 0;
+};
+LossyHistorySums WeightedHistorySums(const LossyCoefficients& c, const std::vector<LossyLinePoint>& h);
 
 }  // namespace ob7

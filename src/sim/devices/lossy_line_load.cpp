@@ -69,12 +69,10 @@ const LossyCoefficients& CoefficientsAt(const LossyLine& l, double t) {
 }
 
 // The known part of a convolution: the initial value times the response's total, the
-// weighted history, less the present coefficient's share of the initial value (the
-// present value itself is in the matrix).
-double Known(const std::vector<double>& weight, double first, double total, const std::vector<LossyLinePoint>& h,
-             double LossyLinePoint::*value) {
-    const double initial = h.front().*value;
-    return initial * total + WeightedDeviations(weight, h, value) - first * initial;
+// weighted history (`sum`, of the deviations from the initial value), less the present
+// coefficient's share of the initial value (the present value itself is in the matrix).
+double Known(double sum, double first, double total, double initial) {
+    return initial * total + sum - first * initial;
 }
 
 // Transient stamps and history terms of one line at the present time.
@@ -92,12 +90,10 @@ void TransientLine(LossyLine& l, LineStamps& s) {
         s.b1b2 = -c2, s.b2b1 = -c2;
         s.b1p2 = -c3, s.b1n2 = c3, s.b2p1 = -c3, s.b2n1 = c3;
         if (l.inputs_time != t) {
-            using P = LossyLinePoint;
-            const auto known = [&](const std::vector<double>& w, double first, double total, double P::*v) {
-                return Known(w, first, total, h, v);
-            };
-            l.input1 = -(known(c.h1, c1, 0, &P::v1) - known(c.h2, c2, 1, &P::i2) - known(c.h3, c3, 0, &P::v2));
-            l.input2 = -(known(c.h1, c1, 0, &P::v2) - known(c.h2, c2, 1, &P::i1) - known(c.h3, c3, 0, &P::v1));
+            const LossyHistorySums w = WeightedHistorySums(c, h);
+            const LossyLinePoint& p0 = h.front();
+            l.input1 = -(Known(w.h1_v1, c1, 0, p0.v1) - Known(w.h2_i2, c2, 1, p0.i2) - Known(w.h3_v2, c3, 0, p0.v2));
+            l.input2 = -(Known(w.h1_v2, c1, 0, p0.v2) - Known(w.h2_i1, c2, 1, p0.i1) - Known(w.h3_v1, c3, 0, p0.v1));
         }
         return;
     }
@@ -108,18 +104,20 @@ void TransientLine(LossyLine& l, LineStamps& s) {
     s.b1p1 = y0 * (1 + first), s.b1n1 = -s.b1p1;
     s.b2p2 = y0 * (1 + first), s.b2n2 = -s.b2p2;
     if (l.inputs_time == t) return;
-    const auto far = [&](double LossyLinePoint::*v, double LossyLinePoint::*i) {
+    const LossyHistorySums w = rlc ? WeightedHistorySums(c, h) : LossyHistorySums{};
+    // The far port's delayed wave and, on an RLC line, its h3' and h2 convolutions.
+    const auto far = [&](double LossyLinePoint::*v, double LossyLinePoint::*i, double h3_v, double h2_i) {
         const double dv = DelayedValue(x, c, h, v), di = DelayedValue(x, c, h, i);
         const double wave = atten * (y0 * dv + di);
         if (!rlc) return wave;
         const double i0 = h.front().*i;
-        return wave + y0 * (h.front().*v * x[kLossyH3Total] + WeightedDeviations(c.h3, h, v)) +
-               i0 * x[kLossyH2Total] + WeightedDeviations(c.h2, h, i) + c.h2_delayed * (di - i0);
+        return wave + y0 * (h.front().*v * x[kLossyH3Total] + h3_v) + i0 * x[kLossyH2Total] + h2_i +
+               c.h2_delayed * (di - i0);
     };
-    const double own1 = rlc ? Known(c.h1, c1, x[kLossyH1Total], h, &LossyLinePoint::v1) : 0;
-    const double own2 = rlc ? Known(c.h1, c1, x[kLossyH1Total], h, &LossyLinePoint::v2) : 0;
-    l.input1 = -(y0 * own1 - far(&LossyLinePoint::v2, &LossyLinePoint::i2));
-    l.input2 = -(y0 * own2 - far(&LossyLinePoint::v1, &LossyLinePoint::i1));
+    const double own1 = rlc ? Known(w.h1_v1, c1, x[kLossyH1Total], h.front().v1) : 0;
+    const double own2 = rlc ? Known(w.h1_v2, c1, x[kLossyH1Total], h.front().v2) : 0;
+    l.input1 = -(y0 * own1 - far(&LossyLinePoint::v2, &LossyLinePoint::i2, w.h3_v2, w.h2_i2));
+    l.input2 = -(y0 * own2 - far(&LossyLinePoint::v1, &LossyLinePoint::i1, w.h3_v1, w.h2_i1));
 }
 
 }  // namespace

@@ -112,6 +112,119 @@ double LossyH1dashTwiceInt(double t, double beta) {
     return t * (ScaledBesselI0(x) + ScaledBesselI1(x)) - t;
 }
 
+namespace {
+
+// The shared forms' bodies, inlined into the many-lag loops below.
+inline double H1dashTwiceIntGiven(double t, double beta, double decay) {
+    if (t <= 0 || beta == 0) return 0;
+    const double x = beta * t, ax = std::fabs(x);
+    if (ax >= 3.75 || beta < 0) return t * (ScaledBesselI0(x) + ScaledBesselI1(x)) - t;
+    const double e = std::isnan(decay) ? std::exp(-ax) : decay;
+    return t * (SmallI0(x) * e + x * SmallI1OverX(x) * e) - t;
+}
+
+inline void DelayedResponsesGiven(double t, double T, double alpha, double beta, double decay, double decay_T,
+                                  double* h3dash_int, double* h2) {
+    if (alpha != beta || beta <= 0) {
+        *h3dash_int = LossyH3dashInt(t, T, beta);
+        *h2 = LossyH2Response(t, T, alpha, beta);
+        return;
+    }
+    if (t < T) {
+        *h3dash_int = *h2 = 0;
+        return;
+    }
+    const double x = beta * std::sqrt(t * t - T * T);
+    if (x < 3.75) {
+        // I(x) exp(-x) exp(x - beta t) is I(x) exp(-beta t): the decay serves both.
+        const double d = std::isnan(decay) ? ClampedExp(-beta * t) : decay;
+        *h3dash_int = t > T ? SmallI0(x) * d - decay_T : 0;
+        *h2 = alpha * alpha * T * (SmallI1OverX(x) * d);
+    } else {
+        const double shifted = ClampedExp(x - beta * t);
+        *h3dash_int = LargeScaledI0(x) * shifted - decay_T;
+        *h2 = alpha * alpha * T * (LargeScaledI1(x) / x * shifted);
+    }
+}
+
+}  // namespace
+
+void LossyDelayedResponses(double t, double T, double alpha, double beta, double decay, double decay_T,
+                           double* h3dash_int, double* h2) {
+    DelayedResponsesGiven(t, T, alpha, beta, decay, decay_T, h3dash_int, h2);
+}
+
+// The many-lag forms run in passes: a scalar one where comparisons are needed, the
+// small-argument form at every lag in a loop without branches or comparisons, which the
+// compiler turns into vector operations (a lag it does not hold for has a NaN decay,
+// which carries through to mark it, and the argument 0, which raises no floating-point
+// fault: the run would report one), and the general form where that one does not hold.
+void LossyH1dashTwiceIntAt(const double* lag, const double* decay, size_t n, double beta, double* out) {
+    for (size_t j = 0; j < n; ++j) out[j] = std::isnan(decay[j]) ? 0 : beta * lag[j];  // the argument
+    for (size_t j = 0; j < n; ++j) {
+        const double t = lag[j], x = out[j], e = decay[j];
+        out[j] = t * (SmallI0(x) * e + x * SmallI1OverX(x) * e) - t;
+    }
+    for (size_t j = 0; j < n; ++j)
+        if (std::isnan(decay[j])) out[j] = H1dashTwiceIntGiven(lag[j], beta, decay[j]);
+}
+
+void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, double T, double alpha, double beta,
+                             double decay_T, double* h3dash_int, double* h2) {
+    const double no_value = std::nan("");
+    if (alpha == beta && beta > 0) {
+        // The Bessel argument and the decay where the small-argument form holds (h3 and h2
+        // hold them meanwhile), the argument 0 and no decay where it does not; then that
+        // form at every lag, as in the h1' passes.
+        for (size_t j = 0; j < n; ++j) {
+            const double t = lag[j], d = decay[j];
+            const double x = t > T ? beta * std::sqrt(t * t - T * T) : 0;
+            const bool small = t > T && x < 3.75 && !std::isnan(d);
+            h3dash_int[j] = small ? x : 0;
+            h2[j] = small ? d : no_value;
+        }
+        for (size_t j = 0; j < n; ++j) {
+            const double x = h3dash_int[j], d = h2[j];
+            h3dash_int[j] = SmallI0(x) * d - decay_T;
+            h2[j] = alpha * alpha * T * (SmallI1OverX(x) * d);
+        }
+    } else {
+        std::fill(h2, h2 + n, no_value);
+    }
+    for (size_t j = 0; j < n; ++j)
+        if (std::isnan(h2[j])) DelayedResponsesGiven(lag[j], T, alpha, beta, decay[j], decay_T, h3dash_int + j, h2 + j);
+}
+
+void RcResponsesAt(const double* lag, size_t n, double cbyr, double rclsqr, double* h1, double* h2, double* h3) {
+    // Every root and quotient of the three forms comes from one 1/sqrt(t) a lag, and erfc's
+    // factor exp(-sqrt(q)^2) is exp(-q), which h2 and h3' share (all round-off apart).
+    // The passes: the lag (h1 holds it; a lag at or before 0 takes 1, which raises no
+    // fault, and gets its zeros at the end), 1/sqrt(t) and -q (h2, h3), exp (the one
+    // library call), then the rest; all but the first and the call run without branches
+    // or comparisons, which the compiler pairs.
+    const double pi = std::numbers::pi;
+    const double root_cbyr = std::sqrt(cbyr), root_rclsqr = std::sqrt(rclsqr), root_q_t = root_rclsqr / 2;
+    const double h1_per_root_t = std::sqrt(4 * cbyr / pi), h2_per_root_t = std::sqrt(rclsqr / pi);
+    const double h3_per_root_t = 2 / std::sqrt(pi);
+    for (size_t j = 0; j < n; ++j) h1[j] = lag[j] > 0 ? lag[j] : 1;
+    for (size_t j = 0; j < n; ++j) {
+        const double inverse_root_t = 1 / std::sqrt(h1[j]), root_q = root_q_t * inverse_root_t;
+        h2[j] = inverse_root_t;
+        h3[j] = -(root_q * root_q);
+    }
+    for (size_t j = 0; j < n; ++j) h3[j] = ClampedExp(h3[j]);
+    for (size_t j = 0; j < n; ++j) {
+        const double t = h1[j], root_t = t * h2[j], root_q = root_q_t * h2[j], e = h3[j];
+        const double u = 1 / (1 + 0.3275911 * root_q);
+        const double erfc = u * (0.254829592 + u * (-0.284496736 + u * (1.421413741 + u * (-1.453152027 + u * 1.061405429)))) * e;
+        h1[j] = h1_per_root_t * root_t;
+        h2[j] = erfc * (t + rclsqr / 2) - h2_per_root_t * root_t * e;
+        h3[j] = root_cbyr * (h3_per_root_t * root_t * e - root_rclsqr * erfc);
+    }
+    for (size_t j = 0; j < n; ++j)
+        if (lag[j] <= 0) h1[j] = h2[j] = h3[j] = 0;
+}
+
 bool StraightLineCheck(double x1, double y1, double x2, double y2, double x3, double y3, double rel, double abs) {
     const double whole = (x1 - x3) * (y1 + y3) / 2;
     const double parts = (x2 - x3) * (y2 + y3) / 2 + (x1 - x2) * (y1 + y2) / 2;
