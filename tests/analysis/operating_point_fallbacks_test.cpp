@@ -188,7 +188,15 @@ TEST_F(RunawayFallBacks, AFirstIterateOutOfTheDoubleRangeFallsBack) {
         d << "MN" << i << " n" << i << " n" << i - 1 << " 0 0 bn W=1u L=0.18u\nMP" << i << " n" << i << " n" << i - 1
           << " vdd vdd bp W=3u L=0.18u\n";
     d << ".TRAN 1p 20p 0 5p\n.PRINT TRAN V(n1) V(n500)\n.END\n";
-    ASSERT_EQ(Run(d.str(), 0, "bsim3_chain"), 0) << AllReports();
+    // GMIN stepping puts its records back by the bytes their load changes: no other byte
+    // of them moves.
+    DeviceImageChecks = {true, 0, 0};
+    const int result = Run(d.str(), 0, "bsim3_chain");
+    const DeviceImageCheckCounts checked = DeviceImageChecks;
+    DeviceImageChecks = {};
+    ASSERT_EQ(result, 0) << AllReports();
+    EXPECT_GE(checked.records, 4 * 2000);
+    EXPECT_EQ(checked.differing_bytes, 0);
     EXPECT_NEAR(Column(Curve("V(N1)"), kAxisY).front(), 1.8, 1e-6);
     EXPECT_NEAR(Column(Curve("V(N500)"), kAxisY).front(), 1.117379e-08, 1e-10);
 }
@@ -234,6 +242,37 @@ TEST_F(RunawayFallBacks, SteppingKeepsOnlyTheBytesLoadsChange) {
         EXPECT_NEAR(Column(Curve("V(X2)"), kAxisY).front(), 0.0, 1e-6);
         EXPECT_NEAR(Column(Curve("V(X3)"), kAxisY).front(), 3.3, 1e-6);
     }
+}
+
+// The RTL ring held at one node, each stage's base fed through a diode and its collector
+// also pulled up by a JFET with gate on source: source stepping puts back the bipolar
+// transistors, diodes and JFETs by the bytes their loads change, and no other byte of them
+// moves. ngspice 39 gives these operating-point voltages.
+TEST_F(RunawayFallBacks, SteppingKeepsOnlyTheBytesJunctionDeviceLoadsChange) {
+    std::ostringstream d;
+    d << "BJT RTL ring with diodes and JFETs\n"
+         ".model qn npn IS=1e-16 BF=100 BR=1 RB=100 RC=10 RE=1 CJE=1p CJC=0.5p TF=0.3n TR=10n VAF=50\n"
+         ".model dx d IS=1e-14 RS=10 CJO=0.5p\n"
+         ".model jn njf VTO=-1 BETA=0.2m LAMBDA=0.01 CGS=1p CGD=0.5p\nVCC vcc 0 5\n";
+    for (int i = 0; i < 21; ++i) {
+        const int out = (i + 1) % 21;
+        d << "RB" << i << " n" << i << " x" << i << " 10k\nD" << i << " x" << i << " b" << i << " dx\nQ" << i << " n"
+          << out << " b" << i << " 0 qn\nRC" << i << " vcc n" << out << " 2k\nJ" << i << " vcc n" << out << " n"
+          << out << " jn\nC" << i << " n" << out << " 0 2p\n";
+    }
+    d << ".IC V(n0)=0\n.TRAN 1n 2n\n.PRINT TRAN V(n1) V(n2) V(x1) V(b1)\n.END\n";
+    DeviceImageChecks = {true, 0, 0};
+    const int result = Run(d.str(), 0, "junction_ring");
+    const DeviceImageCheckCounts checked = DeviceImageChecks;
+    DeviceImageChecks = {};
+    ASSERT_EQ(result, 0) << AllReports();
+    EXPECT_GE(checked.records, 4 * 63);  // four keeps and restores at least
+    EXPECT_EQ(checked.differing_bytes, 0);
+    const struct {
+        const char* curve;
+        double ngspice;
+    } expected[] = {{"V(N1)", 4.618075}, {"V(N2)", 9.298689e-02}, {"V(X1)", 1.467766}, {"V(B1)", 0.8393742}};
+    for (const auto& e : expected) EXPECT_NEAR(Column(Curve(e.curve), kAxisY).front(), e.ngspice, 1e-4) << e.curve;
 }
 
 // Twenty transistor-level op-amps, each a non-inverting stage of gain 2 driving the next:

@@ -27,6 +27,17 @@ int Bjt::NonConvergenceValues(int kind, double* values) const {
     }
 }
 
+// What the load changes: the block from the junction currents to the capacitances (the
+// voltages, terminal currents and conductances between), the substrate's voltage, current
+// and conductance, and the evaluation's count, region and powers.
+const LoadedBytes* Bjt::LoadChangedBytes() const {
+    static const LoadedBytes bytes = LoadedBytesOf(this, sizeof(Bjt))
+                                         .Stretch(&cb, &capbx + 1)
+                                         .Stretch(&vsub, &gsub + 1)
+                                         .Stretch(&evaluated_at, &power_stored + 1);
+    return &bytes;
+}
+
 // --- Model pass ------------------------------------------------------------------------
 
 void PrepareBjtModel(ModelParams& model) {

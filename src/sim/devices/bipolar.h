@@ -30,6 +30,7 @@ enum BjtSlot : int {
 
 struct Bjt : DeviceInstance {
     int NonConvergenceValues(int kind, double* values) const override;
+    const LoadedBytes* LoadChangedBytes() const override;
 
     int32_t model_type = 2;  // 2 NPN, 15 PNP, 38 LPNP
     int emitter_i = 0, collector_i = 0, base_i = 0, substrate = 0;  // E', C', B', S

@@ -121,6 +121,7 @@ inline constexpr double kBsim3NqsScale = 1e-9;
 // The record of a level-8 instance: the common record and its values beside it, with none
 // of the values of levels 1 to 3.
 struct Bsim3Instance final : MosfetInstance {
+    const LoadedBytes* LoadChangedBytes() const override;
     Bsim3Values values;
 };
 

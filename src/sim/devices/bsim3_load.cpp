@@ -856,10 +856,33 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
 
 int UpdateBsim3Pass(double temperature) { return UpdateBsim3Instances(temperature); }
 
+// What the load changes: the threshold and saturation voltage, the terminal currents, the
+// junction capacitances, the block from the reversal count to the junction conductances,
+// the powers, the kept currents and charges with the noise's values, and the last
+// evaluation's bias with where its values stand; the source junction's current is a memo.
+LoadedBytes Bsim3LoadedBytes(const Bsim3Instance& r) {
+    const Bsim3Values& v = r.values;
+    LoadedBytesOf b(&r, sizeof(Bsim3Instance));
+    b.Stretch(&r.vdsat, &r.von + 1);
+    b.Stretch(&r.Ig, &r.ID + 1);
+    b.Stretch(&r.capbd, &r.capbs + 1);
+    b.Stretch(&r.flipCount, &r.gbs + 1);
+    b.Stretch(&r.power_dissipated, &r.power_stored + 1);
+    b.Stretch(&v.id, &v.rds + 1);
+    b.Stretch(&v.eval_size, &v.at_vbs + 1);
+    b.Memo(&v.cbs_kept, &v.cbs_gmin_bits + 1);
+    return b;
+}
+
 // The level-8 devices of the list with their state index, gathered by the set-up pass so
 // that the loads of a circuit without BSIM3 devices walk nothing.
 std::vector<std::pair<MosfetInstance*, int>> Bsim3Devices;
 }  // namespace
+
+const LoadedBytes* Bsim3Instance::LoadChangedBytes() const {
+    static const LoadedBytes bytes = Bsim3LoadedBytes(*this);
+    return level == 8 ? &bytes : nullptr;
+}
 
 int SetupBsim3Mosfets() {
     Bsim3Devices.clear();

@@ -26,6 +26,12 @@ int Diode::NonConvergenceValues(int kind, double* values) const {
     return 1;
 }
 
+// What the load changes: from the junction voltage to the powers.
+const LoadedBytes* Diode::LoadChangedBytes() const {
+    static const LoadedBytes bytes = LoadedBytesOf(this, sizeof(Diode)).Stretch(&vd, &power_stored + 1);
+    return &bytes;
+}
+
 // --- Model pass ------------------------------------------------------------------------
 
 void ClampDiodeModel(ModelParams& model) {

@@ -33,6 +33,7 @@ enum DiodeSlot : int {
 
 struct Diode : DeviceInstance {
     int NonConvergenceValues(int kind, double* values) const override;
+    const LoadedBytes* LoadChangedBytes() const override;
 
     int anode = 0, cathode = 0, internal_anode = 0;
     ModelParams* model = nullptr;

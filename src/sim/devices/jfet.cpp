@@ -23,6 +23,15 @@ namespace ob7 {
 
 // --- Model pass ------------------------------------------------------------------------
 
+// What the load changes: from the gate voltages to the gate capacitances; the gate
+// junctions' powers are memos.
+const LoadedBytes* Jfet::LoadChangedBytes() const {
+    static const LoadedBytes bytes = LoadedBytesOf(this, sizeof(Jfet))
+                                         .Stretch(&vgd, &capgd + 1)
+                                         .Memo(&gs_power, &gd_power + 1);
+    return &bytes;
+}
+
 void PrepareJfetModel(ModelParams& model) {
     double* x = ModelReals(model);
     if (!IsGiven(x[kJTMeasured])) x[kJTMeasured] = Options.tnom;

@@ -26,6 +26,8 @@ enum JfetSlot : int {
 };
 
 struct Jfet : DeviceInstance {
+    const LoadedBytes* LoadChangedBytes() const override;
+
     ModelParams* model = nullptr;
     int gate = 0, drain = 0, source = 0, drain_i = 0, source_i = 0;
     double polarity = 1;

@@ -48,23 +48,15 @@ namespace {
 // 3's functions of vbs.
 template <class Record>
 LoadedBytes Level123LoadedBytes(const Record& r) {
-    LoadedBytes b{sizeof(Record), 0, 0, {}};
-    const auto add = [&](const void* first, const void* end) {
-        const char* const base = reinterpret_cast<const char*>(&r);
-        b.stretches[b.count + b.memos] = {static_cast<uint16_t>(static_cast<const char*>(first) - base),
-                                          static_cast<uint16_t>(static_cast<const char*>(end) -
-                                                                static_cast<const char*>(first))};
-    };
-    const auto stretch = [&](const void* first, const void* end) { add(first, end), ++b.count; };
-    const auto memo = [&](const void* first, const void* end) { add(first, end), ++b.memos; };
-    stretch(&r.vdsat, &r.von + 1);
-    stretch(&r.Ig, &r.ID + 1);
-    stretch(&r.capbd, &r.capbs + 1);
-    stretch(&r.flipCount, &r.power_stored + 1);
-    stretch(&r.junction_states_zero, &r.junction_states_zero + 1);
-    stretch(&r.m123.capgs, &r.m123.capgb + 1);
-    memo(&r.m123.source_exp, &r.m123.body + 1);
-    if constexpr (std::is_same_v<Record, Mos23Instance>) memo(&r.m23.source_roots, &r.m23.body_terms + 1);
+    LoadedBytesOf b(&r, sizeof(Record));
+    b.Stretch(&r.vdsat, &r.von + 1);
+    b.Stretch(&r.Ig, &r.ID + 1);
+    b.Stretch(&r.capbd, &r.capbs + 1);
+    b.Stretch(&r.flipCount, &r.power_stored + 1);
+    b.Stretch(&r.junction_states_zero, &r.junction_states_zero + 1);
+    b.Stretch(&r.m123.capgs, &r.m123.capgb + 1);
+    b.Memo(&r.m123.source_exp, &r.m123.body + 1);
+    if constexpr (std::is_same_v<Record, Mos23Instance>) b.Memo(&r.m23.source_roots, &r.m23.body_terms + 1);
     return b;
 }
 }  // namespace

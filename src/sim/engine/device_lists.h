@@ -70,6 +70,26 @@ struct LoadedBytes {
     Stretch stretches[10];
 };
 
+// A kind's LoadedBytes told by its record's fields: stretches first, then memos, each from
+// a field to the end of another.
+class LoadedBytesOf {
+  public:
+    LoadedBytesOf(const void* record, std::size_t bytes)
+        : base_(static_cast<const char*>(record)), b_{static_cast<uint16_t>(bytes), 0, 0, {}} {}
+    LoadedBytesOf& Stretch(const void* first, const void* end) { return Add(first, end), ++b_.count, *this; }
+    LoadedBytesOf& Memo(const void* first, const void* end) { return Add(first, end), ++b_.memos, *this; }
+    operator LoadedBytes() const { return b_; }
+
+  private:
+    void Add(const void* first, const void* end) {
+        const char* const from = static_cast<const char*>(first);
+        b_.stretches[b_.count + b_.memos] = {static_cast<uint16_t>(from - base_),
+                                             static_cast<uint16_t>(static_cast<const char*>(end) - from)};
+    }
+    const char* base_;
+    LoadedBytes b_;
+};
+
 // Head of every device record. A kind's record derives from it and adds its body;
 // whatever the body owns is released by the record's destructor (the list's destroy
 // behaviour), so emptying a list never leaks.
