@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -115,6 +116,72 @@ struct RowCapture {
 };
 RowCapture* Capture = nullptr;
 int NextAcGroundSink = 0;
+
+// The elements found while a load records, by (row, column): a device stamps most of its
+// places twice (real and imaginary parts), the parts' two recordings stamp them again, and
+// the walk down a column of a node many devices share is long. Held only while a
+// recording runs (PlacesScope), when no element is dropped or moved.
+class RecordedPlaces {
+  public:
+    void Begin(SparseMatrix* m) {
+        matrix_ = m;
+        used_ = 0;
+        slots_.assign(256, Slot{});
+    }
+    bool Active() const { return !slots_.empty(); }
+    void End() {
+        matrix_ = nullptr;
+        std::vector<Slot>().swap(slots_);
+    }
+    MatrixElement* Find(SparseMatrix* m, int row, int column) {
+        if (m != matrix_ || row <= 0 || column <= 0) return GetMatrixElement(m, row, column);
+        const uint64_t key = (static_cast<uint64_t>(row) << 32) | static_cast<uint32_t>(column);
+        const size_t mask = slots_.size() - 1;
+        size_t i = Hash(key) & mask;
+        for (; slots_[i].element; i = (i + 1) & mask)
+            if (slots_[i].key == key) return slots_[i].element;
+        MatrixElement* e = GetMatrixElement(m, row, column);
+        if (!e) return nullptr;
+        slots_[i] = {key, e};
+        if (2 * ++used_ > slots_.size()) Grow();
+        return e;
+    }
+
+  private:
+    struct Slot {
+        uint64_t key = 0;
+        MatrixElement* element = nullptr;
+    };
+    static size_t Hash(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32); }
+    void Grow() {
+        std::vector<Slot> old(2 * slots_.size());
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (!s.element) continue;
+            size_t i = Hash(s.key) & mask;
+            while (slots_[i].element) i = (i + 1) & mask;
+            slots_[i] = s;
+        }
+    }
+    SparseMatrix* matrix_ = nullptr;
+    size_t used_ = 0;
+    std::vector<Slot> slots_;
+};
+RecordedPlaces Places;
+
+struct PlacesScope {
+    // A scope within another leaves the outer one's index alone.
+    explicit PlacesScope(bool record) : recording(record && !Places.Active()) {
+        if (recording) Places.Begin(AcMatrix);
+    }
+    ~PlacesScope() {
+        if (recording) Places.End();
+    }
+    const bool recording;
+    PlacesScope(const PlacesScope&) = delete;
+    PlacesScope& operator=(const PlacesScope&) = delete;
+};
 }  // namespace
 
 int AcRecordEntry(int row, int column, double value, bool imaginary) {
@@ -128,7 +195,7 @@ int AcRecordEntry(int row, int column, double value, bool imaginary) {
         return 0;
     }
     if (Noise.flag) std::swap(row, column);
-    MatrixElement* element = GetMatrixElement(AcMatrix, row, column);
+    MatrixElement* element = Places.Find(AcMatrix, row, column);
     if (!element) return MatrixError(AcMatrix);  // out of memory
     // Ground entries go round the sinks, as in the real load: adds into one element
     // would wait on each other.
@@ -501,6 +568,8 @@ int PrepareAcLoadParts() {
     // every element would stay as large as the matrix itself for the whole run.
     std::vector<double> constant_values;
     AcFirstLoad = 1;
+    // Both parts' recordings find their elements in one index.
+    const PlacesScope places(true);
     ClearMatrix(AcMatrix);
     ClearRightHandSide();
     AcTrail = &constant;
@@ -579,7 +648,11 @@ int AcLoad() {
     } else if (!AcFirstLoad || record_again) {
         ClearMatrix(AcMatrix);
     }
-    const int load_error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail);
+    int load_error = 0;
+    {
+        const PlacesScope places(AcFirstLoad != 0);
+        load_error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail);
+    }
     if (record_again) AcFirstLoad = 0;
     if (load_error) return load_error;
     if (Noise.flag) {

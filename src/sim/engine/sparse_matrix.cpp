@@ -320,8 +320,10 @@ MatrixElement* GetMatrixElement(SparseMatrix* m, int row, int column) {
     }
     MatrixElement* e = r == c ? m->diag[r] : nullptr;
     if (!e) {
-        MatrixElement* above = nullptr;
-        for (MatrixElement* p = m->firstInCol[c]; p && p->row <= r; p = p->nextInCol) {
+        // A column's elements run down its rows: one below the diagonal is looked for from
+        // there, past the column's upper half.
+        MatrixElement* above = r > c ? m->diag[c] : nullptr;
+        for (MatrixElement* p = above ? above->nextInCol : m->firstInCol[c]; p && p->row <= r; p = p->nextInCol) {
             if (p->row == r) {
                 e = p;
                 break;
