@@ -126,47 +126,54 @@ class RecordedPlaces {
     void Begin(SparseMatrix* m) {
         matrix_ = m;
         used_ = 0;
-        slots_.assign(256, Slot{});
+        keys_.assign(kFirstSlots, 0);
+        elements_.assign(kFirstSlots, nullptr);
     }
-    bool Active() const { return !slots_.empty(); }
+    bool Active() const { return !keys_.empty(); }
     void End() {
         matrix_ = nullptr;
-        std::vector<Slot>().swap(slots_);
+        std::vector<uint32_t>().swap(keys_);
+        std::vector<MatrixElement*>().swap(elements_);
     }
     MatrixElement* Find(SparseMatrix* m, int row, int column) {
-        if (m != matrix_ || row <= 0 || column <= 0) return GetMatrixElement(m, row, column);
-        const uint64_t key = (static_cast<uint64_t>(row) << 32) | static_cast<uint32_t>(column);
-        const size_t mask = slots_.size() - 1;
+        // A place's row and column share one word: a matrix beyond it looks each one up.
+        if (m != matrix_ || row <= 0 || column <= 0 || row > 0xffff || column > 0xffff)
+            return GetMatrixElement(m, row, column);
+        const uint32_t key = (static_cast<uint32_t>(row) << 16) | static_cast<uint32_t>(column);
+        const size_t mask = keys_.size() - 1;
         size_t i = Hash(key) & mask;
-        for (; slots_[i].element; i = (i + 1) & mask)
-            if (slots_[i].key == key) return slots_[i].element;
+        for (; elements_[i]; i = (i + 1) & mask)
+            if (keys_[i] == key) return elements_[i];
         MatrixElement* e = GetMatrixElement(m, row, column);
         if (!e) return nullptr;
-        slots_[i] = {key, e};
-        if (2 * ++used_ > slots_.size()) Grow();
+        keys_[i] = key;
+        elements_[i] = e;
+        // Three quarters full at most: 12 bytes a slot keep the index small beside the trail.
+        if (4 * ++used_ > 3 * keys_.size()) Grow();
         return e;
     }
 
   private:
-    struct Slot {
-        uint64_t key = 0;
-        MatrixElement* element = nullptr;
-    };
-    static size_t Hash(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32); }
+    static constexpr size_t kFirstSlots = 512;
+    static size_t Hash(uint32_t key) { return static_cast<size_t>((key * 0x9E3779B1u) >> 8); }
     void Grow() {
-        std::vector<Slot> old(2 * slots_.size());
-        old.swap(slots_);
-        const size_t mask = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (!s.element) continue;
-            size_t i = Hash(s.key) & mask;
-            while (slots_[i].element) i = (i + 1) & mask;
-            slots_[i] = s;
+        std::vector<uint32_t> keys(2 * keys_.size(), 0);
+        std::vector<MatrixElement*> elements(2 * elements_.size(), nullptr);
+        keys.swap(keys_);
+        elements.swap(elements_);
+        const size_t mask = keys_.size() - 1;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (!elements[k]) continue;
+            size_t i = Hash(keys[k]) & mask;
+            while (elements_[i]) i = (i + 1) & mask;
+            keys_[i] = keys[k];
+            elements_[i] = elements[k];
         }
     }
     SparseMatrix* matrix_ = nullptr;
     size_t used_ = 0;
-    std::vector<Slot> slots_;
+    std::vector<uint32_t> keys_;
+    std::vector<MatrixElement*> elements_;
 };
 RecordedPlaces Places;
 
