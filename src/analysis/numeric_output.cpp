@@ -569,6 +569,29 @@ size_t NumericOutputWriter::OperatingTextWidthBound(double value) const {
     return 1 + (std::signbit(value) ? 1 : 0) + 4 + 1 + static_cast<size_t>(spec.digits) + (mega ? 3 : 1);
 }
 
+size_t NumericOutputWriter::OperatingTextWidth(double value, OperatingTextMemo& memo) const {
+    const NumberFormatSpec& spec = operatingPointFormat;
+    const double a = std::fabs(value);
+    const bool plain = value == 0 || (a >= EngineeringScaleFloor && a < 1e15);
+    if (!spec.style && plain && spec.digits >= 0 && spec.digits <= 15) {
+        // The whole part's digits, one more when the rounding carries into them, as
+        // TableValueLength counts them; a magnitude too near where it carries is written.
+        const int step = EngineeringStepOf(a);
+        const double scaled = std::fabs(value / EngineeringSuffixTable[step].factor);
+        if (scaled < 1000) {
+            size_t whole = scaled < 10 ? 1 : scaled < 100 ? 2 : 3;
+            const double carries = (whole == 1 ? 10.0 : whole == 2 ? 100.0 : 1000.0) - 0.5 * kTenths[spec.digits];
+            if (std::fabs(scaled - carries) > carries * 1e-12) {
+                if (scaled > carries) ++whole;
+                const size_t fraction = spec.digits > 0 ? static_cast<size_t>(spec.digits) + 1 : 0;
+                return 1 + (std::signbit(value) ? 1 : 0) + whole + fraction +
+                       std::strlen(EngineeringSuffixTable[step].upper);
+            }
+        }
+    }
+    return OperatingText(value, memo).size();
+}
+
 void NumericOutputWriter::WriteOperatingPoint() {
     const OperatingPointReport op = operatingPoint();
     const char S = separator;
@@ -582,7 +605,7 @@ void NumericOutputWriter::WriteOperatingPoint() {
         for (const NamedValue& v : *list) {
             N = std::max(N, static_cast<int>(v.name.size()));
             if (OperatingTextWidthBound(v.value) > static_cast<size_t>(V))
-                V = std::max(V, static_cast<int>(OperatingText(v.value, scratch).size()));
+                V = std::max(V, static_cast<int>(OperatingTextWidth(v.value, scratch)));
         }
     if (V <= 10) V = 11;
     const int C = std::max(1, width / (N + V + 3));
@@ -673,7 +696,7 @@ int NumericOutputWriter::DeviceValueWidth(const OperatingPointReport& op) const 
         source.make(kWidthPieceDevices, [&](const DeviceTable& table) {
             for (const DeviceColumn& d : table.devices) V = std::max({V, size_t{d.part_size}, size_t{d.model_size}});
             for (double v : table.values)
-                if (OperatingTextWidthBound(v) > V) V = std::max(V, OperatingText(v, scratch).size());
+                if (OperatingTextWidthBound(v) > V) V = std::max(V, OperatingTextWidth(v, scratch));
         });
     return static_cast<int>(V);
 }

@@ -162,6 +162,9 @@ private:
     // A width that OperatingText's text of the value cannot exceed (without writing it);
     // SIZE_MAX when only the text tells.
     size_t OperatingTextWidthBound(double value) const;
+    // The length of OperatingText's text of the value; made (in `memo`) only when the
+    // rounding could carry the value to another count of digits.
+    size_t OperatingTextWidth(double value, OperatingTextMemo& memo) const;
 
     const int kind_;
     const AnalysisSetup& setup_;

@@ -150,6 +150,31 @@ TEST_F(NumericOutputDecks, EngineeringColumnsCountTheDigitARoundingAdds) {
         << out;
 }
 
+// A device table's value column counts the digit a rounding carries into the whole part:
+// -999.9996 prints as -1000.000 and widens the column by one; -999.9994 does not carry.
+TEST_F(NumericOutputDecks, DeviceColumnsCountTheDigitARoundingAdds) {
+    struct Case {
+        const char* current;
+        const char* part;
+        const char* pins;
+    };
+    const Case cases[] = {
+        {"999.9996", "                   R1\nPower Terms:\nPD           999.999K \n",
+         "\nIr         -1000.000  \n"},
+        {"999.9994", "                  R1\nPower Terms:\nPD          999.999K \n", "\nIr         -999.999  \n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Run("carry.cir",
+                      std::string("carry\nI1 c 0 DC ") + c.current + "\nR1 c 0 1\n.TRAN 1u 2u\n.PRINT TRAN V(c)\n.END\n",
+                      0),
+                  0)
+            << AllReports();
+        const std::string out = Read("carry.TNO");
+        EXPECT_NE(out.find(c.part), std::string::npos) << c.current << "\n" << out;
+        EXPECT_NE(out.find(c.pins), std::string::npos) << c.current << "\n" << out;
+    }
+}
+
 // Operating-point cells repeat values (zeros above all) and the writer reuses the text of a
 // value met again: a changed value after a run of equal ones, and a negative zero beside a
 // zero, must each keep their own text. Hand-worked: 1.5 mA through R3, 4.5 mW given by

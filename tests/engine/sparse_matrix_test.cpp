@@ -974,6 +974,44 @@ TEST(SparseMatrixSolve, ExcitedSolutionWritesTheEntriesReadWithTheWholeSolutions
     EXPECT_GT(leftOut, 1000);
 }
 
+// A solution that writes only the entries read leaves its work vector +0 throughout (the
+// next excited solution copies in its few entries and relies on every other being +0),
+// whatever source excites it and whichever entries are read; the following solution, of
+// another source, still has the whole solution's bits.
+TEST(SparseMatrixSolve, PartialSolutionsLeaveTheirWorkVectorZero) {
+    std::mt19937 rng(2718);
+    int partial = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        MnaSystem s = RandomMna(rng, true);
+        StampedMatrix m(s);
+        ASSERT_EQ(FactorComplexLU(m.matrix), 0) << "trial " << trial;
+        std::uniform_int_distribution<int> node(1, s.size);
+        NoteSolutionEntriesRead(m.matrix, {node(rng)});
+        for (int round = 0; round < 4; ++round) {
+            const int low = node(rng), high = std::min(s.size, low + round % 2);
+            std::vector<double> rhs(2 * (s.size + 1), 0.0), whole(rhs.size()), some(rhs.size());
+            for (int r = low; r <= high; ++r) {
+                rhs[2 * r] = 1.0 + r;
+                rhs[2 * r + 1] = r == low ? -0.0 : -0.5;
+            }
+            SolveMatrix(m.matrix, rhs.data(), whole.data());
+            SolveMatrixExcited(m.matrix, rhs.data(), some.data(), low, high);
+            partial += !SolutionEntryWritten(m.matrix, -1);
+            for (int i = 1; i <= s.size; ++i) {
+                if (SolutionEntryWritten(m.matrix, i)) {
+                    EXPECT_EQ(0, std::memcmp(&whole[2 * i], &some[2 * i], 2 * sizeof(double)))
+                        << "trial " << trial << " round " << round << " x" << i;
+                }
+            }
+            const double zero = 0.0;
+            for (size_t i = 0; i < m.matrix->excitedWork.size(); ++i)
+                ASSERT_EQ(0, std::memcmp(&m.matrix->excitedWork[i], &zero, sizeof(double)))
+                    << "trial " << trial << " round " << round << " place " << i;
+        }
+    }
+    EXPECT_GT(partial, 100);  // of 240 solves
+}
+
 // A real refactorisation keeps the factors of the columns whose loaded values are the same
 // bits and which no computed column updates: a circuit's linear part loaded again between
 // the iterations of its nonlinear part. The factors and the solution are those of the

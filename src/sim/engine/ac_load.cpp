@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -115,6 +116,79 @@ struct RowCapture {
 };
 RowCapture* Capture = nullptr;
 int NextAcGroundSink = 0;
+
+// The elements found while a load records, by (row, column): a device stamps most of its
+// places twice (real and imaginary parts), the parts' two recordings stamp them again, and
+// the walk down a column of a node many devices share is long. Held only while a
+// recording runs (PlacesScope), when no element is dropped or moved.
+class RecordedPlaces {
+  public:
+    void Begin(SparseMatrix* m) {
+        matrix_ = m;
+        used_ = 0;
+        keys_.assign(kFirstSlots, 0);
+        elements_.assign(kFirstSlots, nullptr);
+    }
+    bool Active() const { return !keys_.empty(); }
+    void End() {
+        matrix_ = nullptr;
+        std::vector<uint32_t>().swap(keys_);
+        std::vector<MatrixElement*>().swap(elements_);
+    }
+    MatrixElement* Find(SparseMatrix* m, int row, int column) {
+        // A place's row and column share one word: a matrix beyond it looks each one up.
+        if (m != matrix_ || row <= 0 || column <= 0 || row > 0xffff || column > 0xffff)
+            return GetMatrixElement(m, row, column);
+        const uint32_t key = (static_cast<uint32_t>(row) << 16) | static_cast<uint32_t>(column);
+        const size_t mask = keys_.size() - 1;
+        size_t i = Hash(key) & mask;
+        for (; elements_[i]; i = (i + 1) & mask)
+            if (keys_[i] == key) return elements_[i];
+        MatrixElement* e = GetMatrixElement(m, row, column);
+        if (!e) return nullptr;
+        keys_[i] = key;
+        elements_[i] = e;
+        // Three quarters full at most: 12 bytes a slot keep the index small beside the trail.
+        if (4 * ++used_ > 3 * keys_.size()) Grow();
+        return e;
+    }
+
+  private:
+    static constexpr size_t kFirstSlots = 512;
+    static size_t Hash(uint32_t key) { return static_cast<size_t>((key * 0x9E3779B1u) >> 8); }
+    void Grow() {
+        std::vector<uint32_t> keys(2 * keys_.size(), 0);
+        std::vector<MatrixElement*> elements(2 * elements_.size(), nullptr);
+        keys.swap(keys_);
+        elements.swap(elements_);
+        const size_t mask = keys_.size() - 1;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            if (!elements[k]) continue;
+            size_t i = Hash(keys[k]) & mask;
+            while (elements_[i]) i = (i + 1) & mask;
+            keys_[i] = keys[k];
+            elements_[i] = elements[k];
+        }
+    }
+    SparseMatrix* matrix_ = nullptr;
+    size_t used_ = 0;
+    std::vector<uint32_t> keys_;
+    std::vector<MatrixElement*> elements_;
+};
+RecordedPlaces Places;
+
+struct PlacesScope {
+    // A scope within another leaves the outer one's index alone.
+    explicit PlacesScope(bool record) : recording(record && !Places.Active()) {
+        if (recording) Places.Begin(AcMatrix);
+    }
+    ~PlacesScope() {
+        if (recording) Places.End();
+    }
+    const bool recording;
+    PlacesScope(const PlacesScope&) = delete;
+    PlacesScope& operator=(const PlacesScope&) = delete;
+};
 }  // namespace
 
 int AcRecordEntry(int row, int column, double value, bool imaginary) {
@@ -128,7 +202,7 @@ int AcRecordEntry(int row, int column, double value, bool imaginary) {
         return 0;
     }
     if (Noise.flag) std::swap(row, column);
-    MatrixElement* element = GetMatrixElement(AcMatrix, row, column);
+    MatrixElement* element = Places.Find(AcMatrix, row, column);
     if (!element) return MatrixError(AcMatrix);  // out of memory
     // Ground entries go round the sinks, as in the real load: adds into one element
     // would wait on each other.
@@ -501,6 +575,8 @@ int PrepareAcLoadParts() {
     // every element would stay as large as the matrix itself for the whole run.
     std::vector<double> constant_values;
     AcFirstLoad = 1;
+    // Both parts' recordings find their elements in one index.
+    const PlacesScope places(true);
     ClearMatrix(AcMatrix);
     ClearRightHandSide();
     AcTrail = &constant;
@@ -579,7 +655,11 @@ int AcLoad() {
     } else if (!AcFirstLoad || record_again) {
         ClearMatrix(AcMatrix);
     }
-    const int load_error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail);
+    int load_error = 0;
+    {
+        const PlacesScope places(AcFirstLoad != 0);
+        load_error = LoadKinds(parts ? AcPart::Varying : AcPart::Whole, parts ? Parts.varying : *AcTrail);
+    }
     if (record_again) AcFirstLoad = 0;
     if (load_error) return load_error;
     if (Noise.flag) {

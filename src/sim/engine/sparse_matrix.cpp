@@ -320,8 +320,10 @@ MatrixElement* GetMatrixElement(SparseMatrix* m, int row, int column) {
     }
     MatrixElement* e = r == c ? m->diag[r] : nullptr;
     if (!e) {
-        MatrixElement* above = nullptr;
-        for (MatrixElement* p = m->firstInCol[c]; p && p->row <= r; p = p->nextInCol) {
+        // A column's elements run down its rows: one below the diagonal is looked for from
+        // there, past the column's upper half.
+        MatrixElement* above = r > c ? m->diag[c] : nullptr;
+        for (MatrixElement* p = above ? above->nextInCol : m->firstInCol[c]; p && p->row <= r; p = p->nextInCol) {
             if (p->row == r) {
                 e = p;
                 break;
@@ -759,8 +761,8 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
     const int* __restrict colStart = f.colStart.data();
     const int* __restrict diagPos = f.diagPos.data();
     const int* __restrict rowAt = m->excitedRowAt.data();
+    const int top = std::min(high, int(m->extToIntRow.size()) - 1);
     if (Excited) {
-        const int top = std::min(high, int(m->extToIntRow.size()) - 1);
         for (int r = std::max(low, 1); r <= top; ++r) {
             const int k = m->extToIntRow[r];
             if (k >= 1 && k <= n) std::memcpy(b + 2 * k, rhs + 2 * r, 2 * sizeof(double));
@@ -841,7 +843,22 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
                 b[2 * k - 1] = b[2 * k - 1] - (v[2 * last] * xi + v[2 * last + 1] * xr);
             }
         }
-        std::fill(b, b + 2 * (size_t(n) + 1), 0.0);
+        if constexpr (Listed && Excited) {
+            // Back to +0 where this solution wrote: the excited entries copied in, the
+            // forward steps listed (every row they update is listed too) and the rows the
+            // read steps updated. Clearing the whole vector cost the matrix's size a point.
+            for (int r = std::max(low, 1); r <= top; ++r) {
+                const int k = m->extToIntRow[r];
+                if (k >= 1 && k <= n) b[2 * k] = b[2 * k + 1] = 0.0;
+            }
+            for (int c = 0; c < count; ++c) b[2 * steps[c]] = b[2 * steps[c] + 1] = 0.0;
+            for (const int k : m->readSteps) {
+                for (int p = back[k].start; p < back[k].last; ++p) b[rowAt[p]] = b[rowAt[p] + 1] = 0.0;
+                if (back[k].last < back[k].diag) b[2 * k - 2] = b[2 * k - 1] = 0.0;
+            }
+        } else {
+            std::fill(b, b + 2 * (size_t(n) + 1), 0.0);
+        }
         return;
     }
     handedOn = false;
