@@ -691,8 +691,10 @@ void RepeatLastAccepted() {
 }
 
 int ClearChargeStates() {
-    std::fill(StateValues.begin(), StateValues.end(), 0.0);
-    std::fill(StateDerivatives.begin(), StateDerivatives.end(), 0.0);
+    // Only what is not +0 is written: pages given back as zeros stay so.
+    for (std::vector<double>* v : {&StateValues, &StateDerivatives})
+        for (double& x : *v)
+            if (std::bit_cast<uint64_t>(x) != 0) x = 0.0;
     return 0;
 }
 
