@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "engine/residency.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
@@ -58,6 +61,52 @@ TEST_F(Integration, StateValuesImageIsExact) {
     RestoreStateValues(image);
     ASSERT_EQ(StateValues.size(), kept.size());
     EXPECT_EQ(std::memcmp(StateValues.data(), kept.data(), kept.size() * sizeof(double)), 0);
+}
+
+// Put back over states of the same size, whatever they hold (numbers, negative zeros,
+// NaNs), the image gives the same bits as over states of another size.
+TEST_F(Integration, StateValuesImageIsExactOverStatesOfItsSize) {
+    StateValues.assign(300, 0.0);
+    StateValues[3] = 2.0, StateValues[100] = -1e-300, StateValues[299] = std::nan("");
+    const std::vector<double> kept = StateValues;
+    StateValuesImage image;
+    KeepStateValues(image);
+    for (const double fill : {7.0, -0.0, std::nan(""), 0.0}) {
+        StateValues.assign(300, fill);
+        RestoreStateValues(image);
+        ASSERT_EQ(StateValues.size(), kept.size());
+        EXPECT_EQ(std::memcmp(StateValues.data(), kept.data(), kept.size() * sizeof(double)), 0) << fill;
+    }
+}
+
+// Pages of states that hold only zeros are given back and read as zeros after; a page with
+// a state that is not zero keeps it, and an image put back over them gives every bit.
+TEST_F(Integration, ZeroChargeStatePagesAreGivenBack) {
+    constexpr std::size_t kCount = 64 * 1024;  // 512 KiB, 128 pages of each vector
+    StateValues.assign(kCount, 0.0);
+    StateDerivatives.assign(kCount, 0.0);
+    const std::size_t kept_at = 40000;
+    StateValues[kept_at] = 2.5;
+    StateValuesImage image;
+    KeepStateValues(image);
+    ReleaseZeroChargeStates();
+    // Before any read, which would map the shared zero page.
+    const auto begin = reinterpret_cast<std::uintptr_t>(StateValues.data());
+    const std::vector<bool> values = Residency(begin, kCount * sizeof(double));
+    const std::vector<bool> derivatives =
+        Residency(reinterpret_cast<std::uintptr_t>(StateDerivatives.data()), kCount * sizeof(double));
+    RestoreStateValues(image);
+    for (std::size_t k = 0; k < kCount; ++k) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(StateValues[k]), std::bit_cast<uint64_t>(k == kept_at ? 2.5 : 0.0)) << k;
+        ASSERT_EQ(std::bit_cast<uint64_t>(StateDerivatives[k]), 0u) << k;
+    }
+    if (values.empty() || derivatives.empty()) GTEST_SKIP() << "no residency query here";
+    const std::size_t kept_page = ((begin + kept_at * sizeof(double)) >> 12) - (begin >> 12);
+    EXPECT_TRUE(values[kept_page]);
+    int resident = 0;
+    for (const std::vector<bool>* pages : {&values, &derivatives})
+        for (bool r : *pages) resident += r;
+    EXPECT_LE(resident, 5);  // the kept page and the partial pages at the ends
 }
 
 TEST_F(Integration, TrapezoidalCoefficientsAreClosedForm) {

@@ -88,6 +88,7 @@ int RebuildEngineState() {
     const std::vector<double> solution = Solution, accepted = LastAcceptedSolution;
     MatrixSetUp = 0;
     if (int result = InitSimulationState(true, OperatingPointSlot)) return result;
+    ReleaseZeroChargeStates();
     if (int result = PreparePwlSources()) return result;
     MatrixSetUp = 1;
     if (Solution.size() == solution.size()) {
@@ -299,6 +300,8 @@ int RunDcSweep(DcSweepSettings& settings, PointSink& sink) {
     ClearIntegrationCoefficients();
     MatrixSetUp = 0;
     if ((result = InitSimulationState(true, OperatingPointSlot)) != 0) return result;
+    // The sweep's solves take no charges: the states' zeros need not be kept present.
+    ReleaseZeroChargeStates();
     MatrixSetUp = 1;
     ShowRunningPrompt();
     if (settings.data_file && settings.data_file->open && settings.data_file->option == RunOption::Retrieve)

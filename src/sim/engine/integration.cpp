@@ -9,6 +9,10 @@
 #include <utility>
 
 #include <emmintrin.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 #ifdef __x86_64__
 #include <immintrin.h>
 #endif
@@ -53,7 +57,11 @@ void KeepStateValues(StateValuesImage& image) {
 }
 
 void RestoreStateValues(const StateValuesImage& image) {
-    StateValues.assign(image.size, 0.0);
+    // Only the states that are not +0 are cleared: pages given back as zeros stay so.
+    if (StateValues.size() != image.size) StateValues.assign(image.size, 0.0);
+    else
+        for (double& q : StateValues)
+            if (std::bit_cast<uint64_t>(q) != 0) q = 0.0;
     const double* value = image.values.data();
     for (std::size_t w = 0; w < image.nonzero.size(); ++w)
         for (uint64_t bits = image.nonzero[w]; bits; bits &= bits - 1)
@@ -119,6 +127,24 @@ void AllocateChargeStates() {
                              (kBjtBlockGroups * BjtBlockCount + kMosfetBlockGroups * MosfetBlockCount);
     StateValues.assign(slots, 0.0);
     StateDerivatives.assign(slots, 0.0);
+}
+
+void ReleaseZeroChargeStates() noexcept {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    for (std::vector<double>* v : {&StateValues, &StateDerivatives}) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(v->data());
+        const auto end = begin + v->size() * sizeof(double);
+        std::uintptr_t run = 0;  // start of the pages of zeros being gathered
+        for (std::uintptr_t at = (begin + page - 1) & ~(page - 1); at + page <= end; at += page) {
+            const auto* word = reinterpret_cast<const uint64_t*>(at);
+            const bool zeros = std::all_of(word, word + page / sizeof(uint64_t), [](uint64_t w) { return w == 0; });
+            if (zeros && !run) run = at;
+            if (!zeros && run) madvise(reinterpret_cast<void*>(run), at - run, MADV_DONTNEED), run = 0;
+        }
+        if (run) madvise(reinterpret_cast<void*>(run), ((end & ~(page - 1)) - run), MADV_DONTNEED);
+    }
+#endif
 }
 
 void ClearIntegrationCoefficients() {
@@ -665,8 +691,10 @@ void RepeatLastAccepted() {
 }
 
 int ClearChargeStates() {
-    std::fill(StateValues.begin(), StateValues.end(), 0.0);
-    std::fill(StateDerivatives.begin(), StateDerivatives.end(), 0.0);
+    // Only what is not +0 is written: pages given back as zeros stay so.
+    for (std::vector<double>* v : {&StateValues, &StateDerivatives})
+        for (double& x : *v)
+            if (std::bit_cast<uint64_t>(x) != 0) x = 0.0;
     return 0;
 }
 

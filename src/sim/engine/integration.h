@@ -34,6 +34,10 @@ struct StateValuesImage {
 };
 void KeepStateValues(StateValuesImage& image);
 void RestoreStateValues(const StateValuesImage& image);
+// Gives back the whole pages of charge states and derivatives that hold only zeros; they
+// read as zeros still, and a write makes a page present again. A DC sweep's states stay
+// zeros (its solves take no charges), and a long chain's are 320 bytes a MOSFET.
+void ReleaseZeroChargeStates() noexcept;
 // Layout of the groups: simple states first (slots), then the bipolar blocks of five
 // groups and the MOSFET blocks of five, each block's first three groups charges.
 extern int SimpleChargeSlots;
