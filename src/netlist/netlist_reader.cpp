@@ -808,6 +808,7 @@ void CompactReadTables(NetlistCircuit& c) {
     c.partTrie.ShrinkToFit();
     // A table a subcircuit call adds a row to grew by doubling; the run reads them only.
     c.tables.scopes.shrink_to_fit();
+    c.tables.defines.rows.shrink_to_fit();
     c.scopeInfo.shrink_to_fit();
     c.tables.models.shrink_to_fit();
     // The define look-ups of the read are done: a later one indexes its row again.

@@ -225,10 +225,14 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
         }
     }
     // The values the call gave are in its header attributes now, and were checked: only an
-    // export writes them again.
+    // export writes them again. A call of the deck's also drops the parameter texts they were
+    // read from and its file (found in already, or searched no more); the program's own
+    // calls, a few, keep theirs as made.
     auto& attrs = c.parts[part].object.attrs;
+    const bool deckCall = !c.parts[part].skipParamCheck;
     if (!c.exporting)
-        std::erase_if(attrs, [](const AttrNode& a) {
+        std::erase_if(attrs, [deckCall](const AttrNode& a) {
+            if (a.id == ATTR_PARAMS || a.id == ATTR_TEXT_PARAMS || a.id == ATTR_FILE) return deckCall;
             if (AttributeIdName(a.id) || a.userName.empty()) return false;
             const std::string& n = a.userName.str();
             return StartsWith(n, "$XP ") || StartsWith(n, "$XT ");
