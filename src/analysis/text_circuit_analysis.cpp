@@ -312,10 +312,7 @@ void OpenAcAnalysis(AnalysisSetup& setup) {
 
 TextCircuitAnalysis::TextCircuitAnalysis() : services_(std::make_unique<Services>()) {}
 
-TextCircuitAnalysis::~TextCircuitAnalysis() {
-    keptPending_ = false;  // nothing compiles again
-    Close();
-}
+TextCircuitAnalysis::~TextCircuitAnalysis() { Close(); }
 
 void TextCircuitAnalysis::OpenText(const std::string& path, std::string text) {
     Close();
@@ -352,6 +349,7 @@ void TextCircuitAnalysis::FreeCircuit() {
 }
 
 void TextCircuitAnalysis::Close() {
+    keptPending_ = false;  // no run of this text compiles again
     FreeCircuit();
     path_.clear();
     text_.clear();
