@@ -125,13 +125,12 @@ int BindPin(NetlistCircuit& c, int part, int scope, int pin, const std::string& 
     int entry = 0;
     if (int code = ResolveNodeName(c, name, &entry, scope, p.pinNodes[pin], true, false)) return code;
     // A header node name inside the body is the node, never a define of an outer scope.
-    c.tables.scopes[scope].AddOwnerParam(name);
+    AddOwnerParam(c.tables, scope, name);
     return 0;
 }
 
 int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& subckt) {
     const int pins = static_cast<int>(c.parts[part].pinNodes.size());
-    c.tables.scopes[scope].ownerParams.reserve(static_cast<size_t>(pins));
     int bound = 0, positional = 0;
     char section = 0;
     std::vector<std::string> optionalNames;
