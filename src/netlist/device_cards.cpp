@@ -371,7 +371,7 @@ int ParseXCard(NetlistCircuit& c) {
         SubstituteOptionalNode(c, positional[k]);  // the pin's name
     }
     Current(c).object.def = CallComponentDef(c, positional);
-    const std::string file = c.currentScope <= 1 ? c.page->Title() : c.tables.scopes[c.currentScope].filePath;
+    const std::string file = c.currentScope <= 1 ? c.page->Title() : c.tables.scopes[c.currentScope].filePath.str();
     SetAttr(c, ATTR_FILE, file);
     SetAttr(c, ATTR_NAME, name);
     return 0;

@@ -326,7 +326,8 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
     const std::string partName = PartAttr(c.parts[part], ATTR_PART);
     entry.scopeName = callerScope <= 1 ? partName : c.tables.scopes[callerScope].scopeName + "." + partName;
     for (char& ch : entry.scopeName) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    entry.filePath = callerScope <= 1 ? c.page->Title() : c.tables.scopes[callerScope].filePath;
+    if (callerScope <= 1) entry.filePath = c.page->Title();
+    else entry.filePath = c.tables.scopes[callerScope].filePath;  // the caller's path, shared
     SubcktScopeInfo& info = c.scopeInfo[scope];
     info.ownerPart = part;
     info.subcktName = name;
