@@ -328,7 +328,18 @@ void TextCircuitAnalysis::OpenSchematic(const std::string& path, std::unique_ptr
     schematic_ = std::move(schematic);
 }
 
+void TextCircuitAnalysis::TakeKeptDefineValues() {
+    if (!keptPending_ || !circuit_) return;
+    keptPending_ = false;
+    services_->kept.clear();
+    const auto& rows = circuit_->tables.defines.rows;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (const DefineEntry& e : rows[r])
+            if (!DrawsRandom(e.value)) services_->kept[{e.name, static_cast<int>(r)}] = e.evaluated;
+}
+
 void TextCircuitAnalysis::FreeCircuit() {
+    TakeKeptDefineValues();
     run_.reset();
     context_.reset();
     FreeSimulationState();
@@ -338,6 +349,7 @@ void TextCircuitAnalysis::FreeCircuit() {
 }
 
 void TextCircuitAnalysis::Close() {
+    keptPending_ = false;  // no run of this text compiles again
     FreeCircuit();
     path_.clear();
     text_.clear();
@@ -394,13 +406,9 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     if (!circuit_->compileNote.empty()) ShowPrompt(circuit_->compileNote);
     drawsRandom_ = RandomValuesDrawn() != drawnBefore;
     CompactReadTables(*circuit_);
-    if (!recompile) {
-        services_->kept.clear();
-        const auto& rows = circuit_->tables.defines.rows;
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (const DefineEntry& e : rows[r])
-                if (!DrawsRandom(e.value)) services_->kept[{e.name, static_cast<int>(r)}] = e.evaluated;
-    }
+    // Taken only when a recompile comes: a run that compiles once (a deck of thousands of
+    // subcircuit calls has a define for each call's parameter) never holds them twice.
+    if (!recompile) keptPending_ = true;
     NodeCount = compiled_.nodeCount;
     context_ = std::make_unique<CircuitExpressionContext>(*circuit_);
     // A transient that names no time range runs long enough to show what the parts do.
@@ -732,6 +740,7 @@ int TextCircuitAnalysis::SolveCase(int kind, const RunCase& c, PointSink& out) {
 
 int TextCircuitAnalysis::CompileWithDefines(int kind, const std::map<std::string, double>& values,
                                             const std::vector<SteppedModelValue>& models) {
+    TakeKeptDefineValues();
     services_->stepped = values;
     services_->steppedModels = models;
     FreeSimulationState();
@@ -765,6 +774,7 @@ int TextCircuitAnalysis::Recompile(int kind, const StepSet& steps) {
 
 int TextCircuitAnalysis::SampleSymbols(int kind, MonteCarloSampler& sampler) {
     // Around the values of the run's first compile: a run's compile takes the sample.
+    TakeKeptDefineValues();
     std::map<std::string, double> sampled;
     const auto& rows = circuit_->tables.defines.rows;
     for (size_t r = 0; r < rows.size(); ++r)

@@ -139,6 +139,9 @@ private:
     std::string LimitFieldText(int kind, int field);
     int ApplySweptSymbol(const std::string& name, double value, bool* rebuilt);
     void FreeCircuit();
+    // The defines' values of the last compile that was not a run's recompile, which the
+    // recompiles keep: taken from that circuit before it first gives way.
+    void TakeKeptDefineValues();
     int CompileAndUse(int kind, bool smallSignal, const std::function<int()>& use);
 
     std::string path_, text_;
@@ -154,6 +157,7 @@ private:
     CompileResult compiled_;
     double optionMaxTimeStep_ = 0;  // the smallest .OPTIONS MAXTIMESTEP of the last read; 0 none
     bool drawsRandom_ = false;      // the last compile drew RND values
+    bool keptPending_ = false;      // the circuit's define values are not yet taken as kept
     AnalysisSetup setup_;
     std::unique_ptr<AnalysisRun> run_;
     DcSweepSettings sweep_;

@@ -4,6 +4,8 @@
 // circuit document owns one and clears parts of it between compiles.
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "netlist/circuit_services.h"
@@ -33,6 +35,8 @@ struct NetlistCircuitTables {
     NetlistCircuitServices* services;
     std::vector<ScopeEntry> scopes;
     ScopePrefixIndex scopePrefixes;  // of scopes
+    // The scopes' owner parameter lists, each once; cleared with the scopes.
+    std::set<std::vector<std::string>> ownerParamLists;
     DefineTable defines;
     std::vector<ModelStatement> models;
     // The statements that may carry their resolving mark (the resolution clears them

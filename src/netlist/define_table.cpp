@@ -511,6 +511,14 @@ void GrowScopeTable(NetlistCircuitTables& tables, int lastIndex) {
     tables.defines.EnsureRows(lastIndex);
 }
 
+void AddOwnerParam(NetlistCircuitTables& tables, int scope, const std::string& name) {
+    ScopeEntry& entry = tables.scopes[static_cast<size_t>(scope)];
+    if (entry.IsOwnerParam(name)) return;
+    std::vector<std::string> list = entry.ownerParams ? *entry.ownerParams : std::vector<std::string>();
+    list.insert(std::lower_bound(list.begin(), list.end(), name), name);
+    entry.ownerParams = &*tables.ownerParamLists.insert(std::move(list)).first;
+}
+
 // The user's own copy, seeded from the program folder's file.
 std::string GetGlobalIncludePath() { return UserFilePath("OMBR.INC"); }
 

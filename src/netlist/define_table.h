@@ -26,6 +26,29 @@ struct StatementOrigin {
 
 enum ScopeKind : int { kScopeSchematic = 22, kScopeText = 49 };
 
+// A file path that many scopes hold, each subcircuit call's the file of its definition:
+// a copy shares the text, not a heap block for each of thousands of calls.
+class SharedPath {
+public:
+    SharedPath() = default;
+    SharedPath(const std::string& path) { *this = path; }
+    SharedPath& operator=(const std::string& path) {
+        text_ = path.empty() ? nullptr : std::make_shared<const std::string>(path);
+        return *this;
+    }
+    const std::string& str() const {
+        static const std::string empty;
+        return text_ ? *text_ : empty;
+    }
+    operator const std::string&() const { return str(); }
+    const char* c_str() const { return str().c_str(); }
+    bool empty() const { return !text_; }
+    bool operator==(const std::string& text) const { return str() == text; }
+
+private:
+    std::shared_ptr<const std::string> text_;
+};
+
 // The circuit's own scope: the symbols its text and schematic define.
 constexpr int kMainScope = 1;
 
@@ -34,19 +57,16 @@ struct ScopeEntry {
     int parentScope = -1;   // the scope of the part whose expansion opened this one
     bool libraryParamsLoaded = false;
     bool refreshed = false;
-    std::string filePath;
+    SharedPath filePath;
     std::string title;      // file name without folder and extension
     std::string scopeName;  // "'OMBRINC'" for scope 0, empty for scope 1, else a part path
     // The macro parameters of the part that opened it (the node names of its call's
-    // header, upper case); they stay unreplaced. Sorted: a deck of many calls keeps a few
-    // for each.
-    std::vector<std::string> ownerParams;
-    void AddOwnerParam(const std::string& name) {
-        const auto at = std::lower_bound(ownerParams.begin(), ownerParams.end(), name);
-        if (at == ownerParams.end() || *at != name) ownerParams.insert(at, name);
-    }
+    // header, upper case); they stay unreplaced. Sorted, and one list for all scopes that
+    // have the same (NetlistCircuitTables::ownerParamLists): a deck of thousands of calls
+    // of a few subcircuits keeps a few. Null for none; AddOwnerParam adds one.
+    const std::vector<std::string>* ownerParams = nullptr;
     bool IsOwnerParam(const std::string& name) const {
-        return std::binary_search(ownerParams.begin(), ownerParams.end(), name);
+        return ownerParams && std::binary_search(ownerParams->begin(), ownerParams->end(), name);
     }
     void* document = nullptr;
 };
@@ -162,6 +182,8 @@ enum DefineKeyword : int { kKeywordDefine = 3, kKeywordFunc = 14 };
 std::string GetGlobalIncludePath();
 // Makes scope 0 (the global include file) and scope 1 (the circuit).
 void InitGlobalScope(NetlistCircuitTables& tables);
+// Adds a macro parameter to a scope's owner parameters.
+void AddOwnerParam(NetlistCircuitTables& tables, int scope, const std::string& name);
 // Grows the scope table (and the define rows) to lastIndex + 1 entries.
 void GrowScopeTable(NetlistCircuitTables& tables, int lastIndex);
 

@@ -341,8 +341,6 @@ int ParseXCard(NetlistCircuit& c) {
     part.object.page = -1;
     c.parts.push_back(std::move(part));
     c.currentPart = static_cast<int>(c.parts.size()) - 1;
-    ComponentDef* def = CreateCardComponentDef(c, CT_SUBCKT);
-    Current(c).object.def = def;
     SetAttr(c, ATTR_PART, c.Token(0));
     std::vector<std::string> positional;
     for (int i = 1; c.Token(i)[0];) {
@@ -365,17 +363,15 @@ int ParseXCard(NetlistCircuit& c) {
     if (positional.empty()) return ReportReadError(c, 11900, "subckt name");
     const std::string name = positional.back();
     positional.pop_back();
-    SetPinCount(*def, static_cast<int>(positional.size()));
     Current(c).pinNodes.assign(positional.size(), 0);
     for (size_t k = 0; k < positional.size(); ++k) {
         int entry = 0;
         if (int code = ResolveNodeName(c, positional[k], &entry, c.currentScope, -1, false, false)) return code;
         Current(c).pinNodes[k] = c.nodes.entries[entry].number;
-        std::string token = positional[k];
-        SubstituteOptionalNode(c, token);
-        SetPinName(*def, static_cast<int>(k), '?', token);
+        SubstituteOptionalNode(c, positional[k]);  // the pin's name
     }
-    const std::string file = c.currentScope <= 1 ? c.page->Title() : c.tables.scopes[c.currentScope].filePath;
+    Current(c).object.def = CallComponentDef(c, positional);
+    const std::string file = c.currentScope <= 1 ? c.page->Title() : c.tables.scopes[c.currentScope].filePath.str();
     SetAttr(c, ATTR_FILE, file);
     SetAttr(c, ATTR_NAME, name);
     return 0;
@@ -392,6 +388,21 @@ ComponentDef* CreateCardComponentDef(NetlistCircuit& c, int type) {
     const int pins = ComponentTypeTable[type].fixedPinCount;
     SetPinCount(d, pins > 0 ? pins : 0);
     return &d;
+}
+
+ComponentDef* CallComponentDef(NetlistCircuit& c, const std::vector<std::string>& pins) {
+    std::string key;
+    for (const std::string& pin : pins) key += pin + '\n';
+    if (!c.exporting)
+        if (const auto found = c.callDefs.find(key); found != c.callDefs.end()) {
+            ++c.defCounter;  // the names of the definitions made after it stay as they were
+            return found->second;
+        }
+    ComponentDef* def = CreateCardComponentDef(c, CT_SUBCKT);
+    SetPinCount(*def, static_cast<int>(pins.size()));
+    for (size_t k = 0; k < pins.size(); ++k) SetPinName(*def, static_cast<int>(k), '?', pins[k]);
+    if (!c.exporting) c.callDefs.emplace(std::move(key), def);
+    return def;
 }
 
 ComponentDef* FindComponentDef(NetlistCircuit& c, int type) {

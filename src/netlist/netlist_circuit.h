@@ -188,6 +188,8 @@ struct NetlistCircuit {
     std::vector<std::string> includeFiles;  // the files parts were read from, each once
     std::deque<ComponentDef> defs;  // the definitions made for cards
     std::unordered_map<int, ComponentDef*> sharedDefs;  // by type: the one definition cards share
+    // By their pin names: the definitions subcircuit cards share (CallComponentDef).
+    std::unordered_map<std::string, ComponentDef*> callDefs;
     std::vector<StatementLine> statements;
     NetlistAnalysisSetup analysis;
     int analysisKind = -1;          // the analysis being prepared, -1 none

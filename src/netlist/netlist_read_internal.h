@@ -70,6 +70,9 @@ int ParseCardNode(NetlistCircuit& c, int* index, int pin);
 ComponentDef* FindComponentDef(NetlistCircuit& c, int type);
 // A new definition in the circuit's own list, named from the type's letter and a counter.
 ComponentDef* CreateCardComponentDef(NetlistCircuit& c, int type);
+// The definition of a subcircuit card with these pins ('?' kinds until the renumbering):
+// the cards that write the same pins share one, but for an export, which names each.
+ComponentDef* CallComponentDef(NetlistCircuit& c, const std::vector<std::string>& pins);
 // FindComponentDef, else a definition made once for the circuit and shared by type.
 ComponentDef* FindOrMakeComponentDef(NetlistCircuit& c, int type);
 void SubstituteOptionalNode(NetlistCircuit& c, std::string& token);

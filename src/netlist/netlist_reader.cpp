@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "libraries/attribute_ids.h"
 #include "foundation/char_classes.h"
@@ -56,6 +58,7 @@ namespace {
 void RemoveTemporaryComponents(NetlistCircuit& c) {
     c.defs.clear();
     c.sharedDefs.clear();
+    c.callDefs.clear();
 }
 
 }  // namespace
@@ -76,6 +79,7 @@ void ClearCompiledCircuit(NetlistCircuit& c, int flags) {
         c.trTable.clear();
         c.useInitialConditions = c.loadOperatingPoint = false;
         c.tables.scopes.clear();
+        c.tables.ownerParamLists.clear();
         InitGlobalScope(c.tables);
         c.scopeInfo.assign(c.tables.scopes.size(), {});
         c.positionedScopes.clear();
@@ -651,6 +655,17 @@ bool IsDigitalCallPin(const ComponentDef& def, int pin) {
     return !text.empty() && (text[0] == 'd' || text[0] == 'D');
 }
 
+// The kind letters of a definition's pins (0 for a pin without a name), and back.
+std::string PinLetters(const ComponentDef& def) {
+    std::string letters;
+    for (const ComponentPin& pin : def.pins) letters += pin.text.empty() ? '\0' : pin.text[0];
+    return letters;
+}
+void SetPinLetters(ComponentDef& def, const std::string& letters) {
+    for (size_t k = 0; k < def.pins.size() && k < letters.size(); ++k)
+        if (!def.pins[k].text.empty()) def.pins[k].text[0] = letters[k];
+}
+
 }  // namespace
 
 bool IsDigitalPin(const NetlistPart& part, int pin) {
@@ -704,20 +719,38 @@ int RenumberNetlistNodes(NetlistCircuit& c, bool allAnalog) {
         const bool digital = !allAnalog && IsDigitalPin(c.parts[use.first], use.second);
         assign(e.number, digital ? 1 : 0);
     }
-    // Pins of calls decide for nodes that only calls touch.
+    // Pins of calls decide for nodes that only calls touch, and a call's '?' pins take their
+    // nodes' kinds. A definition that subcircuit cards share keeps the kinds of its first
+    // call; a call whose pins take other kinds gets a copy with its own, as a definition of
+    // its own would have them.
+    std::unordered_set<const ComponentDef*> sharedByCards;
+    for (const auto& [pins, def] : c.callDefs) sharedByCards.insert(def);
+    std::unordered_map<const ComponentDef*, std::string> lettersBefore;
+    std::map<std::pair<const ComponentDef*, std::string>, ComponentDef*> withLetters;
+    std::unordered_set<const ComponentDef*> marked;
     for (NetlistPart& p : c.parts) {
         if (p.type != CT_SUBCKT && p.type != CT_MACRO) continue;
         ComponentDef* def = p.object.def;
+        const bool shared = sharedByCards.count(def) > 0;
+        std::string letters = shared ? lettersBefore.try_emplace(def, PinLetters(*def)).first->second
+                                     : def ? PinLetters(*def) : std::string();
         for (size_t k = 0; k < p.pinNodes.size(); ++k) {
             const int n = p.pinNodes[k];
             if (n < 0 || n >= size) continue;
-            if (def && k < def->pins.size() && !def->pins[k].text.empty() && def->pins[k].text[0] == '?')
-                def->pins[k].text[0] = kindOf[n] == 1 ? 'd' : 'a';
-            if (kindOf[n] < 0) {
-                const bool digital = def && k < def->pins.size() && IsDigitalCallPin(*def, static_cast<int>(k));
-                assign(n, digital ? 1 : 0);
-            }
+            const bool named = k < letters.size() && letters[k] != 0;
+            if (named && letters[k] == '?') letters[k] = kindOf[n] == 1 ? 'd' : 'a';
+            if (kindOf[n] < 0) assign(n, named && (letters[k] == 'd' || letters[k] == 'D') ? 1 : 0);
         }
+        if (!shared) {
+            if (def) SetPinLetters(*def, letters);
+            continue;
+        }
+        ComponentDef*& kinds = withLetters[{def, letters}];
+        if (!kinds) {
+            kinds = marked.insert(def).second ? def : &c.defs.emplace_back(*def);
+            SetPinLetters(*kinds, letters);
+        }
+        p.object.def = kinds;
     }
     c.digitalHighNode = c.digitalLowNode = c.digitalUnknownNode = 0;
     for (NodeEntry& e : t.entries) {
@@ -808,6 +841,7 @@ void CompactReadTables(NetlistCircuit& c) {
     c.partTrie.ShrinkToFit();
     // A table a subcircuit call adds a row to grew by doubling; the run reads them only.
     c.tables.scopes.shrink_to_fit();
+    c.tables.defines.rows.shrink_to_fit();
     c.scopeInfo.shrink_to_fit();
     c.tables.models.shrink_to_fit();
     // The define look-ups of the read are done: a later one indexes its row again.

@@ -125,13 +125,12 @@ int BindPin(NetlistCircuit& c, int part, int scope, int pin, const std::string& 
     int entry = 0;
     if (int code = ResolveNodeName(c, name, &entry, scope, p.pinNodes[pin], true, false)) return code;
     // A header node name inside the body is the node, never a define of an outer scope.
-    c.tables.scopes[scope].AddOwnerParam(name);
+    AddOwnerParam(c.tables, scope, name);
     return 0;
 }
 
 int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& subckt) {
     const int pins = static_cast<int>(c.parts[part].pinNodes.size());
-    c.tables.scopes[scope].ownerParams.reserve(static_cast<size_t>(pins));
     int bound = 0, positional = 0;
     char section = 0;
     std::vector<std::string> optionalNames;
@@ -225,10 +224,14 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
         }
     }
     // The values the call gave are in its header attributes now, and were checked: only an
-    // export writes them again.
+    // export writes them again. A call of the deck's also drops the parameter texts they were
+    // read from and its file (found in already, or searched no more); the program's own
+    // calls, a few, keep theirs as made.
     auto& attrs = c.parts[part].object.attrs;
+    const bool deckCall = !c.parts[part].skipParamCheck;
     if (!c.exporting)
-        std::erase_if(attrs, [](const AttrNode& a) {
+        std::erase_if(attrs, [deckCall](const AttrNode& a) {
+            if (a.id == ATTR_PARAMS || a.id == ATTR_TEXT_PARAMS || a.id == ATTR_FILE) return deckCall;
             if (AttributeIdName(a.id) || a.userName.empty()) return false;
             const std::string& n = a.userName.str();
             return StartsWith(n, "$XP ") || StartsWith(n, "$XT ");
@@ -323,7 +326,8 @@ int ExpandSubcktCall(NetlistCircuit& c, int part) {
     const std::string partName = PartAttr(c.parts[part], ATTR_PART);
     entry.scopeName = callerScope <= 1 ? partName : c.tables.scopes[callerScope].scopeName + "." + partName;
     for (char& ch : entry.scopeName) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    entry.filePath = callerScope <= 1 ? c.page->Title() : c.tables.scopes[callerScope].filePath;
+    if (callerScope <= 1) entry.filePath = c.page->Title();
+    else entry.filePath = c.tables.scopes[callerScope].filePath;  // the caller's path, shared
     SubcktScopeInfo& info = c.scopeInfo[scope];
     info.ownerPart = part;
     info.subcktName = name;

@@ -114,11 +114,18 @@ TEST_F(DeviceCardTest, CouplingWithModelAndDigitalInterfaces) {
 }
 
 TEST_F(DeviceCardTest, DefinitionsAreSharedByTypeAndNamedPerRead) {
-    ASSERT_EQ(Read("T\nR1 1 0 1\nR2 1 0 2\nC1 1 0 1P\nX1 1 0 S\nX2 1 0 S\n.SUBCKT S A B\nR1 A B 1\n.ENDS\n"), 0);
+    ASSERT_EQ(Read("T\nR1 1 0 1\nR2 1 0 2\nC1 1 0 1P\nX1 1 0 S\nX2 1 0 S\nX3 0 1 S\nR3 1 0 3\nE1 1 0 1 0 2\n"
+                   ".SUBCKT S A B\nR1 A B 1\n.ENDS\n"),
+              0);
     EXPECT_EQ(Part("R1")->object.def, Part("R2")->object.def);
     EXPECT_EQ(Part("R1")->object.def->name, "R1$");
     EXPECT_EQ(Part("C1")->object.def->name, "C2$");
-    EXPECT_NE(Part("X1")->object.def, Part("X2")->object.def);
+    // Calls share a definition by their pins; each call still counts a name.
+    EXPECT_EQ(Part("X1")->object.def, Part("X2")->object.def);
+    EXPECT_NE(Part("X1")->object.def, Part("X3")->object.def);
+    EXPECT_EQ(Part("X1")->object.def->name, "X3$");
+    EXPECT_EQ(Part("X3")->object.def->name, "X5$");
+    EXPECT_EQ(Part("E1")->object.def->name, "E6$");
     // A second read counts its definitions from 1 again.
     ASSERT_EQ(Read("T\nC1 1 0 1P\n"), 0);
     EXPECT_EQ(Part("C1")->object.def->name, "C1$");

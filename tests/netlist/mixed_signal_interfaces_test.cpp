@@ -52,6 +52,29 @@ protected:
     }
 };
 
+// Calls that write the same pins share a definition, whose pins take their nodes' kinds:
+// a call whose nodes are of other kinds has a definition of its own.
+TEST_F(MixedSignalTest, CallsOfOnePinListKeepTheirOwnPinKinds) {
+    const std::string deck = std::string("T\nXD 0 DIGWRAP\nXA1 0 ANAWRAP\nXA2 0 ANAWRAP\n"
+                                         ".SUBCKT DIGWRAP G\nU1 BUF $G_DPWR $G_DGND P N DLY IO_STD\nXL N LEAF\n.ENDS\n"
+                                         ".SUBCKT ANAWRAP G\nR1 N G 1K\nXL N LEAF\n.ENDS\n"
+                                         ".SUBCKT LEAF A\n.ENDS\n") +
+                             kModels;
+    ASSERT_EQ(Read(deck), 0) << FirstReport();
+    const auto leaves = Calls("LEAF");
+    ASSERT_EQ(leaves.size(), 3u);  // XD.XL, XA1.XL, XA2.XL in the order of their calls
+    const ComponentDef* digital = leaves[0]->object.def;
+    const ComponentDef* analog = leaves[1]->object.def;
+    ASSERT_NE(digital, nullptr);
+    ASSERT_NE(analog, nullptr);
+    EXPECT_NE(digital, analog);
+    EXPECT_EQ(leaves[2]->object.def, analog);
+    EXPECT_EQ(GetPinKind(*digital, 0), 'd');
+    EXPECT_EQ(GetPinKind(*analog, 0), 'a');
+    EXPECT_EQ(GetPinName(*digital, 0), "N");
+    EXPECT_EQ(GetPinName(*analog, 0), "N");
+}
+
 TEST_F(MixedSignalTest, GateBetweenAnalogNodesGetsBothInterfaces) {
     const std::string deck = std::string("T\nV1 IN 0 5\nR1 IN 0 1K\n"
                                          "U1 INV $G_DPWR $G_DGND IN OUT DLY IO_STD\n"

@@ -289,7 +289,7 @@ int ExpandMacroPart(NetlistCircuit& c, int part) {
     entry.scopeName = Upper(callerScope <= 1 ? partName : c.tables.scopes[callerScope].scopeName + "." + partName);
 
     // The file: the FILE attribute, else a .MACRO statement that names it.
-    const std::string callerFile = callerScope <= 1 ? c.page->Title() : c.tables.scopes[callerScope].filePath;
+    const std::string callerFile = callerScope <= 1 ? c.page->Title() : c.tables.scopes[callerScope].filePath.str();
     const std::string folder = GetFileDriveDir(callerFile);
     std::string reference = Trim(PartAttr(c.parts[part], ATTR_FILE));
     std::string path = ResolveMacroFileName(reference, folder);
