@@ -1701,6 +1701,7 @@ LargeVector<PlacedElement> ElementsByColumn(SparseMatrix* m) {
 }
 
 bool PlanListedUpdates(SparseMatrix* m, int64_t updates);
+bool PlanRealRefactor(SparseMatrix* m);
 
 // The most places a matrix without fill-ins has its updates listed for (real and complex).
 constexpr int kLargestListedChain = 4096;
@@ -1719,7 +1720,6 @@ bool PlanRefactor(SparseMatrix* m) {
         m->error = kMatrixNoMemory;
         return false;
     }
-    int longestLower = 0;
     int64_t updates = 0;  // of the whole refactorisation: a lower factor of each step above
     for (int k = 1; k <= n; ++k) {
         int64_t nc = f.colStart[k + 1] - f.colStart[k];
@@ -1732,8 +1732,37 @@ bool PlanRefactor(SparseMatrix* m) {
         updates += no;
         m->directReal[k] = nm + no > 3 * nc - 2 * nm;
         m->directComplex[k] = nm + no > 7 * nc - 4 * nm;
-        longestLower = std::max(longestLower, int(nc - nm - 1));
     }
+    f.planned = true;
+    f.complexPlanned = false;
+    f.complexListed = false;
+    f.complexTarget.clear();
+    f.complexFillIn.clear();
+    f.complexStoredAt.clear();
+    f.complexLink.clear();
+    f.complexColumns.clear();
+    f.varyingComplexColumns.clear();
+    f.complexUpper.clear();
+    f.varyingPlanned = false;
+    f.varyingFactorsKept = false;
+    // The real part waits for a real refactorisation; an earlier layout's goes now.
+    f.realPlanned = false;
+    f.realUpdates = updates;
+    for (LargeVector<int>* v : {&f.superEnd, &f.updateFirst, &f.updateTarget, &f.fillInPos}) LargeVector<int>().swap(*v);
+    for (LargeVector<double>* v : {&f.block, &f.recip, &f.realLoaded}) LargeVector<double>().swap(*v);
+    for (LargeVector<uint8_t>* v : {&f.listed, &f.realComputed}) LargeVector<uint8_t>().swap(*v);
+    LargeVector<PackedFactors::Lower>().swap(f.lowerOf);
+    LargeVector<PackedFactors::UpperPlace>().swap(f.upperAt);
+    return true;
+}
+
+// The real refactorisation's plan: the blocks of nested columns, the pivots' reciprocals
+// and the listed updates.
+bool PlanRealRefactor(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    int longestLower = 0;
+    for (int k = 1; k <= n; ++k) longestLower = std::max(longestLower, f.colStart[k + 1] - f.diagPos[k] - 1);
     // Each step's pivot reciprocal is written before a later column reads it, and every
     // block end below; the accumulator, zero between uses, holds the longest lower part.
     try {
@@ -1756,19 +1785,8 @@ bool PlanRefactor(SparseMatrix* m) {
                            f.rowOf.begin() + f.diagPos[j + 1] + 1);
         f.superEnd[j] = nests ? f.superEnd[j + 1] : j;
     }
-    f.planned = true;
-    f.complexPlanned = false;
-    f.complexListed = false;
-    f.complexTarget.clear();
-    f.complexFillIn.clear();
-    f.complexStoredAt.clear();
-    f.complexLink.clear();
-    f.complexColumns.clear();
-    f.varyingComplexColumns.clear();
-    f.complexUpper.clear();
-    f.varyingPlanned = false;
-    f.varyingFactorsKept = false;
-    return PlanListedUpdates(m, updates);
+    f.realPlanned = true;
+    return PlanListedUpdates(m, f.realUpdates);
 }
 
 // Packs the kept order by column (`byColumn` as ElementsByColumn gives it), for
@@ -2532,6 +2550,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
 
 int RefactorReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
+    if (!f.realPlanned && !PlanRealRefactor(m)) return m->error;
     // A layout packed in complex arithmetic has no real factors yet.
     try {
         if (f.real.size() != f.rowOf.size()) {

@@ -175,6 +175,11 @@ struct PackedFactors {
     bool varyingFactorsKept = false;
     bool built = false;  // the layout matches the kept pivot order
     bool planned = false;  // PlanRefactor has run on the layout
+    // The real refactorisation's part of the plan (blocks, reciprocals, listed updates) is
+    // made at the layout's first real refactorisation: a matrix factored in complex
+    // arithmetic alone (AC) never reads it, and it took as much room as its complex factors.
+    bool realPlanned = false;
+    int64_t realUpdates = 0;  // the real refactorisation's updates, as PlanRefactor counted them
     unsigned layouts = 0;  // layouts built so far: a new one numbers its stored elements anew
 };
 
