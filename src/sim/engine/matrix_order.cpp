@@ -2728,23 +2728,43 @@ bool PlanVaryingColumns(SparseMatrix* m) {
         // value gathered last, which an element that does not vary still holds.
         std::vector<uint8_t> updated(size_t(f.colStart[n + 1]), 0);
         for (const int z : f.complexTarget) updated[size_t(z / 2)] = 1;
-        size_t fill = 0;
+        // Which columns vary, then the lists counted, then filled: grown by doubling, they
+        // would pass through twice their size, the blocks outgrown kept beside them.
+        size_t columns = 0, fillIns = 0, stored = 0;
+        auto keeps = [&](int k, int i) {
+            const int p = f.storedPos[i];
+            return p <= f.diagPos[k] || updated[size_t(p)] ||
+                   std::binary_search(m->varying.begin(), m->varying.end(), f.storedElement[i]);
+        };
         for (int k = 1; k <= n; ++k) {
             bool varies = false;
             for (int i = f.storedStart[k]; i < f.storedStart[k + 1] && !varies; ++i)
                 varies = std::binary_search(m->varying.begin(), m->varying.end(), f.storedElement[i]);
             for (int p = f.colStart[k]; p < f.diagPos[k] && !varies; ++p) varies = f.complexVaries[f.rowOf[p]];
             f.complexVaries[k] = varies;
+            if (!varies) continue;
+            ++columns;
+            for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) stored += keeps(k, i);
+        }
+        for (size_t z = 0, k = 1; z < f.complexFillIn.size(); ++z) {
+            while (f.complexFillIn[z] >= 2 * f.colStart[k + 1]) ++k;
+            fillIns += f.complexVaries[k];
+        }
+        f.varyingFillIn.reserve(fillIns);
+        f.varyingColumns.reserve(columns);
+        f.varyingComplexColumns.reserve(columns);
+        f.varyingStoredAt.reserve(stored);
+        f.varyingStoredElement.reserve(stored);
+        size_t fill = 0;
+        for (int k = 1; k <= n; ++k) {
+            const bool varies = f.complexVaries[k];
             for (; fill < f.complexFillIn.size() && f.complexFillIn[fill] < 2 * f.colStart[k + 1]; ++fill)
                 if (varies) f.varyingFillIn.push_back(f.complexFillIn[fill]);
             if (!varies) continue;
             f.varyingColumns.push_back(k);
             f.varyingComplexColumns.push_back(f.complexColumns[size_t(k) - 1]);
             for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
-                const int p = f.storedPos[i];
-                if (p > f.diagPos[k] && !updated[size_t(p)] &&
-                    !std::binary_search(m->varying.begin(), m->varying.end(), f.storedElement[i]))
-                    continue;
+                if (!keeps(k, i)) continue;
                 f.varyingStoredAt.push_back(f.complexStoredAt[i]);
                 f.varyingStoredElement.push_back(f.storedElement[i]);
             }
