@@ -1738,7 +1738,6 @@ bool PlanRefactor(SparseMatrix* m) {
     f.complexListed = false;
     f.complexTarget.clear();
     f.complexFillIn.clear();
-    f.complexStoredAt.clear();
     f.complexLink.clear();
     f.complexColumns.clear();
     f.varyingComplexColumns.clear();
@@ -2654,7 +2653,6 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     f.complexListed = false;
     f.complexTarget.clear();
     f.complexFillIn.clear();
-    f.complexStoredAt.clear();
     f.complexLink.clear();
     f.complexColumns.clear();
     f.complexUpper.clear();
@@ -2678,11 +2676,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
         f.complexColumns.resize(size_t(n));
         f.complexUpper.resize(size_t(count));
         std::vector<uint8_t> stored(size_t(count), 0);
-        f.complexStoredAt.resize(size_t(f.storedStart[n + 1]));
-        for (int i = 0; i < f.storedStart[n + 1]; ++i) {
-            stored[f.storedPos[i]] = 1;
-            f.complexStoredAt[i] = 2 * f.storedPos[i];
-        }
+        for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.storedPos[i]] = 1;
         f.complexFillIn.reserve(size_t(count - f.storedStart[n + 1]));
         for (int p = 0; p < count; ++p)
             if (!stored[p]) f.complexFillIn.push_back(2 * p);
@@ -2765,7 +2759,7 @@ bool PlanVaryingColumns(SparseMatrix* m) {
             f.varyingComplexColumns.push_back(f.complexColumns[size_t(k) - 1]);
             for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
                 if (!keeps(k, i)) continue;
-                f.varyingStoredAt.push_back(f.complexStoredAt[i]);
+                f.varyingStoredAt.push_back(f.storedPos[i]);
                 f.varyingStoredElement.push_back(f.storedElement[i]);
             }
         }
@@ -2787,12 +2781,12 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
     {
         const LargeVector<int>& fillIn = varyingOnly ? f.varyingFillIn : f.complexFillIn;
         for (const int z : fillIn) v[z] = v[z + 1] = 0.0;
-        const int* __restrict storedAt = varyingOnly ? f.varyingStoredAt.data() : f.complexStoredAt.data();
+        const int* __restrict storedAt = varyingOnly ? f.varyingStoredAt.data() : f.storedPos.data();
         MatrixElement* const* __restrict storedElement =
             varyingOnly ? f.varyingStoredElement.data() : f.storedElement.data();
         const int stored = varyingOnly ? int(f.varyingStoredAt.size()) : f.storedStart[n + 1];
         // real and imag lie side by side
-        ForEachFourATurn(stored, [&](int i) { std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); });
+        ForEachFourATurn(stored, [&](int i) { std::memcpy(v + 2 * storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); });
     }
     f.varyingFactorsKept = false;
     const int* __restrict colStart = f.colStart.data();

@@ -138,7 +138,6 @@ struct PackedFactors {
     // fill-ins whose list takes less room than the complex factors; empty otherwise.
     LargeVector<int> complexTarget;
     LargeVector<int> complexFillIn;  // the fill-ins' places, with the list
-    LargeVector<int> complexStoredAt;  // the place of each stored element, with the list
     // By column, with the list: whether step k - 1's update of the pivot is its last update
     // and comes first in column k - 1 (the chain's link formed ahead of the reciprocal).
     LargeVector<uint8_t> complexLink;
@@ -167,7 +166,7 @@ struct PackedFactors {
     // listed complex refactorisation has computed every column (varyingFactorsKept), the next
     // ones compute only the columns that vary: the others would repeat the same arithmetic.
     LargeVector<uint8_t> complexVaries;
-    LargeVector<int> varyingStoredAt;
+    LargeVector<int> varyingStoredAt;  // positions, as storedPos (varyingFillIn: indices into `complex`)
     LargeVector<MatrixElement*> varyingStoredElement;
     LargeVector<int> varyingFillIn;
     LargeVector<int> varyingColumns;  // the columns that vary, in order
