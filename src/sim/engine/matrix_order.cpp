@@ -2759,7 +2759,7 @@ bool PlanVaryingColumns(SparseMatrix* m) {
             f.varyingComplexColumns.push_back(f.complexColumns[size_t(k) - 1]);
             for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
                 if (!keeps(k, i)) continue;
-                f.varyingStoredAt.push_back(f.storedPos[i]);
+                f.varyingStoredAt.push_back(2 * f.storedPos[i]);
                 f.varyingStoredElement.push_back(f.storedElement[i]);
             }
         }
@@ -2781,12 +2781,20 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
     {
         const LargeVector<int>& fillIn = varyingOnly ? f.varyingFillIn : f.complexFillIn;
         for (const int z : fillIn) v[z] = v[z + 1] = 0.0;
-        const int* __restrict storedAt = varyingOnly ? f.varyingStoredAt.data() : f.storedPos.data();
-        MatrixElement* const* __restrict storedElement =
-            varyingOnly ? f.varyingStoredElement.data() : f.storedElement.data();
-        const int stored = varyingOnly ? int(f.varyingStoredAt.size()) : f.storedStart[n + 1];
-        // real and imag lie side by side
-        ForEachFourATurn(stored, [&](int i) { std::memcpy(v + 2 * storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); });
+        // real and imag lie side by side; the varying elements' places are kept doubled, as
+        // every frequency gathers them, the others' read from their positions
+        if (varyingOnly) {
+            const int* __restrict storedAt = f.varyingStoredAt.data();
+            MatrixElement* const* __restrict storedElement = f.varyingStoredElement.data();
+            ForEachFourATurn(int(f.varyingStoredAt.size()),
+                             [&](int i) { std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); });
+        } else {
+            const int* __restrict storedPos = f.storedPos.data();
+            MatrixElement* const* __restrict storedElement = f.storedElement.data();
+            ForEachFourATurn(f.storedStart[n + 1], [&](int i) {
+                std::memcpy(v + 2 * storedPos[i], &storedElement[i]->real, 2 * sizeof(double));
+            });
+        }
     }
     f.varyingFactorsKept = false;
     const int* __restrict colStart = f.colStart.data();

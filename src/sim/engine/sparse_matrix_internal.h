@@ -166,7 +166,7 @@ struct PackedFactors {
     // listed complex refactorisation has computed every column (varyingFactorsKept), the next
     // ones compute only the columns that vary: the others would repeat the same arithmetic.
     LargeVector<uint8_t> complexVaries;
-    LargeVector<int> varyingStoredAt;  // positions, as storedPos (varyingFillIn: indices into `complex`)
+    LargeVector<int> varyingStoredAt;  // indices into `complex` (twice the position), as varyingFillIn
     LargeVector<MatrixElement*> varyingStoredElement;
     LargeVector<int> varyingFillIn;
     LargeVector<int> varyingColumns;  // the columns that vary, in order
