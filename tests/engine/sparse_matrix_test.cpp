@@ -503,6 +503,32 @@ TEST(SparseMatrixRefactor, RingOfStagesAgreesWithDenseSolve) {
     }
 }
 
+// A layout factored only in complex arithmetic (AC) has no real plan; the real arithmetic
+// on the same matrix makes one, and both solve as the dense solve does.
+TEST(SparseMatrixRefactor, RealPlanMadeOnlyForARealRefactorisation) {
+    const MnaSystem first = RingOfStages(300, 1e-4, 1e-3);
+    StampedMatrix m(first);
+    int error = 0;
+    FactorAndSolve(m, first, true, &error);
+    ASSERT_EQ(error, 0);
+    std::vector<Complex> x = FactorAndSolve(m, first, true, &error);
+    ASSERT_EQ(error, 0);
+    const PackedFactors& f = m.matrix->lu;
+    EXPECT_TRUE(f.planned);
+    EXPECT_FALSE(f.realPlanned);
+    EXPECT_TRUE(f.listed.empty() && f.updateFirst.empty() && f.upperAt.empty() && f.recip.empty());
+    EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(first, 1.0), first.rhs)), 1e-8);
+    MnaSystem real = first;
+    for (Stamp& st : real.stamps) st.value = st.value.real();
+    for (Complex& b : real.rhs) b = b.real();
+    m.Load(real, 1.0);
+    x = FactorAndSolve(m, real, false, &error);
+    ASSERT_EQ(error, 0);
+    EXPECT_TRUE(m.matrix->lu.realPlanned);
+    EXPECT_FALSE(m.matrix->lu.recip.empty());
+    EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(real, 1.0), real.rhs)), 1e-8);
+}
+
 // A complex ladder: each pivot waits on the step before, a link the refactorisation keeps
 // in registers. Loaded at magnitudes whose squares would overflow or underflow, the pivots'
 // reciprocals need the scaled division; at every scale the solution is the dense solve's.

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "foundation/filter_marks.h"
+#include "foundation/memory.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
 #include "sim/analysis/ac_solution_reads.h"
@@ -433,6 +434,10 @@ int RunAcAnalysis(const AcSettings& settings, PointSink& sink) {
             AbandonAcRun();
             return result;
         }
+        // The operating point's heap blocks and the load parts' scratch are free now: given
+        // back before the first ordering, whose arrays are mapped apart, rather than lying
+        // idle beside them through the run.
+        ReturnFreeHeap();
         AcRun.operating_point_valid = 1;
         AcRun.last_temperature = settings.temperature;
         AcRun.last_noise_flag = Noise.flag;

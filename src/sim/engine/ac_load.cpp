@@ -615,7 +615,11 @@ int PrepareAcLoadParts() {
     Parts.matrix = AcMatrix;
     // Every element a load of the varying part writes; the matrix keeps the factors that
     // depend on none of them from one frequency to the next.
+    // Counted first: grown by doubling, the list would pass through twice its size.
+    size_t count = Parts.varying_constants.size();
+    for (const auto& replay : Parts.replays) count += replay.firsts.size() + replay.stamps.size();
     std::vector<MatrixElement*> varying;
+    varying.reserve(count);
     for (const auto& kept : Parts.varying_constants) varying.push_back(kept.element);
     for (const auto& replay : Parts.replays) {
         for (const auto& first : replay.firsts) varying.push_back(first.element);

@@ -1701,6 +1701,7 @@ LargeVector<PlacedElement> ElementsByColumn(SparseMatrix* m) {
 }
 
 bool PlanListedUpdates(SparseMatrix* m, int64_t updates);
+bool PlanRealRefactor(SparseMatrix* m);
 
 // The most places a matrix without fill-ins has its updates listed for (real and complex).
 constexpr int kLargestListedChain = 4096;
@@ -1719,7 +1720,6 @@ bool PlanRefactor(SparseMatrix* m) {
         m->error = kMatrixNoMemory;
         return false;
     }
-    int longestLower = 0;
     int64_t updates = 0;  // of the whole refactorisation: a lower factor of each step above
     for (int k = 1; k <= n; ++k) {
         int64_t nc = f.colStart[k + 1] - f.colStart[k];
@@ -1732,8 +1732,36 @@ bool PlanRefactor(SparseMatrix* m) {
         updates += no;
         m->directReal[k] = nm + no > 3 * nc - 2 * nm;
         m->directComplex[k] = nm + no > 7 * nc - 4 * nm;
-        longestLower = std::max(longestLower, int(nc - nm - 1));
     }
+    f.planned = true;
+    f.complexPlanned = false;
+    f.complexListed = false;
+    f.complexTarget.clear();
+    f.complexFillIn.clear();
+    f.complexLink.clear();
+    f.complexColumns.clear();
+    f.varyingComplexColumns.clear();
+    f.complexUpper.clear();
+    f.varyingPlanned = false;
+    f.varyingFactorsKept = false;
+    // The real part waits for a real refactorisation; an earlier layout's goes now.
+    f.realPlanned = false;
+    f.realUpdates = updates;
+    for (LargeVector<int>* v : {&f.superEnd, &f.updateFirst, &f.updateTarget, &f.fillInPos}) LargeVector<int>().swap(*v);
+    for (LargeVector<double>* v : {&f.block, &f.recip, &f.realLoaded}) LargeVector<double>().swap(*v);
+    for (LargeVector<uint8_t>* v : {&f.listed, &f.realComputed}) LargeVector<uint8_t>().swap(*v);
+    LargeVector<PackedFactors::Lower>().swap(f.lowerOf);
+    LargeVector<PackedFactors::UpperPlace>().swap(f.upperAt);
+    return true;
+}
+
+// The real refactorisation's plan: the blocks of nested columns, the pivots' reciprocals
+// and the listed updates.
+bool PlanRealRefactor(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    const int n = m->size;
+    int longestLower = 0;
+    for (int k = 1; k <= n; ++k) longestLower = std::max(longestLower, f.colStart[k + 1] - f.diagPos[k] - 1);
     // Each step's pivot reciprocal is written before a later column reads it, and every
     // block end below; the accumulator, zero between uses, holds the longest lower part.
     try {
@@ -1756,19 +1784,8 @@ bool PlanRefactor(SparseMatrix* m) {
                            f.rowOf.begin() + f.diagPos[j + 1] + 1);
         f.superEnd[j] = nests ? f.superEnd[j + 1] : j;
     }
-    f.planned = true;
-    f.complexPlanned = false;
-    f.complexListed = false;
-    f.complexTarget.clear();
-    f.complexFillIn.clear();
-    f.complexStoredAt.clear();
-    f.complexLink.clear();
-    f.complexColumns.clear();
-    f.varyingComplexColumns.clear();
-    f.complexUpper.clear();
-    f.varyingPlanned = false;
-    f.varyingFactorsKept = false;
-    return PlanListedUpdates(m, updates);
+    f.realPlanned = true;
+    return PlanListedUpdates(m, f.realUpdates);
 }
 
 // Packs the kept order by column (`byColumn` as ElementsByColumn gives it), for
@@ -2532,6 +2549,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
 
 int RefactorReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
+    if (!f.realPlanned && !PlanRealRefactor(m)) return m->error;
     // A layout packed in complex arithmetic has no real factors yet.
     try {
         if (f.real.size() != f.rowOf.size()) {
@@ -2635,7 +2653,6 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     f.complexListed = false;
     f.complexTarget.clear();
     f.complexFillIn.clear();
-    f.complexStoredAt.clear();
     f.complexLink.clear();
     f.complexColumns.clear();
     f.complexUpper.clear();
@@ -2659,11 +2676,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
         f.complexColumns.resize(size_t(n));
         f.complexUpper.resize(size_t(count));
         std::vector<uint8_t> stored(size_t(count), 0);
-        f.complexStoredAt.resize(size_t(f.storedStart[n + 1]));
-        for (int i = 0; i < f.storedStart[n + 1]; ++i) {
-            stored[f.storedPos[i]] = 1;
-            f.complexStoredAt[i] = 2 * f.storedPos[i];
-        }
+        for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.storedPos[i]] = 1;
         f.complexFillIn.reserve(size_t(count - f.storedStart[n + 1]));
         for (int p = 0; p < count; ++p)
             if (!stored[p]) f.complexFillIn.push_back(2 * p);
@@ -2709,24 +2722,44 @@ bool PlanVaryingColumns(SparseMatrix* m) {
         // value gathered last, which an element that does not vary still holds.
         std::vector<uint8_t> updated(size_t(f.colStart[n + 1]), 0);
         for (const int z : f.complexTarget) updated[size_t(z / 2)] = 1;
-        size_t fill = 0;
+        // Which columns vary, then the lists counted, then filled: grown by doubling, they
+        // would pass through twice their size, the blocks outgrown kept beside them.
+        size_t columns = 0, fillIns = 0, stored = 0;
+        auto keeps = [&](int k, int i) {
+            const int p = f.storedPos[i];
+            return p <= f.diagPos[k] || updated[size_t(p)] ||
+                   std::binary_search(m->varying.begin(), m->varying.end(), f.storedElement[i]);
+        };
         for (int k = 1; k <= n; ++k) {
             bool varies = false;
             for (int i = f.storedStart[k]; i < f.storedStart[k + 1] && !varies; ++i)
                 varies = std::binary_search(m->varying.begin(), m->varying.end(), f.storedElement[i]);
             for (int p = f.colStart[k]; p < f.diagPos[k] && !varies; ++p) varies = f.complexVaries[f.rowOf[p]];
             f.complexVaries[k] = varies;
+            if (!varies) continue;
+            ++columns;
+            for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) stored += keeps(k, i);
+        }
+        for (size_t z = 0, k = 1; z < f.complexFillIn.size(); ++z) {
+            while (f.complexFillIn[z] >= 2 * f.colStart[k + 1]) ++k;
+            fillIns += f.complexVaries[k];
+        }
+        f.varyingFillIn.reserve(fillIns);
+        f.varyingColumns.reserve(columns);
+        f.varyingComplexColumns.reserve(columns);
+        f.varyingStoredAt.reserve(stored);
+        f.varyingStoredElement.reserve(stored);
+        size_t fill = 0;
+        for (int k = 1; k <= n; ++k) {
+            const bool varies = f.complexVaries[k];
             for (; fill < f.complexFillIn.size() && f.complexFillIn[fill] < 2 * f.colStart[k + 1]; ++fill)
                 if (varies) f.varyingFillIn.push_back(f.complexFillIn[fill]);
             if (!varies) continue;
             f.varyingColumns.push_back(k);
             f.varyingComplexColumns.push_back(f.complexColumns[size_t(k) - 1]);
             for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
-                const int p = f.storedPos[i];
-                if (p > f.diagPos[k] && !updated[size_t(p)] &&
-                    !std::binary_search(m->varying.begin(), m->varying.end(), f.storedElement[i]))
-                    continue;
-                f.varyingStoredAt.push_back(f.complexStoredAt[i]);
+                if (!keeps(k, i)) continue;
+                f.varyingStoredAt.push_back(2 * f.storedPos[i]);
                 f.varyingStoredElement.push_back(f.storedElement[i]);
             }
         }
@@ -2748,12 +2781,20 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
     {
         const LargeVector<int>& fillIn = varyingOnly ? f.varyingFillIn : f.complexFillIn;
         for (const int z : fillIn) v[z] = v[z + 1] = 0.0;
-        const int* __restrict storedAt = varyingOnly ? f.varyingStoredAt.data() : f.complexStoredAt.data();
-        MatrixElement* const* __restrict storedElement =
-            varyingOnly ? f.varyingStoredElement.data() : f.storedElement.data();
-        const int stored = varyingOnly ? int(f.varyingStoredAt.size()) : f.storedStart[n + 1];
-        // real and imag lie side by side
-        ForEachFourATurn(stored, [&](int i) { std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); });
+        // real and imag lie side by side; the varying elements' places are kept doubled, as
+        // every frequency gathers them, the others' read from their positions
+        if (varyingOnly) {
+            const int* __restrict storedAt = f.varyingStoredAt.data();
+            MatrixElement* const* __restrict storedElement = f.varyingStoredElement.data();
+            ForEachFourATurn(int(f.varyingStoredAt.size()),
+                             [&](int i) { std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); });
+        } else {
+            const int* __restrict storedPos = f.storedPos.data();
+            MatrixElement* const* __restrict storedElement = f.storedElement.data();
+            ForEachFourATurn(f.storedStart[n + 1], [&](int i) {
+                std::memcpy(v + 2 * storedPos[i], &storedElement[i]->real, 2 * sizeof(double));
+            });
+        }
     }
     f.varyingFactorsKept = false;
     const int* __restrict colStart = f.colStart.data();

@@ -138,7 +138,6 @@ struct PackedFactors {
     // fill-ins whose list takes less room than the complex factors; empty otherwise.
     LargeVector<int> complexTarget;
     LargeVector<int> complexFillIn;  // the fill-ins' places, with the list
-    LargeVector<int> complexStoredAt;  // the place of each stored element, with the list
     // By column, with the list: whether step k - 1's update of the pivot is its last update
     // and comes first in column k - 1 (the chain's link formed ahead of the reciprocal).
     LargeVector<uint8_t> complexLink;
@@ -167,7 +166,7 @@ struct PackedFactors {
     // listed complex refactorisation has computed every column (varyingFactorsKept), the next
     // ones compute only the columns that vary: the others would repeat the same arithmetic.
     LargeVector<uint8_t> complexVaries;
-    LargeVector<int> varyingStoredAt;
+    LargeVector<int> varyingStoredAt;  // indices into `complex` (twice the position), as varyingFillIn
     LargeVector<MatrixElement*> varyingStoredElement;
     LargeVector<int> varyingFillIn;
     LargeVector<int> varyingColumns;  // the columns that vary, in order
@@ -175,6 +174,11 @@ struct PackedFactors {
     bool varyingFactorsKept = false;
     bool built = false;  // the layout matches the kept pivot order
     bool planned = false;  // PlanRefactor has run on the layout
+    // The real refactorisation's part of the plan (blocks, reciprocals, listed updates) is
+    // made at the layout's first real refactorisation: a matrix factored in complex
+    // arithmetic alone (AC) never reads it, and it took as much room as its complex factors.
+    bool realPlanned = false;
+    int64_t realUpdates = 0;  // the real refactorisation's updates, as PlanRefactor counted them
     unsigned layouts = 0;  // layouts built so far: a new one numbers its stored elements anew
 };
 
