@@ -46,7 +46,7 @@ MosDual ImpactIonization(const Bsim2SizeParams& s, const MosDual& vds, const Mos
 // (linear and saturated) with the drain taking 40 % of the channel charge in saturation.
 void Charges(const Bsim2SizeParams& s, const MosDual& vds, const MosDual& vbs, const MosDual& vgs,
              const MosDual& phisb, const MosDual& vth, const MosDual& vgst, const MosDual& ua, const MosDual& ub,
-             const MosDual& u1s, const MosDual& a, Bsim12Evaluation& r) {
+             const MosDual& u1s, const MosDual& a, const MosDual* vdsat_at_vgst, Bsim12Evaluation& r) {
     const MosDual vbseff = vbs.v < 0 ? vbs : s.phi - phisb;
     const MosDual arg1 = vgs - vbseff - s.vfb;
     const MosDual arg2 = vth - vbseff - s.vfb;
@@ -63,7 +63,7 @@ void Charges(const Bsim2SizeParams& s, const MosDual& vds, const MosDual& vbs, c
         r.qbulk = -r.qgate;
         return;
     }
-    const MosDual vdsat = SaturationAt(vgst, ua, ub, u1s, a).vdsat;
+    const MosDual vdsat = vdsat_at_vgst ? *vdsat_at_vgst : SaturationAt(vgst, ua, ub, u1s, a).vdsat;
     r.qbulk = -qbulk;
     if (vds.v >= vdsat.v) {
         r.qgate = s.twoThirdsCoxWL * vgst + qbulk;
@@ -129,8 +129,12 @@ Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, const MosDual& vds_in, const M
     }
 
     r.ids = MosDual(0.0);
+    // In strong inversion the drive is Vgst itself, and the charges reuse its saturation.
+    const bool drive_is_vgst = !(weak_model && vgst.v < s.vghigh);
+    MosDual vdsat_at_vgst;
     if (vgeff.v > 0) {
         Saturation sat = SaturationAt(vgeff, ua, ub, u1s, a);
+        if (drive_is_vgst) vdsat_at_vgst = sat.vdsat;
         const MosDual vdsat = Max(sat.vdsat, 1e-18);
         r.vdsat = vdsat.v;
 
@@ -161,7 +165,9 @@ Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, const MosDual& vds_in, const M
     r.ids.v = std::max(r.ids.v, 1e-50);
     r.von = vth.v;
 
-    if (charges) Charges(s, vds, vbs, vgs, phisb, vth, vgst, ua, ub, u1s, a, r);
+    if (charges)
+        Charges(s, vds, vbs, vgs, phisb, vth, vgst, ua, ub, u1s, a, drive_is_vgst && vgeff.v > 0 ? &vdsat_at_vgst : nullptr,
+                r);
     return r;
 }
 
