@@ -38,10 +38,18 @@ bool HasLimits(int t) { return (t >= 0 && t <= 17) || (t >= 32 && t <= 38); }
 // limits parses its parameter list, and a run meets the limits of the types it uses alone.
 struct LimitTable {
     std::array<std::vector<ParameterLimit>, ModelTypeCount> limits;
-    // The lines of each type's section as read: the name and the upper-cased value.
-    std::array<std::vector<std::pair<std::string, std::string>>, ModelTypeCount> lines;
+    // The "name=value" lines of each type's section, trimmed, in the text of the file they
+    // came from (the default's, then the user's); parsed when the type is first used.
+    std::array<std::vector<std::string_view>, ModelTypeCount> lines;
+    std::array<std::string, 2> texts;
     std::array<bool, ModelTypeCount> filled{};
 };
+
+std::string_view TrimBlanks(std::string_view v) {
+    const size_t first = v.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return v.substr(first, v.find_last_not_of(" \t") - first + 1);
+}
 
 LimitTable& Table() {
     static LimitTable table;
@@ -79,9 +87,11 @@ std::vector<ParameterLimit>& Limits(int type) {
     if (table.filled[type]) return limits;
     table.filled[type] = true;
     limits.assign(HasLimits(type) ? ModelTypeRow(type).paramCount : 0, ParameterLimit{});
-    for (const auto& [name, value] : table.lines[type]) {
-        const int param = FindModelParamExact(type, name);
+    for (const std::string_view line : table.lines[type]) {
+        const size_t equals = line.find('=');
+        const int param = FindModelParamExact(type, std::string(TrimBlanks(line.substr(0, equals))));
         if (param < 0) continue;
+        const std::string value = Upper(std::string(line.substr(equals + 1)));
         const size_t comma = value.find(',');
         ParameterLimit& limit = limits[param];
         ReadLimitField(value.substr(0, comma), limit.noMin, limit.min);
@@ -148,17 +158,15 @@ void LoadParameterLimits(bool user) {
         table.lines[t].clear();
         table.filled[t] = false;
     }
-    const auto trim = [](std::string_view v) {
-        const size_t first = v.find_first_not_of(" \t");
-        if (first == std::string_view::npos) return std::string_view();
-        return v.substr(first, v.find_last_not_of(" \t") - first + 1);
-    };
+    table.texts[user] = std::move(text);
+    const std::string& kept = table.texts[user];
+    const auto trim = TrimBlanks;
     std::array<std::string, ModelTypeCount> names;
     bool named = false;
     int type = -1;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        std::string_view line = trim(std::string_view(text).substr(start, end - start));
+    for (size_t start = 0; start < kept.size();) {
+        const size_t end = std::min(kept.find('\n', start), kept.size());
+        std::string_view line = trim(std::string_view(kept).substr(start, end - start));
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line = trim(line.substr(0, line.size() - 1));
         if (line.empty() || line[0] == ';') continue;
@@ -173,8 +181,7 @@ void LoadParameterLimits(bool user) {
         }
         const size_t equals = line.find('=');
         if (type < 0 || equals == std::string_view::npos) continue;
-        table.lines[type].emplace_back(std::string(trim(line.substr(0, equals))),
-                                       Upper(std::string(line.substr(equals + 1))));
+        table.lines[type].push_back(line);
     }
 }
 
