@@ -156,6 +156,10 @@ void ApplyFlags(std::vector<ModelParamInfo>& params, std::string_view text) {
     const char* s = text.data() + text.find("0x");
     unsigned base = std::strtoul(s, nullptr, 16);
     for (auto& p : params) p.flags = static_cast<uint8_t>(base);
+    // Each name's length taken once: the lists are matched against every parameter.
+    std::vector<std::string_view> paramNames;
+    paramNames.reserve(params.size());
+    for (const auto& p : params) paramNames.emplace_back(p.name);
     for (size_t at = text.find(';'); at != std::string_view::npos; at = text.find(';', at + 1)) {
         size_t hex = text.find("0x", at);
         size_t colon = text.find(':', hex);
@@ -165,8 +169,8 @@ void ApplyFlags(std::vector<ModelParamInfo>& params, std::string_view text) {
         while (!names.empty()) {
             size_t space = names.find(' ');
             std::string_view name = names.substr(0, space);
-            for (auto& p : params)
-                if (name == p.name) p.flags = static_cast<uint8_t>(flags);
+            for (size_t i = 0; i < params.size(); ++i)
+                if (name == paramNames[i]) params[i].flags = static_cast<uint8_t>(flags);
             names = space == std::string_view::npos ? std::string_view() : Trim(names.substr(space));
         }
     }
