@@ -107,6 +107,8 @@ struct Tables {
     // up in it: a name is found at once, not compared with every one of a BSIM3 row's hundreds.
     std::unordered_map<std::string_view, int> byName[ModelTypeCount];
     std::atomic<bool> indexed[ModelTypeCount] = {};
+    // Names looked up in each row before it has its index.
+    std::atomic<int> unindexedLookups[ModelTypeCount] = {};
 };
 
 std::string_view Trim(std::string_view s) {
@@ -264,8 +266,19 @@ int FindModelParam(int t, const char* name) {
     if (len > 29) return -1;
     char upper[30];
     for (size_t i = 0; i <= len; ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
-    const auto& byName = ParamsByName(t);
-    if (const auto found = byName.find(std::string_view(upper, len)); found != byName.end()) return found->second;
+    // A row's first few names are looked for along it: a small deck's few model values
+    // then cost less than the row's index; rows looked up more get the index.
+    Tables& tables = GetTables();
+    constexpr int kLookupsBeforeIndex = 64;
+    if (!tables.indexed[t].load(std::memory_order_acquire) &&
+        tables.unindexedLookups[t].fetch_add(1, std::memory_order_relaxed) < kLookupsBeforeIndex) {
+        const ModelTypeInfo& row = ModelTypeRow(t);
+        for (int i = 0; i < row.valueCount; ++i)
+            if (row.params[i].name[0] == upper[0] && std::strcmp(row.params[i].name, upper) == 0) return i;
+    } else {
+        const auto& byName = ParamsByName(t);
+        if (const auto found = byName.find(std::string_view(upper, len)); found != byName.end()) return found->second;
+    }
     if (const Alias* a = AliasesOf(t))
         for (; a->alias; ++a)
             if (std::strcmp(upper, a->alias) == 0) return FindModelParam(t, a->param);
