@@ -63,6 +63,23 @@ int HandleDotModel(NetlistCircuit& c, const std::string& line) {
     return code ? kMsgReported : 0;
 }
 
+// The reader upper-cases its lines: a file name taken from one is looked for as the text
+// it came from spells it, which finds a lower- or mixed-case file without reading its
+// folder. The name as given when the text does not hold it.
+std::string NameAsWritten(NetlistCircuit& c, const std::string& name) {
+    if (c.includes.depth < 0 || name.empty()) return name;
+    const NetlistLineSource& src = c.includes.Top();
+    if (!src.text || src.logicalPosition >= src.pos || src.pos > src.text->size()) return name;
+    const char* from = src.text->data() + src.logicalPosition;
+    const size_t n = src.pos - src.logicalPosition;
+    for (size_t i = 0; i + name.size() <= n; ++i) {
+        size_t k = 0;
+        while (k < name.size() && ToUpperMap(from[i + k]) == name[k]) ++k;
+        if (k == name.size()) return std::string(from + i, name.size());
+    }
+    return name;
+}
+
 // A file a statement names could not be read: one found nowhere is reported with the
 // folders it was looked for in; one that is there (a special file, too large, not
 // readable) by the path where it was found.
@@ -99,7 +116,7 @@ bool SplitLibrarySection(NetlistCircuit& c, const std::string& line, std::string
     section = line.substr(s, e - s + 1);
     if (section.find(' ') != std::string::npos) return false;
     const bool quoted = line[p] == '"' || line[p] == '\'';
-    return quoted || CheckFileExists(FindNamedFile(line.substr(p, e - p + 1), CurrentReadFile(c))) != 0;
+    return quoted || CheckFileExists(FindNamedFile(NameAsWritten(c, line.substr(p, e - p + 1)), CurrentReadFile(c))) != 0;
 }
 
 }  // namespace
@@ -110,7 +127,7 @@ int OpenLibrarySection(NetlistCircuit& c, const std::string& line, bool* opened)
     if (!c.Token(2)[0] || !SplitLibrarySection(c, line, file, section)) return 0;
     *opened = true;
     if (c.includes.depth >= kMaxIncludeDepth) return ReportReadError(c, 10907);
-    const std::string path = FindNamedFile(file, CurrentReadFile(c));
+    const std::string path = FindNamedFile(NameAsWritten(c, file), CurrentReadFile(c));
     NetlistLineSource& entry = c.includes.entries[c.includes.depth + 1];
     if (int code = entry.OpenFile(path)) return ReportNamedFileNotFound(c, code, file, path);
     entry.section = section;
@@ -128,7 +145,7 @@ int HandleDotLib(NetlistCircuit& c, const std::string& line) {
         if (int code = ParseIncludeFileName(name, line)) return ReportReadError(c, code, line.c_str());
         // A bare name is looked for beside the file that names it and in the working folder
         // before the library path, and kept as the absolute path of what was found.
-        name = FindNamedFile(name, CurrentReadFile(c));
+        name = FindNamedFile(NameAsWritten(c, name), CurrentReadFile(c));
     }
     int index = 0;
     const int code = AddLibraryReference(c.tables, name, 0, &index, false);
@@ -679,7 +696,7 @@ int HandleDotInclude(NetlistCircuit& c, const std::string& line) {
     std::string name;
     if (int code = ParseIncludeFileName(name, line)) return ReportReadError(c, code, line.c_str());
     if (c.includes.depth >= kMaxIncludeDepth) return ReportReadError(c, 10907);
-    const std::string path = FindNamedFile(name, CurrentReadFile(c));
+    const std::string path = FindNamedFile(NameAsWritten(c, name), CurrentReadFile(c));
     NetlistLineSource& entry = c.includes.entries[c.includes.depth + 1];
     if (int code = entry.OpenFile(path)) return ReportNamedFileNotFound(c, code, name, path);
     ++c.includes.depth;

@@ -219,6 +219,36 @@ TEST_F(SubcktTest, DefinitionInAnIncludeFileAndPolarityInBodies) {
     EXPECT_EQ(circuit->tables.scopes[2].filePath, Path("amp.inc"));
 }
 
+// A file a statement names is the one spelt as the deck writes it, though the reader
+// upper-cases its lines and a file of the other case is there too.
+TEST_F(SubcktTest, NamedFilesAreTheOnesSpeltAsWritten) {
+    const std::string pair = ".SUBCKT PAIR C B E\nQ1 C B E QP\n.MODEL QP PNP\n.ENDS\n";
+    const std::string decoy = ".SUBCKT PAIR C B E\nQ1 C B E QP\n.MODEL QP NPN\n.ENDS\n";
+    struct Case {
+        const char* statement;
+        const char* file;
+        const char* other;
+        std::string text;
+    };
+    const Case cases[] = {
+        {".INC amp.inc", "amp.inc", "AMP.INC", pair},
+        {".INCLUDE \"Amp.Inc\"", "Amp.Inc", "AMP.INC", pair},
+        {".LIB 'corners.lib' TT", "corners.lib", "CORNERS.LIB", ".LIB TT\n" + pair + ".ENDL TT\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.statement);
+        Write(k.file, k.text);
+        Write(k.other, k.text.substr(0, k.text.find(".SUBCKT")) + decoy + (k.text[1] == 'L' ? ".ENDL TT\n" : ""));
+        ASSERT_EQ(Read(std::string("T\n") + k.statement + "\nX1 1 2 0 PAIR\n"), 0) << FirstReport();
+        const NetlistPart* q = ScopedPart(2, "Q1");
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->type, CT_PNP);
+        EXPECT_EQ(circuit->tables.scopes[2].filePath, Path(k.file));
+        std::filesystem::remove(Path(k.file));
+        std::filesystem::remove(Path(k.other));
+    }
+}
+
 TEST_F(SubcktTest, NodeTableRules) {
     ASSERT_EQ(Read("T\nR1 [A] 0 1\nR2 A 0 1\nU3 BUF $G_DPWR $G_DGND $D_NC X DLY IO\n"
                    "U4 BUF $G_DPWR $G_DGND $D_NC Y DLY IO\n"),

@@ -3,10 +3,12 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "netlist/spice_to_library.h"
 #include "circuit/views/text_window.h"
@@ -36,10 +38,18 @@ bool HasLimits(int t) { return (t >= 0 && t <= 17) || (t >= 32 && t <= 38); }
 // limits parses its parameter list, and a run meets the limits of the types it uses alone.
 struct LimitTable {
     std::array<std::vector<ParameterLimit>, ModelTypeCount> limits;
-    // The lines of each type's section as read: the name and the upper-cased value.
-    std::array<std::vector<std::pair<std::string, std::string>>, ModelTypeCount> lines;
+    // The "name=value" lines of each type's section, trimmed, in the text of the file they
+    // came from (the default's, then the user's); parsed when the type is first used.
+    std::array<std::vector<std::string_view>, ModelTypeCount> lines;
+    std::array<std::string, 2> texts;
     std::array<bool, ModelTypeCount> filled{};
 };
+
+std::string_view TrimBlanks(std::string_view v) {
+    const size_t first = v.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return v.substr(first, v.find_last_not_of(" \t") - first + 1);
+}
 
 LimitTable& Table() {
     static LimitTable table;
@@ -77,9 +87,11 @@ std::vector<ParameterLimit>& Limits(int type) {
     if (table.filled[type]) return limits;
     table.filled[type] = true;
     limits.assign(HasLimits(type) ? ModelTypeRow(type).paramCount : 0, ParameterLimit{});
-    for (const auto& [name, value] : table.lines[type]) {
-        const int param = FindModelParamExact(type, name);
+    for (const std::string_view line : table.lines[type]) {
+        const size_t equals = line.find('=');
+        const int param = FindModelParamExact(type, std::string(TrimBlanks(line.substr(0, equals))));
         if (param < 0) continue;
+        const std::string value = Upper(std::string(line.substr(equals + 1)));
         const size_t comma = value.find(',');
         ParameterLimit& limit = limits[param];
         ReadLimitField(value.substr(0, comma), limit.noMin, limit.min);
@@ -88,12 +100,12 @@ std::vector<ParameterLimit>& Limits(int type) {
     return limits;
 }
 
-// The type of a section line "[name]", or -1.
-int SectionType(const std::string& line) {
+// The type of a section line "[name]", or -1; `names` holds each type's library name.
+int SectionType(std::string_view line, const std::array<std::string, ModelTypeCount>& names) {
     if (line.size() < 2 || line.front() != '[' || line.back() != ']') return -1;
-    const std::string name = line.substr(1, line.size() - 2);
+    const std::string name(line.substr(1, line.size() - 2));
     for (int t = 0; t < ModelTypeCount; ++t)
-        if (HasLimits(t) && strcasecmp(name.c_str(), LibraryTypeName(t).c_str()) == 0) return t;
+        if (HasLimits(t) && strcasecmp(name.c_str(), names[t].c_str()) == 0) return t;
     return -1;
 }
 
@@ -130,27 +142,46 @@ std::vector<ParameterLimit>& ParameterLimitsOf(int modelType) { return Limits(mo
 
 void LoadParameterLimits(bool user) {
     const std::string path = user ? UserFilePath(kUserLimitsFile) : JoinProgramFolder(kDefaultLimitsFile);
-    std::ifstream in(path);
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     limitsRead = true;
     if (!in && user) return;
+    // The file is read whole and its lines looked at in place: every run with a model card
+    // reads it.
+    std::string text;
+    if (in) {
+        char buffer[8192];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+        std::fclose(in);
+    }
     LimitTable& table = Table();
     for (int t = 0; t < ModelTypeCount; ++t) {
         table.lines[t].clear();
         table.filled[t] = false;
     }
+    table.texts[user] = std::move(text);
+    const std::string& kept = table.texts[user];
+    const auto trim = TrimBlanks;
+    std::array<std::string, ModelTypeCount> names;
+    bool named = false;
     int type = -1;
-    std::string line;
-    while (std::getline(in, line)) {
-        line = Trimmed(line);
-        if (!line.empty() && line.back() == '\r') line = Trimmed(line.substr(0, line.size() - 1));
+    for (size_t start = 0; start < kept.size();) {
+        const size_t end = std::min(kept.find('\n', start), kept.size());
+        std::string_view line = trim(std::string_view(kept).substr(start, end - start));
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line = trim(line.substr(0, line.size() - 1));
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
-            type = SectionType(line);
+            if (!named) {
+                for (int t = 0; t < ModelTypeCount; ++t)
+                    if (HasLimits(t)) names[t] = LibraryTypeName(t);
+                named = true;
+            }
+            type = SectionType(line, names);
             continue;
         }
         const size_t equals = line.find('=');
-        if (type < 0 || equals == std::string::npos) continue;
-        table.lines[type].emplace_back(Trimmed(line.substr(0, equals)), Upper(line.substr(equals + 1)));
+        if (type < 0 || equals == std::string_view::npos) continue;
+        table.lines[type].push_back(line);
     }
 }
 

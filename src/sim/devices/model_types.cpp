@@ -107,6 +107,8 @@ struct Tables {
     // up in it: a name is found at once, not compared with every one of a BSIM3 row's hundreds.
     std::unordered_map<std::string_view, int> byName[ModelTypeCount];
     std::atomic<bool> indexed[ModelTypeCount] = {};
+    // Names looked up in each row before it has its index.
+    std::atomic<int> unindexedLookups[ModelTypeCount] = {};
 };
 
 std::string_view Trim(std::string_view s) {
@@ -156,6 +158,10 @@ void ApplyFlags(std::vector<ModelParamInfo>& params, std::string_view text) {
     const char* s = text.data() + text.find("0x");
     unsigned base = std::strtoul(s, nullptr, 16);
     for (auto& p : params) p.flags = static_cast<uint8_t>(base);
+    // Each name's length taken once: the lists are matched against every parameter.
+    std::vector<std::string_view> paramNames;
+    paramNames.reserve(params.size());
+    for (const auto& p : params) paramNames.emplace_back(p.name);
     for (size_t at = text.find(';'); at != std::string_view::npos; at = text.find(';', at + 1)) {
         size_t hex = text.find("0x", at);
         size_t colon = text.find(':', hex);
@@ -165,8 +171,8 @@ void ApplyFlags(std::vector<ModelParamInfo>& params, std::string_view text) {
         while (!names.empty()) {
             size_t space = names.find(' ');
             std::string_view name = names.substr(0, space);
-            for (auto& p : params)
-                if (name == p.name) p.flags = static_cast<uint8_t>(flags);
+            for (size_t i = 0; i < params.size(); ++i)
+                if (name == paramNames[i]) params[i].flags = static_cast<uint8_t>(flags);
             names = space == std::string_view::npos ? std::string_view() : Trim(names.substr(space));
         }
     }
@@ -260,8 +266,19 @@ int FindModelParam(int t, const char* name) {
     if (len > 29) return -1;
     char upper[30];
     for (size_t i = 0; i <= len; ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
-    const auto& byName = ParamsByName(t);
-    if (const auto found = byName.find(std::string_view(upper, len)); found != byName.end()) return found->second;
+    // A row's first few names are looked for along it: a small deck's few model values
+    // then cost less than the row's index; rows looked up more get the index.
+    Tables& tables = GetTables();
+    constexpr int kLookupsBeforeIndex = 64;
+    if (!tables.indexed[t].load(std::memory_order_acquire) &&
+        tables.unindexedLookups[t].fetch_add(1, std::memory_order_relaxed) < kLookupsBeforeIndex) {
+        const ModelTypeInfo& row = ModelTypeRow(t);
+        for (int i = 0; i < row.valueCount; ++i)
+            if (row.params[i].name[0] == upper[0] && std::strcmp(row.params[i].name, upper) == 0) return i;
+    } else {
+        const auto& byName = ParamsByName(t);
+        if (const auto found = byName.find(std::string_view(upper, len)); found != byName.end()) return found->second;
+    }
     if (const Alias* a = AliasesOf(t))
         for (; a->alias; ++a)
             if (std::strcmp(upper, a->alias) == 0) return FindModelParam(t, a->param);
