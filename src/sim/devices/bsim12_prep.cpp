@@ -103,6 +103,8 @@ int PrepareBsim12Instance(MosfetInstance& m, const ModelParams& model, const Bsi
     m.Leff = m.L - Value(model, "DL") * 1e-6;
     m.NVt = mt.vt * Value(model, "N");
     JunctionValues(m, model, mt);
+    // One set of overlap capacitances for the transient and AC (the reference takes the drawn W
+    // for CGSO and CGDO in its transient load only, and Weff in AC).
     m.CGSOVL = Value(model, "CGSO") * m.Weff;
     m.CGDOVL = Value(model, "CGDO") * m.Weff;
     m.CGBOVL = Value(model, "CGBO") * m.Leff;

@@ -41,10 +41,11 @@ MosDual JunctionCharge(const MosDual& v, double cj, double cjsw, double pb, doub
         q = v * (cj + cjsw) + v * v * (mj * cj / (2 * pb) + mjsw * cjsw / (2 * pbsw));
     } else {
         // The charge's slope is the capacitance c * (1 - v / p)^-m.
+        // One logarithm of 1 - v / p serves both.
         const auto side = [&v](double c, double p, double grading) {
-            const double x = v.v / p;
-            const double slope = c * std::exp(std::clamp(-grading * LogOneMinus(x), -350.0, 350.0));
-            return ChainRule(v, p * c * DepletionChargeFactor(x, grading), slope);
+            const double x = v.v / p, log_one_minus_x = LogOneMinus(x);
+            const double slope = c * std::exp(std::clamp(-grading * log_one_minus_x, -350.0, 350.0));
+            return ChainRule(v, p * c * DepletionChargeFactor(x, grading, log_one_minus_x), slope);
         };
         q = side(cj, pb, mj) + side(cjsw, pbsw, mjsw);
     }
