@@ -7,6 +7,8 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "devices/device_checks.h"
@@ -322,6 +324,79 @@ TEST_F(Jfets, TemperatureCoefficients) {
     EXPECT_NEAR(model->Real(kJBeta), 1e-4 * std::pow(1.01, 50), 1e-15);
     EXPECT_GT(model->Real(kJIs), 1e-12);
 }
+
+// The temperature pass at -20 and 85 degrees against ngspice 39 (deck:
+// data/jfet_temperature.cir), one quantity per value: the saturation current moves with
+// BETA (BETATCE) and VTO (VTOTC); Cgs + Cgd and Cgd at zero bias give CGS and CGD at
+// temperature, at vgs = -1 V they also give PB. The gate current gives IS: a card
+// without XTI takes the default XTI of 3, which ngspice applies only to a card that
+// gives it (its njx card); XTI=0 here is ngspice's card without XTI. The two differ
+// by (T/TNOM)^3: 0.600 at -20, 1.699 at 85. The gate currents carry up to 5e-4 from the
+// thermal voltage (see above), in the exponent of IS's temperature factor too.
+struct JfetTemperatureCase {
+    double t;
+    // Drain and gate currents of the card with the default XTI and of the one with
+    // XTI=0, at vds = 5, vgs = -1 and at vds = 0.2, vgs = 0.5.
+    double id_sat, ig_sat, id_fwd, ig_fwd, id_sat0, ig_sat0, id_fwd0, ig_fwd0;
+    // Cgs + Cgd and Cgd at vds = 5, vgs = -1, and at zero bias.
+    double cg_sat, cgd_sat, cg_zero, cgd_zero;
+};
+
+void PrintTo(const JfetTemperatureCase& c, std::ostream* os) { *os << c.t << " degrees"; }
+
+class JfetTemperatures : public Jfets, public testing::WithParamInterface<JfetTemperatureCase> {};
+
+TEST_P(JfetTemperatures, MatchTheReference) {
+    const JfetTemperatureCase& c = GetParam();
+    ModelParams* with_default = ReferenceModel(kModelNjf);
+    ModelParams* without = ReferenceModel(kModelNjf);
+    for (ModelParams* m : {with_default, without}) {
+        SetModelParam(*m, "VTOTC", -2.5e-3);
+        SetModelParam(*m, "BETATCE", -0.5);
+    }
+    SetModelParam(*without, "XTI", 0);
+    Jfet* j = AddJfet(with_default, 1, 2, 0);
+    AddJfet(without, 3, 4, 0);
+    ASSERT_EQ(Temperatures(c.t), 0);
+    ASSERT_EQ(Prepare(4), 0);
+    struct Bias {
+        double vds, vgs, id, ig, id0, ig0;
+    } biases[] = {{5, -1, c.id_sat, c.ig_sat, c.id_sat0, c.ig_sat0}, {0.2, 0.5, c.id_fwd, c.ig_fwd, c.id_fwd0, c.ig_fwd0}};
+    for (const Bias& b : biases) {
+        SCOPED_TRACE(testing::Message() << "vds " << b.vds << " vgs " << b.vgs);
+        const std::vector<double> x = {0, b.vds, b.vgs, b.vds, b.vgs};
+        KindLoad load;
+        for (int k = 0; k < 30; ++k) load = LoadKindAt(kJfetKind, x);
+        EXPECT_NEAR(NodeCurrent(load, x, 1), b.id, 1e-6 * std::fabs(b.id));
+        EXPECT_NEAR(NodeCurrent(load, x, 2), b.ig, 1e-3 * std::fabs(b.ig));
+        EXPECT_NEAR(NodeCurrent(load, x, 3), b.id0, 1e-6 * std::fabs(b.id0));
+        EXPECT_NEAR(NodeCurrent(load, x, 4), b.ig0, 1e-3 * std::fabs(b.ig0));
+    }
+    const double caps[][4] = {{5, -1, c.cg_sat, c.cgd_sat}, {0, 0, c.cg_zero, c.cgd_zero}};
+    for (const auto& [vds, vgs, cg, cgd] : caps) {
+        SCOPED_TRACE(testing::Message() << "vds " << vds << " vgs " << vgs);
+        const std::vector<double> x = {0, vds, vgs, vds, vgs};
+        for (int k = 0; k < 30; ++k) LoadKindAt(kJfetKind, x);
+        AnalysisMode = kModeDc;
+        InitMode = kInitSmallSignal;
+        std::copy(x.begin(), x.end(), Solution.begin());
+        ASSERT_EQ(LoadCircuit(), 0);
+        EXPECT_NEAR(j->capgs + j->capgd, cg, 1e-5 * cg);
+        EXPECT_NEAR(j->capgd, cgd, 1e-5 * cgd);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ngspice, JfetTemperatures,
+    testing::Values(JfetTemperatureCase{-20, 1.0823666433e-03, -7.000004157e-12, 1.1581285646e-03, 1.8706880222e-08,
+                                        1.0823666433e-03, -7.000006930e-12, 1.1581285633e-03, 3.1179933420e-08,
+                                        1.6274154627e-12, 3.3682169475e-13, 2.8361524950e-12, 9.4538416499e-13},
+                    JfetTemperatureCase{85, 1.0806469408e-03, -4.243881595e-11, 7.6558654488e-04, 1.9274092960e-04,
+                                        1.0806469335e-03, -2.785928317e-11, 7.6570794151e-04, 1.1344729029e-04,
+                                        1.7243492485e-12, 3.4729761157e-13, 3.2105792116e-12, 1.0701930705e-12}),
+    [](const testing::TestParamInfo<JfetTemperatureCase>& info) {
+        return info.param.t < 0 ? std::string("Minus20") : std::string("At85");
+    });
 
 }  // namespace jfet
 }  // namespace ob7

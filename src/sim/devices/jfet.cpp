@@ -63,6 +63,7 @@ void UpdateJfetModelTemperature(ModelParams& model, double t) {
     if (x[kJBetatce] != 0) x[kJBeta] *= std::pow(1.01, x[kJBetatce] * dt);
     if (x[kJVtotc] != 0) x[kJVto] += x[kJVtotc] * dt;
     x[kJVt] = vt;
+    // A fixed band gap of 1.11 eV, and XTI (default 3) whether or not the card gives it.
     x[kJIs] *= SaturationCurrentTempFactor(ratio, 1.11, 1, vt, x[kJXti]);
     const double r = x[kJPb] / nominal_pb;
     x[kJFc] *= r;
