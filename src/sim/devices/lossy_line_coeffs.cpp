@@ -42,6 +42,12 @@ double HatWeights(const std::vector<LossyLinePoint>& h, double t, const std::vec
     return Weight(first);
 }
 
+// Every point's lag t - t(j).
+void FormLags(const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
+    c.lag.resize(h.size());
+    for (size_t j = 0; j < h.size(); ++j) c.lag[j] = t - h[j].t;
+}
+
 // exp(-beta lag) at the lags under 3.75 / beta, where the RLC responses take it (NaN
 // elsewhere): the product of exp(-beta (t - t0)) and each point's exp(beta (t(j) - t0)),
 // which is kept from time point to time point, so that a time point forms one
@@ -63,6 +69,7 @@ void FormDecays(const std::vector<LossyLinePoint>& h, double t, double beta, Los
     // Only the recent points change: compaction replaces the newest two.
     c.growth.resize(n, no_value);
     c.growth_time.resize(n, no_value);
+    c.decay.resize(n);
     const double now = std::exp(-beta * (t - c.growth_from));
     for (size_t j = 0; j < n; ++j) {
         const double lag = c.lag[j];
@@ -115,8 +122,7 @@ double DelayedValue(const double* x, const LossyCoefficients& c, const std::vect
 void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
     const double cbyr = x[kLossyCbyR], rcl = x[kLossyRclsqr];
     const size_t n = h.size();
-    c.lag.resize(n);
-    for (size_t j = 0; j < n; ++j) c.lag[j] = t - h[j].t;
+    FormLags(h, t, c);
     // The three responses at every lag, into the scratch arrays.
     std::vector<double>&h1 = c.response[0], &h2 = c.response[1], &h3 = c.response[2];
     h1.resize(n), h2.resize(n), h3.resize(n);
@@ -134,10 +140,8 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     const double beta = x[kLossyBeta], T = x[kLossyTd], alpha = x[kLossyAlpha];
     const size_t n = h.size();
     // Every point's lag and h1' there, with exp(-beta lag), which h2 and h3' share.
-    c.lag.resize(n);
-    c.decay.resize(n);
     c.response[0].resize(n);
-    for (size_t j = 0; j < n; ++j) c.lag[j] = t - h[j].t;
+    FormLags(h, t, c);
     FormDecays(h, t, beta, c);
     LossyH1dashTwiceIntAt(c.lag.data(), c.decay.data(), n, beta, c.response[0].data());
     x[kLossyFirstH1] = HatWeights(h, t, c.response[0], c.h1);

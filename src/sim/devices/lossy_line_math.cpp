@@ -66,11 +66,18 @@ double ScaledBesselI1(double x) {
     return ax < 3.75 ? x * SmallI1OverX(x) * std::exp(-ax) : std::copysign(LargeScaledI1(ax), x);
 }
 
+namespace {
+
+// erfc(x) exp(x^2) for x >= 0 in terms of t = 1 / (1 + p x).
+inline double ErfcScaledPolynomial(double t) {
+    return t * (0.254829592 + t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027 + t * 1.061405429))));
+}
+
+}  // namespace
+
 double ComplementaryErrorFunction(double x) {
     const double ax = std::fabs(x);
-    const double t = 1 / (1 + 0.3275911 * ax);
-    const double tail =
-        t * (0.254829592 + t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027 + t * 1.061405429)))) * ClampedExp(-ax * ax);
+    const double tail = ErfcScaledPolynomial(1 / (1 + 0.3275911 * ax)) * ClampedExp(-ax * ax);
     return x >= 0 ? tail : 2 - tail;
 }
 
@@ -112,19 +119,8 @@ double LossyH1dashTwiceInt(double t, double beta) {
     return t * (ScaledBesselI0(x) + ScaledBesselI1(x)) - t;
 }
 
-namespace {
-
-// The shared forms' bodies, inlined into the many-lag loops below.
-inline double H1dashTwiceIntGiven(double t, double beta, double decay) {
-    if (t <= 0 || beta == 0) return 0;
-    const double x = beta * t, ax = std::fabs(x);
-    if (ax >= 3.75 || beta < 0) return t * (ScaledBesselI0(x) + ScaledBesselI1(x)) - t;
-    const double e = std::isnan(decay) ? std::exp(-ax) : decay;
-    return t * (SmallI0(x) * e + x * SmallI1OverX(x) * e) - t;
-}
-
-inline void DelayedResponsesGiven(double t, double T, double alpha, double beta, double decay, double decay_T,
-                                  double* h3dash_int, double* h2) {
+void LossyDelayedResponses(double t, double T, double alpha, double beta, double decay, double decay_T,
+                           double* h3dash_int, double* h2) {
     if (alpha != beta || beta <= 0) {
         *h3dash_int = LossyH3dashInt(t, T, beta);
         *h2 = LossyH2Response(t, T, alpha, beta);
@@ -147,13 +143,6 @@ inline void DelayedResponsesGiven(double t, double T, double alpha, double beta,
     }
 }
 
-}  // namespace
-
-void LossyDelayedResponses(double t, double T, double alpha, double beta, double decay, double decay_T,
-                           double* h3dash_int, double* h2) {
-    DelayedResponsesGiven(t, T, alpha, beta, decay, decay_T, h3dash_int, h2);
-}
-
 // The many-lag forms run in passes: a scalar one where comparisons are needed, the
 // small-argument form at every lag in a loop without branches or comparisons, which the
 // compiler turns into vector operations (a lag it does not hold for has a NaN decay,
@@ -166,7 +155,7 @@ void LossyH1dashTwiceIntAt(const double* lag, const double* decay, size_t n, dou
         out[j] = t * (SmallI0(x) * e + x * SmallI1OverX(x) * e) - t;
     }
     for (size_t j = 0; j < n; ++j)
-        if (std::isnan(decay[j])) out[j] = H1dashTwiceIntGiven(lag[j], beta, decay[j]);
+        if (std::isnan(decay[j])) out[j] = LossyH1dashTwiceInt(lag[j], beta);
 }
 
 void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, double T, double alpha, double beta,
@@ -192,7 +181,7 @@ void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, d
         std::fill(h2, h2 + n, no_value);
     }
     for (size_t j = 0; j < n; ++j)
-        if (std::isnan(h2[j])) DelayedResponsesGiven(lag[j], T, alpha, beta, decay[j], decay_T, h3dash_int + j, h2 + j);
+        if (std::isnan(h2[j])) LossyDelayedResponses(lag[j], T, alpha, beta, decay[j], decay_T, h3dash_int + j, h2 + j);
 }
 
 void RcResponsesAt(const double* lag, size_t n, double cbyr, double rclsqr, double* h1, double* h2, double* h3) {
@@ -215,8 +204,7 @@ void RcResponsesAt(const double* lag, size_t n, double cbyr, double rclsqr, doub
     for (size_t j = 0; j < n; ++j) h3[j] = ClampedExp(h3[j]);
     for (size_t j = 0; j < n; ++j) {
         const double t = h1[j], root_t = t * h2[j], root_q = root_q_t * h2[j], e = h3[j];
-        const double u = 1 / (1 + 0.3275911 * root_q);
-        const double erfc = u * (0.254829592 + u * (-0.284496736 + u * (1.421413741 + u * (-1.453152027 + u * 1.061405429)))) * e;
+        const double erfc = ErfcScaledPolynomial(1 / (1 + 0.3275911 * root_q)) * e;
         h1[j] = h1_per_root_t * root_t;
         h2[j] = erfc * (t + rclsqr / 2) - h2_per_root_t * root_t * e;
         h3[j] = root_cbyr * (h3_per_root_t * root_t * e - root_rclsqr * erfc);
