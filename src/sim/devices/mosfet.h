@@ -124,8 +124,17 @@ struct Mos123Values {
 struct Mos23Values {
     double narrow = 0, punch_width = 0, saturation_width = 0, half_depth = 0, depth_ratio = 0, feedback = 0;
     double lateral_over_depth = 0, depth_over_length = 0;
-    Mos2SourceRoots source_roots;  // level 2's
-    Mos3BodyTerms body_terms;      // level 3's
+    // A device has one level, whose Keep function sets its memo afresh: the two share their
+    // bytes (120 bytes less a device).
+    union {
+        Mos2SourceRoots source_roots;  // level 2's
+        Mos3BodyTerms body_terms;      // level 3's
+    };
+    Mos23Values() : source_roots() {}
+    // The memos' bytes, whichever level's.
+    const void* MemoEnd() const { return reinterpret_cast<const char*>(&source_roots) + kMemoBytes; }
+    static constexpr std::size_t kMemoBytes =
+        sizeof(Mos2SourceRoots) > sizeof(Mos3BodyTerms) ? sizeof(Mos2SourceRoots) : sizeof(Mos3BodyTerms);
 };
 
 // Values of levels 1 to 3 that only a device with junction capacitances reads.

@@ -56,7 +56,7 @@ LoadedBytes Level123LoadedBytes(const Record& r) {
     b.Stretch(&r.junction_states_zero, &r.junction_states_zero + 1);
     b.Stretch(&r.m123.capgs, &r.m123.capgb + 1);
     b.Memo(&r.m123.source_exp, &r.m123.body + 1);
-    if constexpr (std::is_same_v<Record, Mos23Instance>) b.Memo(&r.m23.source_roots, &r.m23.body_terms + 1);
+    if constexpr (std::is_same_v<Record, Mos23Instance>) b.Memo(&r.m23.source_roots, r.m23.MemoEnd());
     return b;
 }
 }  // namespace
