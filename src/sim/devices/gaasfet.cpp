@@ -350,7 +350,7 @@ template <FetBuild kBuild>
         f.ggs = ggs, f.ggd = ggd, f.gds = gds, f.gm = gm;
         if (md.currents) {
             f.gate_current = cg;
-            f.drain_current = f.drain_current2 = p * cd;
+            f.drain_current = p * cd;
             f.source_current = p * (-cdrain - cgs - (md.integrate ? StateDerivatives[sds] : 0.0));
         }
     }

@@ -35,7 +35,7 @@ struct Gaasfet : DeviceInstance {
     int32_t off = 0;
     double ic_vds = 0, ic_vgs = 0;
     double vgd = 0, vgs = 0, cd = 0, cg = 0, cgs = 0, cgd = 0;  // kept from the last load
-    double drain_current = 0, gate_current = 0, source_current = 0, drain_current2 = 0;
+    double drain_current = 0, gate_current = 0, source_current = 0;
     double ggd = 0, ggs = 0, gds = 0, gm = 0;
     double capgs = 0, capgd = 0, capds = 0;
     JunctionPowerMemo gs_power, gd_power;  // the level-1 gate junctions' last powers

@@ -282,7 +282,7 @@ template <FetBuild kBuild>
         cgdt = cgd + (md.integrate ? StateDerivatives[s + kHistorySlots] : 0.0);
         if (md.currents) {
             j.gate_current = p * (cgdt + cgst);
-            j.drain_current = j.drain_current2 = p * (ch.cdrain - cgdt);
+            j.drain_current = p * (ch.cdrain - cgdt);
             j.source_current = p * (-ch.cdrain - cgst);
         }
     }

@@ -30,12 +30,12 @@ struct Jfet : DeviceInstance {
 
     ModelParams* model = nullptr;
     int gate = 0, drain = 0, source = 0, drain_i = 0, source_i = 0;
+    int32_t off = 0;  // beside the terminals, filling out their eight bytes
     double polarity = 1;
-    int32_t off = 0;
     double area = 1;
     double ic_vgs = 0, ic_vds = 0;
     double vgd = 0, vgs = 0, cd = 0, cg = 0, cgs = 0, cgd = 0;  // kept from the last load
-    double drain_current = 0, gate_current = 0, source_current = 0, drain_current2 = 0;  // display
+    double drain_current = 0, gate_current = 0, source_current = 0;  // display
     double ggd = 0, ggs = 0, gds = 0, gm = 0;
     int32_t region = 0;
     double power_dissipated = 0, power_stored = 0;
