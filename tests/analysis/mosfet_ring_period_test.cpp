@@ -1,4 +1,4 @@
-// A ring of five CMOS inverters at levels 1, 2 and 3 with body effect on the PMOS (whose
+// A ring of five CMOS inverters at levels 1, 2 and 3 (and 2 beside 3) with body effect on the PMOS (whose
 // drain overshoots the supply, so it runs in reverse mode at every edge), started from .IC
 // values and run 40 ns at a 20 ps step ceiling: the ring's period against ngspice 39's at
 // the same ceiling and its converged value (0.2 ps). The Meyer gate charges move with the
@@ -57,6 +57,14 @@ TEST_F(MosfetRingPeriod, TwentyPicosecondStepsKeepNgspicesPeriod) {
          "LEVEL=3 VTO=-0.8 KP=20u GAMMA=0.5 PHI=0.6 TOX=25n UO=250 THETA=0.05 ETA=0.02 KAPPA=0.5 VMAX=1e5 XJ=0.3u "
          "LD=0.2u NSUB=1e16 CGSO=0.3n CGDO=0.3n CJ=0.4m MJ=0.5 CJSW=0.4n MJSW=0.3",
          4.29999e-9, 4.29643e-9},
+        // Level 2 NMOS beside level 3 PMOS: each kernel's memos of its functions of vbs in
+        // the bytes the two levels' records share.
+        {"2 and 3",
+         "LEVEL=2 VTO=0.8 KP=50u GAMMA=0.5 PHI=0.6 LAMBDA=0.02 TOX=25n UO=600 UCRIT=1e4 UEXP=0.1 VMAX=5e4 NEFF=1 "
+         "XJ=0.3u LD=0.2u NSUB=1e16 CGSO=0.3n CGDO=0.3n CJ=0.3m MJ=0.5 CJSW=0.4n MJSW=0.3",
+         "LEVEL=3 VTO=-0.8 KP=20u GAMMA=0.5 PHI=0.6 TOX=25n UO=250 THETA=0.05 ETA=0.02 KAPPA=0.5 VMAX=1e5 XJ=0.3u "
+         "LD=0.2u NSUB=1e16 CGSO=0.3n CGDO=0.3n CJ=0.4m MJ=0.5 CJSW=0.4n MJSW=0.3",
+         4.45136e-9, 4.44924e-9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("level ") + c.level);
