@@ -37,7 +37,6 @@ struct Bjt : DeviceInstance {
     int emitter = 0, collector = 0, base = 0;
     double polarity = 1;
     ModelParams* model = nullptr;
-    int32_t off = 0;
     double area = 1;
     double ic_vbe = 0, ic_vce = 0;
     double cb = 0, cc = 0;
@@ -52,8 +51,6 @@ struct Bjt : DeviceInstance {
     double vcrit_be_shift = 0, vcrit_bc_shift = 0;
     double iss = 0, irb = 0, ne_vt = 0, nc_vt = 0, is = 0, ise = 0, isc = 0, inv_ikf = 0, inv_ikr = 0;
     double ge = 0, gc = 0;  // emitter and collector resistance conductances
-    // Whether the set-up requested the entries of ge and gc against the external terminals.
-    bool emitter_resistance_stamped = false, collector_resistance_stamped = false;
     // Reciprocals of the above and further values of the model and area the load reads.
     double inv_nf_vt = 0, inv_nr_vt = 0, inv_ne_vt = 0, inv_nc_vt = 0, inv_ns_vt = 0, inv_bf = 0, inv_br = 0;
     double rbpr = 0, rbpi = 0;  // the base resistance's fixed and charge-modulated parts
@@ -68,12 +65,15 @@ struct Bjt : DeviceInstance {
     bool excess_phase = false, ungraded_substrate = false;
     bool base_resistance_varies = false, transit_time = false, fixed_transit_time = false;
     bool has_czcs = false, has_czbx = false;
+    // Whether the set-up requested the entries of ge and gc against the external terminals.
+    bool emitter_resistance_stamped = false, collector_resistance_stamped = false;
     double vsub = 0, csub = 0, gsub = 0;
     // The IterationCount of the transient pass (predicted or later) that last evaluated the
     // transistor, or -2 after any other load.
     int32_t evaluated_at = -2;
     int32_t ordinal = 0;
     int32_t region = 0;
+    int32_t off = 0;  // here, where the four-byte fields leave no padding
     double power_dissipated = 0, power_stored = 0;
     // AC currents into the collector, base, emitter and substrate terminals.
     std::complex<double> ac_currents[4];
