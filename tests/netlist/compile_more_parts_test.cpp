@@ -17,6 +17,7 @@
 #include "sim/devices/laplace_source.h"
 #include "sim/devices/resistor.h"
 #include "sim/devices/sample_hold.h"
+#include "sim/devices/source_waveforms.h"
 #include "sim/devices/switch.h"
 #include "sim/engine/device_lists.h"
 #include "sim/engine/load_pass.h"
@@ -143,6 +144,29 @@ TEST_F(CompileMoreParts, SourceValueTexts) {
         EXPECT_EQ(Compile(), kMsgReported);
         EXPECT_EQ(FirstReport(), c.code) << (reports.reports.empty() ? "" : reports.reports[0].text);
     }
+}
+
+// A long PWL list is read a point at a time; what the source keeps for the run, the list
+// and the tables built from it, holds no spare room from that growth.
+TEST_F(CompileMoreParts, ALongPwlListKeepsNoSpareRoom) {
+    std::string text = "t\nV1 1 0 PWL(";
+    for (int i = 0; i < 1000; ++i) text += std::to_string(i) + "m " + std::to_string(i % 7) + " ";
+    ASSERT_EQ(Read(text + ")\nR1 1 0 1k\n.END\n", kDc), 0);
+    ASSERT_EQ(Compile(), 0) << FirstReport();
+    auto* s = First<SpiceSource>(kSpiceSourceList);
+    ASSERT_TRUE(s->pwl);
+    EXPECT_EQ(s->pwl->entries.size(), 1000u);
+    EXPECT_EQ(s->pwl->entries.capacity(), s->pwl->entries.size());
+    ASSERT_EQ(BuildPwlTables(*s->pwl, 2.0, false), 0);
+    EXPECT_EQ(s->pwl->times.size(), 1000u);
+    EXPECT_EQ(s->pwl->times.capacity(), s->pwl->times.size());
+    EXPECT_EQ(s->pwl->values.capacity(), s->pwl->values.size());
+    // The points themselves are as given: 10.5 ms lies halfway from 3 V (10 ms) to 4 V.
+    bool ascending = false;
+    EXPECT_DOUBLE_EQ(PwlTableValue(*s->pwl, 10.5e-3, &ascending), 3.5);
+    EXPECT_TRUE(ascending);
+    EXPECT_EQ(PwlTableValue(*s->pwl, 0.999, &ascending), 999 % 7);
+    ClearCompiledDevices();
 }
 
 TEST_F(CompileMoreParts, PulseAndSineSourcesTakeTheirModels) {

@@ -191,6 +191,9 @@ private:
             }
         }
         if (!result_ && depth > 0) Report(10627);
+        // Read point by point, a long list's spare room from its growth would stay with
+        // the source for the whole run (up to half again a 10,000-point list).
+        pwl.entries.shrink_to_fit();
     }
 
     CompileContext& cc_;

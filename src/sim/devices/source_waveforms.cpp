@@ -99,6 +99,9 @@ int BuildPwlTables(PwlSpec& spec, double stop_time, bool plot_limit) {
             if (scaled > stop_time) return false;
             return !(plot_limit && spec.times.size() > 2000);
         });
+        // The tables live as long as the run: without the spare room of their growth.
+        spec.times.shrink_to_fit();
+        spec.values.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         spec.times.clear();
         spec.values.clear();
