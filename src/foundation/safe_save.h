@@ -81,7 +81,8 @@ int SaveFileBytes(const std::string& name, std::string_view bytes, const char* b
 // allowed. 0 when there is no target; else 0 or the failure code.
 int KeepBackupCopy(const std::string& target, const std::string& backup);
 
-// Puts the finished file `temp` in place of `target` by one rename, keeping the old
+// Puts the finished file `temp` in place of `target` by one rename (an exchange of the
+// names where the target is a plain file, the old content then removed), keeping the old
 // content under `backup` first when it is not empty. 0, or 15008 when the rename failed
 // (the target is then untouched).
 int ReplaceWithTempFile(const std::string& temp, const std::string& target, const std::string& backup = {});

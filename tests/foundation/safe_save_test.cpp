@@ -114,6 +114,28 @@ TEST(SafeSave, ARunsOutputReplacesALinkAtItsName) {
     }
 }
 
+// Every road puts a new file in place of the name alone: a second link to the old file
+// keeps the old content, nothing else is left in the folder; a folder at the name is no
+// file to replace, and the save fails with the folder as it was.
+TEST(SafeSave, TheNameAloneTakesTheNewFile) {
+    for (const Road& road : kRoads) {
+        TempFolder dir;
+        const std::string path = dir.Write("out.txt", "old\n");
+        ASSERT_EQ(::link(path.c_str(), (dir / "kept.txt").c_str()), 0);
+        ASSERT_EQ(road.save(path, "new\n"), 0) << road.name;
+        EXPECT_EQ(TempFolder::Read(path), "new\n") << road.name;
+        EXPECT_EQ(TempFolder::Read(dir / "kept.txt"), "old\n") << road.name;
+        EXPECT_EQ(StatOf(dir / "kept.txt").st_nlink, 1u) << road.name;
+        EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"kept.txt", "out.txt"})) << road.name;
+
+        std::filesystem::create_directory(dir / "sub");
+        dir.Write("sub/inner.txt", "inner\n");
+        EXPECT_NE(road.save(dir / "sub", "new\n"), 0) << road.name;
+        EXPECT_EQ(FolderNames(dir / "sub"), std::vector<std::string>{"inner.txt"}) << road.name;
+        EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"kept.txt", "out.txt", "sub"})) << road.name;
+    }
+}
+
 // A file the user may write in a folder the user may not is written in place, by every
 // road; when that write fails (beyond a file-size limit here) the old content stays.
 // Run as a user the folder refuses (root is refused nothing).
