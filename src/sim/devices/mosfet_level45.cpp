@@ -34,7 +34,7 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
 
 // Charge of one junction side (bottom cj with potential pb, sidewall cjsw with pbsw),
 // plus the transit-time charge of its current i with conductance g.
-MosDual JunctionCharge(const MosDual& v, double cj, double cjsw, double pb, double pbsw, double mj, double mjsw,
+[[gnu::always_inline]] inline MosDual JunctionCharge(const MosDual& v, double cj, double cjsw, double pb, double pbsw, double mj, double mjsw,
                        double tt, double i, double g) {
     MosDual q;
     if (v.v >= 0) {
@@ -70,7 +70,7 @@ Bsim12Evaluation Evaluate(MosfetInstance& m, const MosDual& vds, const MosDual& 
     return m.level == 5 ? EvaluateBsim2(m, vds, vbs, vgs, charges) : EvaluateBsim1(m, vds, vbs, vgs, charges);
 }
 
-void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
+OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
     Bsim12Kept& kept = *Bsim12KeptOf(m);
     const double p = mv.polarity;
     double* sv = StateValues.data();
