@@ -256,17 +256,54 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int 
     rhs[D] += ceqbd - cdreq - ceqqd;
     rhs[S] += ceqqg + ceqqd + ceqqb + ceqbs + cdreq;
 
-    // 9. Stamps, in the set-up's order.
+    // 9. Stamps. Each element takes its values in the set-up's order of the entries: where
+    // two entries are one element, its sums come out the same whatever the trail's order.
     const double grds = mv.rds, gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
-    for (double value :
-         {-grds, -grds, grds, grds, gdrain, ggate + gc.gcggb, -ggate, -ggate, ggate, gsource,
-          gbd + gbs - gc.gcbgb - gc.gcbdb - gc.gcbsb + gbulk, -gbulk, -gbulk, gbulk,
-          gdrain + gds + gbd + xrev * (gm + gmbs) + gc.gcddb, gsource + gds + gbs + xnrm * (gm + gmbs) + gc.gcssb,
-          -gdrain, -gc.gcggb - gc.gcgdb - gc.gcgsb, gc.gcgdb, gc.gcgsb, -gsource, -gbd + gc.gcbdb, -gbs + gc.gcbsb,
-          -gds - xnrm * (gm + gmbs) + gc.gcdsb, -gdrain, gc.gcbgb, xd * gm + gc.gcdgb, -xd * gm + gc.gcsgb, -gsource,
-          -gbd + xd * gmbs - gc.gcdgb - gc.gcddb - gc.gcdsb, -gbs - xd * gmbs - gc.gcsgb - gc.gcsdb - gc.gcssb,
-          -gds - xrev * (gm + gmbs) + gc.gcsdb})
-        StampNext(value);
+    MatrixElement* const* const trail = TrailCursor;
+    // The entry at place k of the set-up's order, through its slot in the trail.
+    const auto at = [trail](int k) -> double& { return trail[kTrailSlot[k]]->real; };
+    if (m.stamps == MosStamps::kAll) {
+        const double v[32] = {
+            -grds, -grds, grds, grds, gdrain, ggate + gc.gcggb, -ggate, -ggate, ggate, gsource,
+            gbd + gbs - gc.gcbgb - gc.gcbdb - gc.gcbsb + gbulk, -gbulk, -gbulk, gbulk,
+            gdrain + gds + gbd + xrev * (gm + gmbs) + gc.gcddb, gsource + gds + gbs + xnrm * (gm + gmbs) + gc.gcssb,
+            -gdrain, -gc.gcggb - gc.gcgdb - gc.gcgsb, gc.gcgdb, gc.gcgsb, -gsource, -gbd + gc.gcbdb, -gbs + gc.gcbsb,
+            -gds - xnrm * (gm + gmbs) + gc.gcdsb, -gdrain, gc.gcbgb, xd * gm + gc.gcdgb, -xd * gm + gc.gcsgb, -gsource,
+            -gbd + xd * gmbs - gc.gcdgb - gc.gcddb - gc.gcdsb, -gbs - xd * gmbs - gc.gcsgb - gc.gcsdb - gc.gcssb,
+            -gds - xrev * (gm + gmbs) + gc.gcsdb};
+        for (int k = 0; k < 32; ++k) at(k) += v[k];
+        TrailCursor += 32;
+    } else {
+        // The series and shunt conductances are zeros, the sign bit aside: their entries
+        // are left out (adding a zero leaves an element as it is, and a cleared element
+        // is +0 that sums never turn to -0), and so are they in the other sums. The trail
+        // holds the intrinsic sixteen (kTrailOrder).
+        at(5) += gc.gcggb;
+        if (m.stamps != MosStamps::kPlainGrounded) at(10) += gbd + gbs - gc.gcbgb - gc.gcbdb - gc.gcbsb;
+        at(14) += gds + gbd + xrev * (gm + gmbs) + gc.gcddb;
+        // With source and bulk at ground, twelve entries are in its row or column: the
+        // trail points them at sinks that nothing reads.
+        if (m.stamps != MosStamps::kPlainGrounded) {
+            at(15) += gds + gbs + xnrm * (gm + gmbs) + gc.gcssb;
+            at(17) += -gc.gcggb - gc.gcgdb - gc.gcgsb;
+        }
+        at(18) += gc.gcgdb;
+        if (m.stamps != MosStamps::kPlainGrounded) {
+            at(19) += gc.gcgsb;
+            at(21) += -gbd + gc.gcbdb;
+            at(22) += -gbs + gc.gcbsb;
+            at(23) += -gds - xnrm * (gm + gmbs) + gc.gcdsb;
+            at(25) += gc.gcbgb;
+        }
+        at(26) += xd * gm + gc.gcdgb;
+        if (m.stamps != MosStamps::kPlainGrounded) {
+            at(27) += -xd * gm + gc.gcsgb;
+            at(29) += -gbd + xd * gmbs - gc.gcdgb - gc.gcddb - gc.gcdsb;
+            at(30) += -gbs - xd * gmbs - gc.gcsgb - gc.gcsdb - gc.gcssb;
+            at(31) += -gds - xrev * (gm + gmbs) + gc.gcsdb;
+        }
+        TrailCursor += 16;
+    }
 
     // 10. Terminal currents and power.
     if (!bypassed) {
@@ -339,7 +376,7 @@ int SetupMosfetsLevel45() {
     level45_count = 0;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList))
         if (IsLevel45(*m)) {
-            if (int error = AllocMosfetEntries(*m)) return error;
+            if (int error = AllocMosfetTrailEntries(*m)) return error;
             ++level45_count;
         }
     return 0;
