@@ -41,13 +41,14 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
         q = v * (cj + cjsw) + v * v * (mj * cj / (2 * pb) + mjsw * cjsw / (2 * pbsw));
     } else {
         // The charge's slope is the capacitance c * (1 - v / p)^-m.
-        // One logarithm of 1 - v / p serves both.
-        const auto side = [&v](double c, double p, double grading) {
-            const double x = v.v / p, log_one_minus_x = LogOneMinus(x);
+        // One logarithm of 1 - v / p serves both, and both sides when they share p.
+        const auto side = [&v](double c, double p, double grading, double x, double log_one_minus_x) {
             const double slope = c * std::exp(std::clamp(-grading * log_one_minus_x, -350.0, 350.0));
             return ChainRule(v, p * c * DepletionChargeFactor(x, grading, log_one_minus_x), slope);
         };
-        q = side(cj, pb, mj) + side(cjsw, pbsw, mjsw);
+        const double x = v.v / pb, log_one_minus_x = LogOneMinus(x);
+        const double xsw = pbsw == pb ? x : v.v / pbsw, log_sw = pbsw == pb ? log_one_minus_x : LogOneMinus(xsw);
+        q = side(cj, pb, mj, x, log_one_minus_x) + side(cjsw, pbsw, mjsw, xsw, log_sw);
     }
     if (tt > 0) q += ChainRule(v, tt * i, tt * g);
     return q;
@@ -55,14 +56,15 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
 
 struct Level45Model {
     double polarity, rds, pb, pbsw, mj, mjsw, tt;
+    MosfetBypass bypass_pass;  // the pass's, the same for every device
 };
 // The two levels share the slots of their first 34 parameters.
-Level45Model ModelValues(const MosfetInstance& m) {
+Level45Model ModelValues(const MosfetInstance& m, MosfetBypass bypass_pass) {
     static const int pb = FindModelParam(kModelNmos4, "PB"), pbsw = FindModelParam(kModelNmos4, "PBSW"),
                      mj = FindModelParam(kModelNmos4, "MJ"), mjsw = FindModelParam(kModelNmos4, "MJSW"),
                      tt = FindModelParam(kModelNmos4, "TT"), rds = FindModelParam(kModelNmos4, "RDS");
     const double* x = ModelReals(*m.model);
-    return {x[Bsim12PolaritySlot(m)], x[rds], x[pb], x[pbsw], x[mj], x[mjsw], x[tt]};
+    return {x[Bsim12PolaritySlot(m)], x[rds], x[pb], x[pbsw], x[mj], x[mjsw], x[tt], bypass_pass};
 }
 
 // The evaluation of the device's level.
@@ -125,7 +127,7 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int 
         cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
 
         // 2. Bypass: nothing moved, so the kept linearisation stands.
-        const MosfetBypass bypass_pass = MosfetBypassInThisPass();
+        const MosfetBypass bypass_pass = mv.bypass_pass;
         if (MosfetMayBypass(bypass_pass, m) && BypassLeavesHistory(bypass_pass, delvgs, delvds, delvbs)) {
             const double t = BypassTolerance, vntol = Options.vntol, abstol = Options.abstol;
             const auto still = [&](double d, double now, double before) {
@@ -385,8 +387,9 @@ int SetupMosfetsLevel45() {
 int LoadMosfetsLevel45() {
     if (level45_count == 0) return 0;
     int state = FirstStateIndex(kMosfetStates);
+    const MosfetBypass bypass_pass = MosfetBypassInThisPass();
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
-        if (Bsim12KeptOf(*m)) LoadLevel45(*m, ModelValues(*m), state);
+        if (Bsim12KeptOf(*m)) LoadLevel45(*m, ModelValues(*m, bypass_pass), state);
         state += kMosfetBlockGroups * kHistorySlots;
     }
     return 0;
