@@ -108,5 +108,78 @@ TEST_F(MatrixTrailDecks, AnInductorWithAnInitialCurrentRunsItsTransientFromIt) {
     }
 }
 
+// BSIM1 and BSIM2 devices stamp all 32 entries with series resistances, sixteen with bulk
+// on source (the CMOS inverter's PMOS) and four with source and bulk at ground: the
+// inverters through each against the reference simulator's runs of the same decks
+// (20 mV of the 5 V swing; the gate behind 20k, so its charge shapes the edges). The
+// reference's BSIM1 decks give CGSO and CGDO as 2.85e-10: it scales them by the drawn W
+// in the transient, this program by Weff (9.5 of 10 um). (The output's fast falling edge
+// at 2 ns, 2 V/ns, is left out: the driver's own steps put it some 30 ps off.)
+TEST_F(MatrixTrailDecks, Bsim12StampsOfEveryKindFollowTheReference) {
+    const std::string bsim1 =
+        ".model nm nmos (level=4 tox=0.03 vdd=5 dl=0.8 dw=0.5 vfb=-1.0 lvfb=0.1 wvfb=-0.05 phi=0.8 k1=1.2 "
+        "lk1=-0.1 wk1=0.05 k2=0.12 eta=0.005 x2e=-0.001 x3e=0.0005 muz=550 x2mz=8 mus=600 lmus=50 x2ms=5 x3ms=6 "
+        "u0=0.05 lu0=0.02 x2u0=-0.005 u1=0.1 lu1=0.05 x2u1=-0.01 x3u1=0.005 n0=1.3 nb=0.4 nd=0.05 cgso=3e-10 "
+        "cgdo=3e-10 cgbo=2e-10 cj=3e-4 cjsw=5e-10 mj=0.5 mjsw=0.33 pb=0.8 pbsw=0.8 js=1e-4 RSHEET)\n"
+        "vdd 1 0 5\nvin 2 0 pulse(0 5 1n 2n 2n 10n 30n)\nrg 2 3 20k\nrl 1 4 20k\n";
+    const std::string bsim2 =
+        ".model nm nmos(level=5 tox=0.02 vfb=-0.9 phi=0.8 k1=0.9 k2=0.05 eta0=0.002 etab=-0.001 mu0=550 mus0=600 "
+        "mu20=1.5 mu30=10 ua0=0.2 ub0=0.01 u10=0.1 n0=1.4 nb=0.5 vof0=1.8 vghigh=0.2 vglow=-0.15 vdd=5 vgg=5 "
+        "vbb=-5 dl=0.2 dw=0.3 xpart=1 js=1e-4 cj=4e-4 cjsw=3e-10 pb=0.8 mj=0.5 pbsw=0.8 mjsw=0.33)\n"
+        ".model pm pmos(level=5 tox=0.02 vfb=-0.3 phi=0.75 k1=0.6 k2=0.03 eta0=0.002 etab=-0.001 mu0=220 mus0=250 "
+        "mu20=1.5 mu30=10 ua0=0.2 ub0=0.01 u10=0.1 n0=1.4 nb=0.5 vof0=1.8 vghigh=0.2 vglow=-0.15 vdd=5 vgg=5 "
+        "vbb=-5 dl=0.2 dw=0.3 xpart=1 js=1e-4 cj=5e-4 cjsw=3e-10 pb=0.8 mj=0.5 pbsw=0.8 mjsw=0.33)\n"
+        "vdd 1 0 5\nvin 2 0 pulse(0 5 1n 2n 2n 10n 30n)\nrg 2 3 20k\n"
+        "mp 4 3 1 1 pm W=20u L=2u AD=40p AS=40p PD=24u PS=24u\ncl 4 0 30f\n";
+    const auto Sheet = [](std::string deck, const char* rsh) { return deck.replace(deck.find("RSHEET"), 6, rsh); };
+    struct Point {
+        double t, gate, out;
+    };
+    const struct {
+        const char* name;
+        std::string deck;
+        std::vector<Point> reference;
+    } cases[] = {
+        {"series resistances (all 32)",
+         Sheet(bsim1, "rsh=20") + "m1 4 3 0 0 nm W=10u L=2u AD=20p AS=20p PD=24u PS=24u NRD=10 NRS=10\n",
+         {{2.5e-9, 2.546979, 5.838687e-01},
+          {4e-9, 4.914154, 2.500560e-01},
+          {14e-9, 3.396395, 2.886633e-01},
+          {15e-9, 1.084730, 2.458910},
+          {17e-9, 2.457997e-03, 4.997924}}},
+        {"source and bulk at ground (four)",
+         Sheet(bsim1, "") + "m1 4 3 0 0 nm W=10u L=2u AD=20p AS=20p PD=24u PS=24u\n",
+         {{2.5e-9, 2.525897, 4.492059e-01},
+          {4e-9, 4.916400, 1.546549e-01},
+          {14e-9, 3.398536, 2.034390e-01},
+          {15e-9, 1.100100, 2.344270},
+          {17e-9, 2.486196e-03, 4.997930}}},
+        {"bulk on source (sixteen) beside a grounded one",
+         bsim2 + "mn 4 3 0 0 nm W=10u L=2u AD=20p AS=20p PD=14u PS=14u\n",
+         {{3e-9, 2.054269, 4.675700},
+          {4e-9, 3.184892, 3.378012e-01},
+          {13.5e-9, 4.757893, -1.235501e-02},
+          {15e-9, 2.596038, 2.954101e-01},
+          {17e-9, 1.047276, 4.907711}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        ASSERT_EQ(Run("inverter\n" + c.deck +
+                          ".options reltol=1e-4 abstol=1e-13 vntol=1e-7\n.TRAN 0.01n 20n\n.PRINT TRAN V(3) V(4)\n.END\n",
+                      0),
+                  0)
+            << AllReports();
+        const int gate = Curve("V(3)"), out = Curve("V(4)");
+        ASSERT_GE(gate, 0);
+        ASSERT_GE(out, 0);
+        for (const Point& r : c.reference) {
+            SCOPED_TRACE(r.t);
+            EXPECT_NEAR(At(gate, r.t), r.gate, 2e-2);
+            EXPECT_NEAR(At(out, r.t), r.out, 2e-2);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ob7

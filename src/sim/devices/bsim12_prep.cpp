@@ -10,6 +10,7 @@
 #include "sim/devices/junction_temperature.h"
 #include "sim/devices/mosfet_preparation.h"
 #include "sim/devices/temperature_update.h"
+#include "sim/engine/load_pass.h"
 #include "sim/engine/solver_state.h"
 
 namespace ob7 {
@@ -114,6 +115,9 @@ int PrepareBsim12Instance(MosfetInstance& m, const ModelParams& model, const Bsi
 }
 
 void FinishBsim12Instance(MosfetInstance& m, double vt0) {
+    static const int rds = FindModelParam(kModelNmos4, "RDS");
+    m.stamps = MosfetStampsOf(m, ModelReals(*m.model)[rds]);
+    if ((m.stamps == MosStamps::kAll) != (m.trail_entries == 32)) TrailLayoutStale = true;
     m.tVto = vt0;
     m.von = vt0;
     if (!OperatingPointSolved) m.mode = 1;

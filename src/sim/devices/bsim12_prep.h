@@ -37,7 +37,8 @@ private:
 // the error after a reported missing TOX or a channel without positive size.
 int PrepareBsim12Instance(MosfetInstance& m, const ModelParams& model, const Bsim12ModelAtTemperature& mt);
 
-// The threshold at zero bias becomes tVto and von; the mode and the voltage history start over.
+// The threshold at zero bias becomes tVto and von; the mode and the voltage history start
+// over; the kind of stamps follows the series and shunt conductances.
 void FinishBsim12Instance(MosfetInstance& m, double vt0);
 
 }  // namespace ob7

@@ -17,7 +17,7 @@ MosDual Max(const MosDual& a, double floor) { return a.v > floor ? a : MosDual(f
 
 // The mobility term beta at vds: a quadratic from beta0 at vds = 0 to betaVdd at VDD
 // with slope betaVddD there, continued as a line above VDD.
-MosDual Beta(const Bsim1SizeParams& s, const MosDual& vds, const MosDual& vbs) {
+[[gnu::always_inline]] inline MosDual Beta(const Bsim1SizeParams& s, const MosDual& vds, const MosDual& vbs) {
     const MosDual beta0 = s.betaZero + s.betaZeroB * vbs;
     const MosDual beta_vdd = s.betaVdd + s.betaVddB * vbs;
     const double vdd = s.vdd, slope = s.betaVddD;
@@ -30,7 +30,7 @@ MosDual Beta(const Bsim1SizeParams& s, const MosDual& vds, const MosDual& vbs) {
 // The charges of the intrinsic device (gate, bulk, drain), with the long-channel
 // threshold vfb + phi + k1 sqrt(phi - vbs) and the 40/60 (XPART below 0.5) or 0/100
 // partition of the channel charge.
-void Charges(MosfetInstance& m, const Bsim1SizeParams& s, const MosDual& vds, const MosDual& vbs,
+[[gnu::always_inline]] inline void Charges(MosfetInstance& m, const Bsim1SizeParams& s, const MosDual& vds, const MosDual& vbs,
              const MosDual& vgs, const MosDual& sqrt_vpb, const MosDual& a, Bsim12Evaluation& r) {
     const double cox_wl = s.coxWL;
     const MosDual vgb = vgs - vbs;
@@ -74,7 +74,7 @@ void Charges(MosfetInstance& m, const Bsim1SizeParams& s, const MosDual& vds, co
 
 }  // namespace
 
-Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, const MosDual& vds, const MosDual& vbs, const MosDual& vgs,
+OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, const MosDual& vds, const MosDual& vbs, const MosDual& vgs,
                                bool charges) {
     const Bsim1SizeParams& s = *Level45(m).bsim1;
     Bsim12Evaluation r;

@@ -26,7 +26,7 @@ MosDual Tanh(const MosDual& x) {
 struct Saturation {
     MosDual uvert, k, vdsat;
 };
-Saturation SaturationAt(const MosDual& vg, const MosDual& ua, const MosDual& ub, const MosDual& u1s,
+[[gnu::always_inline]] inline Saturation SaturationAt(const MosDual& vg, const MosDual& ua, const MosDual& ub, const MosDual& u1s,
                         const MosDual& a) {
     Saturation r;
     r.uvert = Max(1 + vg * (ua + vg * ub), 0.2);
@@ -37,14 +37,14 @@ Saturation SaturationAt(const MosDual& vg, const MosDual& ua, const MosDual& ub,
 }
 
 // The impact-ionization factor beyond the saturation voltage.
-MosDual ImpactIonization(const Bsim2SizeParams& s, const MosDual& vds, const MosDual& vbs, const MosDual& vdsat) {
+[[gnu::always_inline]] inline MosDual ImpactIonization(const Bsim2SizeParams& s, const MosDual& vds, const MosDual& vbs, const MosDual& vdsat) {
     const MosDual ai = s.ai0 + s.aiB * vbs, bi = s.bi0 + s.biB * vbs;
     return 1 + ai * exp(-Min(bi / (vds - vdsat), 30));
 }
 
 // The charges of the intrinsic device: accumulation, depletion, and strong inversion
 // (linear and saturated) with the drain taking 40 % of the channel charge in saturation.
-void Charges(const Bsim2SizeParams& s, const MosDual& vds, const MosDual& vbs, const MosDual& vgs,
+[[gnu::always_inline]] inline void Charges(const Bsim2SizeParams& s, const MosDual& vds, const MosDual& vbs, const MosDual& vgs,
              const MosDual& phisb, const MosDual& vth, const MosDual& vgst, const MosDual& ua, const MosDual& ub,
              const MosDual& u1s, const MosDual& a, const MosDual* vdsat_at_vgst, Bsim12Evaluation& r) {
     const MosDual vbseff = vbs.v < 0 ? vbs : s.phi - phisb;
@@ -78,7 +78,7 @@ void Charges(const Bsim2SizeParams& s, const MosDual& vds, const MosDual& vbs, c
 
 }  // namespace
 
-Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, const MosDual& vds_in, const MosDual& vbs_in,
+OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, const MosDual& vds_in, const MosDual& vbs_in,
                                const MosDual& vgs_in, bool charges) {
     const Bsim2SizeParams& s = *Level45(m).bsim2;
     Bsim12Evaluation r;

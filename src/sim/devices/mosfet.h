@@ -4,6 +4,8 @@
 // instance preparation (mosfet_level123_prep.cpp), set-up and load
 // (mosfet_level123.cpp), and the level-2 and level-3 channel kernels.
 
+#include <array>
+#include <bit>
 #include <complex>
 #include <cstdint>
 #include <limits>
@@ -148,7 +150,7 @@ struct Mos123JunctionCharges {
     bool drain_charged = false, source_charged = false;  // a capacitance on the side
 };
 
-// Which of the 32 stamps of levels 1 to 3 can be nonzero: all; the intrinsic device's
+// Which of the 32 stamps of levels 1 to 5 can be nonzero: all; the intrinsic device's
 // sixteen when there are no series or shunt conductances; those sixteen on nine elements
 // when bulk is on source (not ground) and gate, drain and source are three nodes; the
 // four of gate and drain when source and bulk are ground.
@@ -231,7 +233,7 @@ struct MosfetInstance : DeviceInstance {
     // conductance and a positive OxideCap: the load's commonest device, which it takes
     // without testing these.
     bool simple = false;
-    // Levels 1 to 3: the entries the set-up put on the trail, as many as the stamps' kind
+    // Levels 1 to 5: the entries the set-up put on the trail, as many as the stamps' kind
     // takes: 32, or the intrinsic sixteen without series or shunt conductances (128 bytes
     // less a device). An update that changes the kind has the trail laid out again.
     uint8_t trail_entries = 32;
@@ -308,8 +310,31 @@ inline bool BypassLeavesHistory(MosfetBypass pass, double dgs, double dds, doubl
     return pass != MosfetBypass::kIfPredictionStill || (dgs == 0 && dds == 0 && dbs == 0);
 }
 
-// The 32 matrix entries of one device of levels 1 to 5, in the order their loads stamp them.
-int AllocMosfetEntries(const MosfetInstance& m);
+// Where a device's trail keeps each of its 32 entries (levels 1 to 5): first the four
+// stamps of a device with source and bulk at ground, then the other twelve of a device
+// without series or shunt conductances, then the rest. A load then reads one or two cache
+// lines of the trail, not four. (Indexed by the entry's place in the set-up's order.)
+inline constexpr int kTrailOrder[32] = {5, 14, 18, 26, 10, 15, 17, 19, 21, 22, 23, 25, 27, 29, 30, 31,
+                                        0, 1,  2,  3,  4,  6,  7,  8,  9,  11, 12, 13, 16, 20, 24, 28};
+inline constexpr std::array<int, 32> kTrailSlot = [] {
+    std::array<int, 32> slot{};
+    for (int k = 0; k < 32; ++k) slot[kTrailOrder[k]] = k;
+    return slot;
+}();
+// Which stamps a device makes, from its series and shunt conductances (grds the RDS one)
+// and its terminals: conductances that are zeros, the sign bit aside, leave theirs out.
+inline MosStamps MosfetStampsOf(const MosfetInstance& m, double grds) {
+    const auto bits = [](double g) { return std::bit_cast<uint64_t>(g); };
+    if (((bits(grds) | bits(m.gdrain) | bits(m.gsource) | bits(m.ggate) | bits(m.gbulk)) << 1) != 0)
+        return MosStamps::kAll;
+    if (m.source_i == 0 && m.bulk_i == 0) return MosStamps::kPlainGrounded;
+    if (m.bulk_i == m.source_i && m.gate_i != m.source_i && m.drain_i != m.source_i && m.gate_i != m.drain_i)
+        return MosStamps::kPlainBulkOnSource;
+    return MosStamps::kPlain;
+}
+// The 32 matrix entries of one device of levels 1 to 5: the elements made in the set-up's
+// order, the trail taking all 32 (MosStamps::kAll) or the first sixteen of kTrailOrder.
+int AllocMosfetTrailEntries(MosfetInstance& m);
 int SetupMosfets();
 int LoadMosfets();
 // AC stamp, terminal currents and noise sources of levels 1 to 3 at the operating point.

@@ -153,17 +153,7 @@ std::array<std::pair<int, int>, 32> MosfetEntries(const MosfetInstance& m) {
              {Dp, D},  {Bp, Gp}, {Dp, Gp}, {Sp, Gp}, {Sp, S},  {Dp, Bp}, {Sp, Bp},  {Sp, Dp}}};
 }
 
-// Where a level 1-3 device's trail keeps each of those entries: first the four stamps of
-// a device with source and bulk at ground, then the other twelve of a device without
-// series or shunt conductances, then the rest. A load then reads one or two cache lines
-// of the trail, not four. (Indexed by the entry's place in MosfetEntries.)
-constexpr int kTrailOrder[32] = {5, 14, 18, 26, 10, 15, 17, 19, 21, 22, 23, 25, 27, 29, 30, 31,
-                                 0, 1,  2,  3,  4,  6,  7,  8,  9,  11, 12, 13, 16, 20, 24, 28};
-constexpr std::array<int, 32> kTrailSlot = [] {
-    std::array<int, 32> slot{};
-    for (int k = 0; k < 32; ++k) slot[kTrailOrder[k]] = k;
-    return slot;
-}();
+}  // namespace
 
 // The elements are made in the common order first: the matrix numbers its rows and
 // columns as they are first asked for, and that numbering (with it the pivots) stays the
@@ -171,7 +161,7 @@ constexpr std::array<int, 32> kTrailSlot = [] {
 // whose stamps leave out the series and shunt conductances only the first sixteen, which
 // are all such a load reads. A later temperature update that finds those conductances
 // come or go (a swept resistance through zero) has the trail laid out again.
-int AllocMos123Entries(MosfetInstance& m) {
+int AllocMosfetTrailEntries(MosfetInstance& m) {
     const auto entries = MosfetEntries(m);
     for (auto [row, column] : entries)
         if (!GetMatrixElement(CurrentMatrix, row, column)) return MatrixError(CurrentMatrix);
@@ -180,13 +170,6 @@ int AllocMos123Entries(MosfetInstance& m) {
         const auto [row, column] = entries[kTrailOrder[slot]];
         if (int error = AllocMatrixEntry(row, column)) return error;
     }
-    return 0;
-}
-}  // namespace
-
-int AllocMosfetEntries(const MosfetInstance& m) {
-    for (auto [row, column] : MosfetEntries(m))
-        if (int error = AllocMatrixEntry(row, column)) return error;
     return 0;
 }
 
@@ -244,7 +227,7 @@ int SetupMosfets() {
     first_mosfet_state = FirstStateIndex(kMosfetStates);
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList))
         if (m->level <= 3) {
-            if (int error = AllocMos123Entries(*m)) return error;
+            if (int error = AllocMosfetTrailEntries(*m)) return error;
             ++level123_count;
         }
     return 0;

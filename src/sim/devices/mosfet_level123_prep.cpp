@@ -304,17 +304,7 @@ int UpdateMos123InstanceTemperatures(double t) {
         m->CGDOVL = x[kMosCgdo] * m->Weff;
         m->CGBOVL = x[kMosCgbo] * m->Leff;
         m->polarity = polarity, m->gamma = x[kMosGamma], m->lambda = x[kMosLambda], m->grds = x[kMosRds];
-        // Conductances that are zeros, the sign bit aside, leave their stamps out.
-        const auto bits = [](double g) { return std::bit_cast<uint64_t>(g); };
-        if (((bits(m->grds) | bits(m->gdrain) | bits(m->gsource) | bits(m->ggate) | bits(m->gbulk)) << 1) != 0)
-            m->stamps = MosStamps::kAll;
-        else if (m->source_i == 0 && m->bulk_i == 0)
-            m->stamps = MosStamps::kPlainGrounded;
-        else if (m->bulk_i == m->source_i && m->gate_i != m->source_i && m->drain_i != m->source_i &&
-                 m->gate_i != m->drain_i)
-            m->stamps = MosStamps::kPlainBulkOnSource;
-        else
-            m->stamps = MosStamps::kPlain;
+        m->stamps = MosfetStampsOf(*m, m->grds);
         if ((m->stamps == MosStamps::kAll) != (m->trail_entries == 32)) TrailLayoutStale = true;
         e.source_g0 = m->IsS / m->NVt, e.drain_g0 = m->IsD / m->NVt;
         e.source_exp = e.drain_exp = BulkJunctionMemo{};

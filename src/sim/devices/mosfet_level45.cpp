@@ -34,20 +34,21 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
 
 // Charge of one junction side (bottom cj with potential pb, sidewall cjsw with pbsw),
 // plus the transit-time charge of its current i with conductance g.
-MosDual JunctionCharge(const MosDual& v, double cj, double cjsw, double pb, double pbsw, double mj, double mjsw,
+[[gnu::always_inline]] inline MosDual JunctionCharge(const MosDual& v, double cj, double cjsw, double pb, double pbsw, double mj, double mjsw,
                        double tt, double i, double g) {
     MosDual q;
     if (v.v >= 0) {
         q = v * (cj + cjsw) + v * v * (mj * cj / (2 * pb) + mjsw * cjsw / (2 * pbsw));
     } else {
         // The charge's slope is the capacitance c * (1 - v / p)^-m.
-        // One logarithm of 1 - v / p serves both.
-        const auto side = [&v](double c, double p, double grading) {
-            const double x = v.v / p, log_one_minus_x = LogOneMinus(x);
+        // One logarithm of 1 - v / p serves both, and both sides when they share p.
+        const auto side = [&v](double c, double p, double grading, double x, double log_one_minus_x) {
             const double slope = c * std::exp(std::clamp(-grading * log_one_minus_x, -350.0, 350.0));
             return ChainRule(v, p * c * DepletionChargeFactor(x, grading, log_one_minus_x), slope);
         };
-        q = side(cj, pb, mj) + side(cjsw, pbsw, mjsw);
+        const double x = v.v / pb, log_one_minus_x = LogOneMinus(x);
+        const double xsw = pbsw == pb ? x : v.v / pbsw, log_sw = pbsw == pb ? log_one_minus_x : LogOneMinus(xsw);
+        q = side(cj, pb, mj, x, log_one_minus_x) + side(cjsw, pbsw, mjsw, xsw, log_sw);
     }
     if (tt > 0) q += ChainRule(v, tt * i, tt * g);
     return q;
@@ -55,14 +56,15 @@ MosDual JunctionCharge(const MosDual& v, double cj, double cjsw, double pb, doub
 
 struct Level45Model {
     double polarity, rds, pb, pbsw, mj, mjsw, tt;
+    MosfetBypass bypass_pass;  // the pass's, the same for every device
 };
 // The two levels share the slots of their first 34 parameters.
-Level45Model ModelValues(const MosfetInstance& m) {
+Level45Model ModelValues(const MosfetInstance& m, MosfetBypass bypass_pass) {
     static const int pb = FindModelParam(kModelNmos4, "PB"), pbsw = FindModelParam(kModelNmos4, "PBSW"),
                      mj = FindModelParam(kModelNmos4, "MJ"), mjsw = FindModelParam(kModelNmos4, "MJSW"),
                      tt = FindModelParam(kModelNmos4, "TT"), rds = FindModelParam(kModelNmos4, "RDS");
     const double* x = ModelReals(*m.model);
-    return {x[Bsim12PolaritySlot(m)], x[rds], x[pb], x[pbsw], x[mj], x[mjsw], x[tt]};
+    return {x[Bsim12PolaritySlot(m)], x[rds], x[pb], x[pbsw], x[mj], x[mjsw], x[tt], bypass_pass};
 }
 
 // The evaluation of the device's level.
@@ -70,7 +72,7 @@ Bsim12Evaluation Evaluate(MosfetInstance& m, const MosDual& vds, const MosDual& 
     return m.level == 5 ? EvaluateBsim2(m, vds, vbs, vgs, charges) : EvaluateBsim1(m, vds, vbs, vgs, charges);
 }
 
-void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
+OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
     Bsim12Kept& kept = *Bsim12KeptOf(m);
     const double p = mv.polarity;
     double* sv = StateValues.data();
@@ -125,7 +127,7 @@ void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
         cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
 
         // 2. Bypass: nothing moved, so the kept linearisation stands.
-        const MosfetBypass bypass_pass = MosfetBypassInThisPass();
+        const MosfetBypass bypass_pass = mv.bypass_pass;
         if (MosfetMayBypass(bypass_pass, m) && BypassLeavesHistory(bypass_pass, delvgs, delvds, delvbs)) {
             const double t = BypassTolerance, vntol = Options.vntol, abstol = Options.abstol;
             const auto still = [&](double d, double now, double before) {
@@ -256,17 +258,54 @@ void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
     rhs[D] += ceqbd - cdreq - ceqqd;
     rhs[S] += ceqqg + ceqqd + ceqqb + ceqbs + cdreq;
 
-    // 9. Stamps, in the set-up's order.
+    // 9. Stamps. Each element takes its values in the set-up's order of the entries: where
+    // two entries are one element, its sums come out the same whatever the trail's order.
     const double grds = mv.rds, gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
-    for (double value :
-         {-grds, -grds, grds, grds, gdrain, ggate + gc.gcggb, -ggate, -ggate, ggate, gsource,
-          gbd + gbs - gc.gcbgb - gc.gcbdb - gc.gcbsb + gbulk, -gbulk, -gbulk, gbulk,
-          gdrain + gds + gbd + xrev * (gm + gmbs) + gc.gcddb, gsource + gds + gbs + xnrm * (gm + gmbs) + gc.gcssb,
-          -gdrain, -gc.gcggb - gc.gcgdb - gc.gcgsb, gc.gcgdb, gc.gcgsb, -gsource, -gbd + gc.gcbdb, -gbs + gc.gcbsb,
-          -gds - xnrm * (gm + gmbs) + gc.gcdsb, -gdrain, gc.gcbgb, xd * gm + gc.gcdgb, -xd * gm + gc.gcsgb, -gsource,
-          -gbd + xd * gmbs - gc.gcdgb - gc.gcddb - gc.gcdsb, -gbs - xd * gmbs - gc.gcsgb - gc.gcsdb - gc.gcssb,
-          -gds - xrev * (gm + gmbs) + gc.gcsdb})
-        StampNext(value);
+    MatrixElement* const* const trail = TrailCursor;
+    // The entry at place k of the set-up's order, through its slot in the trail.
+    const auto at = [trail](int k) -> double& { return trail[kTrailSlot[k]]->real; };
+    if (m.stamps == MosStamps::kAll) {
+        const double v[32] = {
+            -grds, -grds, grds, grds, gdrain, ggate + gc.gcggb, -ggate, -ggate, ggate, gsource,
+            gbd + gbs - gc.gcbgb - gc.gcbdb - gc.gcbsb + gbulk, -gbulk, -gbulk, gbulk,
+            gdrain + gds + gbd + xrev * (gm + gmbs) + gc.gcddb, gsource + gds + gbs + xnrm * (gm + gmbs) + gc.gcssb,
+            -gdrain, -gc.gcggb - gc.gcgdb - gc.gcgsb, gc.gcgdb, gc.gcgsb, -gsource, -gbd + gc.gcbdb, -gbs + gc.gcbsb,
+            -gds - xnrm * (gm + gmbs) + gc.gcdsb, -gdrain, gc.gcbgb, xd * gm + gc.gcdgb, -xd * gm + gc.gcsgb, -gsource,
+            -gbd + xd * gmbs - gc.gcdgb - gc.gcddb - gc.gcdsb, -gbs - xd * gmbs - gc.gcsgb - gc.gcsdb - gc.gcssb,
+            -gds - xrev * (gm + gmbs) + gc.gcsdb};
+        for (int k = 0; k < 32; ++k) at(k) += v[k];
+        TrailCursor += 32;
+    } else {
+        // The series and shunt conductances are zeros, the sign bit aside: their entries
+        // are left out (adding a zero leaves an element as it is, and a cleared element
+        // is +0 that sums never turn to -0), and so are they in the other sums. The trail
+        // holds the intrinsic sixteen (kTrailOrder).
+        at(5) += gc.gcggb;
+        if (m.stamps != MosStamps::kPlainGrounded) at(10) += gbd + gbs - gc.gcbgb - gc.gcbdb - gc.gcbsb;
+        at(14) += gds + gbd + xrev * (gm + gmbs) + gc.gcddb;
+        // With source and bulk at ground, twelve entries are in its row or column: the
+        // trail points them at sinks that nothing reads.
+        if (m.stamps != MosStamps::kPlainGrounded) {
+            at(15) += gds + gbs + xnrm * (gm + gmbs) + gc.gcssb;
+            at(17) += -gc.gcggb - gc.gcgdb - gc.gcgsb;
+        }
+        at(18) += gc.gcgdb;
+        if (m.stamps != MosStamps::kPlainGrounded) {
+            at(19) += gc.gcgsb;
+            at(21) += -gbd + gc.gcbdb;
+            at(22) += -gbs + gc.gcbsb;
+            at(23) += -gds - xnrm * (gm + gmbs) + gc.gcdsb;
+            at(25) += gc.gcbgb;
+        }
+        at(26) += xd * gm + gc.gcdgb;
+        if (m.stamps != MosStamps::kPlainGrounded) {
+            at(27) += -xd * gm + gc.gcsgb;
+            at(29) += -gbd + xd * gmbs - gc.gcdgb - gc.gcddb - gc.gcdsb;
+            at(30) += -gbs - xd * gmbs - gc.gcsgb - gc.gcsdb - gc.gcssb;
+            at(31) += -gds - xrev * (gm + gmbs) + gc.gcsdb;
+        }
+        TrailCursor += 16;
+    }
 
     // 10. Terminal currents and power.
     if (!bypassed) {
@@ -339,7 +378,7 @@ int SetupMosfetsLevel45() {
     level45_count = 0;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList))
         if (IsLevel45(*m)) {
-            if (int error = AllocMosfetEntries(*m)) return error;
+            if (int error = AllocMosfetTrailEntries(*m)) return error;
             ++level45_count;
         }
     return 0;
@@ -348,8 +387,9 @@ int SetupMosfetsLevel45() {
 int LoadMosfetsLevel45() {
     if (level45_count == 0) return 0;
     int state = FirstStateIndex(kMosfetStates);
+    const MosfetBypass bypass_pass = MosfetBypassInThisPass();
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
-        if (Bsim12KeptOf(*m)) LoadLevel45(*m, ModelValues(*m), state);
+        if (Bsim12KeptOf(*m)) LoadLevel45(*m, ModelValues(*m, bypass_pass), state);
         state += kMosfetBlockGroups * kHistorySlots;
     }
     return 0;
