@@ -581,7 +581,6 @@ int AddDefine(NetlistCircuitTables& tables, const std::string& rawName, const ch
     if (global) row = 0;
     DefineEntry e;
     e.name = name;
-    e.key = MakeScopedName(tables, name, global ? 1 : row);
     e.value = value;
     e.rawValue = value;
     if (tables.services->RunInProgress()) {
@@ -756,10 +755,14 @@ int FindDefineIndex(const DefineTable& table, int row, const std::string& name) 
     return -1;
 }
 
-const DefineEntry* FindDefineByName(const DefineTable& table, const std::string& name) {
-    for (const auto& row : table.rows)
+const DefineEntry* FindDefineByName(const NetlistCircuitTables& tables, const std::string& name) {
+    // The scoped name is formed here, not kept in each entry: a deck of thousands of
+    // subcircuit calls has an entry for each call's parameter, and few look-ups ask.
+    for (const auto& row : tables.defines.rows)
         for (const DefineEntry& e : row)
-            if (!e.functionLike && strcasecmp(e.key.c_str(), name.c_str()) == 0) return &e;
+            if (!e.functionLike &&
+                strcasecmp(MakeScopedName(tables, e.name, e.globalFunction ? 1 : e.scope).c_str(), name.c_str()) == 0)
+                return &e;
     return nullptr;
 }
 

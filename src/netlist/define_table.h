@@ -100,7 +100,6 @@ struct DefineDetail {
 
 struct DefineEntry {
     std::string name;         // upper case
-    std::string key;          // MakeScopedName of the name
     std::string value;        // upper case, blanks collapsed; substituted once its scope is complete
     std::string rawValue;
     double evaluated = 0.0;
@@ -228,9 +227,9 @@ bool MayHoldSymbols(const std::string& text);
 
 // Index of the entry of that name in the row (case-insensitive), or -1.
 int FindDefineIndex(const DefineTable& table, int row, const std::string& name);
-// The first entry of any row whose key equals the name (case-insensitive), skipping
-// function-like entries; null when none.
-const DefineEntry* FindDefineByName(const DefineTable& table, const std::string& name);
+// The first entry of any row whose scoped name (MakeScopedName in the scope it was written
+// for) equals the name (case-insensitive), skipping function-like entries; null when none.
+const DefineEntry* FindDefineByName(const NetlistCircuitTables& tables, const std::string& name);
 
 // Whether '/' separates define tokens (on by default; digital names may contain '/').
 void SetExpressionSeparators(bool slashSeparates);
