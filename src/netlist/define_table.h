@@ -90,18 +90,20 @@ private:
     std::unique_ptr<Tree> tree_;  // made when first asked
 };
 
-// What few entries have: a function's arguments, a tolerance.
+// What few entries have: a function's arguments, a tolerance, a value as written that the
+// entry's value no longer is.
 struct DefineDetail {
     std::vector<std::string> args;
     std::string displayName;  // name and argument list as written; empty: the name
     std::string toleranceText;
     ModelTolerance tolerance;
+    std::string rawValue;
+    bool keepsRawValue = false;  // rawValue holds it (else the value is as written)
 };
 
 struct DefineEntry {
     std::string name;         // upper case
     std::string value;        // upper case, blanks collapsed; substituted once its scope is complete
-    std::string rawValue;
     double evaluated = 0.0;
     StatementOrigin origin;
     int scope = 0;
@@ -126,6 +128,10 @@ struct DefineEntry {
     }
     const std::string& ToleranceText() const;
     const ModelTolerance& Tolerance() const;
+    // The value as written: kept apart only once the value differs from it.
+    const std::string& RawValue() const { return detail && detail->keepsRawValue ? detail->rawValue : value; }
+    // Sets the value, first keeping the one as written if the new one differs.
+    void ReplaceValue(std::string text);
     DefineDetail& Detail() {
         if (!detail) detail = std::make_unique<DefineDetail>();
         return *detail;

@@ -259,3 +259,22 @@ TEST_F(DefineTableTest, LotToleranceOfADefine) {
 }
 
 }  // namespace
+
+// A scope's completed defines hold their substituted values; the value as written is kept
+// apart only by those it changed (with blanks collapsed), the others keep no copy.
+TEST_F(DefineTableTest, ValueAsWrittenKeptWhereItChanged) {
+    ASSERT_EQ(Define(".DEFINE BASE 2K", 2), 0);
+    ASSERT_EQ(Define(".DEFINE TWICE BASE*2", 2), 0);
+    ASSERT_EQ(Define(".DEFINE SPACED 1 +  2", 2), 0);
+    ASSERT_EQ(CompleteScopeDefines(tables, 2), 0);
+    const auto& row = tables.defines.rows[2];
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[0].value, "2K");
+    EXPECT_EQ(row[0].RawValue(), "2K");
+    EXPECT_EQ(row[0].detail, nullptr);
+    EXPECT_EQ(row[1].value, "2K*2");
+    EXPECT_EQ(row[1].RawValue(), "BASE*2");
+    EXPECT_EQ(row[2].value, "1 + 2");
+    EXPECT_EQ(row[2].RawValue(), "1 +  2");
+    EXPECT_TRUE(reports.reports.empty());
+}
