@@ -444,7 +444,7 @@ bool ApplyOptimizerResults(OptimizerSettings& s, CircuitDocument& doc, NetlistCi
         ApplyRow& row = rows[i];
         if (row.kind == kSkip || row.done) continue;
         if (row.kind == kSymbolic) {
-            if (const DefineEntry* d = FindDefineByName(circuit.tables.defines, Upper(row.modelName));
+            if (const DefineEntry* d = FindDefineByName(circuit.tables, Upper(row.modelName));
                 d && !row.value.empty())
                 changed |= ApplyDefine(doc, row.modelName, row.value);
         } else if (row.kind == kValue) {

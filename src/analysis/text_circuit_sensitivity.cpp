@@ -72,7 +72,7 @@ struct CompiledOutput {
 // The circuit's symbol of that name that a sensitivity can vary: a .DEFINE or .PARAM of
 // the circuit (not of a subcircuit) with a value and no arguments. Null when none.
 const DefineEntry* SymbolicVariable(const NetlistCircuit& circuit, const std::string& name) {
-    const DefineEntry* e = FindDefineByName(circuit.tables.defines, name);
+    const DefineEntry* e = FindDefineByName(circuit.tables, name);
     return e && !e->value.empty() && !e->macroParam ? e : nullptr;
 }
 

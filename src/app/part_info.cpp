@@ -209,7 +209,7 @@ void ShowDefine(CCTDraw& view, InfoCircuit& info, const std::string& symbol)
     const int index = FindDefineIndex(table, kMainScope, UpperCased(symbol));
     const DefineEntry* entry = index >= 0 && static_cast<size_t>(kMainScope) < table.rows.size()
                                    ? &table.rows[static_cast<size_t>(kMainScope)][static_cast<size_t>(index)]
-                                   : FindDefineByName(table, UpperCased(symbol));
+                                   : FindDefineByName(info.circuit.tables, UpperCased(symbol));
     if (entry && entry->origin.line >= 0)
         ShowStatementPlace(view, std::string(), entry->origin.line);
 }

@@ -391,7 +391,7 @@ int ParseDefineTolerance(NetlistCircuitTables& tables, DefineEntry& e, const std
     if (size_t blank = value.find(' '); blank != std::string::npos)
         return ReportInScope(tables, WrittenScope(e), message, kMsgExtraText, Trim(value.substr(blank)).c_str());
     std::string nominalText;
-    if (int r = SubstituteDefines(tables, nominalText, e.scope, e.rawValue, false)) return r;
+    if (int r = SubstituteDefines(tables, nominalText, e.scope, e.RawValue(), false)) return r;
     int code = 0;
     const double nominal = EvalNumberOrExpression(nominalText.c_str(), &code);
     if (code && !value.empty() && value.back() == '%') return ReportInScope(tables, WrittenScope(e), message, 19892);
@@ -409,6 +409,15 @@ int ParseDefineTolerance(NetlistCircuitTables& tables, DefineEntry& e, const std
 const std::vector<std::string>& DefineEntry::Args() const {
     static const std::vector<std::string> none;
     return detail ? detail->args : none;
+}
+
+void DefineEntry::ReplaceValue(std::string text) {
+    if (text == value) return;
+    if (!detail || !detail->keepsRawValue) {
+        Detail().rawValue = std::move(value);
+        detail->keepsRawValue = true;
+    }
+    value = std::move(text);
 }
 
 const std::string& DefineEntry::ToleranceText() const {
@@ -581,12 +590,10 @@ int AddDefine(NetlistCircuitTables& tables, const std::string& rawName, const ch
     if (global) row = 0;
     DefineEntry e;
     e.name = name;
-    e.key = MakeScopedName(tables, name, global ? 1 : row);
     e.value = value;
-    e.rawValue = value;
     if (tables.services->RunInProgress()) {
         std::string current;
-        if (tables.services->RunCaseDefineValue(name, row, &current)) e.value = current;
+        if (tables.services->RunCaseDefineValue(name, row, &current)) e.ReplaceValue(std::move(current));
     }
     const bool functionLike = args != nullptr;
     if (!((originKind == 4 || originKind == 5) && braceMode == 0)) {
@@ -614,7 +621,7 @@ int AddDefine(NetlistCircuitTables& tables, const std::string& rawName, const ch
         e.Detail().args = std::move(list);
         e.Detail().displayName = name + "(" + Upper(args) + ")";
     }
-    e.value = Collapse(e.value);
+    e.ReplaceValue(Collapse(e.value));
     entries.push_back(std::move(e));
     tables.defines.NoteEntryAdded(row);
     return 0;
@@ -662,7 +669,7 @@ int ReadScopeDefineTolerances(NetlistCircuitTables& tables, int scope) {
     for (size_t i = 0; i < row.size(); ++i) {
         DefineEntry& e = row[i];
         if (e.ToleranceText().empty()) continue;
-        const std::string message = ".define {" + e.ToleranceText() + "} " + e.DisplayName() + " " + e.rawValue;
+        const std::string message = ".define {" + e.ToleranceText() + "} " + e.DisplayName() + " " + e.RawValue();
         if (int r = ParseDefineTolerance(tables, e, message)) return r;
     }
     return 0;
@@ -671,7 +678,7 @@ int ReadScopeDefineTolerances(NetlistCircuitTables& tables, int scope) {
 int CompleteScopeDefines(NetlistCircuitTables& tables, int scope) {
     if (scope < 0 || scope >= static_cast<int>(tables.defines.rows.size())) return 0;
     for (const DefineEntry& e : tables.defines.rows[scope])
-        if (int r = LoadLibraryParamsFor(tables, e.value + e.rawValue, false)) return r;
+        if (int r = LoadLibraryParamsFor(tables, e.value + e.RawValue(), false)) return r;
     if (int r = ReadScopeDefineTolerances(tables, scope)) return r;
     if (Exporting(tables)) return 0;
     auto& row = tables.defines.rows[scope];
@@ -681,7 +688,7 @@ int CompleteScopeDefines(NetlistCircuitTables& tables, int scope) {
         std::string out;
         Substitution s(tables, scope, &e);
         if (int r = s.Run(out, e.value, false)) return r;
-        e.value = std::move(out);
+        e.ReplaceValue(std::move(out));
     }
     return 0;
 }
@@ -756,10 +763,14 @@ int FindDefineIndex(const DefineTable& table, int row, const std::string& name) 
     return -1;
 }
 
-const DefineEntry* FindDefineByName(const DefineTable& table, const std::string& name) {
-    for (const auto& row : table.rows)
+const DefineEntry* FindDefineByName(const NetlistCircuitTables& tables, const std::string& name) {
+    // The scoped name is formed here, not kept in each entry: a deck of thousands of
+    // subcircuit calls has an entry for each call's parameter, and few look-ups ask.
+    for (const auto& row : tables.defines.rows)
         for (const DefineEntry& e : row)
-            if (!e.functionLike && strcasecmp(e.key.c_str(), name.c_str()) == 0) return &e;
+            if (!e.functionLike &&
+                strcasecmp(MakeScopedName(tables, e.name, e.globalFunction ? 1 : e.scope).c_str(), name.c_str()) == 0)
+                return &e;
     return nullptr;
 }
 

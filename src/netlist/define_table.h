@@ -90,19 +90,20 @@ private:
     std::unique_ptr<Tree> tree_;  // made when first asked
 };
 
-// What few entries have: a function's arguments, a tolerance.
+// What few entries have: a function's arguments, a tolerance, a value as written that the
+// entry's value no longer is.
 struct DefineDetail {
     std::vector<std::string> args;
     std::string displayName;  // name and argument list as written; empty: the name
     std::string toleranceText;
     ModelTolerance tolerance;
+    std::string rawValue;
+    bool keepsRawValue = false;  // rawValue holds it (else the value is as written)
 };
 
 struct DefineEntry {
     std::string name;         // upper case
-    std::string key;          // MakeScopedName of the name
     std::string value;        // upper case, blanks collapsed; substituted once its scope is complete
-    std::string rawValue;
     double evaluated = 0.0;
     StatementOrigin origin;
     int scope = 0;
@@ -127,6 +128,10 @@ struct DefineEntry {
     }
     const std::string& ToleranceText() const;
     const ModelTolerance& Tolerance() const;
+    // The value as written: kept apart only once the value differs from it.
+    const std::string& RawValue() const { return detail && detail->keepsRawValue ? detail->rawValue : value; }
+    // Sets the value, first keeping the one as written if the new one differs.
+    void ReplaceValue(std::string text);
     DefineDetail& Detail() {
         if (!detail) detail = std::make_unique<DefineDetail>();
         return *detail;
@@ -228,9 +233,9 @@ bool MayHoldSymbols(const std::string& text);
 
 // Index of the entry of that name in the row (case-insensitive), or -1.
 int FindDefineIndex(const DefineTable& table, int row, const std::string& name);
-// The first entry of any row whose key equals the name (case-insensitive), skipping
-// function-like entries; null when none.
-const DefineEntry* FindDefineByName(const DefineTable& table, const std::string& name);
+// The first entry of any row whose scoped name (MakeScopedName in the scope it was written
+// for) equals the name (case-insensitive), skipping function-like entries; null when none.
+const DefineEntry* FindDefineByName(const NetlistCircuitTables& tables, const std::string& name);
 
 // Whether '/' separates define tokens (on by default; digital names may contain '/').
 void SetExpressionSeparators(bool slashSeparates);

@@ -23,7 +23,7 @@ protected:
         return deck_.Compile(0);
     }
     double Evaluated(const char* name) {
-        const DefineEntry* e = FindDefineByName(deck_.Circuit()->tables.defines, name);
+        const DefineEntry* e = FindDefineByName(deck_.Circuit()->tables, name);
         return e ? e->evaluated : -1;
     }
     TextCircuitAnalysis deck_;

@@ -88,6 +88,34 @@ TEST_F(DefineTableTest, ParamOfTheCircuitIsSeenFromSubcircuitScopes) {
     EXPECT_EQ(Sub("X2.R+1", 2), "5+1");
 }
 
+// A symbol is found by the name its scope gives it: the circuit's .PARAM (filed in row 0)
+// by its own name, a subcircuit's define by the scope's path, an include file's under the
+// include scope; a function never, nor a name of another scope.
+TEST_F(DefineTableTest, SymbolsFoundByTheirScopedNames) {
+    ASSERT_EQ(AddDefine(tables, "RLOAD", nullptr, "1K", 1, StatementOrigin{}, 5, 1, ""), 0);
+    ASSERT_EQ(Define(".DEFINE TOP 2"), 0);
+    ASSERT_EQ(Define(".DEFINE INNER 3", 3), 0);
+    ASSERT_EQ(Define(".DEFINE INC 4", 0), 0);
+    ASSERT_EQ(Func(".FUNC DBL(X) X*2"), 0);
+    const struct {
+        const char* name;
+        const char* value;  // null: none found
+    } cases[] = {
+        {"RLOAD", "1K"}, {"rload", "1K"}, {"TOP", "2"}, {"X1.X2.INNER", "3"}, {"x1.x2.inner", "3"},
+        {"'OMBRINC'.INC", "4"}, {"INNER", nullptr}, {"X1.INNER", nullptr}, {"INC", nullptr}, {"DBL", nullptr},
+    };
+    for (const auto& c : cases) {
+        const DefineEntry* e = FindDefineByName(tables, c.name);
+        if (!c.value) {
+            EXPECT_EQ(e, nullptr) << c.name;
+        } else {
+            ASSERT_NE(e, nullptr) << c.name;
+            EXPECT_EQ(e->value, c.value) << c.name;
+        }
+    }
+    EXPECT_TRUE(reports.reports.empty());
+}
+
 // A row of a few entries is scanned, a longer one indexed: either way every symbol finds
 // its entry, a name of none stays, and entries added after a look-up are found too.
 TEST_F(DefineTableTest, RowsOfAnySizeFindTheirSymbols) {
@@ -231,3 +259,22 @@ TEST_F(DefineTableTest, LotToleranceOfADefine) {
 }
 
 }  // namespace
+
+// A scope's completed defines hold their substituted values; the value as written is kept
+// apart only by those it changed (with blanks collapsed), the others keep no copy.
+TEST_F(DefineTableTest, ValueAsWrittenKeptWhereItChanged) {
+    ASSERT_EQ(Define(".DEFINE BASE 2K", 2), 0);
+    ASSERT_EQ(Define(".DEFINE TWICE BASE*2", 2), 0);
+    ASSERT_EQ(Define(".DEFINE SPACED 1 +  2", 2), 0);
+    ASSERT_EQ(CompleteScopeDefines(tables, 2), 0);
+    const auto& row = tables.defines.rows[2];
+    ASSERT_EQ(row.size(), 3u);
+    EXPECT_EQ(row[0].value, "2K");
+    EXPECT_EQ(row[0].RawValue(), "2K");
+    EXPECT_EQ(row[0].detail, nullptr);
+    EXPECT_EQ(row[1].value, "2K*2");
+    EXPECT_EQ(row[1].RawValue(), "BASE*2");
+    EXPECT_EQ(row[2].value, "1 + 2");
+    EXPECT_EQ(row[2].RawValue(), "1 +  2");
+    EXPECT_TRUE(reports.reports.empty());
+}
