@@ -1721,17 +1721,25 @@ bool PlanRefactor(SparseMatrix* m) {
         return false;
     }
     int64_t updates = 0;  // of the whole refactorisation: a lower factor of each step above
+    // Through plain pointers: the flags' byte stores may alias anything, and the layout's
+    // arrays were read again through the vectors after each one.
+    const int* const colStart = f.colStart.data();
+    const int* const diagPos = f.diagPos.data();
+    const int* const rowOf = f.rowOf.data();
+    uint8_t* const directReal = m->directReal.data();
+    uint8_t* const directComplex = m->directComplex.data();
     for (int k = 1; k <= n; ++k) {
-        int64_t nc = f.colStart[k + 1] - f.colStart[k];
-        int64_t nm = f.diagPos[k] - f.colStart[k];
+        const int s = colStart[k], d = diagPos[k];
+        const int64_t nc = colStart[k + 1] - s;
+        const int64_t nm = d - s;
         int64_t no = 0;
-        for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
-            int j = f.rowOf[p];
-            no += f.colStart[j + 1] - f.diagPos[j] - 1;
+        for (int p = s; p < d; ++p) {
+            const int j = rowOf[p];
+            no += colStart[j + 1] - diagPos[j] - 1;
         }
         updates += no;
-        m->directReal[k] = nm + no > 3 * nc - 2 * nm;
-        m->directComplex[k] = nm + no > 7 * nc - 4 * nm;
+        directReal[k] = nm + no > 3 * nc - 2 * nm;
+        directComplex[k] = nm + no > 7 * nc - 4 * nm;
     }
     f.planned = true;
     f.complexPlanned = false;
@@ -2114,39 +2122,57 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
         ResizeWritten(f.listed, size_t(n) + 1);
         f.listed[0] = kNotListed;
         ResizeWritten(f.updateFirst, size_t(count) + 1);
-        f.updateTarget.reserve(size_t(updates));
-        std::vector<int> at(n + 1, -1);
+        // The list is written through plain pointers into room for every update, the arrays
+        // read through them too: a vector's test for room at every update, and the layout's
+        // arrays read again after each write, took as much as the list itself.
+        ResizeWritten(f.updateTarget, size_t(updates));
+        const int* const colStart = f.colStart.data();
+        const int* const diagPos = f.diagPos.data();
+        const int* const rowOf = f.rowOf.data();
+        const int* const superEnd = f.superEnd.data();
+        int* const first = f.updateFirst.data();
+        int* const target = f.updateTarget.data();
+        int listedCount = 0;  // updates listed so far
+        std::vector<int> atArray(n + 1, -1);
+        int* const at = atArray.data();
         int directEnd = 0;  // the end of the last listed direct column's upper part
         for (int k = 1; k <= n; ++k) {
-            const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
-            const size_t start = f.updateTarget.size();
+            const int s = colStart[k], d = diagPos[k], e = colStart[k + 1];
+            const int start = listedCount;
             const bool direct = m->directReal[k];
             bool listed = true, blocks = false;
-            for (int p = s; p < e; ++p) at[f.rowOf[p]] = p;
+            for (int p = s; p < e; ++p) at[rowOf[p]] = p;
             for (int p = s; p < d && listed; ++p) {
-                const int j = f.rowOf[p];
-                f.updateFirst[p] = int(f.updateTarget.size());
-                blocks = blocks || std::min(f.superEnd[j], k - 1) != j;
-                for (int q = f.diagPos[j] + 1; q < f.colStart[j + 1] && listed; ++q) {
-                    const int target = at[f.rowOf[q]];
-                    listed = target >= s && target < e;
-                    f.updateTarget.push_back(target);
+                const int j = rowOf[p];
+                first[p] = listedCount;
+                blocks = blocks || std::min(superEnd[j], k - 1) != j;
+                for (int q = diagPos[j] + 1, qe = colStart[j + 1]; q < qe; ++q) {
+                    const int t = at[rowOf[q]];
+                    target[listedCount++] = t;
+                    if (t < s || t >= e) {
+                        listed = false;
+                        break;
+                    }
                 }
             }
-            if (!listed) f.updateTarget.resize(start);
-            for (int p = listed ? d : s; p <= e; ++p) f.updateFirst[p] = int(f.updateTarget.size());
+            if (!listed) listedCount = start;
+            for (int p = listed ? d : s; p <= e; ++p) first[p] = listedCount;
             f.listed[k] = !listed ? kNotListed
                           : direct  ? kListedDirect
                           : blocks  ? kListedWithBlocks
                                     : kListedByPositions;
             if (listed && direct) directEnd = d;
         }
+        f.updateTarget.resize(size_t(listedCount));
         f.realFirst = true;
-        std::vector<uint8_t> stored(size_t(count), 0);
-        for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.storedPos[i]] = 1;
-        f.fillInPos.reserve(size_t(count - f.storedStart[n + 1]));
-        for (int p = 0; p < count; ++p)
-            if (!stored[p]) f.fillInPos.push_back(p);
+        // Without fill-ins no place is one.
+        if (!f.noFillIns) {
+            std::vector<uint8_t> stored(size_t(count), 0);
+            for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.storedPos[i]] = 1;
+            f.fillInPos.reserve(size_t(count - f.storedStart[n + 1]));
+            for (int p = 0; p < count; ++p)
+                if (!stored[p]) f.fillInPos.push_back(p);
+        }
         ResizeWritten(f.lowerOf, size_t(n) + 1);
         f.lowerOf[0] = {0, 0};
         for (int k = 1; k <= n; ++k) f.lowerOf[k] = {f.diagPos[k] + 1, f.colStart[k + 1] - f.diagPos[k] - 1};

@@ -69,23 +69,34 @@ class DegreeBuckets {
 // elimination below, so the order is the same; this way only counts. False at the first
 // pivot of two or more neighbours (a cycle's), put back where it was taken from: the
 // general elimination goes on from there.
+// `latest`: for each node, the last leaf whose one neighbour it was (-1: none), the earlier
+// ones absorbed (kGone), made at the first leaf: what the general elimination would have
+// left for it to go on from.
 bool EliminateLeaves(int variables, const LargeVector<int>& at, const LargeVector<int>& size,
                      const LargeVector<int>& list, LargeVector<NodeState>& state, DegreeBuckets& buckets,
-                     LargeVector<int>& order, size_t* entries) {
+                     LargeVector<int>& order, size_t* entries, LargeVector<int>& latestArray) {
+    int* latest = nullptr;
     for (; variables > 0; --variables) {
         const int p = buckets.TakeLeast();
         if (buckets.Degree(p) > 1) {
             buckets.Insert(p, buckets.Degree(p));
             return false;
         }
+        if (!latest) {
+            latestArray = FilledWritten(state.size(), -1);
+            latest = latestArray.data();
+        }
         state[p] = kElement;
         order.push_back(p);
+        if (latest[p] >= 0) state[latest[p]] = kGone;  // absorbed into p
         for (int q = at[p], end = at[p] + size[p]; q < end; ++q) {
             const int v = list[q];
             if (state[v] != kVariable) continue;
             buckets.Remove(v);
             buckets.Insert(v, buckets.Degree(v) - 1);
             ++*entries;
+            if (latest[v] >= 0) state[latest[v]] = kGone;
+            latest[v] = p;
             break;  // the only one
         }
     }
@@ -317,7 +328,9 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
         return std::move(order);
     };
     size_t entries = 0;
-    if (EliminateLeaves(n - int(d), start, length, adjacent, state, buckets, order, &entries)) return finish(entries);
+    LargeVector<int> latest;
+    if (EliminateLeaves(n - int(d), start, length, adjacent, state, buckets, order, &entries, latest))
+        return finish(entries);
     QuotientGraph g;
     if (order.empty()) {
         g.members.reserve(adjacent.size() + size_t(n));
@@ -336,34 +349,20 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
     // the leaves left as the general elimination would have left them, each of its one
     // neighbour at most, a variable keeping the latest of its elements (the earlier ones
     // absorbed), its list that element and its variable neighbours.
-    constexpr int kNever = INT32_MAX;
-    LargeVector<int> stepOf = FilledWritten(n, kNever), latest = FilledWritten(n, -1);
-    const int peeled = int(order.size());
-    for (int t = 0; t < peeled; ++t) stepOf[order[t]] = t;
-    for (int t = 0; t < peeled; ++t) {
-        const int p = order[t];
-        int v = -1;
-        for (int q = start[p]; q < start[p] + length[p] && v < 0; ++q) {
-            const int u = adjacent[q];
-            if (stepOf[u] == kNever ? state[u] == kVariable : stepOf[u] > t) v = u;
-        }
-        if (latest[p] >= 0) state[latest[p]] = kGone;  // absorbed into p
-        if (v < 0) continue;
-        if (latest[v] >= 0) state[latest[v]] = kGone;
-        latest[v] = p;
-    }
-    // The new numbers (in stepOf, of no more use) and the old ones by new.
-    LargeVector<int>& renumbered = stepOf;
+    // The new numbers, and the old ones by new.
     constexpr int kOut = -1, kIn = -2;
-    std::fill(renumbered.begin(), renumbered.end(), kOut);
-    int variables = 0;
+    LargeVector<int> renumbered = FilledWritten(n, kOut);
+    int variables = 0, mostDegree = 0, kept = 0;
     for (int i = 0; i < n; ++i)
         if (state[i] == kVariable) {
             ++variables;
+            mostDegree = std::max(mostDegree, buckets.Degree(i));
             renumbered[i] = kIn;
-            if (latest[i] >= 0) renumbered[latest[i]] = kIn;
+            // A leaf is the latest of one node at most.
+            if (latest[i] >= 0) renumbered[latest[i]] = kIn, ++kept;
         }
     LargeVector<int> original;
+    original.reserve(size_t(variables + kept));
     for (int i = 0; i < n; ++i)
         if (renumbered[i] == kIn) {
             renumbered[i] = int(original.size());
@@ -395,13 +394,14 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
     // The variables' buckets as they stand, each in its order.
     DegreeBuckets left(m);
     std::vector<int> bucket;
-    for (int degree = 0; degree <= n; ++degree) {
+    for (int degree = 0; degree <= mostDegree; ++degree) {
         bucket.clear();
         for (int i = buckets.Head(degree); i >= 0; i = buckets.Next(i)) bucket.push_back(i);
         for (size_t b = bucket.size(); b-- > 0;) left.Insert(renumbered[bucket[b]], degree);
     }
+    const size_t peeled = order.size();
     EliminateQuotient(m, g, left, variables, order, &entries);
-    for (size_t t = size_t(peeled); t < order.size(); ++t) order[t] = original[order[t]];
+    for (size_t t = peeled; t < order.size(); ++t) order[t] = original[order[t]];
     return finish(entries);
 }
 
