@@ -237,6 +237,8 @@ void KeepMos2Constants(MosfetInstance& m) {
     // The depletion width that carries the field at the drain beyond velocity saturation.
     const bool saturation_shortening = !(x[kMosLambda] > 0) && x[kMosNsub] > 0 && xd > 0 && x[kMosVmax] > 0;
     e.saturation_width = saturation_shortening ? xd / std::sqrt(x[kMosNeff]) : 0.0;
+    e.depth_slope = -x[kMosGamma] * 0.5 * xd / m.Leff;
+    e.slope_base = x[kMosNfs] != 0 && cox != 0 ? 1 + kElectronCharge * x[kMosNfs] / cox : 1.0;
     e.source_roots = Mos2SourceRoots{};
 }
 
@@ -298,10 +300,10 @@ namespace {
         // The slopes by vbs at fixed vds of the depletion roots and of gamasd.
         const MosDual dsarg = DepletionRootSlope(phi, vbs, t.sarg), dbarg = DepletionRootSlope(phi, vbd, barg);
         MosDual dgamasd = 0;
-        if (short_channel) dgamasd = -gamma * 0.5 * xd / leff * (dsarg / args + dbarg / argd);
+        if (short_channel) dgamasd = k.depth_slope * (dsarg / args + dbarg / argd);
         // The subthreshold slope: fast surface states, then the depletion capacitance,
         // the threshold's fall with the bulk bias.
-        xn = 1 + kElectronCharge * nfs / cox - (t.gamasd * dsarg + dgamasd * t.sarg) + factor;
+        xn = k.slope_base - (t.gamasd * dsarg + dgamasd * t.sarg) + factor;
         von = vth + vt * xn;
     }
     m.von = p * von.v;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/junction_temperature.h"
@@ -23,7 +24,10 @@ template <class T>
 [[gnu::always_inline]] inline T ShortChannelShare(const T& sqphbs, const Mos23Values& e, double xj, double xd) {
     using std::sqrt;
     if (!(xj > 0 && xd > 0)) return T(1);
-    const T wponxj = xd * sqphbs / xj;
+    // The dual quotient by xj is a product by its kept reciprocal, the same operations.
+    T wponxj;
+    if constexpr (std::is_same_v<T, double>) wponxj = xd * sqphbs / xj;
+    else wponxj = xd * sqphbs * e.inverse_depth;
     const T wconxj = kDepth0 + kDepth1 * wponxj + kDepth2 * wponxj * wponxj;
     const double djonxj = e.lateral_over_depth;
     const T argc = wponxj / (1 + wponxj);
@@ -56,6 +60,10 @@ void KeepMos3Constants(MosfetInstance& m) {
     e.feedback = x[kMosUexp] / (leff * leff * leff);
     e.lateral_over_depth = x[kMosXj] > 0 ? x[kMosLd] / x[kMosXj] : 0.0;
     e.depth_over_length = x[kMosXj] / leff;
+    // Each only where the kernel reads it: no quotient by zero here.
+    e.inverse_depth = x[kMosXj] > 0 ? 1.0 / x[kMosXj] : 0.0;
+    e.velocity_length = x[kMosVmax] > 0 ? leff * x[kMosVmax] / x[kMosUo] : 0.0;
+    e.slope_base = x[kMosNfs] != 0 && x[kMosTox] != 0 ? 1 + kElectronCharge * x[kMosNfs] / x[kMosTox] : 1.0;
     e.body_terms = Mos3BodyTerms{};
 }
 
@@ -76,7 +84,6 @@ namespace {
     const double xj = x[kMosXj], xd = x[kMosDepletionFactor];
     const double theta = x[kMosUcrit], kappa = x[kMosUtra];
     const double vmax = x[kMosVmax], nfs = x[kMosNfs], vt = x[kMosVt];
-    const double us0 = x[kMosUo];
 
     const double fnarrow = k.narrow;
     const double sigma = k.feedback;
@@ -105,7 +112,7 @@ namespace {
 
     MosDual von = vth, xn = 1;
     if (nfs != 0 && cox != 0) {
-        xn = 1 + kElectronCharge * nfs / cox + qbonco / (2 * phibs);
+        xn = k.slope_base + qbonco / (2 * phibs);
         von = vth + vt * xn;
     }
     m.von = p * von.v;
@@ -123,7 +130,7 @@ namespace {
     MosDual vdsc = 0;
     if (vmax > 0) {
         // leff vmax over the surface mobility us0 fgate, without the quotient by fgate.
-        vdsc = leff * vmax / us0 * gate_field;
+        vdsc = k.velocity_length * gate_field;
         vdsat = vdsat + vdsc - sqrt(vdsat * vdsat + vdsc * vdsc);
     }
     m.vdsat = p * std::max(vdsat.v, 0.0);
