@@ -405,6 +405,9 @@ template <BjtBuild kBuild>
     double dbe = 0, dbc = 0, dsub = 0;
     const auto cshat = [&] { return q.csub + q.gcs * dsub; };
     const auto cchat = [&] { return q.cc + (q.gm + q.go) * dbe - (q.go + q.gmu) * dbc; };
+    // The base prediction leaves out the pull of vbc on the base-emitter transit charge
+    // (geqcb): with TF and VAF a fast edge's first corrector often fails on that alone,
+    // about 5,500 of the 32,000 iterations of a 20-stage ECL chain.
     const auto cbhat = [&] { return q.cb + q.gpi * dbe + q.gmu * dbc; };
     if ((mode == kInitFloat || mode == kInitPredict || mode == kInitFix) && !off_fixed) {
         vsub = substrate_voltage(Solution);
