@@ -169,8 +169,9 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
     if (head.compare(0, 4, std::string("CRP\0", 4)) != 0) {
         if (head.find('\0') != std::string::npos) {
             notText = true;
-        } else if (!IsSchematicCircuitText(head)) {
-            std::string rest(64 * 1024, '\0');
+        } else if (head.size() == 4096 && !IsSchematicCircuitText(head)) {
+            // A short read was the end of the file: only a longer deck has a rest.
+            std::string rest(16 * 1024, '\0');
             while (!notText) {
                 const std::size_t got = std::fread(rest.data(), 1, rest.size(), in);
                 if (got == 0) break;
