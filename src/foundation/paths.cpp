@@ -346,8 +346,9 @@ int ResolveFilePath(std::string& path, int kind) {
         path = bare;
         MakeFullPath(path, kind);
         std::string found = FindExistingPathNoCase(path);
-        if (!found.empty()) path = found;
-        return CheckFileExists(path);
+        if (found.empty()) return CheckFileExists(path);
+        path = found;
+        return 0;
     }
     std::string found = SearchPathList(bare, kind);
     if (found.empty()) {
