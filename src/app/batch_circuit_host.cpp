@@ -1,8 +1,11 @@
 #include "app/batch_circuit_host.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "analysis/operating_point_report.h"
@@ -132,24 +135,25 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
         ReportMessage("E", kMsgFileNotFound);
         return kMsgFileNotFound;
     }
-    // A batch is a short process: its pages are all fresh, and made present at once they
-    // cost a fraction of their faults one by one.
-    std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
-    if (!error) PrefaultHeap(kHeapBytesPerTextByte * static_cast<std::size_t>(bytes));
     int code = 0;
     std::FILE* in = OpenRegularFile(path, &code);
     if (!in) {
         ReportMessage("E", code);
         return code;
     }
-    std::string head(512, '\0');
+    // A batch is a short process: its pages are all fresh, and made present at once they
+    // cost a fraction of their faults one by one.
+    struct stat st;
+    if (::fstat(::fileno(in), &st) == 0) PrefaultHeap(kHeapBytesPerTextByte * static_cast<std::size_t>(st.st_size));
+    // The file is read here once for all the checks below: its first 4 KiB, then the rest
+    // for a NUL byte only where the head does not settle it.
+    std::string head(4096, '\0');
     head.resize(std::fread(head.data(), 1, head.size(), in));
-    std::fclose(in);
     // A protected circuit opens only with its password, which a batch never asks for: the
     // reader refuses it as it refuses a window's open without one.
-    const bool isProtected = IsProtectedCircuitFile(path);
-    if (isProtected || IsSchematicCircuitText(head)) {
+    const bool isProtected = IsProtectedCircuitHead(head);
+    if (isProtected || IsSchematicCircuitText(head.substr(0, 512))) {
+        std::fclose(in);
         // A schematic opens as a hidden document and compiles through its drawing.
         std::unique_ptr<CircuitDocument> doc =
             OpenCircuitDocument(path, DOC_SCHEMATIC, isProtected ? 0 : kLoadHidden, &code);
@@ -160,8 +164,23 @@ int DocumentBatchHost::OpenCircuit(const std::string& path, int kind) {
         return 0;
     }
     // A NUL byte would cut the card it stands in (a value of "1\0k" read as 1): the file is
-    // refused as a window's open refuses it.
-    if (ClassifyDocumentFile(path) == FileContent::NotText) {
+    // refused as a window's open refuses it (ClassifyDocumentFile's test).
+    bool notText = false;
+    if (head.compare(0, 4, std::string("CRP\0", 4)) != 0) {
+        if (head.find('\0') != std::string::npos) {
+            notText = true;
+        } else if (head.size() == 4096 && !IsSchematicCircuitText(head)) {
+            // A short read was the end of the file: only a longer deck has a rest.
+            std::string rest(16 * 1024, '\0');
+            while (!notText) {
+                const std::size_t got = std::fread(rest.data(), 1, rest.size(), in);
+                if (got == 0) break;
+                notText = std::memchr(rest.data(), '\0', got) != nullptr;
+            }
+        }
+    }
+    std::fclose(in);
+    if (notText) {
         ReportMessage("E", kMsgNotText, path.c_str());
         return kMsgReported;
     }

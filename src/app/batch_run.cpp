@@ -204,12 +204,17 @@ int RunBatchFile(const BatchSettings& settings, BatchCircuitHost& host) {
 
         std::string path = options.name;
         // A relative name is looked for beside the command file first.
+        bool besideCommands = false;
         if (!path.empty() && path[0] != '/') {
             std::filesystem::path beside = std::filesystem::path(settings.commandFile).parent_path() / path;
-            if (std::string found = FindExistingPathNoCase(beside.string()); !found.empty()) path = found;
+            if (std::string found = FindExistingPathNoCase(beside.string()); !found.empty()) {
+                path = found;
+                besideCommands = true;
+            }
         }
-        // Then in the working folder, made absolute so that the run's files go beside it.
-        if (std::string found = FindExistingPathNoCase(path); !found.empty()) path = std::filesystem::absolute(found).string();
+        // Then in the working folder; made absolute so that the run's files go beside it.
+        if (besideCommands) path = std::filesystem::absolute(path).string();
+        else if (std::string found = FindExistingPathNoCase(path); !found.empty()) path = std::filesystem::absolute(found).string();
         // A line that runs out of memory gives back what it held, then says so; the batch
         // goes on with the next line.
         log.NoteRunInProgress(NameWithExtension(path), 0);

@@ -135,4 +135,8 @@ bool IsProtectedCircuitFile(const std::string& path) {
     return in.gcount() == kProtectedHeaderBytes && head == Header();
 }
 
+bool IsProtectedCircuitHead(const std::string& head) {
+    return head.size() >= std::size_t(kProtectedHeaderBytes) && head.compare(0, kProtectedHeaderBytes, Header()) == 0;
+}
+
 }  // namespace ob7

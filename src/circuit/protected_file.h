@@ -25,6 +25,8 @@ int SaveProtectedCopy(const std::string& path, const std::string& password);
 
 // Whether the file at `path` begins with the header of a protected file.
 bool IsProtectedCircuitFile(const std::string& path);
+// The same for a file's first bytes, already read.
+bool IsProtectedCircuitHead(const std::string& head);
 
 // Deciphers a whole protected file into `plain`. `wrongPassword` is set when a password
 // was given and differs from the stored one (compared without regard to case). A file

@@ -69,13 +69,21 @@ int BinFile::Open(const char* name, const char* mode, SaveKind kind) {
     SetPendingMessageText(name ? name : "");
     if (!name || !*name) return error = kMsgNoFileName;
     std::string path = NormalizeSeparators(name);
-    std::string existing = FindExistingPathNoCase(path);
-    if (!existing.empty()) path = existing;
     if (mode[0] != 'w') {
+        // The name as given first: a name differing in case from the file's is looked up
+        // only when that fails.
         file = std::fopen(path.c_str(), mode);
+        if (!file && (errno == ENOENT || errno == ENOTDIR)) {
+            const int failure = errno;
+            std::string existing = FindExistingPathNoCase(path);
+            if (!existing.empty() && existing != path) file = std::fopen(existing.c_str(), mode);
+            else errno = failure;
+        }
         if (!file) error = ReadFailure();
         return error;
     }
+    std::string existing = FindExistingPathNoCase(path);
+    if (!existing.empty()) path = existing;
     if ((error = save_.Open(path, kind)) == 0) file = save_.File();
     return error;
 }

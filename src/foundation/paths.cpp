@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <vector>
 
 namespace ob7 {
 namespace {
@@ -53,6 +55,62 @@ std::string MatchInFolder(const std::string& folder, const std::string& name) {
     return found;
 }
 
+// The names of the last few folders read for a miss. A start looks for a handful of absent files
+// in the settings folder one after another; the folder's change time tells whether its last
+// reading still holds. A change within the clock's grain of the reading might not move that
+// time, so a reading is kept only when the folder was last changed well before it.
+struct FolderNames {
+    std::string folder;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{}, changed{};
+    std::vector<std::string> names;
+};
+
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::string MatchInFolder(const std::string& folder, const struct stat& folderStat, const std::string& name) {
+    // The settings folder and the program folder, asked in turn, and a deck's own.
+    thread_local FolderNames kept[4];
+    thread_local unsigned nextKept = 0;
+    for (FolderNames& known : kept) {
+        if (known.folder != folder) continue;
+        if (known.device == folderStat.st_dev && known.inode == folderStat.st_ino &&
+            SameTime(known.modified, folderStat.st_mtim) && SameTime(known.changed, folderStat.st_ctim)) {
+            for (const std::string& entry : known.names)
+                if (::strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
+            return {};
+        }
+        known.folder.clear();
+    }
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return {};
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    std::string found;
+    for (const std::string& entry : names)
+        if (::strcasecmp(entry.c_str(), name.c_str()) == 0) {
+            found = entry;
+            break;
+        }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const time_t newest = std::max(folderStat.st_mtim.tv_sec, folderStat.st_ctim.tv_sec);
+    if (now.tv_sec - newest >= 2) {
+        FolderNames& last = kept[nextKept++ % 4];
+        last.folder = folder;
+        last.device = folderStat.st_dev;
+        last.inode = folderStat.st_ino;
+        last.modified = folderStat.st_mtim;
+        last.changed = folderStat.st_ctim;
+        last.names = std::move(names);
+    }
+    return found;
+}
+
 std::string Absolute(const std::string& path) {
     std::error_code ec;
     auto full = std::filesystem::absolute(std::filesystem::path(path), ec);
@@ -83,7 +141,7 @@ std::string FindExistingPathNoCase(const std::string& path) {
         const std::string folder = p.substr(0, slash + 1);
         struct stat st;
         if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            const std::string match = MatchInFolder(folder, p.substr(slash + 1));
+            const std::string match = MatchInFolder(folder, st, p.substr(slash + 1));
             return !match.empty() && Exists(folder + match) ? folder + match : std::string();
         }
     }
@@ -288,8 +346,9 @@ int ResolveFilePath(std::string& path, int kind) {
         path = bare;
         MakeFullPath(path, kind);
         std::string found = FindExistingPathNoCase(path);
-        if (!found.empty()) path = found;
-        return CheckFileExists(path);
+        if (found.empty()) return CheckFileExists(path);
+        path = found;
+        return 0;
     }
     std::string found = SearchPathList(bare, kind);
     if (found.empty()) {

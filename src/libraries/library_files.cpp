@@ -23,8 +23,9 @@ int ReadLibraryImage(const std::string& path, const char* tag, int32_t& version,
     bytes.clear();
     version = 0;
     BinFile f;
-    // Names of the program's files may differ in case from the names asked for.
-    int error = f.OpenRead(OnDisk(path).c_str());
+    // Names of the program's files may differ in case from the names asked for: the open
+    // finds them.
+    int error = f.OpenRead(path.c_str());
     if (error)
         return error;
     if (tag) {
@@ -60,7 +61,8 @@ int WriteLibraryImage(const std::string& path, const char* tag, int32_t version,
 
 int64_t FileTimeByName(const std::string& path)
 {
-    return FileModTimeByName(OnDisk(path).c_str());
+    // Looks the name up without regard to case only when the name as given is missing.
+    return FileModTimeByName(path.c_str());
 }
 
 bool ExtensionIs(const std::string& path, const char* extension)

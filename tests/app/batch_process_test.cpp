@@ -396,4 +396,27 @@ TEST_F(ProcessFixture, DeckInTheWorkingFolderKeepsItsOutputBesideIt) {
     EXPECT_TRUE(fs::exists(folder / "commands/run.DOC"));
 }
 
+// A NUL byte far into a deck, past what the first read takes, still refuses it; a long deck
+// without one runs.
+TEST_F(ProcessFixture, DeckWithALateNulByteIsRefused) {
+    const std::string comments = [] {
+        std::string text = "* long deck\n";
+        while (text.size() < 70 * 1024) text += "* a comment line of the padding before the parts\n";
+        return text;
+    }();
+    std::ifstream rc(folder / "rc.cir", std::ios::binary);
+    const std::string parts(std::istreambuf_iterator<char>(rc), {});
+    std::ofstream(folder / "late.cir", std::ios::binary) << comments << std::string("R9 1 0 1k\0", 10) << "\n" << parts;
+    std::ofstream(folder / "long.cir", std::ios::binary) << comments << parts;
+    std::ofstream(folder / "run.cmd") << "late.cir /T\nlong.cir /T\n";
+    ProcessResult r = RunProgram(folder, "@run.cmd");
+    EXPECT_EQ(r.exitCode, 1);
+    std::ifstream log(folder / "run.DOC");
+    const std::string logged(std::istreambuf_iterator<char>(log), {});
+    EXPECT_NE(logged.find("'" + (folder / "late.cir").string() + "' cannot be opened: it is not a text file."),
+              std::string::npos) << logged;
+    EXPECT_NE(logged.find("long.cir           /T"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("late.cir           /T"), std::string::npos) << logged;
+}
+
 }  // namespace batch_process

@@ -143,3 +143,30 @@ TEST(BinFileStrings, OverlongTextIsCutToAValidLength) {
     EXPECT_EQ(f.ReadLenString(text.data(), text.size()), 0);
     EXPECT_EQ(std::string(text.data()).size(), 32767u);
 }
+
+// A read finds the file whatever the case of the name asked for, its folders' too; a name
+// found nowhere fails as the missing file it is.
+TEST(BinFileOpen, ReadFindsTheFileWithoutRegardToCase) {
+    TempFolder dir;
+    dir.Write("Lib/Demo.CMP", "bytes");
+    const struct {
+        std::string name;
+        int expected;
+    } cases[] = {
+        {dir / "Lib/Demo.CMP", 0},
+        {dir / "lib/demo.cmp", 0},
+        {dir / "LIB\\DEMO.cmp", 0},
+        {dir / "lib/other.cmp", kMsgErrnoBase + ENOENT},
+        {dir / "Lib/Demo.CMP/x", kMsgErrnoBase + ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        BinFile f;
+        EXPECT_EQ(f.OpenRead(c.name.c_str()), c.expected) << c.name;
+        if (c.expected == 0) {
+            char text[6] = {};
+            EXPECT_EQ(std::fread(text, 1, 5, f.file), 5u) << c.name;
+            EXPECT_STREQ(text, "bytes");
+        }
+        f.Close();
+    }
+}

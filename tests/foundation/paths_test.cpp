@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 
@@ -228,4 +229,29 @@ TEST(RecentFiles, AddRecentFilePutsThePathOnTop) {
     EXPECT_EQ(FileMru().Name(0), "/c/two.cir");
     EXPECT_EQ(FileMru().Name(1), "/c/one.cir");
     FileMru().Clear();
+}
+
+// A miss in a folder that has not changed for a while is answered from the folder's last
+// reading; a file made there afterwards, in any case of its name, is still found.
+TEST_F(PathsTest, FileMadeAfterAMissIsFound) {
+    const std::string folder = home / "settings";
+    std::filesystem::create_directories(folder);
+    home.Write("settings/OTHER.DAT", "");
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(folder, old);
+
+    EXPECT_EQ(FindExistingPathNoCase(folder + "/lib.inx"), "");
+    EXPECT_EQ(FindExistingPathNoCase(folder + "/other.dat"), folder + "/OTHER.DAT");
+    home.Write("settings/LIB.INX", "");
+    EXPECT_EQ(FindExistingPathNoCase(folder + "/lib.inx"), folder + "/LIB.INX");
+
+    // A change that leaves the folder's write time as it was still counts.
+    std::filesystem::last_write_time(folder, old);
+    EXPECT_EQ(FindExistingPathNoCase(folder + "/new.san"), "");
+    home.Write("settings/New.San", "");
+    std::filesystem::last_write_time(folder, old);
+    EXPECT_EQ(FindExistingPathNoCase(folder + "/new.san"), folder + "/New.San");
+    std::filesystem::remove(folder + "/LIB.INX");
+    std::filesystem::last_write_time(folder, old);
+    EXPECT_EQ(FindExistingPathNoCase(folder + "/lib.inx"), "");
 }
