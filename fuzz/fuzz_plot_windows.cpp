@@ -36,17 +36,16 @@ void Application() {
     (void)app;
 }
 
-std::string Compose(const CircuitDocument& doc, int32_t version) {
-    CircuitDocument copy = doc;
+std::string Compose(CircuitDocument& doc, int32_t version) {
     std::string out;
     CircuitFile writer;
-    writer.Compose(copy, version, out);
+    writer.Compose(doc, version, out);
     return out;
 }
 
 // Written, read back and written again: the second writing and reading are the settled
 // ones, and a third round must give the same lines and records.
-void Settles(const CircuitDocument& doc, int32_t version) {
+void Settles(CircuitDocument& doc, int32_t version) {
     const std::string first = Compose(doc, version);
     CircuitDocument back, again;
     if (CircuitFile().Parse(first, back, kLoadQuiet) != 0) std::abort();
