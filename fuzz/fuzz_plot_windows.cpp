@@ -43,6 +43,17 @@ std::string Compose(CircuitDocument& doc, int32_t version) {
     return out;
 }
 
+// The windows' settings without the keys their file gave: a first writing may add keys
+// (the split function's empty arguments) that then stay.
+PlotWindowLists Settings(PlotWindowLists lists) {
+    for (int a = 0; a < 3; ++a) {
+        for (PlotWindowKeys& w : lists.performance[a]) w.given.clear();
+        for (PlotWindowKeys& w : lists.graph3D[a]) w.given.clear();
+        for (PlotWindowKeys& w : lists.monteCarlo[a]) w.given.clear();
+    }
+    return lists;
+}
+
 // Written, read back and written again: the second writing and reading are the settled
 // ones, and a third round must give the same lines and records.
 void Settles(CircuitDocument& doc, int32_t version) {
@@ -52,8 +63,12 @@ void Settles(CircuitDocument& doc, int32_t version) {
     const std::string second = Compose(back, version);
     if (CircuitFile().Parse(second, again, kLoadQuiet) != 0) std::abort();
     const std::string third = Compose(again, version);
-    if (third != second || !(again.plotWindows == back.plotWindows)) {
-        fprintf(stderr, "VERSION %x\n===SECOND\n%s\n===THIRD\n%s\n", version, second.c_str(), third.c_str());
+    if (third != second || !(Settings(again.plotWindows) == Settings(back.plotWindows))) {
+        // Whole texts: a damaged title may hold NULs.
+        fprintf(stderr, "VERSION %x, lines %s\n===SECOND\n", version, third == second ? "same" : "differ");
+        fwrite(second.data(), 1, second.size(), stderr);
+        fputs("\n===THIRD\n", stderr);
+        fwrite(third.data(), 1, third.size(), stderr);
         std::abort();
     }
 }
