@@ -22,6 +22,8 @@ int PerfLevels(int code)
 }
 
 // "name(a, b(c, d), e)": the name and the top-level arguments. False without parentheses.
+// Unbalanced parentheses split at every comma: otherwise the arguments joined again after
+// an unbalanced expression would stay in it and grow at each saving.
 bool SplitCall(const std::string& text, std::string& name, std::vector<std::string>& args)
 {
     const size_t open = text.find('(');
@@ -29,15 +31,22 @@ bool SplitCall(const std::string& text, std::string& name, std::vector<std::stri
     if (open == std::string::npos || close == std::string::npos || close < open)
         return false;
     name = Trim(text.substr(0, open));
-    args.clear();
     int depth = 0;
+    bool balanced = true;
+    for (size_t i = open + 1; i < close; ++i) {
+        depth += text[i] == '(' ? 1 : text[i] == ')' ? -1 : 0;
+        balanced &= depth >= 0;
+    }
+    balanced &= depth == 0;
+    depth = 0;
+    args.clear();
     size_t start = open + 1;
     for (size_t i = open + 1; i < close; ++i) {
         if (text[i] == '(')
             ++depth;
         else if (text[i] == ')')
             --depth;
-        else if (text[i] == ',' && depth == 0) {
+        else if (text[i] == ',' && (depth == 0 || !balanced)) {
             args.push_back(Trim(text.substr(start, i - start)));
             start = i + 1;
         }

@@ -934,6 +934,36 @@ TEST(CircuitFile, PlotWindowSectionsAcrossVersions)
     EXPECT_EQ(PerfFunctionText(keys), "Peak_Y(v(1),1,)");
 }
 
+// A function whose expression has unbalanced parentheses, saved before 7.0, reads back as
+// the same function after one saving: its arguments do not pile up in the expression.
+TEST(CircuitFile, UnbalancedPerfFunctionSettlesInOldVersions)
+{
+    struct Case {
+        const char* text;
+        const char* expression;  // the "Expression" key written after one saving
+    };
+    const Case cases[] = {
+        {"Peak_Y(db(v(2)3,1,1)", "Expression=db(v(2)3\nBoolean=1\nArg 0=1\n"},
+        {"Peak_Y(v(2)),1,1)", "Expression=v(2))\nBoolean=1\nArg 0=1\n"},
+        {"Peak_Y(v(2)),(v(3),1,1)", "Expression=v(2))\nBoolean=(v(3)\nArg 0=1\n"},
+        {"Peak_Y(max(v(1),v(2)),1,1)", "Expression=max(v(1),v(2))\nBoolean=1\nArg 0=1\n"},
+    };
+    for (const Case& k : cases)
+        for (const int32_t version : {kCircuitVersion60, kCircuitVersion520}) {
+            CircuitDocument doc;
+            doc.plotWindows.graph3D[1].emplace_back().function.text = k.text;
+            const std::string first = Compose(doc, version);
+            CircuitDocument back;
+            ASSERT_EQ(Parse(first, back), 0);
+            const std::string second = Compose(back, version);
+            EXPECT_NE(second.find(k.expression), std::string::npos) << k.text << "\n" << second;
+            CircuitDocument again;
+            ASSERT_EQ(Parse(second, again), 0);
+            EXPECT_EQ(Compose(again, version), second) << k.text;
+            EXPECT_EQ(again.plotWindows.graph3D[1], back.plotWindows.graph3D[1]) << k.text;
+        }
+}
+
 // [Condition Offsets]: the dragged value texts of parts still drawn are written under the
 // parts' names and read back onto the parts of those names (any case); an offset of a
 // deleted part is not written, one of a renamed part is dropped on reading.
