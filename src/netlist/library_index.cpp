@@ -45,12 +45,25 @@ int32_t FileTime(const std::string& path) { return static_cast<int32_t>(FileModT
 // whole seconds; a library rewritten within the second its index was made is told by the
 // times to the nanosecond, so that its models are not looked for where they were. A file
 // dated in the future is left to the comparison of seconds, as it was indexed.
-bool ChangedSinceIndexed(const std::string& file, const std::string& indexPath) {
-    const FileStamp changed = StampOfFile(file), indexed = StampOfFile(indexPath);
+bool ChangedSince(const FileStamp& changed, const FileStamp& indexed) {
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     return !changed.Empty() && !indexed.Empty() && changed.time > indexed.time &&
            changed.time <= std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A file's whole seconds and its stamp from one stat. A name the first stat misses (or
+// one with backslashes) takes the lookups the two would make apart.
+struct FileLook {
+    int32_t seconds = 0;
+    FileStamp stamp;
+};
+FileLook LookAt(const std::string& path) {
+    struct stat st {};
+    if (path.find('\\') == std::string::npos && ::stat(path.c_str(), &st) == 0)
+        return {static_cast<int32_t>(st.st_mtime),
+                {std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, std::int64_t(st.st_size)}};
+    return {FileTime(path), StampOfFile(path)};
 }
 
 bool SameFile(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
@@ -278,12 +291,13 @@ bool IndexIsOf(const LibraryIndexData& data, const std::string& library) {
 
 // Loads the index of a library entry, rebuilding it when it is missing, damaged, older
 // than the library or another library's. 0 or 15055.
-int LoadEntryIndex(NetlistCircuitTables& tables, LibraryEntry& entry, bool* rebuilt) {
-    const std::string indexPath = MakeIndexFileName(entry.name);
+int LoadEntryIndex(NetlistCircuitTables& tables, LibraryEntry& entry, bool* rebuilt, std::string& indexPath) {
+    indexPath = MakeIndexFileName(entry.name);
     const bool edited = tables.services->LibraryEditedSinceIndexed(entry.name);
     entry.index.Clear();
     entry.filesChecked = false;
-    if (edited || FileTime(indexPath) < FileTime(entry.name) || ChangedSinceIndexed(entry.name, indexPath) ||
+    const FileLook library = LookAt(entry.name), index = LookAt(indexPath);
+    if (edited || index.seconds < library.seconds || ChangedSince(library.stamp, index.stamp) ||
         ReadLibraryIndex(indexPath, entry.index) != 0 || !IndexIsOf(entry.index, entry.name)) {
         if (BuildLibraryIndex(tables, entry.name)) return kMsgReported;
         *rebuilt = true;
@@ -302,15 +316,18 @@ int LoadEntryIndex(NetlistCircuitTables& tables, LibraryEntry& entry, bool* rebu
 
 // Compares the recorded times of the entry's files (saving edited windows of them
 // first), each file once while the entry lives; false when a file changed. *error
-// receives a failed save.
-bool FilesUnchanged(NetlistCircuitTables& tables, LibraryEntry& entry, int* error) {
+// receives a failed save. indexPath is the entry's index file when this search already
+// named it, else empty: it is named once a call.
+bool FilesUnchanged(NetlistCircuitTables& tables, LibraryEntry& entry, int* error, std::string indexPath) {
     if (entry.filesChecked) return true;
     for (LibraryIndexRecord& r : entry.index.records) {
         if (r.kind != kIndexCircuitFile && r.kind != kIndexTextFile && r.kind != kIndexBinaryFile) continue;
         if (!r.checked) {
             if ((*error = CheckLibrarySaved(tables, r.name)) != 0) return false;
-            if (FileTime(r.name) != r.time || ChangedSinceIndexed(r.name, MakeIndexFileName(entry.name)))
-                return false;
+            const FileLook file = LookAt(r.name);
+            if (file.seconds != r.time) return false;
+            if (indexPath.empty()) indexPath = MakeIndexFileName(entry.name);
+            if (ChangedSince(file.stamp, StampOfFile(indexPath))) return false;
             r.checked = true;
         }
     }
@@ -682,21 +699,22 @@ long FindModelOrSubckt(NetlistCircuitTables& tables, int kind, const std::string
     }
     for (size_t e = first; e < last; ++e) {
         bool rebuilt = false;
-        if (!list[e].loaded && LoadEntryIndex(tables, list[e], &rebuilt)) {
+        std::string indexPath;
+        if (!list[e].loaded && LoadEntryIndex(tables, list[e], &rebuilt, indexPath)) {
             *error = kMsgReported;
             return -1;
         }
         // A file of the set that changed makes the index stale: rebuild it once.
-        if (!FilesUnchanged(tables, list[e], error)) {
+        if (!FilesUnchanged(tables, list[e], error, indexPath)) {
             if (*error) return -1;
             if (!rebuilt) {
                 list[e].loaded = false;
                 rebuilt = false;
-                if (BuildLibraryIndex(tables, list[e].name) || LoadEntryIndex(tables, list[e], &rebuilt)) {
+                if (BuildLibraryIndex(tables, list[e].name) || LoadEntryIndex(tables, list[e], &rebuilt, indexPath)) {
                     *error = kMsgReported;
                     return -1;
                 }
-                if (!FilesUnchanged(tables, list[e], error) && *error) return -1;
+                if (!FilesUnchanged(tables, list[e], error, indexPath) && *error) return -1;
             }
         }
         LibraryEntry& entry = list[e];

@@ -1,11 +1,14 @@
 #include "netlist/library_index.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -52,6 +55,11 @@ protected:
     // Moves a file's time by whole seconds, as an edit some time later would.
     void Age(const fs::path& path, int seconds) {
         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(seconds));
+    }
+    // Sets a file's time to the nanosecond.
+    void SetTime(const fs::path& path, time_t second, long nanoseconds) {
+        const timespec times[2] = {{second, nanoseconds}, {second, nanoseconds}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
     }
     int Lib(const std::string& name) { return AddLibraryReference(tables, name, 0, nullptr, false); }
     long FindModel(int kind, const std::string& name) {
@@ -129,6 +137,48 @@ TEST_F(LibraryIndexTest, IndexIsRebuiltWhenALibraryOfItsSetChanges) {
     EXPECT_GE(FindModel(kModelDiode, "DOUT"), 0);
     LibraryIndexData data;
     EXPECT_EQ(ReadLibraryIndex(index.string(), data), 0);
+    EXPECT_TRUE(reports.reports.empty());
+}
+
+// A library rewritten within the second its index was written is told by the times to
+// the nanosecond, whether it is the library named or one that it includes.
+TEST_F(LibraryIndexTest, ALibraryRewrittenInItsIndexsSecondIsIndexedAgain) {
+    const fs::path outer = home / "library" / "OUTER.LIB";
+    const fs::path inner = home / "library" / "INNER.LIB";
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"the library named", outer, "* outer\n.LIB INNER.LIB\n.MODEL DOUT D (IS=1N)\n.MODEL DNEW D (IS=3N)\n"},
+        {"a library it includes", inner, "* inner\n.MODEL DIN D (IS=2N)\n.MODEL DNEW D (IS=3N)\n"},
+    };
+    const time_t second = std::time(nullptr) - 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path index = MakeIndexFileName(outer.string());
+        fs::remove(index);
+        Write(outer, "* outer\n.LIB INNER.LIB\n.MODEL DOUT D (IS=1N)\n");
+        Write(inner, "* inner\n.MODEL DIN D (IS=2N)\n");
+        SetTime(outer, second, 100);
+        SetTime(inner, second, 100);
+        tables.Clear(kClearLibraries | kClearModels);
+        ASSERT_EQ(Lib("OUTER.LIB"), 0);
+        ASSERT_EQ(FindModel(kModelDiode, "DNEW"), -1);
+        ASSERT_TRUE(fs::exists(index));
+        SetTime(index, second, 200);
+
+        Write(c.file, c.text);
+        SetTime(c.file, second, 300);
+        tables.Clear(kClearLibraries | kClearModels);
+        ASSERT_EQ(Lib("OUTER.LIB"), 0);
+        const long found = FindModel(kModelDiode, "DNEW");
+        ASSERT_GE(found, 0);
+        EXPECT_EQ(tables.models[found].sourceName, c.file.string());
+        EXPECT_GE(FindModel(kModelDiode, "DIN"), 0);
+        EXPECT_GE(FindModel(kModelDiode, "DOUT"), 0);
+    }
     EXPECT_TRUE(reports.reports.empty());
 }
 
