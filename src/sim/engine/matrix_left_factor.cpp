@@ -260,18 +260,13 @@ class LeftLookingFactor {
     void Commit() {
         SparseMatrix* m = m_;
         const int n = n_;
-        // Each pivot's element: the stored one at its diagonal's place, else a fill-in's, for
-        // which PlaceStoredElements made room.
+        // Each pivot's element: the stored one PlaceStoredElements put there, else a
+        // fill-in's, for which it made room.
         for (int k = 1; k <= n; ++k) {
-            MatrixElement* pivot = nullptr;
-            const int d = f_.diagPos[k];
-            for (int i = f_.storedStart[k], end = f_.storedStart[k + 1]; i < end && f_.storedPos[i] <= d; ++i)
-                if (f_.storedPos[i] == d) pivot = f_.storedElement[i];
-            if (!pivot) {
-                pivot = m->fillIns.Take();
-                const int row = rowOfStep_.empty() ? colOfStep_[k] : rowOfStep_[k];
-                *pivot = MatrixElement{0.0, 0.0, row, colOfStep_[k], nullptr, nullptr};
-            }
+            if (m->diag[k]) continue;
+            MatrixElement* const pivot = m->fillIns.Take();
+            const int row = rowOfStep_.empty() ? colOfStep_[k] : rowOfStep_[k];
+            *pivot = MatrixElement{0.0, 0.0, row, colOfStep_[k], nullptr, nullptr};
             m->diag[k] = pivot;
         }
         const int fillIns = f_.colStart[n + 1] - int(storedCount_);
@@ -602,12 +597,16 @@ class LeftLookingFactor {
         MatrixElement** const element = f_.storedElement.data();
         const int* const rowOf = f_.rowOf.data();
         const int* const stepOfRow = stepOfRow_.data();
+        MatrixElement** const diag = m_->diag.data();
         int storedPivots = 0;
         for (int c = 1; c <= n; ++c) {
             const int k = stepOfCol_[c];
             const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
             const int first = f_.storedStart[k], count = a_.start[c + 1] - a_.start[c];
             for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) at[stepOfRow[e->row]] = e;
+            // The pivot's element, by its step from here on: nothing reads the old
+            // diagonals once the columns are placed, and Commit follows.
+            diag[k] = at[k];
             storedPivots += at[k] != nullptr;
             if (count == colEnd - colBegin) {
                 for (int p = colBegin, i = first; p < colEnd; ++p, ++i) {
@@ -629,7 +628,15 @@ class LeftLookingFactor {
             }
         }
         const int missing = n - storedPivots;
-        if (missing > 0 && !m_->fillIns.Reserve(missing)) throw std::bad_alloc();
+        if (missing > 0 && !m_->fillIns.Reserve(missing)) {
+            // The Markowitz ordering takes over: the diagonals go back to the identities'.
+            for (int c = 1; c <= n; ++c) {
+                diag[c] = nullptr;
+                for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol)
+                    if (e->row == c) diag[c] = e;
+            }
+            throw std::bad_alloc();
+        }
     }
 
     // The matrix's maps between external and internal indices from the steps of the
