@@ -204,6 +204,9 @@ class LeftLookingFactor {
         // where a column's own sort stays within the column.
         constexpr size_t kLargestDealt = size_t(1) << 21;
         sortAtEnd_ = diagonal && estimate <= kLargestDealt;
+        // The sort's counts of each step's places, kept as the walk writes them: a pass of
+        // their own read all the factors' rows once more.
+        if (sortAtEnd_) AssignWritten(stepCount_, size_t(n_) + 2, 0);
         // The pattern alone leaves the numbers to the refactorisation, which writes every
         // place: they get their room once the places are counted.
         // Only the places foreseen are filled in at once: the room beyond is rarely used.
@@ -260,18 +263,13 @@ class LeftLookingFactor {
     void Commit() {
         SparseMatrix* m = m_;
         const int n = n_;
-        // Each pivot's element: the stored one at its diagonal's place, else a fill-in's, for
-        // which PlaceStoredElements made room.
+        // Each pivot's element: the stored one PlaceStoredElements put there, else a
+        // fill-in's, for which it made room.
         for (int k = 1; k <= n; ++k) {
-            MatrixElement* pivot = nullptr;
-            const int d = f_.diagPos[k];
-            for (int i = f_.storedStart[k], end = f_.storedStart[k + 1]; i < end && f_.storedPos[i] <= d; ++i)
-                if (f_.storedPos[i] == d) pivot = f_.storedElement[i];
-            if (!pivot) {
-                pivot = m->fillIns.Take();
-                const int row = rowOfStep_.empty() ? colOfStep_[k] : rowOfStep_[k];
-                *pivot = MatrixElement{0.0, 0.0, row, colOfStep_[k], nullptr, nullptr};
-            }
+            if (m->diag[k]) continue;
+            MatrixElement* const pivot = m->fillIns.Take();
+            const int row = rowOfStep_.empty() ? colOfStep_[k] : rowOfStep_[k];
+            *pivot = MatrixElement{0.0, 0.0, row, colOfStep_[k], nullptr, nullptr};
             m->diag[k] = pivot;
         }
         const int fillIns = f_.colStart[n + 1] - int(storedCount_);
@@ -339,6 +337,8 @@ class LeftLookingFactor {
             Prune<false>(finished_, pivotRow);
             if (!sortAtEnd_) SortInts(finished_.data(), finished_.data() + finished_.size());
             f_.rowOf.insert(f_.rowOf.end(), finished_.begin(), finished_.end());
+            if (sortAtEnd_)
+                for (const int j : finished_) ++stepCount_[j + 1];
         } else {
             std::sort(upper_.begin(), upper_.end(),
                       [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
@@ -355,6 +355,7 @@ class LeftLookingFactor {
         for (int r : candidates_) {
             if (r == pivotRow) continue;
             f_.rowOf.push_back(r);
+            if (!Numeric && sortAtEnd_) ++stepCount_[r + 1];
             if constexpr (Numeric) {
                 const double v = x_[r];
                 x_[r] = 0.0;
@@ -512,11 +513,8 @@ class LeftLookingFactor {
         int* row = f_.rowOf.data();
         const int* colStart = f_.colStart.data();
         const int* diagPos = f_.diagPos.data();
-        LargeVector<int> from = FilledWritten(size_t(n) + 2, 0);  // by step: its columns' start
-        for (int k = 1; k <= n; ++k) {
-            for (int p = colStart[k]; p < diagPos[k]; ++p) ++from[row[p] + 1];
-            for (int p = diagPos[k] + 1; p < colStart[k + 1]; ++p) ++from[row[p] + 1];
-        }
+        LargeVector<int> from;  // by step: its columns' start, from the walk's counts
+        from.swap(stepCount_);
         for (int s = 1; s <= n + 1; ++s) from[s] += from[s - 1];
         if (size_t(from[n + 1]) * sizeof(int) > f_.real.size() * sizeof(double)) throw std::bad_alloc();  // never
         // Through bytes: the room holds doubles.
@@ -602,12 +600,16 @@ class LeftLookingFactor {
         MatrixElement** const element = f_.storedElement.data();
         const int* const rowOf = f_.rowOf.data();
         const int* const stepOfRow = stepOfRow_.data();
+        MatrixElement** const diag = m_->diag.data();
         int storedPivots = 0;
         for (int c = 1; c <= n; ++c) {
             const int k = stepOfCol_[c];
             const int colBegin = f_.colStart[k], colEnd = f_.colStart[k + 1];
             const int first = f_.storedStart[k], count = a_.start[c + 1] - a_.start[c];
             for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol) at[stepOfRow[e->row]] = e;
+            // The pivot's element, by its step from here on: nothing reads the old
+            // diagonals once the columns are placed, and Commit follows.
+            diag[k] = at[k];
             storedPivots += at[k] != nullptr;
             if (count == colEnd - colBegin) {
                 for (int p = colBegin, i = first; p < colEnd; ++p, ++i) {
@@ -629,7 +631,15 @@ class LeftLookingFactor {
             }
         }
         const int missing = n - storedPivots;
-        if (missing > 0 && !m_->fillIns.Reserve(missing)) throw std::bad_alloc();
+        if (missing > 0 && !m_->fillIns.Reserve(missing)) {
+            // The Markowitz ordering takes over: the diagonals go back to the identities'.
+            for (int c = 1; c <= n; ++c) {
+                diag[c] = nullptr;
+                for (MatrixElement* e = m_->firstInCol[c]; e; e = e->nextInCol)
+                    if (e->row == c) diag[c] = e;
+            }
+            throw std::bad_alloc();
+        }
     }
 
     // The matrix's maps between external and internal indices from the steps of the
@@ -661,6 +671,7 @@ class LeftLookingFactor {
     RowList candidates_;  // rows without a step that column k reaches
     RowList finished_;
     bool sortAtEnd_ = false;  // the pattern walk leaves the parts' order to SortPartsByStep
+    LargeVector<int> stepCount_;  // while sortAtEnd_: at step s + 1, the places of step s
     std::vector<std::pair<int, double>> upper_;
 };
 
