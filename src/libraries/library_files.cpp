@@ -10,13 +10,6 @@
 
 namespace ob7 {
 
-// The file on disk that a path names, allowing a difference in case; else the path.
-static std::string OnDisk(const std::string& path)
-{
-    std::string found = FindExistingPathNoCase(path);
-    return found.empty() ? path : found;
-}
-
 int ReadLibraryImage(const std::string& path, const char* tag, int32_t& version,
                      std::vector<uint8_t>& bytes)
 {
@@ -50,7 +43,8 @@ int WriteLibraryImage(const std::string& path, const char* tag, int32_t version,
                       const std::vector<uint8_t>& bytes)
 {
     BinFile f;
-    int error = f.OpenWrite(OnDisk(path).c_str());
+    // The open writes over a file whose name differs only in case.
+    int error = f.OpenWrite(path.c_str());
     if (error)
         return error;
     f.WriteHeader(tag, version);
