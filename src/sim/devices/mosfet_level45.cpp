@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "sim/devices/bsim12.h"
+#include "sim/devices/bsim12_dual.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/junction_limits.h"
@@ -33,10 +34,12 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
 }
 
 // Charge of one junction side (bottom cj with potential pb, sidewall cjsw with pbsw),
-// plus the transit-time charge of its current i with conductance g.
-[[gnu::always_inline]] inline MosDual JunctionCharge(const MosDual& v, double cj, double cjsw, double pb, double pbsw, double mj, double mjsw,
-                       double tt, double i, double g) {
-    MosDual q;
+// plus the transit-time charge of its current i with conductance g, at the junction
+// voltage v_value; the partial is by that voltage.
+[[gnu::always_inline]] inline VbsDual JunctionCharge(double v_value, double cj, double cjsw, double pb, double pbsw,
+                                                     double mj, double mjsw, double tt, double i, double g) {
+    const VbsDual v(v_value, 1.0);
+    VbsDual q;
     if (v.v >= 0) {
         q = v * (cj + cjsw) + v * v * (mj * cj / (2 * pb) + mjsw * cjsw / (2 * pbsw));
     } else {
@@ -44,13 +47,13 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
         // One logarithm of 1 - v / p serves both, and both sides when they share p.
         const auto side = [&v](double c, double p, double grading, double x, double log_one_minus_x) {
             const double slope = c * std::exp(std::clamp(-grading * log_one_minus_x, -350.0, 350.0));
-            return ChainRule(v, p * c * DepletionChargeFactor(x, grading, log_one_minus_x), slope);
+            return VbsDual(p * c * DepletionChargeFactor(x, grading, log_one_minus_x), slope * v.db);
         };
         const double x = v.v / pb, log_one_minus_x = LogOneMinus(x);
         const double xsw = pbsw == pb ? x : v.v / pbsw, log_sw = pbsw == pb ? log_one_minus_x : LogOneMinus(xsw);
         q = side(cj, pb, mj, x, log_one_minus_x) + side(cjsw, pbsw, mjsw, xsw, log_sw);
     }
-    if (tt > 0) q += ChainRule(v, tt * i, tt * g);
+    if (tt > 0) q += VbsDual(tt * i, tt * g * v.db);
     return q;
 }
 
@@ -68,7 +71,7 @@ Level45Model ModelValues(const MosfetInstance& m, MosfetBypass bypass_pass) {
 }
 
 // The evaluation of the device's level.
-Bsim12Evaluation Evaluate(MosfetInstance& m, const MosDual& vds, const MosDual& vbs, const MosDual& vgs, bool charges) {
+Bsim12Evaluation Evaluate(MosfetInstance& m, double vds, double vbs, double vgs, bool charges) {
     return m.level == 5 ? EvaluateBsim2(m, vds, vbs, vgs, charges) : EvaluateBsim1(m, vds, vbs, vgs, charges);
 }
 
@@ -176,14 +179,12 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int 
         BulkJunction(vbd, m.IsD, m.NVt, m.cbd, m.gbd);
         m.mode = vds >= 0 ? 1 : -1;
         const bool normal = m.mode > 0;
-        const MosDual Vgs = MosDual::Variable(vgs, 0), Vds = MosDual::Variable(vds, 1), Vbs = MosDual::Variable(vbs, 2);
         const bool charges = CapacitancesNeeded();
         const Bsim12Evaluation e =
-            normal ? Evaluate(m, Vds, Vbs, Vgs, charges) : Evaluate(m, -Vds, Vbs - Vds, Vgs - Vds, charges);
-        // The current's partials in the frame of the oriented device.
+            normal ? Evaluate(m, vds, vbs, vgs, charges) : Evaluate(m, -vds, vbs - vds, vgs - vds, charges);
+        // The current's partials, in the frame of the oriented device.
         const MosDual& i = e.ids;
-        m.gm = i.d[0], m.gmbs = i.d[2];
-        m.gds = normal ? i.d[1] : -(i.d[0] + i.d[1] + i.d[2]);
+        m.gm = i.d[0], m.gds = i.d[1], m.gmbs = i.d[2];
         cdrain = i.v;
         kept.channel_current = cdrain;
         m.von = p * e.von;
@@ -193,15 +194,21 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int 
         // 5. Junction and gate charges: the drain's intrinsic charge is the source's of
         // the oriented device when drain and source are exchanged.
         if (charges) {
-            const MosDual qdrain = normal ? e.qdrain : -(e.qgate + e.qbulk + e.qdrain);
+            const MosDual Vgs = MosDual::Variable(vgs, 0), Vds = MosDual::Variable(vds, 1), Vbs = MosDual::Variable(vbs, 2);
             const Bsim12Charges q =
-                Bsim12GateCharges(e.qgate, e.qbulk, qdrain, m.CGSOVL, m.CGDOVL, m.CGBOVL, Vgs, Vds, Vbs);
-            const MosDual qbs = JunctionCharge(Vbs, m.Cbs, m.Cbssw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbs, m.gbs);
-            const MosDual qbd =
-                JunctionCharge(Vbs - Vds, m.Cbd, m.Cbdsw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbd, m.gbd);
-            m.capbs = qbs.d[2], m.capbd = -qbd.d[1];
+                normal ? Bsim12GateCharges(e.qgate, e.qbulk, e.qdrain, m.CGSOVL, m.CGDOVL, m.CGBOVL, Vgs, Vds, Vbs)
+                       : Bsim12GateCharges(ExchangedFrame(e.qgate), ExchangedFrame(e.qbulk),
+                                           ExchangedFrame(-(e.qgate + e.qbulk + e.qdrain)), m.CGSOVL, m.CGDOVL,
+                                           m.CGBOVL, Vgs, Vds, Vbs);
+            const VbsDual qbs = JunctionCharge(vbs, m.Cbs, m.Cbssw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbs, m.gbs);
+            const VbsDual qbd =
+                JunctionCharge(vbs - vds, m.Cbd, m.Cbdsw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbd, m.gbd);
+            m.capbs = qbs.db, m.capbd = qbd.db;
             sv[s + 12] = qbd.v, sv[s + 16] = qbs.v;
-            qg = q.qg, qb = q.qb + qbs + qbd, qd = q.qd - qbd;
+            // By (vgs, vds, vbs): qbs moves with vbs alone, qbd with vbd = vbs - vds.
+            MosDual qbd_full = qbd;
+            qbd_full.d[1] = -qbd.db;
+            qg = q.qg, qb = q.qb + qbs + qbd_full, qd = q.qd - qbd_full;
             kept.qg = qg, kept.qb = qb, kept.qd = qd;
         }
     }
