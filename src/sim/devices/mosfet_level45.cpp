@@ -9,6 +9,7 @@
 #include "sim/devices/bsim12_dual.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
+#include "sim/devices/grading_power.h"
 #include "sim/devices/junction_limits.h"
 #include "sim/devices/temperature_update.h"
 #include "sim/engine/ac_load.h"
@@ -43,14 +44,27 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
     if (v.v >= 0) {
         q = v * (cj + cjsw) + v * v * (mj * cj / (2 * pb) + mjsw * cjsw / (2 * pbsw));
     } else {
-        // The charge's slope is the capacitance c * (1 - v / p)^-m.
+        // The charge's slope is the capacitance c * (1 - v / p)^-m (here 1 - v / p > 1).
         // One logarithm of 1 - v / p serves both, and both sides when they share p.
         const auto side = [&v](double c, double p, double grading, double x, double log_one_minus_x) {
+            if (grading == 0.5) {
+                // One root serves the charge and the capacitance.
+                const double root = std::sqrt(1 - x);
+                return VbsDual(p * c * (2 * x / (1 + root)), c * (1 / root) * v.db);
+            }
+            if (grading != 0 && grading != 1) {
+                // One power (1 - x)^(1 - m) serves the charge and, over 1 - x, the capacitance.
+                const double power_m1 = ExpMinusOne((1 - grading) * log_one_minus_x);
+                return VbsDual(p * c * (-power_m1 / (1 - grading)), c * ((1 + power_m1) / (1 - x)) * v.db);
+            }
             const double slope = c * std::exp(std::clamp(-grading * log_one_minus_x, -350.0, 350.0));
             return VbsDual(p * c * DepletionChargeFactor(x, grading, log_one_minus_x), slope * v.db);
         };
-        const double x = v.v / pb, log_one_minus_x = LogOneMinus(x);
-        const double xsw = pbsw == pb ? x : v.v / pbsw, log_sw = pbsw == pb ? log_one_minus_x : LogOneMinus(xsw);
+        // (A grading of one half needs no logarithm.)
+        const auto log_for = [](double x, double grading) { return grading == 0.5 ? 0.0 : LogOneMinus(x); };
+        const double x = v.v / pb, log_one_minus_x = log_for(x, mj == 0.5 ? mjsw : mj);
+        const double xsw = pbsw == pb ? x : v.v / pbsw,
+                     log_sw = pbsw == pb ? log_one_minus_x : log_for(xsw, mjsw);
         q = side(cj, pb, mj, x, log_one_minus_x) + side(cjsw, pbsw, mjsw, xsw, log_sw);
     }
     if (tt > 0) q += VbsDual(tt * i, tt * g * v.db);
