@@ -103,8 +103,7 @@ Bsim12Evaluation Evaluate(MosfetInstance& m, double vds, double vbs, double vgs,
     return m.level == 5 ? EvaluateBsim2(m, vds, vbs, vgs, charges) : EvaluateBsim1(m, vds, vbs, vgs, charges);
 }
 
-OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
-    Bsim12Kept& kept = *Bsim12KeptOf(m);
+OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Level45Model& mv, int s) {
     const double p = mv.polarity;
     double* sv = StateValues.data();
     double* sd = StateDerivatives.data();
@@ -423,8 +422,18 @@ int LoadMosfetsLevel45() {
     if (level45_count == 0) return 0;
     int state = FirstStateIndex(kMosfetStates);
     const MosfetBypass bypass_pass = MosfetBypassInThisPass();
+    // The model's values are read again only where the model changes along the list.
+    const void* values_model = nullptr;
+    int values_level = 0;
+    Level45Model values{};
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
-        if (Bsim12KeptOf(*m)) LoadLevel45(*m, ModelValues(*m, bypass_pass), state);
+        if (Bsim12Kept* kept = Bsim12KeptOf(*m)) {
+            if (m->model != values_model || m->level != values_level) {
+                values = ModelValues(*m, bypass_pass);
+                values_model = m->model, values_level = m->level;
+            }
+            LoadLevel45(*m, *kept, values, state);
+        }
         state += kMosfetBlockGroups * kHistorySlots;
     }
     return 0;
