@@ -16,6 +16,7 @@
 #include "devices/device_checks.h"
 #include "devices/mosfet_test_support.h"
 #include "sim/devices/bsim12.h"
+#include "sim/devices/bsim12_dual.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/circuit_models.h"
 #include "netlist/model_values.h"
@@ -155,13 +156,15 @@ TEST_F(Bsim1Devices, CapacitancesMatchTheReference) {
         ASSERT_TRUE(SetModelParam(*model, "XPART", c.xpart));
         MosfetInstance* m = AddMosfet(model, 1, 2, 0, 3, 10e-6, 2e-6);
         ASSERT_EQ(Temperatures(27), 0);
-        const MosDual vgs = MosDual::Variable(c.b.vg, 0), vds = MosDual::Variable(c.b.vd, 1),
-                      vbs = MosDual::Variable(c.b.vb, 2);
-        const bool normal = c.b.vd >= 0;
-        const Bsim12Evaluation e = normal ? EvaluateBsim1(*m, vds, vbs, vgs, true)
-                                          : EvaluateBsim1(*m, -vds, vbs - vds, vgs - vds, true);
-        const MosDual qdrain = normal ? e.qdrain : -(e.qgate + e.qbulk + e.qdrain);
-        const MosDual* rows[3] = {&e.qgate, &qdrain, &e.qbulk};
+        const double vg = c.b.vg, vd = c.b.vd, vb = c.b.vb;
+        const bool normal = vd >= 0;
+        // The evaluation's partials are by the oriented device's voltages.
+        const Bsim12Evaluation e =
+            normal ? EvaluateBsim1(*m, vd, vb, vg, true) : EvaluateBsim1(*m, -vd, vb - vd, vg - vd, true);
+        const auto external = [normal](const MosDual& q) { return normal ? q : ExchangedFrame(q); };
+        const MosDual qgate = external(e.qgate), qbulk = external(e.qbulk),
+                      qdrain = normal ? e.qdrain : external(-(e.qgate + e.qbulk + e.qdrain));
+        const MosDual* rows[3] = {&qgate, &qdrain, &qbulk};
         for (int r = 0; r < 3; ++r) {
             if (!normal && r == 1) continue;
             const double by_node[3] = {rows[r]->d[0], rows[r]->d[1], rows[r]->d[2]};

@@ -138,8 +138,7 @@ TEST_F(Bsim2Devices, CapacitancesMatchTheReference) {
         MosfetInstance* m = AddMosfet(Model(c.type, c.type == kModelPmos5 ? kPmosCard : kNmosCard), 1, 2, 0, 3,
                                       10e-6, 2e-6);
         ASSERT_EQ(Temperatures(27), 0);
-        const Bsim12Evaluation e = EvaluateBsim2(*m, MosDual::Variable(c.b.vd, 1), MosDual::Variable(c.b.vb, 2),
-                                                 MosDual::Variable(c.b.vg, 0), true);
+        const Bsim12Evaluation e = EvaluateBsim2(*m, c.b.vd, c.b.vb, c.b.vg, true);
         const MosDual* rows[3] = {&e.qgate, &e.qdrain, &e.qbulk};
         for (int r = 0; r < 3; ++r) {
             const double by_node[3] = {rows[r]->d[0], rows[r]->d[1], rows[r]->d[2]};

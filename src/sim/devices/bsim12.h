@@ -104,14 +104,14 @@ struct Bsim12Evaluation {
 inline constexpr int kRegionBsimAccumulation = 9;
 inline constexpr int kRegionBsimDepletion = 10;
 
-// Level 4 at (vds, vbs, vgs) of the oriented device; charges only when `charges`.
-Bsim12Evaluation EvaluateBsim1(MosfetInstance& device, const MosDual& vds, const MosDual& vbs, const MosDual& vgs,
-                               bool charges);
+// Level 4 at (vds, vbs, vgs) of the oriented device, the partials by these three;
+// charges only when `charges`.
+Bsim12Evaluation EvaluateBsim1(MosfetInstance& device, double vds, double vbs, double vgs, bool charges);
 
-// Level 5 at (vds, vbs, vgs) of the oriented device; charges only when `charges`.
-// Region LIN in the triode branch of strong inversion; otherwise the region is left.
-Bsim12Evaluation EvaluateBsim2(MosfetInstance& device, const MosDual& vds, const MosDual& vbs, const MosDual& vgs,
-                               bool charges);
+// Level 5 at (vds, vbs, vgs) of the oriented device, the partials by these three;
+// charges only when `charges`. Region LIN in the triode branch of strong inversion;
+// otherwise the region is left.
+Bsim12Evaluation EvaluateBsim2(MosfetInstance& device, double vds, double vbs, double vgs, bool charges);
 
 // The companion conductances of the charges (each times ag0), by terminal: gate, bulk,
 // drain and source rows over gate, drain and source columns.

@@ -1,11 +1,13 @@
 // Level 4, the BSIM1 model: channel current (strong inversion with vertical-field and
 // velocity-saturation mobility reduction, the mobility interpolated in vds up to VDD,
 // and the subthreshold current) and the charges of the intrinsic device. Everything
-// is computed in MosDual, so the conductances and capacitances are exact partials.
+// is computed in dual numbers, so the conductances and capacitances are exact partials;
+// what depends on vbs alone in VbsDual.
 
 #include <cmath>
 
 #include "sim/devices/bsim12.h"
+#include "sim/devices/bsim12_dual.h"
 
 namespace ob7 {
 
@@ -13,25 +15,26 @@ namespace {
 
 constexpr double kSubthresholdOff = 200;  // N0 at or above it turns the subthreshold current off
 
-MosDual Max(const MosDual& a, double floor) { return a.v > floor ? a : MosDual(floor); }
+template <class Dual>
+Dual Max(const Dual& a, double floor) { return a.v > floor ? a : Dual(floor); }
 
 // The mobility term beta at vds: a quadratic from beta0 at vds = 0 to betaVdd at VDD
 // with slope betaVddD there, continued as a line above VDD.
-[[gnu::always_inline]] inline MosDual Beta(const Bsim1SizeParams& s, const MosDual& vds, const MosDual& vbs) {
-    const MosDual beta0 = s.betaZero + s.betaZeroB * vbs;
-    const MosDual beta_vdd = s.betaVdd + s.betaVddB * vbs;
+[[gnu::always_inline]] inline MosDual Beta(const Bsim1SizeParams& s, const MosDual& vds, const VbsDual& vbs) {
+    const VbsDual beta0 = s.betaZero + s.betaZeroB * vbs;
+    const VbsDual beta_vdd = s.betaVdd + s.betaVddB * vbs;
     const double vdd = s.vdd, slope = s.betaVddD;
     if (vds.v > vdd || vdd <= 0) return beta_vdd + slope * (vds - vdd);
-    const MosDual c2 = (beta0 + slope * vdd - beta_vdd) / (vdd * vdd);
-    const MosDual c1 = slope - 2 * vdd * c2;
+    const VbsDual c2 = (beta0 + slope * vdd - beta_vdd) / (vdd * vdd);
+    const VbsDual c1 = slope - 2 * vdd * c2;
     return beta0 + vds * (c1 + c2 * vds);
 }
 
 // The charges of the intrinsic device (gate, bulk, drain), with the long-channel
 // threshold vfb + phi + k1 sqrt(phi - vbs) and the 40/60 (XPART below 0.5) or 0/100
 // partition of the channel charge.
-[[gnu::always_inline]] inline void Charges(MosfetInstance& m, const Bsim1SizeParams& s, const MosDual& vds, const MosDual& vbs,
-             const MosDual& vgs, const MosDual& sqrt_vpb, const MosDual& a, Bsim12Evaluation& r) {
+[[gnu::always_inline]] inline void Charges(MosfetInstance& m, const Bsim1SizeParams& s, const MosDual& vds, const VbsDual& vbs,
+             const MosDual& vgs, const VbsDual& sqrt_vpb, const VbsDual& a, Bsim12Evaluation& r) {
     const double cox_wl = s.coxWL;
     const MosDual vgb = vgs - vbs;
     if (vgb.v - s.vfb <= 0) {
@@ -41,7 +44,7 @@ MosDual Max(const MosDual& a, double floor) { return a.v > floor ? a : MosDual(f
         m.region = kRegionBsimAccumulation;
         return;
     }
-    const MosDual vth0 = s.vfb + s.phi + s.k1 * sqrt_vpb;
+    const VbsDual vth0 = s.vfb + s.phi + s.k1 * sqrt_vpb;
     if (vgs.v <= vth0.v) {
         const double k1sq = s.k1 * s.k1;
         r.qgate = cox_wl * k1sq / 2 * (sqrt(1 + 4 * (vgb - s.vfb) / k1sq) - 1);
@@ -74,24 +77,26 @@ MosDual Max(const MosDual& a, double floor) { return a.v > floor ? a : MosDual(f
 
 }  // namespace
 
-OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, const MosDual& vds, const MosDual& vbs, const MosDual& vgs,
-                               bool charges) {
+OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, double vds_value, double vbs_value, double vgs_value,
+                                               bool charges) {
     const Bsim1SizeParams& s = *Level45(m).bsim1;
     Bsim12Evaluation r;
+    const MosDual vgs = MosDual::Variable(vgs_value, 0), vds = MosDual::Variable(vds_value, 1);
+    const VbsDual vbs(vbs_value, 1.0);
 
     // Threshold with drain-induced barrier lowering (eta never below 0). A forward-biased
     // bulk leaves the depletion term at its zero-bias value.
-    const MosDual vpb = vbs.v < 0 ? s.phi - vbs : MosDual(s.phi);
-    const MosDual sqrt_vpb = sqrt(Max(vpb, 1e-12));
+    const VbsDual vpb = vbs.v < 0 ? s.phi - vbs : VbsDual(s.phi);
+    const VbsDual sqrt_vpb = sqrt(Max(vpb, 1e-12));
     MosDual eta = s.eta + s.etaB * vbs + s.etaD * (vds - s.vdd);
     eta = Max(eta, 0);
     const MosDual vth = s.vfb + s.phi + s.k1 * sqrt_vpb - s.k2 * vpb - eta * vds;
-    const MosDual g = 1 - 1 / (1.744 + 0.8364 * vpb);
-    const MosDual a = 1 + 0.5 * g * s.k1 / sqrt_vpb;
+    const VbsDual g = 1 - 1 / (1.744 + 0.8364 * vpb);
+    const VbsDual a = 1 + 0.5 * g * s.k1 / sqrt_vpb;
 
     // Mobility reductions.
     const MosDual beta = Beta(s, vds, vbs);
-    const MosDual ugs = Max(s.ugs + s.ugsB * vbs, 0);
+    const VbsDual ugs = Max(s.ugs + s.ugsB * vbs, 0);
     const MosDual uds = Max(s.uds + s.udsB * vbs + s.udsD * (vds - s.vdd), 0);
 
     // Strong inversion.

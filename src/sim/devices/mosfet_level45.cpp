@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "sim/devices/bsim12.h"
+#include "sim/devices/bsim12_dual.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
+#include "sim/devices/grading_power.h"
 #include "sim/devices/junction_limits.h"
 #include "sim/devices/temperature_update.h"
 #include "sim/engine/ac_load.h"
@@ -33,25 +35,54 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
 }
 
 // Charge of one junction side (bottom cj with potential pb, sidewall cjsw with pbsw),
-// plus the transit-time charge of its current i with conductance g.
-[[gnu::always_inline]] inline MosDual JunctionCharge(const MosDual& v, double cj, double cjsw, double pb, double pbsw, double mj, double mjsw,
-                       double tt, double i, double g) {
-    MosDual q;
+// plus the transit-time charge of its current i with conductance g, at the junction
+// voltage v_value; the partial is by that voltage.
+[[gnu::always_inline]] inline VbsDual JunctionCharge(double v_value, double cj, double cjsw, double pb, double pbsw,
+                                                     double mj, double mjsw, double tt, double i, double g) {
+    const VbsDual v(v_value, 1.0);
+    VbsDual q;
     if (v.v >= 0) {
         q = v * (cj + cjsw) + v * v * (mj * cj / (2 * pb) + mjsw * cjsw / (2 * pbsw));
     } else {
-        // The charge's slope is the capacitance c * (1 - v / p)^-m.
+        // The charge's slope is the capacitance c * (1 - v / p)^-m (here 1 - v / p > 1).
         // One logarithm of 1 - v / p serves both, and both sides when they share p.
         const auto side = [&v](double c, double p, double grading, double x, double log_one_minus_x) {
+            if (grading == 0.5) {
+                // One root serves the charge and the capacitance.
+                const double root = std::sqrt(1 - x);
+                return VbsDual(p * c * (2 * x / (1 + root)), c * (1 / root) * v.db);
+            }
+            if (grading != 0 && grading != 1) {
+                // One power (1 - x)^(1 - m) serves the charge and, over 1 - x, the capacitance.
+                const double power_m1 = ExpMinusOne((1 - grading) * log_one_minus_x);
+                return VbsDual(p * c * (-power_m1 / (1 - grading)), c * ((1 + power_m1) / (1 - x)) * v.db);
+            }
             const double slope = c * std::exp(std::clamp(-grading * log_one_minus_x, -350.0, 350.0));
-            return ChainRule(v, p * c * DepletionChargeFactor(x, grading, log_one_minus_x), slope);
+            return VbsDual(p * c * DepletionChargeFactor(x, grading, log_one_minus_x), slope * v.db);
         };
-        const double x = v.v / pb, log_one_minus_x = LogOneMinus(x);
-        const double xsw = pbsw == pb ? x : v.v / pbsw, log_sw = pbsw == pb ? log_one_minus_x : LogOneMinus(xsw);
+        // (A grading of one half needs no logarithm.)
+        const auto log_for = [](double x, double grading) { return grading == 0.5 ? 0.0 : LogOneMinus(x); };
+        const double x = v.v / pb, log_one_minus_x = log_for(x, mj == 0.5 ? mjsw : mj);
+        const double xsw = pbsw == pb ? x : v.v / pbsw,
+                     log_sw = pbsw == pb ? log_one_minus_x : log_for(xsw, mjsw);
         q = side(cj, pb, mj, x, log_one_minus_x) + side(cjsw, pbsw, mjsw, xsw, log_sw);
     }
-    if (tt > 0) q += ChainRule(v, tt * i, tt * g);
+    if (tt > 0) q += VbsDual(tt * i, tt * g * v.db);
     return q;
+}
+
+// The derivatives of the three charges at s, s + 4 and s + 8, as IntegrateChargeDerivative
+// gives each: the method and order tested once, not at each charge.
+[[gnu::always_inline]] inline void IntegrateThreeCharges(const double* q, double* i, int s) {
+    if (!IntegrationUsable()) return;
+    const double* ag = IntegrationCoefficients;
+    if (WorkingMethod == kTrapezoidal && IntegrationOrder == 1) {
+        for (int k : {0, 4, 8}) i[s + k] = ag[0] * q[s + k] + ag[1] * q[s + k + 1];
+    } else if (WorkingMethod == kTrapezoidal) {
+        for (int k : {0, 4, 8}) i[s + k] = ag[0] * (q[s + k] - q[s + k + 1]) - ag[1] * i[s + k + 1];
+    } else {
+        for (int k : {0, 4, 8}) UpdateChargeDerivative(s + k);
+    }
 }
 
 struct Level45Model {
@@ -68,12 +99,11 @@ Level45Model ModelValues(const MosfetInstance& m, MosfetBypass bypass_pass) {
 }
 
 // The evaluation of the device's level.
-Bsim12Evaluation Evaluate(MosfetInstance& m, const MosDual& vds, const MosDual& vbs, const MosDual& vgs, bool charges) {
+Bsim12Evaluation Evaluate(MosfetInstance& m, double vds, double vbs, double vgs, bool charges) {
     return m.level == 5 ? EvaluateBsim2(m, vds, vbs, vgs, charges) : EvaluateBsim1(m, vds, vbs, vgs, charges);
 }
 
-OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int s) {
-    Bsim12Kept& kept = *Bsim12KeptOf(m);
+OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Level45Model& mv, int s) {
     const double p = mv.polarity;
     double* sv = StateValues.data();
     double* sd = StateDerivatives.data();
@@ -176,14 +206,12 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int 
         BulkJunction(vbd, m.IsD, m.NVt, m.cbd, m.gbd);
         m.mode = vds >= 0 ? 1 : -1;
         const bool normal = m.mode > 0;
-        const MosDual Vgs = MosDual::Variable(vgs, 0), Vds = MosDual::Variable(vds, 1), Vbs = MosDual::Variable(vbs, 2);
         const bool charges = CapacitancesNeeded();
         const Bsim12Evaluation e =
-            normal ? Evaluate(m, Vds, Vbs, Vgs, charges) : Evaluate(m, -Vds, Vbs - Vds, Vgs - Vds, charges);
-        // The current's partials in the frame of the oriented device.
+            normal ? Evaluate(m, vds, vbs, vgs, charges) : Evaluate(m, -vds, vbs - vds, vgs - vds, charges);
+        // The current's partials, in the frame of the oriented device.
         const MosDual& i = e.ids;
-        m.gm = i.d[0], m.gmbs = i.d[2];
-        m.gds = normal ? i.d[1] : -(i.d[0] + i.d[1] + i.d[2]);
+        m.gm = i.d[0], m.gds = i.d[1], m.gmbs = i.d[2];
         cdrain = i.v;
         kept.channel_current = cdrain;
         m.von = p * e.von;
@@ -193,15 +221,21 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int 
         // 5. Junction and gate charges: the drain's intrinsic charge is the source's of
         // the oriented device when drain and source are exchanged.
         if (charges) {
-            const MosDual qdrain = normal ? e.qdrain : -(e.qgate + e.qbulk + e.qdrain);
+            const MosDual Vgs = MosDual::Variable(vgs, 0), Vds = MosDual::Variable(vds, 1), Vbs = MosDual::Variable(vbs, 2);
             const Bsim12Charges q =
-                Bsim12GateCharges(e.qgate, e.qbulk, qdrain, m.CGSOVL, m.CGDOVL, m.CGBOVL, Vgs, Vds, Vbs);
-            const MosDual qbs = JunctionCharge(Vbs, m.Cbs, m.Cbssw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbs, m.gbs);
-            const MosDual qbd =
-                JunctionCharge(Vbs - Vds, m.Cbd, m.Cbdsw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbd, m.gbd);
-            m.capbs = qbs.d[2], m.capbd = -qbd.d[1];
+                normal ? Bsim12GateCharges(e.qgate, e.qbulk, e.qdrain, m.CGSOVL, m.CGDOVL, m.CGBOVL, Vgs, Vds, Vbs)
+                       : Bsim12GateCharges(ExchangedFrame(e.qgate), ExchangedFrame(e.qbulk),
+                                           ExchangedFrame(-(e.qgate + e.qbulk + e.qdrain)), m.CGSOVL, m.CGDOVL,
+                                           m.CGBOVL, Vgs, Vds, Vbs);
+            const VbsDual qbs = JunctionCharge(vbs, m.Cbs, m.Cbssw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbs, m.gbs);
+            const VbsDual qbd =
+                JunctionCharge(vbs - vds, m.Cbd, m.Cbdsw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbd, m.gbd);
+            m.capbs = qbs.db, m.capbd = qbd.db;
             sv[s + 12] = qbd.v, sv[s + 16] = qbs.v;
-            qg = q.qg, qb = q.qb + qbs + qbd, qd = q.qd - qbd;
+            // By (vgs, vds, vbs): qbs moves with vbs alone, qbd with vbd = vbs - vds.
+            MosDual qbd_full = qbd;
+            qbd_full.d[1] = -qbd.db;
+            qg = q.qg, qb = q.qb + qbs + qbd_full, qd = q.qd - qbd_full;
             kept.qg = qg, kept.qb = qb, kept.qd = qd;
         }
     }
@@ -214,7 +248,7 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, const Level45Model& mv, int 
         sv[s] = qg.v, sv[s + 4] = qb.v, sv[s + 8] = qd.v;
         if (InitMode == kInitTransient)
             for (int k : {0, 4, 8}) sv[s + k + 1] = sv[s + k];
-        for (int k : {0, 4, 8}) IntegrateChargeDerivative(s + k);
+        IntegrateThreeCharges(sv, sd, s);
         if (InitMode == kInitTransient)
             for (int k : {0, 4, 8})
                 for (int level = 1; level < kHistorySlots; ++level) sd[s + k + level] = sd[s + k];
@@ -388,8 +422,18 @@ int LoadMosfetsLevel45() {
     if (level45_count == 0) return 0;
     int state = FirstStateIndex(kMosfetStates);
     const MosfetBypass bypass_pass = MosfetBypassInThisPass();
+    // The model's values are read again only where the model changes along the list.
+    const void* values_model = nullptr;
+    int values_level = 0;
+    Level45Model values{};
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
-        if (Bsim12KeptOf(*m)) LoadLevel45(*m, ModelValues(*m, bypass_pass), state);
+        if (Bsim12Kept* kept = Bsim12KeptOf(*m)) {
+            if (m->model != values_model || m->level != values_level) {
+                values = ModelValues(*m, bypass_pass);
+                values_model = m->model, values_level = m->level;
+            }
+            LoadLevel45(*m, *kept, values, state);
+        }
         state += kMosfetBlockGroups * kHistorySlots;
     }
     return 0;
