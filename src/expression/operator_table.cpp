@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace ob7 {
 
@@ -308,9 +309,16 @@ int FirstRowForLetter(unsigned char c) {
 }
 
 bool IsCircuitVariableFunction(std::string_view name) {
-    for (const OperatorRow& row : g_rows) {
-        if ((row.syntax & (kSynNode | kSynPart)) && row.name[0] && EqualNoCase(name, row.name)) return true;
-    }
+    // The names of the rows that take a node or a part, with their lengths, gathered once:
+    // the substitution of parameters asks for every name written before a parenthesis.
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> v;
+        for (const OperatorRow& row : g_rows)
+            if ((row.syntax & (kSynNode | kSynPart)) && row.name[0]) v.emplace_back(row.name);
+        return v;
+    }();
+    for (std::string_view n : names)
+        if (n.size() == name.size() && EqualNoCase(name, n.data())) return true;
     return false;
 }
 

@@ -87,6 +87,33 @@ TEST_F(DiodeDevices, JunctionStartAndOffDiode) {
     EXPECT_EQ(NonConvergedCount, 1);  // the diode that is on moved; the off one is held
 }
 
+// Diodes of two models in turn, of areas 1 and 4: each starts at the critical voltage of
+// its own saturation current IS x area, nVt ln(nVt / (sqrt(2) IS area)).
+TEST_F(DiodeDevices, JunctionStartOfInterleavedModelsAndAreas) {
+    ModelParams* a = Model({{"IS", 1e-14}});
+    ModelParams* b = Model({{"IS", 2e-12}, {"N", 1.6}, {"BV", 5}});
+    const struct {
+        ModelParams* model;
+        double area, is, n;
+    } cases[] = {{a, 1, 1e-14, 1}, {b, 1, 2e-12, 1.6}, {a, 4, 1e-14, 1}, {b, 4, 2e-12, 1.6}, {a, 1, 1e-14, 1},
+                 {b, 1, 2e-12, 1.6}};
+    std::vector<Diode*> diodes;
+    for (int i = 0; i < 6; ++i) diodes.push_back(AddDiode(cases[i].model, i + 1, 0, cases[i].area));
+    ASSERT_EQ(Temperatures(27), 0);
+    ASSERT_EQ(Prepare(6), 0);
+    AnalysisMode = kModeDc;
+    AnalysisSubMode = kSubModeOperatingPoint;
+    InitMode = kInitJunction;
+    ASSERT_EQ(LoadCircuit(), 0);
+    const double vt = ThermalVoltage(27);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const double nvt = cases[i].n * vt;
+        const double vcrit = nvt * std::log(nvt / (std::sqrt(2.0) * cases[i].is * cases[i].area));
+        EXPECT_NEAR(diodes[i]->vd, vcrit, 1e-12);
+    }
+}
+
 // Series resistance included: its stamps are part of the reused load.
 TEST_F(DiodeDevices, BypassReusesTheKeptLinearisationWhileTheBiasHolds) {
     Diode* d = AddDiode(Model({{"RS", 5}}), 1, 0, 1, 2);

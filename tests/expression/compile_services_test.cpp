@@ -97,6 +97,9 @@ TEST(CompileServices, WhatAnExpressionDependsOn) {
     EXPECT_TRUE(IsCircuitVariableFunction("vbe"));
     EXPECT_TRUE(IsCircuitVariableFunction("BIN"));
     EXPECT_FALSE(IsCircuitVariableFunction("SIN"));
+    // Whole names only, in either case: no prefix nor extension of a row's name.
+    for (const char* name : {"v", "I", "Vb", "ic"}) EXPECT_TRUE(IsCircuitVariableFunction(name)) << name;
+    for (const char* name : {"", "VBEX", "VB E", "SQRT", "PAR"}) EXPECT_FALSE(IsCircuitVariableFunction(name)) << name;
 }
 
 TEST(CompileServices, DeviceFunctionNamesForAPart) {

@@ -153,9 +153,10 @@ struct DiodeTerms {
     t.knee = std::min(10 * t.nvt - t.bv, 0.0);
     t.exp_floor = -5 * t.nvt;
     t.csat = x[kDIs] * area;
-    // The junction's own critical voltage, that of its saturation current IS x area (the
-    // model's, in slot kDVcrit, is that of area 1).
-    t.vcrit = CriticalVoltage(t.nvt, t.csat);
+    // The junction's own critical voltage, that of its saturation current IS x area. The
+    // model's, in slot kDVcrit, is that of area 1: taken as it is, diodes of two models in
+    // turn (a clamp beside a limiter) take no logarithm in each load.
+    t.vcrit = area == 1 ? x[kDVcrit] : CriticalVoltage(t.nvt, t.csat);
     t.ibv = x[kDIbv] * area;
     t.cj0 = x[kDCjo] * area;
     t.tt = x[kDTt];

@@ -1,6 +1,7 @@
 #include "sim/devices/inductor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "foundation/avx2_clones.h"
@@ -92,6 +93,23 @@ int EvalCouplingExpression(Coupling* c, double* k) {
 }
 
 // In a plain and an AVX2 build (the same roundings).
+namespace {
+// The roots of the pair's inductances, taken again only where either has changed (bit for
+// bit): a pass over many couplings of fixed windings then takes none.
+[[gnu::always_inline]] inline void TakeCouplingRoots(Coupling* c) {
+    const double a = c->first->inductance, b = c->second->inductance;
+    if (c->roots_taken && std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(c->roots_first) &&
+        std::bit_cast<uint64_t>(b) == std::bit_cast<uint64_t>(c->roots_second))
+        return;
+    const double l1 = AtLeastTiny(a), l2 = AtLeastTiny(b);
+    c->ratio_first = std::sqrt(l1 / l2);
+    c->ratio_second = std::sqrt(l2 / l1);
+    c->root_product = std::sqrt(b * a);
+    c->roots_first = a, c->roots_second = b;
+    c->roots_taken = true;
+}
+}  // namespace
+
 OB7_AVX2_CLONES int LoadInductors() {
     const int first_state = FirstStateIndex(kInductorStates);
     double* q = StateValues.data();
@@ -140,11 +158,11 @@ OB7_AVX2_CLONES int LoadInductors() {
         if (!c->first || !c->second || c->first->core || c->second->core) continue;
         double& k = c->k;
         if (int error = EvalCouplingValue(c, &k)) return error;
-        const double l1 = AtLeastTiny(c->first->inductance), l2 = AtLeastTiny(c->second->inductance);
+        TakeCouplingRoots(c);
         const int s1 = first_state + (c->first->ordinal - 1) * kHistorySlots;
         const int s2 = first_state + (c->second->ordinal - 1) * kHistorySlots;
-        q[s1] += std::sqrt(l1 / l2) * c->second->self_flux * k;
-        q[s2] += std::sqrt(l2 / l1) * c->first->self_flux * k;
+        q[s1] += c->ratio_first * c->second->self_flux * k;
+        q[s2] += c->ratio_second * c->first->self_flux * k;
     }
 
     if (int error = UpdateCoreCouplings()) return error;
@@ -187,7 +205,8 @@ OB7_AVX2_CLONES int LoadInductors() {
         if (c->first->core || c->second->core)
             if (int error = EvalCouplingValue(c, &k)) return error;
         // At an operating point the windings are shorts: no mutual term.
-        const double m = std::sqrt(c->second->inductance * c->first->inductance) * (dc ? 0 : ag0) * k;
+        TakeCouplingRoots(c);
+        const double m = c->root_product * (dc ? 0 : ag0) * k;
         auto current = [ic_start](const Inductor* l) {
             return ic_start ? l->initial_current : Solution[l->Branch()];
         };

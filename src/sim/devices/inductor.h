@@ -58,6 +58,13 @@ struct Coupling : DeviceInstance {
     double value = 0;
     CompiledExpression* value_expression = nullptr;  // owned; null for a plain number
     double k = 0;  // the value of the present load pass, once evaluated (coreless pairs)
+    // The square roots of the pair's inductances the load takes, and the inductances they
+    // were taken of: a pair whose windings keep their values takes no root again.
+    bool roots_taken = false;
+    double roots_first = 0, roots_second = 0;
+    double ratio_first = 0;   // sqrt(L1 / L2), of L1 and L2 kept from zero
+    double ratio_second = 0;  // sqrt(L2 / L1)
+    double root_product = 0;  // sqrt(L2 L1)
 
     ~Coupling() override;
 };
