@@ -2504,7 +2504,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
     const uint8_t* __restrict listed = f.listed.data();
     const ListedRealArrays a(f);
     const int n = m->size;
-    GatherListedReal(f);
+    if (!f.realGathered) GatherListedReal(f);
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)
@@ -2680,8 +2680,9 @@ int RefactorReal(SparseMatrix* m) {
     } else {
         double* __restrict x = m->intermediate.data();
         const int* __restrict diagPos = f.diagPos.data();
-        if (SweepReady(m)) {
-            GatherSweptReal(m);
+        const bool gathered = f.realGathered, swept = SweepReady(m);
+        if (gathered || swept) {
+            if (!gathered) GatherSweptReal(m);
             for (int k = 1; k <= m->size && !singular; ++k) {
                 UpdateUnlistedColumnReal<true>(m, k, x);
                 if (!FinishColumnReal(f.real.data(), f.recip.data(), k, diagPos[k], f.colStart[k + 1])) singular = k;
@@ -3317,6 +3318,9 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
         return m->error;
     }
     if (way == LeftLookingWay::kNone) return result;
+    // The values the layout was given serve its first refactorisation alone.
+    const bool gathered = m->lu.realGathered;
+    m->lu.realGathered = false;
     // The left-looking ordering's numbers come from a refactorisation, so that an ordering
     // and a refactorisation of the same values give the same bits.
     if (!PlanRefactor(m)) return m->error;
@@ -3325,7 +3329,10 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     // chosen again with pivots from the values, and what the trial raised is cleared.
     constexpr int kFlags = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
     const int raised = std::fetestexcept(kFlags);
-    if (Refactor(m) == 0 && DiagonalPivotsPass(m)) return 0;
+    m->lu.realGathered = gathered;
+    const int refactored = Refactor(m);
+    m->lu.realGathered = false;
+    if (refactored == 0 && DiagonalPivotsPass(m)) return 0;
     std::feclearexcept(kFlags & ~raised);
     // The trial's fill-ins go with it: the count is of the orders kept.
     if (RunAccounting.enabled) RunAccounting.fill_ins -= m->fillInCount - fillInsBefore;

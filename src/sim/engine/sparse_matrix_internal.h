@@ -176,6 +176,9 @@ struct PackedFactors {
     // the place of each element of the pool, in pool order (see SweepReady). Made for layout
     // sweepLayout, used while sweepUsed; sweepSeen: the layout last refactored unlisted.
     LargeVector<int> sweepPos;
+    // The loaded values are at their places in `real` already, the fill-ins' zero: set by
+    // an ordering from the pattern for the refactorisation that follows it.
+    bool realGathered = false;
     unsigned sweepLayout = 0, sweepSeen = 0;
     bool sweepUsed = false;
     bool built = false;  // the layout matches the kept pivot order
