@@ -765,6 +765,101 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
     EXPECT_GT(listedBlockColumns, 0) << "no column tested through positions started a block";
 }
 
+// A layout refactored in real arithmetic without listed updates gathers its loaded values
+// column by column the first time, and from its second refactorisation on in the elements'
+// own order (where its factors are not too large for it). Either way the factors and the
+// solution are the same bits: a matrix kept to the columns' gathering, as a larger one is,
+// against the same layout refactored in the elements' order, on a
+// grid with scattered values (ordered from its pattern), rings of stages, a ladder of chain
+// links and random circuits, some with entries around the 1e-100 flush. Both solve as the
+// dense solve does.
+TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
+    auto tinyPart = [](MnaSystem s) {
+        for (size_t i = 0; i < s.stamps.size(); i += 3) s.stamps[i].value *= (i % 2 ? 1e-101 : 3e-100);
+        return s;
+    };
+    auto real = [](MnaSystem s) {
+        for (Stamp& st : s.stamps) st.value = st.value.real();
+        for (Complex& b : s.rhs) b = b.real();
+        return s;
+    };
+    auto scaled = [](MnaSystem s, double by) {
+        for (Stamp& st : s.stamps) st.value *= by * (1.0 + 0.125 * double((&st - s.stamps.data()) % 5));
+        return s;
+    };
+    std::vector<MnaSystem> cases;
+    {
+        const int n = 30;  // large enough for the order from the pattern
+        MnaSystem s;
+        s.size = n * n + 1;
+        s.rhs.assign(s.size + 1, 0.0);
+        auto node = [n](int x, int y) { return y * n + x + 1; };
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                if (x + 1 < n) AddAdmittance(s, node(x, y), node(x + 1, y), 1.0 + 0.37 * ((x * 7 + y * 3) % 11));
+                if (y + 1 < n) AddAdmittance(s, node(x, y), node(x, y + 1), 2.0 + 0.21 * ((x * 5 + y) % 13));
+                AddAdmittance(s, node(x, y), 0, 1e-3 * (1 + (x + y) % 3));
+            }
+        AddVoltageSource(s, node(0, 0), 0, s.size, 1.0);
+        cases.push_back(s);
+    }
+    cases.push_back(RingOfStages(300, 1e-4, 1e-3));
+    {
+        const int n = 300;
+        MnaSystem s;
+        s.size = n;
+        s.rhs.assign(n + 1, 0.0);
+        for (int k = 1; k < n; ++k) AddAdmittance(s, k, k + 1, 1.0 + 0.01 * k);
+        for (int k = 1; k <= n; ++k) AddAdmittance(s, k, 0, 0.02);
+        s.rhs[1] = 1.0;
+        cases.push_back(s);
+    }
+    std::mt19937 rng(1414);
+    for (int trial = 0; trial < 60; ++trial) cases.push_back(RandomMna(rng, false));
+    int swept = 0;
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const MnaSystem first = real(cases[c]), other = real(scaled(cases[c], 3.0));
+        const MnaSystem later = c % 4 == 3 ? tinyPart(real(scaled(cases[c], 0.5))) : real(scaled(cases[c], 0.5));
+        // The layout and its plan from the first values; then the updates found as a larger
+        // matrix's are, not listed.
+        auto prepare = [&](StampedMatrix& m) {
+            int error = 0;
+            FactorAndSolve(m, first, false, &error);
+            m.Load(other, 1.0);
+            FactorAndSolve(m, other, false, &error);
+            m.matrix->lu.listed.clear();
+            return error;
+        };
+        StampedMatrix once(first), twice(first);
+        ASSERT_EQ(prepare(once), 0) << "case " << c;
+        ASSERT_EQ(prepare(twice), 0) << "case " << c;
+        once.matrix->lu.sweepLayout = once.matrix->lu.layouts;  // decided: by columns
+        once.matrix->lu.sweepUsed = false;
+        int error = 0;
+        twice.Load(first, 1.0);
+        FactorAndSolve(twice, first, false, &error);
+        ASSERT_EQ(error, 0) << "case " << c;
+        once.Load(later, 1.0);
+        const std::vector<Complex> x = FactorAndSolve(once, later, false, &error);
+        const int onceError = error;
+        twice.Load(later, 1.0);
+        const std::vector<Complex> y = FactorAndSolve(twice, later, false, &error);
+        ASSERT_EQ(error, onceError) << "case " << c;
+        EXPECT_FALSE(once.matrix->lu.sweepUsed) << "case " << c;
+        swept += twice.matrix->lu.sweepUsed;
+        if (error) continue;
+        const PackedFactors& a = once.matrix->lu;
+        const PackedFactors& b = twice.matrix->lu;
+        ASSERT_EQ(a.real.size(), b.real.size()) << "case " << c;
+        EXPECT_EQ(0, std::memcmp(a.real.data(), b.real.data(), 8 * a.real.size())) << "case " << c;
+        for (size_t i = 1; i < x.size(); ++i) EXPECT_EQ(0, std::memcmp(&x[i], &y[i], sizeof(Complex))) << "case " << c;
+        if (c % 4 != 3) {
+            EXPECT_LT(RelativeDifference(y, DenseSolve(Dense(later, 1.0), later.rhs)), 1e-9) << "case " << c;
+        }
+    }
+    EXPECT_EQ(swept, int(cases.size()));
+}
+
 // A complex matrix with fill-ins is refactored through its listed update places; the same
 // matrix refactored through the places found by row (as one whose list would outgrow its
 // factors is) gives the same factors and solution, bit for bit: on rings of stages (chain

@@ -253,9 +253,13 @@ class LeftLookingFactor {
         // The stored rows are done with: the stored elements' places, as many, take their
         // pages.
         LargeVector<int>().swap(a_.row);
-        PlaceStoredElements();
-        a_.Free();
+        // The pattern alone: the loaded values go to their places as the elements are placed
+        // (their lines are read there), the fill-ins' zero, for the refactorisation that
+        // computes the numbers (PackedFactors::realGathered).
         if (diagonal && !sortAtEnd_) ResizeWritten(f_.real, f_.rowOf.size());
+        PlaceStoredElements(diagonal);
+        a_.Free();
+        f_.realGathered = diagonal;
         return true;
     }
 
@@ -286,6 +290,7 @@ class LeftLookingFactor {
         f.storedPos.swap(f_.storedPos);
         f.storedElement.swap(f_.storedElement);
         f.scatter.swap(f_.scatter);
+        f.realGathered = f_.realGathered;
         LargeVector<double>().swap(f.complex);
         f.noFillIns = fillIns == 0;
         f.size = n;
@@ -577,7 +582,9 @@ class LeftLookingFactor {
     // Lists the stored elements at their places, each column's in the order of its places,
     // and makes room for the elements of the pivots that are fill-ins (Commit takes them).
     // Throws std::bad_alloc.
-    void PlaceStoredElements() {
+    // `loadValues`: each stored element's value is written at its place in the numbers, and
+    // 0 at every other place.
+    void PlaceStoredElements(bool loadValues) {
         const int n = n_;
         // Every step's count is written (at the entry after its own), then summed.
         ResizeWritten(f_.storedStart, n + 2);
@@ -600,6 +607,7 @@ class LeftLookingFactor {
         MatrixElement** const element = f_.storedElement.data();
         const int* const rowOf = f_.rowOf.data();
         const int* const stepOfRow = stepOfRow_.data();
+        double* const value = f_.real.data();
         MatrixElement** const diag = m_->diag.data();
         int storedPivots = 0;
         for (int c = 1; c <= n; ++c) {
@@ -616,19 +624,26 @@ class LeftLookingFactor {
                     const int step = rowOf[p];
                     pos[i] = p;
                     element[i] = at[step];
+                    if (loadValues) value[p] = at[step]->real;
                     at[step] = nullptr;
                 }
                 continue;
             }
-            for (int p = colBegin, i = first, end = first + count; i < end; ++p) {
+            int p = colBegin;
+            for (int i = first, end = first + count; i < end; ++p) {
                 const int step = rowOf[p];
                 MatrixElement* const e = at[step];
-                if (!e) continue;
+                if (!e) {
+                    if (loadValues) value[p] = 0.0;  // a fill-in
+                    continue;
+                }
                 at[step] = nullptr;
                 pos[i] = p;
                 element[i] = e;
+                if (loadValues) value[p] = e->real;
                 ++i;
             }
+            if (loadValues) std::fill(value + p, value + colEnd, 0.0);
         }
         const int missing = n - storedPivots;
         if (missing > 0 && !m_->fillIns.Reserve(missing)) {

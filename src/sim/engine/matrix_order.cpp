@@ -2072,11 +2072,16 @@ template <int Stride>
 
 // Column k through the dense vector x: scattered, updated, gathered back. Kept out of line,
 // so that the loop over the columns keeps its registers for the pointer-scattered columns.
+// `Gathered`: the column's loaded values are at its places already (GatherSweptReal).
+template <bool Gathered>
 [[gnu::noinline]] void UpdateDirectColumnReal(PackedFactors& f, int k, double* __restrict x) {
     double* __restrict v = f.real.data();
     const int* __restrict rowOf = f.rowOf.data();
     const int s = f.colStart[k], d = f.diagPos[k], e = f.colStart[k + 1];
-    ScatterColumn<1>(f, k, x);
+    if constexpr (Gathered)
+        for (int p = s; p < e; ++p) x[rowOf[p]] = v[p];
+    else
+        ScatterColumn<1>(f, k, x);
     UpdateColumnReal<true>(f, k, s, d, x);
     for (int p = d; p < e; ++p) v[p] = x[rowOf[p]];
 }
@@ -2372,10 +2377,14 @@ inline bool IsChainLink(const int* rowOf, const int* diagPos, int k, int s, int 
 // elements when the column has no fill-in, with no scattering; the operations, their order
 // and the tests of magnitude are those of UpdateColumnReal<false>, which on such a column
 // spends most of its time on its loops' bounds.
+template <bool Gathered = false>
 inline void RefactorRealChainLink(PackedFactors& f, int k, int s, int d, int e) {
     double* __restrict v = f.real.data();
     double value, pivot;
-    if (MatrixElement* const* el = FillFreeColumn(f, s)) {
+    if (Gathered) {
+        value = v[s];
+        pivot = v[d];
+    } else if (MatrixElement* const* el = FillFreeColumn(f, s)) {
         value = el[0]->real;
         pivot = el[d - s]->real;
         MatrixElement* const* lower = el + (d - s) + 1;
@@ -2413,7 +2422,9 @@ inline void RefactorRealChainLink(PackedFactors& f, int k, int s, int d, int e) 
 
 // Column k's updates when it is not listed: as a chain link, through the dense vector or
 // through positions. Inlined in both its callers, so that the loop over a large matrix's
-// columns keeps every path in line.
+// columns keeps every path in line. `Gathered`: the loaded values are at their places
+// already (GatherSweptReal).
+template <bool Gathered = false>
 [[gnu::always_inline]] inline void UpdateUnlistedColumnReal(SparseMatrix* m, int k, double* __restrict x) {
     PackedFactors& f = m->lu;
     double* __restrict v = f.real.data();
@@ -2422,11 +2433,11 @@ inline void RefactorRealChainLink(PackedFactors& f, int k, int s, int d, int e) 
     int* __restrict at = f.scatter.data();
     const int s = f.colStart[k], d = diagPos[k], e = f.colStart[k + 1];
     if (m->directReal[k]) {
-        UpdateDirectColumnReal(f, k, x);
+        UpdateDirectColumnReal<Gathered>(f, k, x);
     } else if (IsChainLink(rowOf, diagPos, k, s, d)) {
-        RefactorRealChainLink(f, k, s, d, e);
+        RefactorRealChainLink<Gathered>(f, k, s, d, e);
     } else {
-        GatherColumns<1>(f, k, k + 1, v);
+        if (!Gathered) GatherColumns<1>(f, k, k + 1, v);
         for (int p = s; p < e; ++p) at[rowOf[p]] = p;
         UpdateColumnReal<false>(f, k, s, d, x);
     }
@@ -2493,7 +2504,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
     const uint8_t* __restrict listed = f.listed.data();
     const ListedRealArrays a(f);
     const int n = m->size;
-    GatherListedReal(f);
+    if (!f.realGathered) GatherListedReal(f);
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)
@@ -2573,6 +2584,75 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
     return 0;
 }
 
+// The elements' places in the elements' own order (PackedFactors::sweepPos), for a layout
+// refactored unlisted from its second real refactorisation on, where its factors' numbers
+// fit in the caches. False (the columns gathered one by one) otherwise, or when the
+// elements are not exactly the stored ones. Memory running out leaves the columns'
+// gathering as it was.
+bool SweepReady(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    if (f.sweepLayout == f.layouts) return f.sweepUsed;
+    constexpr size_t kLargestSwept = size_t(1) << 18;  // places: 2 MiB of numbers
+    if (f.sweepSeen != f.layouts || f.rowOf.size() > kLargestSwept) {
+        // A layout's first refactorisation (the ordering's numbers) gathers by column: a
+        // layout refactored once pays for no plan.
+        if (f.sweepSeen == f.layouts || f.rowOf.size() > kLargestSwept) {
+            f.sweepLayout = f.layouts;
+            f.sweepUsed = false;
+        }
+        f.sweepSeen = f.layouts;
+        return false;
+    }
+    f.sweepLayout = f.layouts;
+    f.sweepUsed = false;
+    const ElementPool& pool = m->elements;
+    const int stored = f.storedStart[f.size + 1];
+    // The pool's blocks by address, each with the index of its first element.
+    struct Block {
+        const MatrixElement* first;
+        int count, index;
+    };
+    std::vector<Block> blocks;
+    int count = 0;
+    for (size_t b = 0; b < pool.blocks.size(); ++b) {
+        blocks.push_back({pool.blocks[b].get(), pool.blockUsed[b], count});
+        count += pool.blockUsed[b];
+    }
+    if (count != stored) return false;
+    std::sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) { return a.first < b.first; });
+    try {
+        AssignWritten(f.sweepPos, size_t(count), -1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int i = 0; i < stored; ++i) {
+        const MatrixElement* e = f.storedElement[i];
+        auto b = std::upper_bound(blocks.begin(), blocks.end(), e,
+                                  [](const MatrixElement* x, const Block& y) { return x < y.first; });
+        if (b == blocks.begin() || e >= (--b)->first + b->count || f.sweepPos[b->index + (e - b->first)] >= 0) {
+            LargeVector<int>().swap(f.sweepPos);
+            return false;
+        }
+        f.sweepPos[b->index + (e - b->first)] = f.storedPos[i];
+    }
+    f.sweepUsed = true;
+    return true;
+}
+
+// Every loaded value at its place, zero at the fill-ins: the elements read in their own
+// order, one after another, where gathering them column by column met them scattered.
+[[gnu::noinline]] void GatherSweptReal(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
+    double* __restrict v = f.real.data();
+    std::fill(v, v + f.rowOf.size(), 0.0);
+    const int* __restrict pos = f.sweepPos.data();
+    const ElementPool& pool = m->elements;
+    for (size_t b = 0; b < pool.blocks.size(); ++b) {
+        const MatrixElement* __restrict e = pool.blocks[b].get();
+        for (const MatrixElement* end = e + pool.blockUsed[b]; e < end; ++e) v[*pos++] = e->real;
+    }
+}
+
 int RefactorReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     if (!f.realPlanned && !PlanRealRefactor(m)) return m->error;
@@ -2600,9 +2680,18 @@ int RefactorReal(SparseMatrix* m) {
     } else {
         double* __restrict x = m->intermediate.data();
         const int* __restrict diagPos = f.diagPos.data();
-        for (int k = 1; k <= m->size && !singular; ++k) {
-            UpdateUnlistedColumnReal(m, k, x);
-            if (!FinishColumnReal(f.real.data(), f.recip.data(), k, diagPos[k], f.colStart[k + 1])) singular = k;
+        const bool gathered = f.realGathered, swept = SweepReady(m);
+        if (gathered || swept) {
+            if (!gathered) GatherSweptReal(m);
+            for (int k = 1; k <= m->size && !singular; ++k) {
+                UpdateUnlistedColumnReal<true>(m, k, x);
+                if (!FinishColumnReal(f.real.data(), f.recip.data(), k, diagPos[k], f.colStart[k + 1])) singular = k;
+            }
+        } else {
+            for (int k = 1; k <= m->size && !singular; ++k) {
+                UpdateUnlistedColumnReal(m, k, x);
+                if (!FinishColumnReal(f.real.data(), f.recip.data(), k, diagPos[k], f.colStart[k + 1])) singular = k;
+            }
         }
     }
     if (singular) {
@@ -3229,6 +3318,9 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
         return m->error;
     }
     if (way == LeftLookingWay::kNone) return result;
+    // The values the layout was given serve its first refactorisation alone.
+    const bool gathered = m->lu.realGathered;
+    m->lu.realGathered = false;
     // The left-looking ordering's numbers come from a refactorisation, so that an ordering
     // and a refactorisation of the same values give the same bits.
     if (!PlanRefactor(m)) return m->error;
@@ -3237,7 +3329,10 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     // chosen again with pivots from the values, and what the trial raised is cleared.
     constexpr int kFlags = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
     const int raised = std::fetestexcept(kFlags);
-    if (Refactor(m) == 0 && DiagonalPivotsPass(m)) return 0;
+    m->lu.realGathered = gathered;
+    const int refactored = Refactor(m);
+    m->lu.realGathered = false;
+    if (refactored == 0 && DiagonalPivotsPass(m)) return 0;
     std::feclearexcept(kFlags & ~raised);
     // The trial's fill-ins go with it: the count is of the orders kept.
     if (RunAccounting.enabled) RunAccounting.fill_ins -= m->fillInCount - fillInsBefore;

@@ -172,6 +172,15 @@ struct PackedFactors {
     LargeVector<int> varyingColumns;  // the columns that vary, in order
     bool varyingPlanned = false;
     bool varyingFactorsKept = false;
+    // An unlisted real refactorisation's loaded values gathered in the elements' own order:
+    // the place of each element of the pool, in pool order (see SweepReady). Made for layout
+    // sweepLayout, used while sweepUsed; sweepSeen: the layout last refactored unlisted.
+    LargeVector<int> sweepPos;
+    // The loaded values are at their places in `real` already, the fill-ins' zero: set by
+    // an ordering from the pattern for the refactorisation that follows it.
+    bool realGathered = false;
+    unsigned sweepLayout = 0, sweepSeen = 0;
+    bool sweepUsed = false;
     bool built = false;  // the layout matches the kept pivot order
     bool planned = false;  // PlanRefactor has run on the layout
     // The real refactorisation's part of the plan (blocks, reciprocals, listed updates) is
