@@ -341,8 +341,8 @@ void AnalysisRun::KeepDeviceValues(bool keep) {
     // The device tables print the currents and powers that the loads keep only when asked:
     // while a case solves its operating point, not during the rest of it. The marks of
     // the curves stay.
-    if (keep) SetDeviceListFlags(1);
-    else MaskDeviceListFlags(~1u);
+    if (keep) SetDeviceListFlags(kOperatingPointValuesMark);
+    else MaskDeviceListFlags(~kOperatingPointValuesMark);
 }
 
 void AnalysisRun::WriteCaseTables(const RunCase& c) {

@@ -207,7 +207,9 @@ int SolveAcPoint() {
         }
         AcSolution[0] = AcSolution[1] = 0;
         ForgetOutputNoise();
-        if (DeviceMarkUnion)
+        // The operating point's report reads DC values: only the outputs' marks ask for
+        // the devices' AC currents.
+        if (DeviceMarkUnion & ~kOperatingPointValuesMark)
             if (int error = ComputeAcBranchCurrents()) return error;
         if (!AcIterationNeeded) return 0;
         if (AcPreviousIterate.size() != AcSolution.size()) AcPreviousIterate.assign(AcSolution.size(), 0.0);

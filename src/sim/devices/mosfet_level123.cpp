@@ -163,12 +163,15 @@ std::array<std::pair<int, int>, 32> MosfetEntries(const MosfetInstance& m) {
 // come or go (a swept resistance through zero) has the trail laid out again.
 int AllocMosfetTrailEntries(MosfetInstance& m) {
     const auto entries = MosfetEntries(m);
-    for (auto [row, column] : entries)
-        if (!GetMatrixElement(CurrentMatrix, row, column)) return MatrixError(CurrentMatrix);
+    // Kept as found: the trail's entries need no second search down the columns.
+    std::array<MatrixElement*, std::tuple_size_v<decltype(entries)>> found;
+    for (size_t k = 0; k < entries.size(); ++k)
+        if (!(found[k] = GetMatrixElement(CurrentMatrix, entries[k].first, entries[k].second)))
+            return MatrixError(CurrentMatrix);
     m.trail_entries = m.stamps == MosStamps::kAll ? 32 : 16;
     for (int slot = 0; slot < m.trail_entries; ++slot) {
-        const auto [row, column] = entries[kTrailOrder[slot]];
-        if (int error = AllocMatrixEntry(row, column)) return error;
+        const int k = kTrailOrder[slot];
+        if (int error = AllocFoundMatrixEntry(found[k], entries[k].first, entries[k].second)) return error;
     }
     return 0;
 }

@@ -159,6 +159,9 @@ void AddDevice(DeviceListKind list, DeviceInstance* device);
 void FreeDeviceLists();
 
 // Reference marks. `list` is the list the device belongs to.
+// The mark a run sets on every list while its operating point's device values are kept
+// for the report: DC values, which no AC point reads.
+constexpr uint32_t kOperatingPointValuesMark = 1;
 void SetDeviceFlagByte0(DeviceInstance* device, DeviceListKind list, uint8_t bits);
 void SetDeviceFlagByte1(DeviceInstance* device, DeviceListKind list, uint8_t bits);
 uint32_t MaskDeviceListFlags(uint32_t mask);

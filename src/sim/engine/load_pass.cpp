@@ -196,6 +196,10 @@ void TrailElements::shrink_to_fit() {
 int AllocMatrixEntry(int row, int column) {
     MatrixElement* element = GetMatrixElement(CurrentMatrix, row, column);
     if (!element) return MatrixError(CurrentMatrix);  // out of memory
+    return AllocFoundMatrixEntry(element, row, column);
+}
+
+int AllocFoundMatrixEntry(MatrixElement* element, int row, int column) {
     if (row == 0 || column == 0) {
         element = &GroundSinks[NextGroundSink];
         NextGroundSink = (NextGroundSink + 1) % kGroundSinkCount;

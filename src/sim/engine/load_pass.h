@@ -260,6 +260,8 @@ void DeriveLoadFlags();
 int LoadCircuit();
 int SetupMatrix();
 int AllocMatrixEntry(int row, int column);
+// The same for the element GetMatrixElement gave for (row, column): no second search.
+int AllocFoundMatrixEntry(MatrixElement* element, int row, int column);
 // Makes the element of (row, column) exist without a trail entry, for a load that stamps
 // several positions through one entry: the elements are made in the order of the
 // positions, as the ordering of the matrix follows that order.

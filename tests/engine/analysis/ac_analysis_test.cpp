@@ -280,7 +280,7 @@ TEST_F(AcRun, CurrentModeFollowsKirchhoff) {
     q->collector_i = 8, q->base_i = 9, q->emitter_i = 10;
     AcSource(7, 0, -1, 0);
     NodeCount = 10;
-    DeviceMarkUnion = 1;
+    DeviceMarkUnion = 2;  // the mark of an output that reads device values
     RecordingSink sink;
     sink.probe = [&] {
         const std::complex<double> ir = (Vac(1) - Vac(2)) / 1e3;
@@ -300,6 +300,36 @@ TEST_F(AcRun, CurrentModeFollowsKirchhoff) {
 
 // "Auto" stepping follows the response: fine steps across a resonance, the step doubled
 // where the response is flat.
+// The mark of the operating point's kept values asks for DC values: with it alone, no
+// point of the run computes the devices' AC currents, and the solution is the same.
+TEST_F(AcRun, OperatingPointValueMarkComputesNoAcCurrents) {
+    AcSource(1, 0, 0, 1);
+    AddResistor(1, 2, 1e3);
+    Capacitor* c = AddCapacitor(2, 0, 1e-9);
+    NodeCount = 2;
+    std::vector<std::vector<double>> runs[2];
+    for (const uint32_t mark : {2u, static_cast<uint32_t>(kOperatingPointValuesMark)}) {
+        c->ac_current = 0;
+        DeviceMarkUnion = mark;
+        RecordingSink sink;
+        sink.probe = [&] { return std::vector<double>{Vac(2).real(), Vac(2).imag(), std::abs(c->ac_current)}; };
+        AcSettings s;
+        s.frequency_range = "1e6,1e3";
+        s.points = 5;
+        ASSERT_EQ(RunAcAnalysis(s, sink), 0);
+        DeviceMarkUnion = 0;
+        runs[mark == 2 ? 0 : 1] = sink.values;
+    }
+    ASSERT_EQ(runs[0].size(), 5u);
+    ASSERT_EQ(runs[1].size(), runs[0].size());
+    for (size_t k = 0; k < runs[0].size(); ++k) {
+        EXPECT_GT(runs[0][k][2], 0.0);
+        EXPECT_EQ(runs[1][k][2], 0.0);
+        EXPECT_EQ(runs[1][k][0], runs[0][k][0]);
+        EXPECT_EQ(runs[1][k][1], runs[0][k][1]);
+    }
+}
+
 TEST_F(AcRun, AutoStepsFollowTheCurve) {
     AcSource(1, 0, 0, 1);
     AddResistor(1, 2, 10);
