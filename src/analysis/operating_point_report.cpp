@@ -129,22 +129,22 @@ OperatingPointReport CollectOperatingPoint(const NetlistCircuit& circuit) {
     // Per node of the main circuit its first textual name, else its number. Analog and
     // digital nodes are numbered apart.
     // By node number (null: no such node): a tree of copied names cost ten times the room.
-    std::vector<const std::string*> analogNames, digitalNames;
+    std::vector<const KeptName*> analogNames, digitalNames;
     size_t analogCount = 0;
     for (const NodeEntry& n : circuit.nodes.entries) {
         if (n.scope != 1 || n.number <= 0) continue;
         auto& names = n.kind == 1 ? digitalNames : analogNames;
         if (names.size() <= static_cast<size_t>(n.number)) names.resize(n.number + 1, nullptr);
-        const std::string*& name = names[n.number];
+        const KeptName*& name = names[n.number];
         if (!name && n.kind != 1) ++analogCount;
         const bool numeric = !n.name.empty() && std::isdigit(static_cast<unsigned char>(n.name[0]));
         if (!name || name->empty() || (!numeric && std::isdigit(static_cast<unsigned char>((*name)[0])))) name = &n.name;
     }
     op.nodes.reserve(analogCount);
     for (size_t number = 0; number < analogNames.size(); ++number)
-        if (analogNames[number]) op.nodes.push_back({*analogNames[number], SolutionAt(static_cast<int>(number))});
+        if (analogNames[number]) op.nodes.push_back({analogNames[number]->str(), SolutionAt(static_cast<int>(number))});
     for (size_t number = 0; number < digitalNames.size() && number < DigitalNet.present.size(); ++number)
-        if (digitalNames[number]) op.digital.push_back({*digitalNames[number], DigitalStateChar(DigitalNet.present[number])});
+        if (digitalNames[number]) op.digital.push_back({digitalNames[number]->str(), DigitalStateChar(DigitalNet.present[number])});
     for (Inductor* l : DevicesOf<Inductor>(kInductorList)) op.inductors.push_back({PartName(circuit, l), SolutionAt(l->Branch())});
 
     AddTable<Diode>(op, circuit, "Diodes", kDiodeList, [](Diode& d, ColumnFill& c) {

@@ -991,7 +991,7 @@ int TextCircuitAnalysis::RunAnalysis(int kind) {
     const auto isDefaultNode = [](const NodeEntry& n) { return n.scope == 1 && n.number > 0; };
     run.defaultNodes.reserve(std::count_if(circuit_->nodes.entries.begin(), circuit_->nodes.entries.end(), isDefaultNode));
     for (const NodeEntry& n : circuit_->nodes.entries)
-        if (isDefaultNode(n)) run.defaultNodes.push_back({n.number, n.kind == 1, n.name});
+        if (isDefaultNode(n)) run.defaultNodes.push_back({n.number, n.kind == 1, n.name.str()});
     run.outputNode = ProposedOutputNode(run.defaultNodes);
     run.solveCase = [this, kind](const RunCase& c, PointSink& sink) { return SolveCase(kind, c, sink); };
     run.resolveStepVariable = [this](StepVariable& v) { return ResolveStepTarget(v); };

@@ -154,7 +154,7 @@ struct ActiveAnalysis {
         };
         if (NetlistCircuit* c = circuit.Circuit()) {
             for (const NodeEntry& n : c->nodes.entries)
-                if (n.scope == 1 && n.number > 0) host.nodes.push_back({n.number, n.kind == 1, n.name});
+                if (n.scope == 1 && n.number > 0) host.nodes.push_back({n.number, n.kind == 1, n.name.str()});
             host.outputNode = ProposedOutputNode(host.nodes);
             FillLimitsChoices(ReadCircuitChoices(*c), host);
         }

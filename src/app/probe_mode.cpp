@@ -411,8 +411,8 @@ std::string CompiledNodeName(const NetlistCircuit& c, int number, int scope, boo
     std::string name;
     for (const NodeEntry& n : c.nodes.entries) {
         if (n.number != number || (scope >= 0 && n.scope != scope) || (n.kind == 1) != digital) continue;
-        if (n.name.find_first_not_of("0123456789") != std::string::npos) return n.name;
-        if (name.empty()) name = n.name;
+        if (n.name.view().find_first_not_of("0123456789") != std::string_view::npos) return n.name.str();
+        if (name.empty()) name = n.name.str();
     }
     return name;
 }
@@ -462,7 +462,7 @@ void SelectPinVariables(const NetlistPart& part, int keys) {
             for (const NodeEntry& n : c->nodes.entries) {
                 if (n.scope != part.openedScope || n.number <= 0 || std::count(seen.begin(), seen.end(), n.number)) continue;
                 seen.push_back(n.number);
-                add("\t" + n.name, std::string(n.kind == 1 ? "D" : "V") + "(" + n.name + ")", n.kind == 1);
+                add("\t" + n.name.str(), std::string(n.kind == 1 ? "D" : "V") + "(" + n.name.str() + ")", n.kind == 1);
             }
         }
         for (const NetlistPart& inner : c->parts) {

@@ -108,7 +108,7 @@ private:
             ReportMessage("dE", c_.tables.services->ReportOwner(), 10928, entry.name.c_str());
             return kMsgReported;
         }
-        std::string base = entry.name;
+        std::string base = entry.name.str();
         if (entry.scope > 1) {
             const size_t dot = base.rfind('.');
             if (dot != std::string::npos) base = base.substr(dot + 1);

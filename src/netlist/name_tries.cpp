@@ -30,29 +30,31 @@ constinit const std::array<uint8_t, 256> TrieSlots = MakeTrieSlots();
 void NameTrie::Clear() {
     firstEdge_.assign(1, -1);
     edges_.clear();
+    slots_.clear();
     slotTables_.clear();
+    innerNodes_ = 0;
 }
 
 int NameTrie::AddEdge(int node, int slot) {
     const int e = static_cast<int>(edges_.size());
-    Edge edge;
-    edge.slot = static_cast<uint8_t>(slot);
     const int first = firstEdge_[node];
+    if (first == -1 && node != 0) ++innerNodes_;
+    edges_.push_back(Edge{});
+    slots_.push_back(static_cast<uint8_t>(slot));
+    firstEdge_.push_back(-1);  // the edge's node, ChildOf(e)
     if (first <= -2) {
-        edges_.push_back(edge);
         slotTables_[static_cast<size_t>(-2 - first) * kTrieSlots + slot] = e;
         return e;
     }
     int listed = 0;
     for (int x = first; x >= 0; x = edges_[x].next) ++listed;
-    edge.next = first;
-    edges_.push_back(edge);
+    edges_[e].next = first;
     firstEdge_[node] = e;
     if (listed + 1 < kListedEdges) return e;
     // Branching wide: the node's edges go into a slot table of their own.
     const size_t table = slotTables_.size() / kTrieSlots;
     slotTables_.resize(slotTables_.size() + kTrieSlots, -1);
-    for (int x = e; x >= 0; x = edges_[x].next) slotTables_[table * kTrieSlots + edges_[x].slot] = x;
+    for (int x = e; x >= 0; x = edges_[x].next) slotTables_[table * kTrieSlots + slots_[x]] = x;
     firstEdge_[node] = -2 - static_cast<int32_t>(table);
     return e;
 }
@@ -72,13 +74,7 @@ int NameTrie::Store(const std::string& name, int value, bool replace) {
             if (replace || edges_[e].value < 0) edges_[e].value = value;
             return 0;
         }
-        int child = edges_[e].child;
-        if (child == 0) {
-            child = static_cast<int>(firstEdge_.size());
-            firstEdge_.push_back(-1);
-            edges_[e].child = child;
-        }
-        node = child;
+        node = ChildOf(e);
     }
     return 0;
 }
@@ -92,8 +88,7 @@ int NameTrie::Lookup(const std::string& name) const {
         const int e = FindEdge(node, s);
         if (e < 0) return -1;
         if (i + 1 == name.size()) return edges_[e].value;
-        node = edges_[e].child;
-        if (node == 0) return -1;
+        node = ChildOf(e);
     }
     return -1;
 }

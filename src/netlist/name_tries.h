@@ -15,12 +15,15 @@ inline constexpr int kTrieSlots = 44;
 extern const std::array<uint8_t, 256> TrieSlots;
 inline int TrieSlot(unsigned char c) { return TrieSlots[c]; }
 
-// A 44-way trie from names to int values (-1 none). A name is stored in the slot of its
+// A 44-way trie from names to int values (-1 none). A name is stored in the edge of its
 // last character; a character outside the trie set ends the walk (nothing stored,
 // nothing found). A node keeps only the slots in use, as a list of edges: a node of 44
 // slots would cost 352 bytes for every character of a name that shares no prefix. A node
 // that comes to branch many ways (numbered names: R1 to R2000) gets a table of its 44
-// slots instead, so that a walk does not search a long list at every character.
+// slots instead, so that a walk does not search a long list at every character. Every
+// edge leads to a node of its own, numbered after it (edge e to node e + 1), so that an
+// edge holds no child index: a deck of thousands of scoped names keeps about 13 bytes a
+// character of the names' distinct prefixes.
 class NameTrie {
 public:
     NameTrie() { Clear(); }
@@ -29,39 +32,43 @@ public:
     // As Insert, but a name that already has a value keeps it.
     int InsertIfAbsent(const std::string& name, int value);
     int Lookup(const std::string& name) const;
-    int InnerNodeCount() const { return static_cast<int>(firstEdge_.size()) - 1; }
+    // The nodes below the root that have an edge.
+    int InnerNodeCount() const { return innerNodes_; }
     void Clear();
     // Gives back the room the arrays grew beyond their use.
     void ShrinkToFit() {
         firstEdge_.shrink_to_fit();
         edges_.shrink_to_fit();
+        slots_.shrink_to_fit();
         slotTables_.shrink_to_fit();
     }
 
 private:
     struct Edge {
-        int32_t child = 0;   // 0: none (node 0 is the root)
         int32_t value = -1;
         int32_t next = -1;   // the node's next edge
-        uint8_t slot = 0;
     };
     // Edges a node lists before it takes a slot table.
     static constexpr int kListedEdges = 8;
+    static int ChildOf(int edge) { return edge + 1; }
     int Store(const std::string& name, int value, bool replace);
     // The edge of a slot under a node, -1 when the slot is unused.
     int FindEdge(int node, int slot) const {
         const int first = firstEdge_[static_cast<size_t>(node)];
         if (first <= -2) return slotTables_[static_cast<size_t>(-2 - first) * kTrieSlots + static_cast<size_t>(slot)];
         for (int e = first; e >= 0; e = edges_[static_cast<size_t>(e)].next)
-            if (edges_[static_cast<size_t>(e)].slot == slot) return e;
+            if (slots_[static_cast<size_t>(e)] == slot) return e;
         return -1;
     }
-    // A new edge under a node; the node takes a slot table at kListedEdges edges.
+    // A new edge under a node, with its node; the node takes a slot table at kListedEdges edges.
     int AddEdge(int node, int slot);
-    // Per node: -1 for no edge, the first listed edge, or -2 - t for slot table t.
+    // Per node (the root, then one for each edge): -1 for no edge, the first listed
+    // edge, or -2 - t for slot table t.
     std::vector<int32_t> firstEdge_;
     std::vector<Edge> edges_;
+    std::vector<uint8_t> slots_;       // the slot of each edge
     std::vector<int32_t> slotTables_;  // kTrieSlots edges (-1 none) a table
+    int innerNodes_ = 0;
 };
 
 // 1 when the name is empty or holds a character that is not a name character (letters,

@@ -22,6 +22,7 @@
 #include "netlist/netlist_line_source.h"
 #include "netlist/netlist_part_list.h"
 #include "netlist/netlist_text_page.h"
+#include "netlist/node_name_store.h"
 #include "netlist/pin_node_list.h"
 
 namespace ob7 {
@@ -90,7 +91,7 @@ struct StatementLine {
 };
 
 struct NodeEntry {
-    std::string name;  // scoped
+    KeptName name;  // scoped, kept in its table's names
     int number = 0;
     int16_t scope = 1;
     int16_t kind = -1;  // -1 unknown, 0 analog, 1 digital
@@ -98,6 +99,7 @@ struct NodeEntry {
 
 struct NetlistNodeTable {
     std::vector<NodeEntry> entries;
+    NodeNameStore names;  // the entries' names
     int highest = 0;
     NameTrie trie;
     // Names the trie cannot hold: a character outside its set, or a name so long that its

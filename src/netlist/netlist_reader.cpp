@@ -42,6 +42,7 @@ void NetlistAnalysisSetup::ClearLimits() {
 
 void NetlistNodeTable::Clear() {
     entries.clear();
+    names.Clear();
     highest = 0;
     trie.Clear();
     otherNames.clear();
@@ -541,12 +542,12 @@ void InsertNode(NetlistNodeTable& t, const std::string& name, int index) {
 
 int NewNodeEntry(NetlistNodeTable& t, const std::string& name, int scope, int forced) {
     if (t.entries.empty()) {
-        t.entries.push_back({"0", 0, 1, -1});
+        t.entries.push_back({t.names.Keep("0"), 0, 1, -1});
         InsertNode(t, "0", 0);
         if (name == "0") return 0;
     }
     NodeEntry e;
-    e.name = name;
+    e.name = t.names.Keep(name);
     e.scope = static_cast<int16_t>(scope);
     if (forced < 0) {
         e.number = ++t.highest;

@@ -47,7 +47,7 @@ protected:
                 NetlistCircuit* circuit = host.Circuit().Circuit();
                 for (const NodeEntry& n : circuit->nodes.entries) {
                     if (n.scope != 1 || n.number <= 0 || n.kind == 1) continue;
-                    std::string name = n.name;
+                    std::string name = n.name.str();
                     for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
                     results[key].operatingPoint[name] = Solution[n.number];
                 }

@@ -72,7 +72,7 @@ TEST_F(OperatingPointFallBacks, RingsSolveTheirOperatingPoints) {
                 run.operatingPoint = [&](const RunCase&) {
                     op.assign(n, -1.0);
                     for (const NodeEntry& e : deck_.Circuit()->nodes.entries)
-                        if (e.scope == 1 && e.name[0] == 'N') op[std::stoi(e.name.substr(1))] = Solution[e.number];
+                        if (e.scope == 1 && e.name[0] == 'N') op[std::stoi(e.name.str().substr(1))] = Solution[e.number];
                 };
             };
             ASSERT_EQ(deck_.RunAnalysis(0), 0) << AllReports();

@@ -61,7 +61,7 @@ protected:
                 if (c.caseNumber != 1 || !op_.empty()) return;
                 for (const NodeEntry& n : deck_.Circuit()->nodes.entries) {
                     if (n.scope != 1 || n.number <= 0 || n.kind == 1) continue;
-                    std::string name = n.name;
+                    std::string name = n.name.str();
                     for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
                     op_[name] = Solution[n.number];
                 }

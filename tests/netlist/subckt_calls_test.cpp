@@ -4,6 +4,7 @@
 #include "foundation/message_codes.h"
 #include "foundation/report_sink.h"
 #include "netlist/name_tries.h"
+#include "netlist/node_name_store.h"
 #include "text_circuit_fixture.h"
 
 using namespace ob7;
@@ -355,6 +356,33 @@ TEST(NameTries, SharedPathsAndRules) {
     EXPECT_EQ(IsIllegalIdentifier("_A1"), 0);
     EXPECT_EQ(IsIllegalIdentifier("1A"), 1);
     EXPECT_EQ(IsIllegalIdentifier("A-1"), 1);
+}
+
+// Node names kept end to end: every name reads back as written while later ones fill
+// blocks, a name longer than a block included, and a clear forgets them all.
+TEST(NodeNameStore, NamesReadBackAcrossBlocks) {
+    NodeNameStore store;
+    const std::string longName(40000, 'N');
+    const std::string withZero("A\0B", 3);
+    struct Case {
+        std::string name;
+        KeptName kept;
+    };
+    std::vector<Case> cases = {{"0", {}}, {"", {}}, {withZero, {}}, {longName, {}}};
+    for (int i = 0; i < 3000; ++i) cases.push_back({"XTOP.X" + std::to_string(i) + ".X3.X7.N" + std::to_string(i % 4), {}});
+    cases.push_back({"$D_HI", {}});
+    for (Case& c : cases) c.kept = store.Keep(c.name);
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.kept.size(), c.name.size()) << c.name.substr(0, 40);
+        EXPECT_EQ(c.kept.str(), c.name);
+        EXPECT_TRUE(c.kept == c.name);
+        EXPECT_EQ(std::string(c.kept.c_str()), c.name.substr(0, c.name.find('\0')));
+    }
+    EXPECT_TRUE(cases[1].kept.empty());
+    EXPECT_STREQ(cases[1].kept.c_str(), "");
+    EXPECT_FALSE(cases[0].kept == "00");
+    store.Clear();
+    EXPECT_EQ(store.Keep("R1").str(), "R1");
 }
 
 // A part's texts are substituted in the part's own scope; names carry the call's scope.

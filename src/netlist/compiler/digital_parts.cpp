@@ -184,7 +184,7 @@ private:
             }
         }
         const size_t n = static_cast<size_t>(node);
-        if (node >= 0 && n < analogNames_.size() && analogNames_[n] >= 0) return cc_.c.nodes.entries[analogNames_[n]].name;
+        if (node >= 0 && n < analogNames_.size() && analogNames_[n] >= 0) return cc_.c.nodes.entries[analogNames_[n]].name.str();
         return GetNodeNameAtPin2(cc_.c, node, 0, -1, true);
     }
 

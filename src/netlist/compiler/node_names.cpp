@@ -37,7 +37,7 @@ struct IndexRange {
 }  // namespace
 
 std::string NodeNameText(const NetlistCircuit& c, const NodeEntry& entry, int scope, bool fullName) {
-    const std::string& name = entry.name;
+    const std::string name = entry.name.str();
     if (fullName && scope > 0 && !c.tables.scopes.empty()) {
         if (scope == 1 || scope >= static_cast<int>(c.tables.scopes.size())) return name;
         const std::string& prefix = c.tables.scopes[scope].scopeName;
