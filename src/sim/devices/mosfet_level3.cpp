@@ -9,7 +9,7 @@
 
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/junction_temperature.h"
-#include "sim/devices/mosfet_dual.h"
+#include "sim/devices/mosfet_level23_dual.h"
 
 namespace ob7 {
 
@@ -88,18 +88,20 @@ namespace {
     const double fnarrow = k.narrow;
     const double sigma = k.feedback;
 
-    // The terms of vbs alone, kept for this vbs: a bulk on its source holds it still.
-    MosDual phibs, fbody, qbonco;
+    // The terms of vbs alone, kept for this vbs: a bulk on its source holds it still. They
+    // carry only their partial by vbs.
+    const BodyDual vbs_body = BodyDual::Variable(vbs.v);
+    BodyDual phibs, fbody, qbonco;
     Mos3BodyTerms& kept = Level23(m).m23.body_terms;
     if (kept.duals && vbs.v == kept.vbs) {
         std::memcpy(&phibs, kept.phibs_dual, sizeof phibs);
         std::memcpy(&fbody, kept.fbody_dual, sizeof fbody);
         std::memcpy(&qbonco, kept.qbonco_dual, sizeof qbonco);
     } else {
-        MosDual sqphbs;
-        SurfacePotential(phi, vbs, &phibs, &sqphbs);
-        const MosDual fshort = ShortChannelShare(sqphbs, k, xj, xd);
-        const MosDual gammas = gamma * fshort;
+        BodyDual sqphbs;
+        BodySurfacePotential(phi, vbs_body, &phibs, &sqphbs);
+        const BodyDual fshort = ShortChannelShare(sqphbs, k, xj, xd);
+        const BodyDual gammas = gamma * fshort;
         fbody = gammas / (4 * sqphbs) + fnarrow;
         qbonco = gammas * sqphbs + fnarrow * phibs;
         if (vbs.v != kept.vbs) kept.vbs = vbs.v, kept.plain = false;
@@ -110,7 +112,8 @@ namespace {
     }
     const MosDual vth = p * e.tVbi - sigma * vds + qbonco;
 
-    MosDual von = vth, xn = 1;
+    MosDual von = vth;
+    BodyDual xn = 1;
     if (nfs != 0 && cox != 0) {
         xn = k.slope_base + qbonco / (2 * phibs);
         von = vth + vt * xn;
