@@ -55,13 +55,15 @@ template <class T>
 
 // A product and a quotient by eta, which is exactly 1 without a narrow-width term: then
 // left out, with the same results.
-[[gnu::always_inline]] inline MosDual TimesEta(const Level2Terms& t, const MosDual& a) { return t.eta == 1 ? a : t.eta * a; }
+template <class T>
+[[gnu::always_inline]] inline T TimesEta(const Level2Terms& t, const T& a) { return t.eta == 1 ? a : t.eta * a; }
 [[gnu::always_inline]] inline MosDual OverEta(const Level2Terms& t, const MosDual& a) { return t.eta == 1 ? a : a / t.eta; }
 
 // Current of the charge model at drain voltage vdsx (below saturation), per beta, with
-// sbarg the depletion root at the drain end.
-template <class S>
-[[gnu::always_inline]] inline MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const S& sbarg) {
+// sbarg the depletion root at the drain end. A vdsx in plain numbers is a constant: its
+// zero partials are left out, with the same results.
+template <class V, class S>
+[[gnu::always_inline]] inline MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const V& vdsx, const S& sbarg) {
     // Halved by a product: the same results as the quotient by 2, in fewer operations.
     return (vgsx - t.vbin - TimesEta(t, vdsx) * 0.5) * vdsx -
            2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg_cubed);
@@ -102,7 +104,7 @@ template <class S>
     const auto residual = [&](double v, double root) {
         const BodyDual sbarg = SqrtOfKnown(t.phibs + v, root);
         const MosDual charge = vgsx - t.vbin - t.eta * v - t.gamasd * sbarg;
-        return ChargeModelCurrent(t, vgsx, MosDual(v), sbarg) - xv * charge;
+        return ChargeModelCurrent(t, vgsx, v, sbarg) - xv * charge;
     };
     // The search reads the residual's value alone: the value part of the form above, in
     // plain numbers, the same operations in the same order; the moves of the root are

@@ -75,7 +75,10 @@ namespace {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
     const Mos23Values& k = Level23(m).m23;
-    const auto [vgs, vds, vbs] = KernelBias(m, volts);
+    // vbs takes part only through the terms of vbs alone (BodyDual).
+    const bool normal = m.mode > 0;
+    const MosDual vgs = MosDual::Variable(normal ? volts.vgs : volts.vgd, 0), vds = MosDual::Variable(volts.vds, 1);
+    const double vbs = normal ? volts.vbs : volts.vbd;
 
     // A surface potential driven to zero or below by the temperature keeps the square
     // roots real (its warning was recorded by the preparation).
@@ -90,10 +93,10 @@ namespace {
 
     // The terms of vbs alone, kept for this vbs: a bulk on its source holds it still. They
     // carry only their partial by vbs.
-    const BodyDual vbs_body = BodyDual::Variable(vbs.v);
+    const BodyDual vbs_body = BodyDual::Variable(vbs);
     BodyDual phibs, fbody, qbonco;
     Mos3BodyTerms& kept = Level23(m).m23.body_terms;
-    if (kept.duals && vbs.v == kept.vbs) {
+    if (kept.duals && vbs == kept.vbs) {
         std::memcpy(&phibs, kept.phibs_dual, sizeof phibs);
         std::memcpy(&fbody, kept.fbody_dual, sizeof fbody);
         std::memcpy(&qbonco, kept.qbonco_dual, sizeof qbonco);
@@ -104,7 +107,7 @@ namespace {
         const BodyDual gammas = gamma * fshort;
         fbody = gammas / (4 * sqphbs) + fnarrow;
         qbonco = gammas * sqphbs + fnarrow * phibs;
-        if (vbs.v != kept.vbs) kept.vbs = vbs.v, kept.plain = false;
+        if (vbs != kept.vbs) kept.vbs = vbs, kept.plain = false;
         std::memcpy(kept.phibs_dual, &phibs, sizeof phibs);
         std::memcpy(kept.fbody_dual, &fbody, sizeof fbody);
         std::memcpy(kept.qbonco_dual, &qbonco, sizeof qbonco);
