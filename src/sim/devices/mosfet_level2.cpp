@@ -281,16 +281,16 @@ namespace {
     BodyDual args;
     Mos2SourceRoots& kept = Level23(m).m23.source_roots;
     if (kept.duals) {
-        std::memcpy(&t.sarg, kept.sarg_dual, sizeof t.sarg);
-        std::memcpy(&t.sarg_cubed, kept.sarg_cubed, sizeof t.sarg_cubed);
-        std::memcpy(&args, kept.args_dual, sizeof args);
+        t.sarg = LoadBody(kept.sarg_dual);
+        t.sarg_cubed = LoadBody(kept.sarg_cubed);
+        args = LoadBody(kept.args_dual);
     } else {
         t.sarg = DepletionRootOfKnown(phi, vbs_body, roots.sarg);
         if (short_channel) args = SqrtOfKnown(1 + k.depth_ratio * t.sarg, roots.args);
         t.sarg_cubed = t.sarg * t.sarg * t.sarg;
-        std::memcpy(kept.sarg_dual, &t.sarg, sizeof t.sarg);
-        std::memcpy(kept.sarg_cubed, &t.sarg_cubed, sizeof t.sarg_cubed);
-        std::memcpy(kept.args_dual, &args, sizeof args);
+        StoreBody(kept.sarg_dual, t.sarg);
+        StoreBody(kept.sarg_cubed, t.sarg_cubed);
+        StoreBody(kept.args_dual, args);
         kept.duals = true;
     }
     const MosDual barg = DepletionRootOfKnown(phi, vbd, roots.barg);

@@ -44,6 +44,24 @@ OB7_BODY_INLINE BodyDual Body(DualPair p) {
     return r;
 }
 
+// Lanes are moved between pairs by shuffles, in registers: a pair loaded back from a
+// scalar store into it waits for the store.
+OB7_BODY_INLINE DualPair ValueLane(const BodyDual& a, DualPair other) { return __builtin_shufflevector(Pair(a), other, 0, 3); }
+OB7_BODY_INLINE DualPair PartialLane(DualPair other, DualPair a) { return __builtin_shufflevector(other, a, 0, 3); }
+
+// A kept value in a record's array of doubles, read and written as one pair: copied
+// through the value itself, the copy may take two integer moves, and the pair loaded
+// back from them waits for both.
+OB7_BODY_INLINE BodyDual LoadBody(const double* kept) {
+    DualPair p;
+    std::memcpy(&p, kept, sizeof p);
+    return Body(p);
+}
+OB7_BODY_INLINE void StoreBody(double* kept, const BodyDual& a) {
+    const DualPair p = Pair(a);
+    std::memcpy(kept, &p, sizeof p);
+}
+
 // As a MosDual: its partials by vgs and vds zeros.
 OB7_BODY_INLINE MosDual Full(const BodyDual& a) {
     MosDual r(a.v);
@@ -96,8 +114,7 @@ OB7_BODY_INLINE BodyDual operator/(double a, const BodyDual& b) {
 // A MosDual over a BodyDual: the partials by vgs and vds are a's over b.v.
 OB7_BODY_INLINE MosDual operator/(const MosDual& a, const BodyDual& b) {
     const double r = 1.0 / b.v, q = a.v * r;
-    DualPair high = High(a);
-    high[1] -= q * b.d;
+    const DualPair high = High(a) - Splat(q) * PartialLane(Splat(0.0), Pair(b));
     return Join(Low(a) * Splat(r), high * Splat(r));
 }
 #else
@@ -132,41 +149,29 @@ OB7_BODY_INLINE BodyDual sqrt(const BodyDual& x) {
 }
 
 // --- A MosDual with a BodyDual: the vgs and vds lanes are the MosDual's own -------------
+// Adding -0 leaves a lane as it is.
 OB7_BODY_INLINE MosDual operator+(const MosDual& a, const BodyDual& b) {
-    MosDual r = a;
-    r.v += b.v;
-    r.d[2] += b.d;
-    return r;
+    return Join(Low(a) + ValueLane(b, Splat(-0.0)), High(a) + PartialLane(Splat(-0.0), Pair(b)));
 }
-OB7_BODY_INLINE MosDual operator+(const BodyDual& a, const MosDual& b) {
-    MosDual r = b;
-    r.v = a.v + b.v;
-    r.d[2] = a.d + b.d[2];
-    return r;
-}
+OB7_BODY_INLINE MosDual operator+(const BodyDual& a, const MosDual& b) { return b + a; }
+// Subtracting +0 leaves a lane as it is.
 OB7_BODY_INLINE MosDual operator-(const MosDual& a, const BodyDual& b) {
-    MosDual r = a;
-    r.v -= b.v;
-    r.d[2] -= b.d;
-    return r;
+    const DualPair zero = Splat(0.0);
+    return Join(Low(a) - ValueLane(b, zero), High(a) - PartialLane(zero, Pair(b)));
 }
 OB7_BODY_INLINE MosDual operator-(const BodyDual& a, const MosDual& b) {
-    return Join(DualPair{a.v, -0.0} - Low(b), DualPair{-0.0, a.d} - High(b));
+    const DualPair minus_zero = Splat(-0.0);
+    return Join(ValueLane(a, minus_zero) - Low(b), PartialLane(minus_zero, Pair(a)) - High(b));
 }
 // v = a.v b.v; by vgs and vds a.d b.v; by vbs a.d b.v + a.v b.d.
 OB7_BODY_INLINE MosDual operator*(const MosDual& a, const BodyDual& b) {
     const DualPair bv = Splat(b.v);
-    DualPair high = High(a) * bv;
-    high[1] += a.v * b.d;
-    return Join(Low(a) * bv, high);
+    return Join(Low(a) * bv, High(a) * bv + PartialLane(Splat(-0.0), Splat(a.v) * Pair(b)));
 }
 // v = a.v b.v; by vgs and vds a.v b.d; by vbs a.d b.v + a.v b.d.
 OB7_BODY_INLINE MosDual operator*(const BodyDual& a, const MosDual& b) {
     const DualPair av = Splat(a.v);
-    DualPair low = av * Low(b);
-    DualPair high = av * High(b);
-    high[1] = a.d * b.v + high[1];
-    return Join(low, high);
+    return Join(av * Low(b), PartialLane(Splat(-0.0), Pair(a) * Splat(b.v)) + av * High(b));
 }
 
 #undef OB7_BODY_INLINE

@@ -97,9 +97,9 @@ namespace {
     BodyDual phibs, fbody, qbonco;
     Mos3BodyTerms& kept = Level23(m).m23.body_terms;
     if (kept.duals && vbs == kept.vbs) {
-        std::memcpy(&phibs, kept.phibs_dual, sizeof phibs);
-        std::memcpy(&fbody, kept.fbody_dual, sizeof fbody);
-        std::memcpy(&qbonco, kept.qbonco_dual, sizeof qbonco);
+        phibs = LoadBody(kept.phibs_dual);
+        fbody = LoadBody(kept.fbody_dual);
+        qbonco = LoadBody(kept.qbonco_dual);
     } else {
         BodyDual sqphbs;
         BodySurfacePotential(phi, vbs_body, &phibs, &sqphbs);
@@ -108,9 +108,9 @@ namespace {
         fbody = gammas / (4 * sqphbs) + fnarrow;
         qbonco = gammas * sqphbs + fnarrow * phibs;
         if (vbs != kept.vbs) kept.vbs = vbs, kept.plain = false;
-        std::memcpy(kept.phibs_dual, &phibs, sizeof phibs);
-        std::memcpy(kept.fbody_dual, &fbody, sizeof fbody);
-        std::memcpy(kept.qbonco_dual, &qbonco, sizeof qbonco);
+        StoreBody(kept.phibs_dual, phibs);
+        StoreBody(kept.fbody_dual, fbody);
+        StoreBody(kept.qbonco_dual, qbonco);
         kept.duals = true;
     }
     const MosDual vth = p * e.tVbi - sigma * vds + qbonco;
