@@ -9,7 +9,7 @@
 
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/junction_temperature.h"
-#include "sim/devices/mosfet_level23_dual.h"
+#include "sim/devices/mosfet_dual.h"
 
 namespace ob7 {
 
@@ -75,10 +75,7 @@ namespace {
     const double* x = ModelReals(*m.model);
     const Mos123Values& e = Level123(m).m123;
     const Mos23Values& k = Level23(m).m23;
-    // vbs takes part only through the terms of vbs alone (BodyDual).
-    const bool normal = m.mode > 0;
-    const MosDual vgs = MosDual::Variable(normal ? volts.vgs : volts.vgd, 0), vds = MosDual::Variable(volts.vds, 1);
-    const double vbs = normal ? volts.vbs : volts.vbd;
+    const auto [vgs, vds, vbs] = KernelBias(m, volts);
 
     // A surface potential driven to zero or below by the temperature keeps the square
     // roots real (its warning was recorded by the preparation).
@@ -91,32 +88,29 @@ namespace {
     const double fnarrow = k.narrow;
     const double sigma = k.feedback;
 
-    // The terms of vbs alone, kept for this vbs: a bulk on its source holds it still. They
-    // carry only their partial by vbs.
-    const BodyDual vbs_body = BodyDual::Variable(vbs);
-    BodyDual phibs, fbody, qbonco;
+    // The terms of vbs alone, kept for this vbs: a bulk on its source holds it still.
+    MosDual phibs, fbody, qbonco;
     Mos3BodyTerms& kept = Level23(m).m23.body_terms;
-    if (kept.duals && vbs == kept.vbs) {
-        phibs = LoadBody(kept.phibs_dual);
-        fbody = LoadBody(kept.fbody_dual);
-        qbonco = LoadBody(kept.qbonco_dual);
+    if (kept.duals && vbs.v == kept.vbs) {
+        std::memcpy(&phibs, kept.phibs_dual, sizeof phibs);
+        std::memcpy(&fbody, kept.fbody_dual, sizeof fbody);
+        std::memcpy(&qbonco, kept.qbonco_dual, sizeof qbonco);
     } else {
-        BodyDual sqphbs;
-        BodySurfacePotential(phi, vbs_body, &phibs, &sqphbs);
-        const BodyDual fshort = ShortChannelShare(sqphbs, k, xj, xd);
-        const BodyDual gammas = gamma * fshort;
+        MosDual sqphbs;
+        SurfacePotential(phi, vbs, &phibs, &sqphbs);
+        const MosDual fshort = ShortChannelShare(sqphbs, k, xj, xd);
+        const MosDual gammas = gamma * fshort;
         fbody = gammas / (4 * sqphbs) + fnarrow;
         qbonco = gammas * sqphbs + fnarrow * phibs;
-        if (vbs != kept.vbs) kept.vbs = vbs, kept.plain = false;
-        StoreBody(kept.phibs_dual, phibs);
-        StoreBody(kept.fbody_dual, fbody);
-        StoreBody(kept.qbonco_dual, qbonco);
+        if (vbs.v != kept.vbs) kept.vbs = vbs.v, kept.plain = false;
+        std::memcpy(kept.phibs_dual, &phibs, sizeof phibs);
+        std::memcpy(kept.fbody_dual, &fbody, sizeof fbody);
+        std::memcpy(kept.qbonco_dual, &qbonco, sizeof qbonco);
         kept.duals = true;
     }
     const MosDual vth = p * e.tVbi - sigma * vds + qbonco;
 
-    MosDual von = vth;
-    BodyDual xn = 1;
+    MosDual von = vth, xn = 1;
     if (nfs != 0 && cox != 0) {
         xn = k.slope_base + qbonco / (2 * phibs);
         von = vth + vt * xn;
