@@ -1,7 +1,8 @@
 #pragma once
-// A value of the level-2 and level-3 kernels that depends on vbs alone (phi - vbs, its
-// root, the body factor, the depletion charge, the subthreshold slope): its value and its
-// partial by vbs, one register pair. Its partials by vgs and vds are zeros, which a
+// A value of the level-2 kernel that depends on vbs alone (phi - vbs, the depletion roots
+// at the source, their cube, the threshold's bulk term): its value and its partial by vbs,
+// one register pair. (Level 3's kernel in this form took a seventh fewer instructions but
+// ran slower: it keeps its full duals.) Its partials by vgs and vds are zeros, which a
 // MosDual would carry through every operation; here they are left out, and an operation
 // with a MosDual computes the full value's lanes only where the other operand's partial
 // is not a known zero.
