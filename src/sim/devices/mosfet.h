@@ -79,10 +79,10 @@ struct BodyEffectMemo {
 // Level 2's source-side threshold roots at the last vbs, which a bulk on its source keeps
 // at the range guard's value: sqrt(phi - vbs) as continued into forward bias and, for a
 // short channel, the root of its share of the depletion charge. Once a channel that may
-// conduct has taken them, also their dual forms (value, then the partials by vgs, vds and
-// vbs) and the source root's cube: functions of vbs alone, whose quotients, roots and
-// products would otherwise be taken again at every evaluation. Cleared with the kernel's
-// constants after each temperature update.
+// conduct has taken them, also their dual forms (value, then the partial by vbs, in the
+// first two doubles) and the source root's cube: functions of vbs alone, whose quotients,
+// roots and products would otherwise be taken again at every evaluation. Cleared with the
+// kernel's constants after each temperature update.
 struct Mos2SourceRoots {
     double vbs = std::numeric_limits<double>::quiet_NaN();
     double sarg = 0, args = 0;

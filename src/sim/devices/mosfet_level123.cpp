@@ -548,7 +548,11 @@ struct MosStampInputs {
     double grds, gdrain, gsource, ggate, gbulk;
     double xnrm, xrev;
 };
-template <MosStamps Kind>
+//
+// With NoGate (a DC pass: no gate charge companions) gcgs, gcgd and gcgb are zeros, and
+// the entries that are sums of them alone (5, 17, 18, 19 and 25) are zeros too, which
+// leave their elements as they are: they are not added.
+template <MosStamps Kind, bool NoGate = false>
 [[gnu::always_inline]] inline void StampMosfet(const MosStampInputs& in) {
     const auto [gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, grds, gdrain, gsource, ggate, gbulk, xnrm, xrev] = in;
     const double xd = xnrm - xrev;
@@ -577,9 +581,10 @@ template <MosStamps Kind>
         const double v10 = gbs + gcgb + gbd, v15 = xnrm * (gm + gmbs) + gbs + gds + gcgs, v17 = -gcgb, v19 = -gcgs,
                      v21 = -gbd, v22 = -gbs, v23 = -gds - xnrm * (gm + gmbs), v25 = -gcgb, v27 = -xd * gm - gcgs,
                      v29 = xd * gmbs - gbd, v30 = -gbs - xd * gmbs, v31 = -gds - xrev * (gm + gmbs);
-        c(5)->real += v5, c(10)->real += v10, c(14)->real += v14, c(15)->real += v15;
-        c(17)->real += v17, c(18)->real += v18, c(19)->real += v19, c(21)->real += v21;
-        c(22)->real += v22, c(23)->real += v23, c(25)->real += v25, c(26)->real += v26;
+        if constexpr (!NoGate) c(5)->real += v5, c(17)->real += v17, c(18)->real += v18, c(19)->real += v19;
+        c(10)->real += v10, c(14)->real += v14, c(15)->real += v15, c(21)->real += v21;
+        c(22)->real += v22, c(23)->real += v23, c(26)->real += v26;
+        if constexpr (!NoGate) c(25)->real += v25;
         c(27)->real += v27, c(29)->real += v29, c(30)->real += v30, c(31)->real += v31;
     } else if constexpr (Kind == MosStamps::kPlainBulkOnSource) {
         // Bulk' is source': c(10), c(15), c(22) and c(30) are one element, and so are
@@ -589,14 +594,17 @@ template <MosStamps Kind>
         const double v10 = gbs + gcgb + gbd, v15 = xnrm * (gm + gmbs) + gbs + gds + gcgs, v17 = -gcgb, v19 = -gcgs,
                      v21 = -gbd, v22 = -gbs, v23 = -gds - xnrm * (gm + gmbs), v25 = -gcgb, v27 = -xd * gm - gcgs,
                      v29 = xd * gmbs - gbd, v30 = -gbs - xd * gmbs, v31 = -gds - xrev * (gm + gmbs);
-        c(5)->real += v5, c(14)->real += v14, c(18)->real += v18, c(26)->real += v26;
+        if constexpr (!NoGate) c(5)->real += v5, c(18)->real += v18;
+        c(14)->real += v14, c(26)->real += v26;
         c(10)->real = c(10)->real + v10 + v15 + v22 + v30;
-        c(17)->real = c(17)->real + v17 + v19;
+        if constexpr (!NoGate) c(17)->real = c(17)->real + v17 + v19;
         c(21)->real = c(21)->real + v21 + v31;
         c(23)->real = c(23)->real + v23 + v29;
-        c(25)->real = c(25)->real + v25 + v27;
+        if constexpr (NoGate) c(25)->real = c(25)->real + v27;
+        else c(25)->real = c(25)->real + v25 + v27;
     } else {
-        c(5)->real += v5, c(14)->real += v14, c(18)->real += v18, c(26)->real += v26;
+        if constexpr (!NoGate) c(5)->real += v5, c(18)->real += v18;
+        c(14)->real += v14, c(26)->real += v26;
     }
     TrailCursor += 16;
 }
@@ -903,13 +911,13 @@ template <int Kind, bool Predict, bool Simple>
     const bool series = !Simple && m.stamps == MosStamps::kAll;
     switch (m.stamps) {
     case MosStamps::kPlainGrounded:
-        StampMosfet<MosStamps::kPlainGrounded>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
+        StampMosfet<MosStamps::kPlainGrounded, kDc>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
         break;
     case MosStamps::kPlain:
-        StampMosfet<MosStamps::kPlain>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
+        StampMosfet<MosStamps::kPlain, kDc>({gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
         break;
     case MosStamps::kPlainBulkOnSource:
-        StampMosfet<MosStamps::kPlainBulkOnSource>(
+        StampMosfet<MosStamps::kPlainBulkOnSource, kDc>(
             {gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb, 0, 0, 0, 0, 0, xnrm, xrev});
         break;
     default:

@@ -11,7 +11,7 @@
 
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/junction_temperature.h"
-#include "sim/devices/mosfet_dual.h"
+#include "sim/devices/mosfet_level23_dual.h"
 
 namespace ob7 {
 
@@ -20,15 +20,19 @@ namespace {
 constexpr double kNarrowWidth = 8.136278394671435e-11;  // pi/4 * permittivity of silicon
 
 struct Level2Terms {
-    MosDual vbin, gamasd, phibs, sarg;  // the bulk charge at the source
-    MosDual sarg_cubed;                 // sarg * sarg * sarg
-    double eta;                         // a constant of the geometry
+    BodyDual vbin, phibs, sarg;  // the bulk charge at the source: functions of vbs alone
+    BodyDual sarg_cubed;         // sarg * sarg * sarg
+    MosDual gamasd;
+    double eta;  // a constant of the geometry
 };
 
 // The dual square root of x whose value, root, the same operations in plain numbers have
 // just taken: its slope need not wait for the root again.
 [[gnu::always_inline]] inline MosDual SqrtOfKnown(const MosDual& x, double root) {
     return ChainRule(x, root, root > 0 ? 0.5 / root : 0.0);
+}
+[[gnu::always_inline]] inline BodyDual SqrtOfKnown(const BodyDual& x, double root) {
+    return BodyChainRule(x, root, root > 0 ? 0.5 / root : 0.0);
 }
 
 // sqrt(phi - v) as SurfacePotential continues it.
@@ -37,20 +41,29 @@ struct Level2Terms {
     SurfacePotential(phi, v, &square, &root);
     return root;
 }
+[[gnu::always_inline]] inline BodyDual DepletionRoot(double phi, const BodyDual& v) {
+    BodyDual square, root;
+    BodySurfacePotential(phi, v, &square, &root);
+    return root;
+}
 // Its slope by v, from the root; only weak inversion reads it.
-[[gnu::always_inline]] inline MosDual DepletionRootSlope(double phi, const MosDual& v, const MosDual& root) {
+template <class T>
+[[gnu::always_inline]] inline T DepletionRootSlope(double phi, const T& v, const T& root) {
     if (v.v <= 0) return -0.5 / root;
     return -0.5 * root * root / (phi * std::sqrt(phi));
 }
 
 // A product and a quotient by eta, which is exactly 1 without a narrow-width term: then
 // left out, with the same results.
-[[gnu::always_inline]] inline MosDual TimesEta(const Level2Terms& t, const MosDual& a) { return t.eta == 1 ? a : t.eta * a; }
+template <class T>
+[[gnu::always_inline]] inline T TimesEta(const Level2Terms& t, const T& a) { return t.eta == 1 ? a : t.eta * a; }
 [[gnu::always_inline]] inline MosDual OverEta(const Level2Terms& t, const MosDual& a) { return t.eta == 1 ? a : a / t.eta; }
 
 // Current of the charge model at drain voltage vdsx (below saturation), per beta, with
-// sbarg the depletion root at the drain end.
-[[gnu::always_inline]] inline MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const MosDual& vdsx, const MosDual& sbarg) {
+// sbarg the depletion root at the drain end. A vdsx in plain numbers is a constant: its
+// zero partials are left out, with the same results.
+template <class V, class S>
+[[gnu::always_inline]] inline MosDual ChargeModelCurrent(const Level2Terms& t, const MosDual& vgsx, const V& vdsx, const S& sbarg) {
     // Halved by a product: the same results as the quotient by 2, in fewer operations.
     return (vgsx - t.vbin - TimesEta(t, vdsx) * 0.5) * vdsx -
            2.0 / 3.0 * t.gamasd * (sbarg * sbarg * sbarg - t.sarg_cubed);
@@ -89,9 +102,9 @@ struct Level2Terms {
     const MosDual xv = vmax * leff / ueff;
     // (At v, whose root sqrt(phibs + v) the search has taken.)
     const auto residual = [&](double v, double root) {
-        const MosDual sbarg = SqrtOfKnown(t.phibs + v, root);
+        const BodyDual sbarg = SqrtOfKnown(t.phibs + v, root);
         const MosDual charge = vgsx - t.vbin - t.eta * v - t.gamasd * sbarg;
-        return ChargeModelCurrent(t, vgsx, MosDual(v), sbarg) - xv * charge;
+        return ChargeModelCurrent(t, vgsx, v, sbarg) - xv * charge;
     };
     // The search reads the residual's value alone: the value part of the form above, in
     // plain numbers, the same operations in the same order; the moves of the root are
@@ -191,7 +204,8 @@ struct ThresholdRoots {
 }
 
 // sqrt(phi - v) as SurfacePotential continues it, of the known value root.
-[[gnu::always_inline]] inline MosDual DepletionRootOfKnown(double phi, const MosDual& v, double root) {
+template <class T>
+[[gnu::always_inline]] inline T DepletionRootOfKnown(double phi, const T& v, double root) {
     return v.v <= 0 ? SqrtOfKnown(phi - v, root) : DepletionRoot(phi, v);
 }
 
@@ -263,25 +277,26 @@ namespace {
     // The source side's dual roots and the cube of its depletion root, kept with their
     // values for this vbs.
     const bool short_channel = xj > 0 && xd > 0;
-    MosDual args;
+    const BodyDual vbs_body = BodyDual::Variable(vbs.v);
+    BodyDual args;
     Mos2SourceRoots& kept = Level23(m).m23.source_roots;
     if (kept.duals) {
-        std::memcpy(&t.sarg, kept.sarg_dual, sizeof t.sarg);
-        std::memcpy(&t.sarg_cubed, kept.sarg_cubed, sizeof t.sarg_cubed);
-        std::memcpy(&args, kept.args_dual, sizeof args);
+        t.sarg = LoadBody(kept.sarg_dual);
+        t.sarg_cubed = LoadBody(kept.sarg_cubed);
+        args = LoadBody(kept.args_dual);
     } else {
-        t.sarg = DepletionRootOfKnown(phi, vbs, roots.sarg);
+        t.sarg = DepletionRootOfKnown(phi, vbs_body, roots.sarg);
         if (short_channel) args = SqrtOfKnown(1 + k.depth_ratio * t.sarg, roots.args);
         t.sarg_cubed = t.sarg * t.sarg * t.sarg;
-        std::memcpy(kept.sarg_dual, &t.sarg, sizeof t.sarg);
-        std::memcpy(kept.sarg_cubed, &t.sarg_cubed, sizeof t.sarg_cubed);
-        std::memcpy(kept.args_dual, &args, sizeof args);
+        StoreBody(kept.sarg_dual, t.sarg);
+        StoreBody(kept.sarg_cubed, t.sarg_cubed);
+        StoreBody(kept.args_dual, args);
         kept.duals = true;
     }
     const MosDual barg = DepletionRootOfKnown(phi, vbd, roots.barg);
     // The charge terms take phi - vbs itself, also under forward bias, where only the
     // depletion root is continued; kept above zero where the bulk is driven past phi.
-    t.phibs = phi - vbs;
+    t.phibs = phi - vbs_body;
     if (t.phibs.v < 1e-6) t.phibs = 1e-6;
     t.eta = 1 + factor;
     t.vbin = p * x[kMosThresholdOffset] + factor * t.phibs;
@@ -298,7 +313,8 @@ namespace {
     MosDual von = vth, xn = 1;
     if (nfs != 0 && cox != 0) {
         // The slopes by vbs at fixed vds of the depletion roots and of gamasd.
-        const MosDual dsarg = DepletionRootSlope(phi, vbs, t.sarg), dbarg = DepletionRootSlope(phi, vbd, barg);
+        const BodyDual dsarg = DepletionRootSlope(phi, vbs_body, t.sarg);
+        const MosDual dbarg = DepletionRootSlope(phi, vbd, barg);
         MosDual dgamasd = 0;
         if (short_channel) dgamasd = k.depth_slope * (dsarg / args + dbarg / argd);
         // The subthreshold slope: fast surface states, then the depletion capacitance,
