@@ -2,6 +2,10 @@
 // PointStore: the columns of doubles behind a plot, cut into pages of 1024 values. Pages
 // stay in memory while the system has page file to spare; after that every new page lives
 // in a swap file in the temporary folder and is moved through one shared page buffer.
+// A memory page that writing leaves is packed: a column equal to an earlier one shares
+// its block and an all-zero column none (an AC curve keeps eight columns, of which its
+// sweep copies and zero imaginary parts are most); a later write that changes one of its
+// values unpacks it first.
 // The swap file is private to the store: created under a unique name and removed from the
 // folder at once, so two programs never share one and it vanishes however the run ends.
 //
@@ -24,6 +28,10 @@ struct PageEntry {
     std::int32_t state = kPageUnassigned;
     std::int32_t filePage = 0;
     double** blocks = nullptr;  // 1024 doubles per column, all in one block
+    // Set once a page that writing has left is packed: per column its own block (the
+    // column's number), the block of an equal earlier column (that column's number), or
+    // the shared zero block (-1). Null while the page is one block of all its columns.
+    std::int32_t* owner = nullptr;
 };
 
 // The available page file (memory plus swap) the system reports, in bytes.
@@ -57,10 +65,15 @@ public:
     }
     void SetPointValue(int column, int index, double value) {
         double* p = Current(column, index);
-        if (p) dirty_ = 1;
-        else p = Locate(column, index, kWrite);
-        if (p) *p = value;
+        if (p && currentPage_ == writePage_ && !pageTable_[currentPage_].owner) {
+            dirty_ = 1;
+            *p = value;
+        } else {
+            SetPackedOrElsewhere(column, index, value);
+        }
     }
+    // Packs the page last written, as writing elsewhere would (a case's last points are in).
+    void PackLastWrittenPage() { PackPage(writePage_); }
     // Frees the pages, the page table and the shared page.
     void Free();
     // Closes the swap file, which frees it.
@@ -91,6 +104,10 @@ private:
     int MakePageResident();
     double** AllocatePageBlocks();
     void FreeBlocks(double** blocks);
+    void FreePage(PageEntry& entry);
+    void SetPackedOrElsewhere(int column, int index, double value);
+    void PackPage(int page);
+    bool UnpackPage(int page);
     int SaveCurrentPage();
     void LoadCurrentPage();
     double* Locate(int column, int index, int mode);
@@ -105,6 +122,7 @@ private:
     std::int32_t failed_ = 0;
     std::int32_t filePageCount_ = 0;
     std::int32_t dirty_ = 0;
+    std::int32_t writePage_ = -1;  // the page of the last write
     PageEntry* pageTable_ = nullptr;
     std::int32_t pageCount_ = 0;
     std::int32_t pageCapacity_ = 0;
