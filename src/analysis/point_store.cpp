@@ -125,6 +125,7 @@ void PointStore::PackPage(int page) {
     if (page < 0 || page >= pageCount_) return;
     PageEntry& entry = pageTable_[page];
     if (entry.state != kPageInMemory || !entry.blocks || entry.owner) return;
+    if (page == fastPage_) fastPage_ = -1;
     const int columns = columnCount_;
     double* const* full = entry.blocks;
     auto* blocks = static_cast<double**>(MemAlloc((sizeof(double*) + sizeof(std::int32_t)) * columns));
@@ -205,6 +206,8 @@ void PointStore::SetPackedOrElsewhere(int column, int index, double value) {
         p = &entry.blocks[column][index & (kPageValues - 1)];
     }
     *p = value;
+    fastPage_ = currentPage_;
+    fastBlocks_ = entry.blocks;
 }
 
 int PointStore::SetColumnCount(int columns) {
@@ -242,13 +245,13 @@ void PointStore::Reset() {
             filePageCount_ = std::max(filePageCount_, pageTable_[p].filePage + 1);
     failed_ = 0;
     dirty_ = 0;
-    writePage_ = -1;
+    writePage_ = fastPage_ = -1;
     memoryReported_ = 0;
     MakePageResident();
 }
 
 void PointStore::FailForMemory() {
-    currentPage_ = -1;
+    currentPage_ = fastPage_ = -1;
     failed_ = 1;
     if (!memoryReported_) {
         memoryReported_ = 1;
@@ -353,6 +356,7 @@ void PointStore::LoadCurrentPage() {
 }
 
 double* PointStore::Locate(int column, int index, int mode) {
+    fastPage_ = -1;  // until a write finds its page
     if (index < 0 || column < 0 || column >= columnCount_)
         return nullptr;
     int page = index >> kPageShift;
@@ -402,7 +406,7 @@ void PointStore::Free() {
     sharedPage_ = nullptr;
     currentPage_ = -1;
     dirty_ = 0;
-    writePage_ = -1;
+    writePage_ = fastPage_ = -1;
 }
 
 void PointStore::CloseSwapFile() {

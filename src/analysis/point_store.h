@@ -64,10 +64,9 @@ public:
         return p ? *p : 0.0;
     }
     void SetPointValue(int column, int index, double value) {
-        double* p = Current(column, index);
-        if (p && currentPage_ == writePage_ && !pageTable_[currentPage_].owner) {
+        if (index >= 0 && (index >> kPageShift) == fastPage_ && unsigned(column) < unsigned(columnCount_)) {
             dirty_ = 1;
-            *p = value;
+            fastBlocks_[column][index & (kPageValues - 1)] = value;
         } else {
             SetPackedOrElsewhere(column, index, value);
         }
@@ -123,6 +122,10 @@ private:
     std::int32_t filePageCount_ = 0;
     std::int32_t dirty_ = 0;
     std::int32_t writePage_ = -1;  // the page of the last write
+    // The page written last while it stays current and unpacked (-1: none), and its blocks:
+    // the run's next points go straight there.
+    std::int32_t fastPage_ = -1;
+    double** fastBlocks_ = nullptr;
     PageEntry* pageTable_ = nullptr;
     std::int32_t pageCount_ = 0;
     std::int32_t pageCapacity_ = 0;
