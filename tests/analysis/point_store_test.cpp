@@ -296,6 +296,15 @@ TEST_F(PointStoreTest, PackedPagesShareEqualColumnsAndReadBackEveryValue) {
     ASSERT_NE(store.Page(1).owner, nullptr);
     EXPECT_EQ(store.Page(1).owner[4], 4);
     EXPECT_EQ(store.GetPointValue(4, 1030), -5.5);
+    // A case's end packs the page written last; the next case's points unpack it.
+    store.PackLastWrittenPage();
+    ASSERT_NE(store.Page(2).owner, nullptr);
+    EXPECT_EQ(store.Page(2).owner[3], 3);
+    store.SetPointValue(0, 2051, 1.5);
+    EXPECT_EQ(store.Page(2).owner, nullptr);
+    EXPECT_EQ(store.GetPointValue(0, 2051), 1.5);
+    EXPECT_EQ(store.GetPointValue(2, 2051), columns[2].value(2051));
+    EXPECT_EQ(store.GetPointValue(3, 2050), 7.0);
 }
 
 TEST(RunsTest, IndicesFindTheirRuns) {
