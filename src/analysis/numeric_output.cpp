@@ -840,9 +840,17 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                 col.yPoints = plot_.RunPointsOf(col.curve, run, col.axis);
                 col.logs = {};
             }
-            // A log sweep's row frequencies and their logarithms, taken once for every
-            // column and both passes.
-            std::vector<double> rowX, rowLog;
+            // A log sweep's row frequencies, taken once for every column and both passes;
+            // the logarithm of the row last asked for (kept for every row, they were one
+            // more copy of a long sweep's frequencies, which a table's writing added to the
+            // run's peak).
+            std::vector<double> rowX;
+            int logRow = -1;
+            double rowLog = 0;
+            auto rowLogAt = [&](int k) {
+                if (logRow != k) logRow = k, rowLog = LogOfMagnitude(rowX[k]);
+                return rowLog;
+            };
             auto sampled = [&](TableColumn& col, int k) {
                 const double x = ownPoints ? plot_.RunPointValue(firstCurve, run, k, -1)
                                  : acLog   ? rowX[k]
@@ -861,7 +869,7 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                     x, [&](int i) { return col.xs.Get(i, [&](int j) { return col.xPoints[j]; }); },
                     [&](int i) { return col.ys.Get(i, [&](int j) { return col.yPoints[j]; }); }, col.points,
                     col.position, flagsLog | (col.digital ? kSampleDigital : 0), &value, acLog ? &col.logs : nullptr,
-                    acLog ? rowLog[k] : 0.0);
+                    acLog ? rowLogAt(k) : 0.0);
                 col.position = std::max(0, found - 1);
                 return value;
             };
@@ -873,6 +881,7 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                 rowCount = count0;
             } else if (acLog && step > 1) {
                 const double last = high * (1 + 1e-9);
+                rowX.reserve(std::min(n, count0));
                 for (rowCount = 0; rowCount < n; ++rowCount) {
                     const double x = low * std::pow(step, rowCount);
                     if (!(x <= last)) break;
@@ -880,9 +889,8 @@ void NumericOutputWriter::WriteNumericTables(int n, int run, double start) {
                 }
             }
             if (acLog && rows) {
+                rowX.reserve(rowCount);
                 for (int k = int(rowX.size()); k < rowCount; ++k) rowX.push_back(low * std::pow(step, k));
-                rowLog.resize(rowX.size());
-                for (size_t k = 0; k < rowX.size(); ++k) rowLog[k] = LogOfMagnitude(rowX[k]);
             }
             if (rows && !WriteTable(ordinary, rowCount, sampled)) return;
         }

@@ -434,6 +434,8 @@ void AnalysisPlot::PlotNewPoints() {
     for (size_t i = 0; i < curves.size(); ++i)
         if (curves[i].newPending) StoreCurvePoint(static_cast<int>(i), true);
     PrepareDspData(*this);
+    // The case's points are all in: its last page is packed before the tables are written.
+    store.PackLastWrittenPage();
 }
 
 bool AnalysisPlot::HasDspCurves() const {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/memory.h"
 #include "foundation/message_codes.h"
@@ -56,6 +57,22 @@ void MakeColumnStartsPresent(double* values, int columns) {
 #endif
 }
 
+// What the all-zero columns of a packed page read; never written.
+alignas(64) const double kZeroBlock[kPageValues] = {};
+
+bool AllZeroBits(const double* values) { return std::memcmp(values, kZeroBlock, kBlockBytes) == 0; }
+
+// A column's bits folded into one word; equal columns give equal words.
+std::uint64_t BlockHash(const double* values) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int i = 0; i < kPageValues; ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, values + i, sizeof word);
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    return hash;
+}
+
 void FreeColumns(double* values, int columns, bool mapped = false) {
     if (!values)
         return;
@@ -88,6 +105,109 @@ void PointStore::FreeBlocks(double** blocks) {
         return;
     FreeColumns(blocks[0], columnCount_);  // the block of all its columns
     std::free(blocks);
+}
+
+void PointStore::FreePage(PageEntry& entry) {
+    if (entry.owner) {
+        for (int c = 0; c < columnCount_; ++c)
+            if (entry.owner[c] == c) std::free(entry.blocks[c]);
+        std::free(entry.blocks);  // the owner table lies behind the block pointers
+    } else {
+        FreeBlocks(entry.blocks);
+    }
+    entry.blocks = nullptr;
+    entry.owner = nullptr;
+}
+
+// Packs a memory page: each column keeps a block of its own only when it holds a non-zero
+// bit and differs from every earlier column. Short of memory, the page stays as it is.
+void PointStore::PackPage(int page) {
+    if (page < 0 || page >= pageCount_) return;
+    PageEntry& entry = pageTable_[page];
+    if (entry.state != kPageInMemory || !entry.blocks || entry.owner) return;
+    if (page == fastPage_) fastPage_ = -1;
+    const int columns = columnCount_;
+    double* const* full = entry.blocks;
+    auto* blocks = static_cast<double**>(MemAlloc((sizeof(double*) + sizeof(std::int32_t)) * columns));
+    auto* hash = static_cast<std::uint64_t*>(MemAlloc((sizeof(std::uint64_t) + sizeof(int)) * columns));
+    if (!blocks || !hash) {
+        std::free(blocks);
+        std::free(hash);
+        return;
+    }
+    auto* owner = reinterpret_cast<std::int32_t*>(blocks + columns);
+    int* order = reinterpret_cast<int*>(hash + columns);
+    int nonZero = 0;
+    for (int c = 0; c < columns; ++c) {
+        owner[c] = AllZeroBits(full[c]) ? -1 : c;
+        if (owner[c] == c) {
+            hash[c] = BlockHash(full[c]);
+            order[nonZero++] = c;
+        }
+    }
+    // Equal hashes side by side, lowest column first: each column is compared with the
+    // first of its run (a rare unequal pair of equal hash just keeps its own block).
+    std::sort(order, order + nonZero, [hash](int a, int b) { return hash[a] != hash[b] ? hash[a] < hash[b] : a < b; });
+    for (int k = 1, first = nonZero ? order[0] : 0; k < nonZero; ++k) {
+        const int c = order[k];
+        if (hash[c] != hash[first])
+            first = c;
+        else if (std::memcmp(full[c], full[first], kBlockBytes) == 0)
+            owner[c] = first;
+    }
+    std::free(hash);
+    for (int c = 0; c < columns; ++c) {
+        if (owner[c] < 0) {
+            blocks[c] = const_cast<double*>(kZeroBlock);
+        } else if (owner[c] < c) {
+            blocks[c] = blocks[owner[c]];
+        } else if ((blocks[c] = static_cast<double*>(MemAlloc(kBlockBytes)))) {
+            std::memcpy(blocks[c], full[c], kBlockBytes);
+        } else {
+            for (int k = 0; k < c; ++k)
+                if (owner[k] == k) std::free(blocks[k]);
+            std::free(blocks);
+            return;
+        }
+    }
+    FreeBlocks(entry.blocks);
+    entry.blocks = blocks;
+    entry.owner = owner;
+}
+
+// Gives a packed page its one block of all columns again; false when memory is short.
+bool PointStore::UnpackPage(int page) {
+    PageEntry& entry = pageTable_[page];
+    double** blocks = static_cast<double**>(MemAllocZero(sizeof(double*) * columnCount_));
+    double* values = blocks ? ZeroedColumns(columnCount_) : nullptr;
+    if (!values) {
+        std::free(blocks);
+        return false;
+    }
+    for (int c = 0; c < columnCount_; ++c) {
+        blocks[c] = values + std::size_t(c) * kPageValues;
+        if (entry.owner[c] >= 0) std::memcpy(blocks[c], entry.blocks[c], kBlockBytes);
+    }
+    FreePage(entry);
+    entry.blocks = blocks;
+    return true;
+}
+
+void PointStore::SetPackedOrElsewhere(int column, int index, double value) {
+    double* p = Locate(column, index, kWrite);
+    if (!p) return;
+    PageEntry& entry = pageTable_[currentPage_];
+    if (entry.owner) {
+        if (std::memcmp(p, &value, sizeof value) == 0) return;  // the page holds it already
+        if (!UnpackPage(currentPage_)) {
+            FailForMemory();
+            return;
+        }
+        p = &entry.blocks[column][index & (kPageValues - 1)];
+    }
+    *p = value;
+    fastPage_ = currentPage_;
+    fastBlocks_ = entry.blocks;
 }
 
 int PointStore::SetColumnCount(int columns) {
@@ -125,12 +245,13 @@ void PointStore::Reset() {
             filePageCount_ = std::max(filePageCount_, pageTable_[p].filePage + 1);
     failed_ = 0;
     dirty_ = 0;
+    writePage_ = fastPage_ = -1;
     memoryReported_ = 0;
     MakePageResident();
 }
 
 void PointStore::FailForMemory() {
-    currentPage_ = -1;
+    currentPage_ = fastPage_ = -1;
     failed_ = 1;
     if (!memoryReported_) {
         memoryReported_ = 1;
@@ -235,6 +356,7 @@ void PointStore::LoadCurrentPage() {
 }
 
 double* PointStore::Locate(int column, int index, int mode) {
+    fastPage_ = -1;  // until a write finds its page
     if (index < 0 || column < 0 || column >= columnCount_)
         return nullptr;
     int page = index >> kPageShift;
@@ -244,6 +366,12 @@ double* PointStore::Locate(int column, int index, int mode) {
             return nullptr;
     }
     int previous = currentPage_;
+    // A page that writing leaves is mostly done with: the run's next points go on
+    // the next page.
+    if (mode == kWrite && page != writePage_) {
+        PackPage(writePage_);
+        writePage_ = page;
+    }
     currentPage_ = page;
     if (mode == kRead ||
         (page != previous && page < pageCount_ && pageTable_[page].state == kPageInFile &&
@@ -267,7 +395,7 @@ double* PointStore::Locate(int column, int index, int mode) {
 void PointStore::Free() {
     for (int p = 0; p < pageCount_; ++p)
         if (pageTable_[p].state == kPageInMemory)
-            FreeBlocks(pageTable_[p].blocks);
+            FreePage(pageTable_[p]);
     std::free(pageTable_);
     pageTable_ = nullptr;
     pageCount_ = pageCapacity_ = 0;
@@ -278,6 +406,7 @@ void PointStore::Free() {
     sharedPage_ = nullptr;
     currentPage_ = -1;
     dirty_ = 0;
+    writePage_ = fastPage_ = -1;
 }
 
 void PointStore::CloseSwapFile() {

@@ -2,6 +2,10 @@
 // PointStore: the columns of doubles behind a plot, cut into pages of 1024 values. Pages
 // stay in memory while the system has page file to spare; after that every new page lives
 // in a swap file in the temporary folder and is moved through one shared page buffer.
+// A memory page that writing leaves is packed: a column equal to an earlier one shares
+// its block and an all-zero column none (an AC curve keeps eight columns, of which its
+// sweep copies and zero imaginary parts are most); a later write that changes one of its
+// values unpacks it first.
 // The swap file is private to the store: created under a unique name and removed from the
 // folder at once, so two programs never share one and it vanishes however the run ends.
 //
@@ -24,6 +28,10 @@ struct PageEntry {
     std::int32_t state = kPageUnassigned;
     std::int32_t filePage = 0;
     double** blocks = nullptr;  // 1024 doubles per column, all in one block
+    // Set once a page that writing has left is packed: per column its own block (the
+    // column's number), the block of an equal earlier column (that column's number), or
+    // the shared zero block (-1). Null while the page is one block of all its columns.
+    std::int32_t* owner = nullptr;
 };
 
 // The available page file (memory plus swap) the system reports, in bytes.
@@ -56,11 +64,15 @@ public:
         return p ? *p : 0.0;
     }
     void SetPointValue(int column, int index, double value) {
-        double* p = Current(column, index);
-        if (p) dirty_ = 1;
-        else p = Locate(column, index, kWrite);
-        if (p) *p = value;
+        if (index >= 0 && (index >> kPageShift) == fastPage_ && unsigned(column) < unsigned(columnCount_)) {
+            dirty_ = 1;
+            fastBlocks_[column][index & (kPageValues - 1)] = value;
+        } else {
+            SetPackedOrElsewhere(column, index, value);
+        }
     }
+    // Packs the page last written, as writing elsewhere would (a case's last points are in).
+    void PackLastWrittenPage() { PackPage(writePage_); }
     // Frees the pages, the page table and the shared page.
     void Free();
     // Closes the swap file, which frees it.
@@ -91,6 +103,10 @@ private:
     int MakePageResident();
     double** AllocatePageBlocks();
     void FreeBlocks(double** blocks);
+    void FreePage(PageEntry& entry);
+    void SetPackedOrElsewhere(int column, int index, double value);
+    void PackPage(int page);
+    bool UnpackPage(int page);
     int SaveCurrentPage();
     void LoadCurrentPage();
     double* Locate(int column, int index, int mode);
@@ -105,6 +121,11 @@ private:
     std::int32_t failed_ = 0;
     std::int32_t filePageCount_ = 0;
     std::int32_t dirty_ = 0;
+    std::int32_t writePage_ = -1;  // the page of the last write
+    // The page written last while it stays current and unpacked (-1: none), and its blocks:
+    // the run's next points go straight there.
+    std::int32_t fastPage_ = -1;
+    double** fastBlocks_ = nullptr;
     PageEntry* pageTable_ = nullptr;
     std::int32_t pageCount_ = 0;
     std::int32_t pageCapacity_ = 0;

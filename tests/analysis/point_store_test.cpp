@@ -234,6 +234,79 @@ TEST_F(PointStoreTest, ShortRunOfManyColumnsKeepsOnlyWhatItWrote) {
     for (int c = 0; c < kColumns; ++c) EXPECT_EQ(store.GetPointValue(c, kPoints - 1), Mark(c, kPoints - 1));
 }
 
+// Pages that writing has left are packed: an AC curve's columns repeat the sweep and
+// hold zero imaginary parts, which then cost no block of their own. Every value still
+// reads back, and a write that changes one column of a packed page leaves the others.
+TEST_F(PointStoreTest, PackedPagesShareEqualColumnsAndReadBackEveryValue) {
+    constexpr int kColumns = 7, kPoints = 1024 * 3 + 100;
+    // What each column holds at index i; the owner each column gets on a packed page
+    // (its own number, an equal earlier column's, or -1 for all zero).
+    struct Column {
+        double (*value)(int);
+        int owner;
+    };
+    const Column columns[kColumns] = {
+        {[](int i) { return 1e3 * (i + 1); }, 0},          // the sweep
+        {[](int i) { return Mark(1, i); }, 1},             // a curve's own values
+        {[](int i) { return 1e3 * (i + 1); }, 0},          // the sweep again
+        {[](int) { return 0.0; }, -1},                     // an imaginary part of zero
+        {[](int i) { return Mark(1, i); }, 1},             // the curve's values again
+        {[](int i) { return i % 1024 == 7 ? -0.0 : 0.0; }, 5},  // zero, but not every bit
+        {[](int i) { return i % 1024 < 1000 ? Mark(1, i) : 1.0; }, 6},  // equal but at the end
+    };
+    PointStore store;
+    store.SetAvailablePageFileProbe(PlentyOfPageFile);
+    ASSERT_EQ(store.SetColumnCount(kColumns), 0);
+    store.Reset();
+    for (int i = 0; i < kPoints; ++i)
+        for (int c = kColumns - 1; c >= 0; --c) store.SetPointValue(c, i, columns[c].value(i));
+    ASSERT_EQ(store.PageCount(), 4);
+    for (int p = 0; p < 3; ++p) {
+        const PageEntry& page = store.Page(p);
+        ASSERT_NE(page.owner, nullptr) << "page " << p;
+        for (int c = 0; c < kColumns; ++c) {
+            EXPECT_EQ(page.owner[c], columns[c].owner) << "page " << p << " column " << c;
+            if (columns[c].owner >= 0) EXPECT_EQ(page.blocks[c], page.blocks[columns[c].owner]);
+        }
+    }
+    EXPECT_EQ(store.Page(3).owner, nullptr);  // the page still being written
+    auto expectAll = [&](int changedColumn, int changedIndex, double changed) {
+        for (int i = 0; i < kPoints; ++i)
+            for (int c = 0; c < kColumns; ++c) {
+                const double want = c == changedColumn && i == changedIndex ? changed : columns[c].value(i);
+                const double got = store.GetPointValue(c, i);
+                ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "column " << c << " index " << i;
+            }
+    };
+    expectAll(-1, -1, 0.0);
+    // Writing what a packed page holds keeps it packed; writing a new value into a shared
+    // or zero column unpacks it and changes that column alone.
+    store.SetPointValue(2, 1030, columns[2].value(1030));
+    store.SetPointValue(3, 1031, 0.0);
+    EXPECT_NE(store.Page(1).owner, nullptr);
+    store.SetPointValue(4, 1030, -5.5);
+    EXPECT_EQ(store.Page(1).owner, nullptr);
+    expectAll(4, 1030, -5.5);
+    store.SetPointValue(3, 2050, 7.0);
+    EXPECT_EQ(store.Page(2).owner, nullptr);
+    EXPECT_EQ(store.GetPointValue(3, 2050), 7.0);
+    EXPECT_EQ(store.GetPointValue(3, 2051), 0.0);
+    EXPECT_EQ(store.GetPointValue(0, 2050), columns[0].value(2050));
+    // Writing on page 2 after page 1 packed page 1 again, with column 4's change its own.
+    ASSERT_NE(store.Page(1).owner, nullptr);
+    EXPECT_EQ(store.Page(1).owner[4], 4);
+    EXPECT_EQ(store.GetPointValue(4, 1030), -5.5);
+    // A case's end packs the page written last; the next case's points unpack it.
+    store.PackLastWrittenPage();
+    ASSERT_NE(store.Page(2).owner, nullptr);
+    EXPECT_EQ(store.Page(2).owner[3], 3);
+    store.SetPointValue(0, 2051, 1.5);
+    EXPECT_EQ(store.Page(2).owner, nullptr);
+    EXPECT_EQ(store.GetPointValue(0, 2051), 1.5);
+    EXPECT_EQ(store.GetPointValue(2, 2051), columns[2].value(2051));
+    EXPECT_EQ(store.GetPointValue(3, 2050), 7.0);
+}
+
 TEST(RunsTest, IndicesFindTheirRuns) {
     PointStore store;
     store.SetSwapFileName("graph7.tmp");
