@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "expression/expression.h"
 #include "expression/operator_table.h"
 #include "foundation/char_classes.h"
 #include "foundation/numbers.h"
@@ -716,6 +717,9 @@ void EvaluateDefineValues(NetlistCircuitTables& tables) {
     for (const auto& row : tables.defines.rows)
         for (const DefineEntry& e : row)
             if (LoadLibraryParamsFor(tables, e.value, false)) return;
+    // The calls of a subcircuit give their defines the same few texts: each is evaluated
+    // once. Nothing the evaluation reads changes in this walk.
+    std::unordered_map<std::string, double> evaluated;
     for (size_t r = 0; r < tables.defines.rows.size(); ++r) {
         for (DefineEntry& e : tables.defines.rows[r]) {
             if (running) {
@@ -727,8 +731,15 @@ void EvaluateDefineValues(NetlistCircuitTables& tables) {
             std::string text;
             // A value is an expression: symbols of .PARAM count in it as inside braces.
             if (SubstituteDefines(tables, text, e.scope, e.value, true)) continue;
+            if (const auto at = evaluated.find(text); at != evaluated.end()) {
+                e.evaluated = at->second;
+                continue;
+            }
             int code = 0;
+            const unsigned long drawn = RandomValuesDrawn();
             e.evaluated = EvalNumberOrExpression(text.c_str(), &code);
+            // RND draws anew each time; a failed text reports each time.
+            if (code == 0 && RandomValuesDrawn() == drawn) evaluated.emplace(std::move(text), e.evaluated);
         }
     }
 }
