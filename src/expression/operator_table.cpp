@@ -309,16 +309,21 @@ int FirstRowForLetter(unsigned char c) {
 }
 
 bool IsCircuitVariableFunction(std::string_view name) {
-    // The names of the rows that take a node or a part, with their lengths, gathered once:
-    // the substitution of parameters asks for every name written before a parenthesis.
-    static const std::vector<std::string_view> names = [] {
-        std::vector<std::string_view> v;
-        for (const OperatorRow& row : g_rows)
-            if ((row.syntax & (kSynNode | kSynPart)) && row.name[0]) v.emplace_back(row.name);
+    // The names of the rows that take a node or a part, by length, gathered once: the
+    // substitution of parameters asks for every name written before a parenthesis.
+    static const std::vector<std::vector<std::string_view>> byLength = [] {
+        std::vector<std::vector<std::string_view>> v;
+        for (const OperatorRow& row : g_rows) {
+            if (!(row.syntax & (kSynNode | kSynPart)) || !row.name[0]) continue;
+            const std::string_view n(row.name);
+            if (v.size() <= n.size()) v.resize(n.size() + 1);
+            v[n.size()].push_back(n);
+        }
         return v;
     }();
-    for (std::string_view n : names)
-        if (n.size() == name.size() && EqualNoCase(name, n.data())) return true;
+    if (name.size() >= byLength.size()) return false;
+    for (std::string_view n : byLength[name.size()])
+        if (EqualNoCase(name, n.data())) return true;
     return false;
 }
 

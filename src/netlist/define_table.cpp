@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "expression/expression.h"
 #include "expression/operator_table.h"
 #include "foundation/char_classes.h"
 #include "foundation/numbers.h"
@@ -304,14 +305,27 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
         size_t tail;
     };
     std::vector<Region> regions;
-    std::unordered_map<const DefineEntry*, int> open;  // plain defines being expanded
+    // The defines being expanded are those of the open regions: a few, found by a scan,
+    // until the regions nest deep, when they are counted by entry.
+    constexpr size_t kScannedRegions = 16;
+    std::unordered_map<const DefineEntry*, int> open;
+    bool counted = false;
+    const auto isOpen = [&](const DefineEntry* e) {
+        if (counted) {
+            const auto at = open.find(e);
+            return at != open.end() && at->second > 0;
+        }
+        for (const Region& r : regions)
+            if (r.entry == e) return true;
+        return false;
+    };
     const auto endOf = [&out](const Region& r) { return out.size() - r.tail; };
     int level = braces ? 1 : 0;
     int count = 0;
     size_t p = 0;
     while (p < out.size()) {
         while (!regions.empty() && endOf(regions.back()) <= p) {
-            --open[regions.back().entry];
+            if (counted) --open[regions.back().entry];
             regions.pop_back();
         }
         const char c = out[p];
@@ -348,7 +362,7 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
             continue;
         }
         const_cast<DefineEntry*>(found)->used = true;
-        if (!found->functionLike && open[found] > 0) return ReportDefineError(tables_, *found, scope_, text, 10883);
+        if (!found->functionLike && isOpen(found)) return ReportDefineError(tables_, *found, scope_, text, 10883);
         if (++count > kMaxDefineSubstitutions) return ReportDefineError(tables_, *found, scope_, text, 10881);
         std::string replacement;
         size_t replaced = token.size();
@@ -369,7 +383,12 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
         const size_t tail = out.size() - (p + replacement.size());
         for (size_t i = inside; i < regions.size(); ++i) regions[i].tail = tail;
         regions.push_back({found, tail});
-        ++open[found];
+        if (counted) {
+            ++open[found];
+        } else if (regions.size() > kScannedRegions) {
+            counted = true;
+            for (const Region& r : regions) ++open[r.entry];
+        }
     }
     return 0;
 }
@@ -698,6 +717,9 @@ void EvaluateDefineValues(NetlistCircuitTables& tables) {
     for (const auto& row : tables.defines.rows)
         for (const DefineEntry& e : row)
             if (LoadLibraryParamsFor(tables, e.value, false)) return;
+    // The calls of a subcircuit give their defines the same few texts: each is evaluated
+    // once. Nothing the evaluation reads changes in this walk.
+    std::unordered_map<std::string, double> evaluated;
     for (size_t r = 0; r < tables.defines.rows.size(); ++r) {
         for (DefineEntry& e : tables.defines.rows[r]) {
             if (running) {
@@ -709,8 +731,15 @@ void EvaluateDefineValues(NetlistCircuitTables& tables) {
             std::string text;
             // A value is an expression: symbols of .PARAM count in it as inside braces.
             if (SubstituteDefines(tables, text, e.scope, e.value, true)) continue;
+            if (const auto at = evaluated.find(text); at != evaluated.end()) {
+                e.evaluated = at->second;
+                continue;
+            }
             int code = 0;
+            const unsigned long drawn = RandomValuesDrawn();
             e.evaluated = EvalNumberOrExpression(text.c_str(), &code);
+            // RND draws anew each time; a failed text reports each time.
+            if (code == 0 && RandomValuesDrawn() == drawn) evaluated.emplace(std::move(text), e.evaluated);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "expression/expression.h"
 #include "fake_circuit.h"
 #include "netlist/circuit_tables.h"
 #include "report_capture.h"
@@ -240,6 +241,36 @@ TEST_F(DefineTableTest, StatementErrorsAndReservedNames) {
     EXPECT_EQ(reports.reports[0].id, 10885);
     // The same name in another scope is another define.
     EXPECT_EQ(Define(".DEFINE SIN 3", 2), 0);
+}
+
+TEST_F(DefineTableTest, EachDefineIsEvaluatedWhereTheSameTextRecurs) {
+    struct Case {
+        const char* statement;
+        int scope;
+        const char* name;
+        double value;
+    };
+    const Case cases[] = {
+        {".DEFINE K 2*3", 2, "K", 6}, {".DEFINE K 2*3", 3, "K", 6}, {".DEFINE K 2*4", 1, "K", 8},
+        {".DEFINE KK 2*3", 1, "KK", 6}, {".DEFINE M K+1", 2, "M", 7}, {".DEFINE M K+1", 1, "M", 9},
+    };
+    for (const Case& c : cases) ASSERT_EQ(Define(c.statement, c.scope), 0) << c.statement;
+    // Texts that draw a random value draw one each.
+    ASSERT_EQ(Define(".DEFINE A RND"), 0);
+    ASSERT_EQ(Define(".DEFINE B RND"), 0);
+    const unsigned long before = RandomValuesDrawn();
+    EvaluateDefineValues(tables);
+    EXPECT_EQ(RandomValuesDrawn() - before, 2u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        const int i = FindDefineIndex(tables.defines, c.scope, c.name);
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(tables.defines.rows[c.scope][i].evaluated, c.value);
+    }
+    const double a = tables.defines.rows[1][FindDefineIndex(tables.defines, 1, "A")].evaluated;
+    const double b = tables.defines.rows[1][FindDefineIndex(tables.defines, 1, "B")].evaluated;
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(reports.reports.empty());
 }
 
 TEST_F(DefineTableTest, LotToleranceOfADefine) {

@@ -63,6 +63,16 @@ struct CompileContext {
     size_t listedCount[ModelTypeCount] = {};
 
     int NewInternalNode() { return ++nextNode; }
+    // Constant value texts folded this compile, by text: the values of a subcircuit come
+    // out as the same few texts in its many calls. The fold reads nothing but the text.
+    struct FoldedText {
+        double value = 0;
+        bool folded = false;
+        bool valueSet = false;  // the fold wrote a value (also one that failed to evaluate)
+        bool compiled = false;  // plain arithmetic could not take it: the compiler did
+    };
+    std::unordered_map<std::string, FoldedText> foldedTexts;
+
     NetlistPart& Part(int i) { return c.parts[static_cast<size_t>(i)]; }
     // The part a device was built for, or -1.
     int PartOf(const DeviceInstance* d) const { return PartAt(d->owning_part); }
@@ -168,6 +178,8 @@ int BuildOpampMacroModel(CompileContext& cc, int part, Opamp* opamp);
 void SetExpressionText(CompiledExpression* e, const std::string& text);
 // A text that compiles to a constant, without a circuit: its value. False otherwise.
 bool FoldConstantText(const std::string& text, double* value);
+// The same, remembered in the compile's table.
+bool FoldConstantText(CompileContext& cc, const std::string& text, double* value);
 int NumberCompiledEquations(CompileContext& cc);
 // Compiles one stored formula of a part; a constant goes to *constant (when given) and
 // the expression is cleared. 1 when the expression stays non-constant. With *result

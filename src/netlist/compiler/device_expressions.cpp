@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "expression/compiler.h"
+#include "expression/expression.h"
 #include "expression/derivative.h"
 #include "expression/expression_context.h"
 #include "expression/operator_table.h"
@@ -198,8 +199,13 @@ void SetExpressionText(CompiledExpression* e, const std::string& text) {
     e->tokens.push_back(std::move(raw));
 }
 
-bool FoldConstantText(const std::string& text, double* value) {
-    if (EvaluatePlainArithmetic(text, value)) return true;
+namespace {
+bool FoldText(const std::string& text, CompileContext::FoldedText* f) {
+    if (EvaluatePlainArithmetic(text, &f->value)) {
+        f->valueSet = true;
+        return f->folded = true;
+    }
+    f->compiled = true;
     CompiledExpression e;
     InitCompiledExpression(&e);
     ExpressionCompiler c;
@@ -209,15 +215,39 @@ bool FoldConstantText(const std::string& text, double* value) {
         else if (ch == '}') ch = ')';
     InitExpressionCompiler(&c, t, &e, 0x7, kKindFlagsAnalog);
     c.pending_mode = 1;
-    bool folded = false;
     if (CompileExpression(&c) == 0 && !IsNonConstant(e)) {
         ComplexValue v{};
-        folded = EvaluateExpression(&e, &v) == 0;
-        *value = v.re;
+        f->folded = EvaluateExpression(&e, &v) == 0;
+        f->value = v.re;
+        f->valueSet = true;
     }
     ClearPendingMessage();
     FreeExpression(&e);
-    return folded;
+    return f->folded;
+}
+}  // namespace
+
+bool FoldConstantText(const std::string& text, double* value) {
+    CompileContext::FoldedText f;
+    FoldText(text, &f);
+    if (f.valueSet) *value = f.value;
+    return f.folded;
+}
+
+bool FoldConstantText(CompileContext& cc, const std::string& text, double* value) {
+    const auto [at, added] = cc.foldedTexts.try_emplace(text);
+    CompileContext::FoldedText f = at->second;
+    if (added) {
+        const unsigned long drawn = RandomValuesDrawn();
+        FoldText(text, &f);
+        // RND draws its value as it is compiled: each such text compiles again.
+        if (RandomValuesDrawn() != drawn) cc.foldedTexts.erase(at);
+        else at->second = f;
+    } else if (f.compiled) {
+        ClearPendingMessage();  // as the compile did
+    }
+    if (f.valueSet) *value = f.value;
+    return f.folded;
 }
 
 int NumberCompiledEquations(CompileContext& cc) {

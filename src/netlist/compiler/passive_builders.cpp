@@ -40,7 +40,7 @@ int MainValue(CompileContext& cc, int part, const std::string& token, PassiveVal
     int bad = 0;
     const double number = ParseNumber(t.c_str(), &bad);
     if (!bad) out->value = number;
-    else if (!FoldConstantText(t, &out->value)) out->expression = token;
+    else if (!FoldConstantText(cc, t, &out->value)) out->expression = token;
     return 0;
 }
 
