@@ -170,11 +170,11 @@ OB7_BODY_INLINE MosDual operator+(const MosDual& a, const BodyDual& b) {
     return Join(Low(a) + ValueLane(b, Splat(-0.0)), High(a) + PartialLane(Splat(-0.0), Pair(b)));
 }
 OB7_BODY_INLINE MosDual operator+(const BodyDual& a, const MosDual& b) { return b + a; }
-// Subtracting +0 leaves a lane as it is. ({b.v, +0} is masked from a broadcast: as a
-// shuffle it may take a register-to-register VMOVQ form that valgrind cannot decode.)
+// Subtracting +0 leaves a lane as it is. ({b.v, +0} is masked from the pair: as a shuffle
+// it may take a register-to-register VMOVQ form that valgrind cannot decode.)
 OB7_BODY_INLINE MosDual operator-(const MosDual& a, const BodyDual& b) {
     using Bits = long long __attribute__((vector_size(16)));
-    return Join(Low(a) - DualPair(Bits(Splat(b.v)) & Bits{-1, 0}), High(a) - PartialLane(Splat(0.0), Pair(b)));
+    return Join(Low(a) - DualPair(Bits(Pair(b)) & Bits{-1, 0}), High(a) - PartialLane(Splat(0.0), Pair(b)));
 }
 OB7_BODY_INLINE MosDual operator-(const BodyDual& a, const MosDual& b) {
     const DualPair minus_zero = Splat(-0.0);
