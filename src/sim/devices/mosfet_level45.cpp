@@ -65,9 +65,11 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
         const double x = v.v / pb, log_one_minus_x = log_for(x, mj == 0.5 ? mjsw : mj);
         const double xsw = pbsw == pb ? x : v.v / pbsw,
                      log_sw = pbsw == pb ? log_one_minus_x : log_for(xsw, mjsw);
-        q = side(cj, pb, mj, x, log_one_minus_x) + side(cjsw, pbsw, mjsw, xsw, log_sw);
+        // (Summed a lane at a time: these scalars packed into pairs cost more than they save.)
+        const BodyDual bottom = side(cj, pb, mj, x, log_one_minus_x), wall = side(cjsw, pbsw, mjsw, xsw, log_sw);
+        q = BodyDual(bottom.v + wall.v, bottom.d + wall.d);
     }
-    if (tt > 0) q += BodyDual(tt * i, tt * g * v.d);
+    if (tt > 0) q = BodyDual(q.v + tt * i, q.d + tt * g * v.d);
     return q;
 }
 
