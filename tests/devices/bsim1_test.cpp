@@ -16,7 +16,6 @@
 #include "devices/device_checks.h"
 #include "devices/mosfet_test_support.h"
 #include "sim/devices/bsim12.h"
-#include "sim/devices/bsim12_dual.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/circuit_models.h"
 #include "netlist/model_values.h"
@@ -386,6 +385,18 @@ TEST_F(Bsim1Devices, ChannelNoiseFollowsTheLevelsNoiseParameters) {
         FreeSimulationState();
         ClearCircuitModels();
     }
+}
+
+// Partials by the exchanged device's voltages (vgs - vds, -vds, vbs - vds) turned into
+// partials by (vgs, vds, vbs): the chain rule on q = 2 vgs' + 3 vds' + 5 vbs'.
+TEST(Bsim12Dual, ExchangedFrameAppliesTheChainRule) {
+    MosDual q(1.0);
+    q.d[0] = 2, q.d[1] = 3, q.d[2] = 5;
+    const MosDual r = ExchangedFrame(q);
+    EXPECT_EQ(r.v, 1.0);
+    EXPECT_EQ(r.d[0], 2.0);
+    EXPECT_EQ(r.d[1], -10.0);
+    EXPECT_EQ(r.d[2], 5.0);
 }
 
 }  // namespace bsim1

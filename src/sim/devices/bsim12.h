@@ -131,6 +131,15 @@ Bsim12Charges Bsim12GateCharges(const MosDual& qgate, const MosDual& qbulk, cons
                                 double cgdo, double cgbo, const MosDual& vgs, const MosDual& vds, const MosDual& vbs);
 Bsim12ChargeConductances Bsim12Conductances(const Bsim12Charges& q, double ag0);
 
+// Partials by the oriented device's (vgs, vds, vbs) as partials by the external device's,
+// for a device whose drain and source are exchanged (vgs' = vgs - vds, vds' = -vds,
+// vbs' = vbs - vds).
+[[gnu::always_inline]] inline MosDual ExchangedFrame(const MosDual& q) {
+    MosDual r = q;
+    r.d[1] = -(q.d[0] + q.d[1] + q.d[2]);
+    return r;
+}
+
 // Device pass of every level-4 record at analysis temperature t (C): 0, or 15055 after a
 // reported channel without positive effective size.
 int UpdateBsim1Instances(double t);

@@ -2,12 +2,12 @@
 // velocity-saturation mobility reduction, the mobility interpolated in vds up to VDD,
 // and the subthreshold current) and the charges of the intrinsic device. Everything
 // is computed in dual numbers, so the conductances and capacitances are exact partials;
-// what depends on vbs alone in VbsDual.
+// what depends on vbs alone in BodyDual.
 
 #include <cmath>
 
 #include "sim/devices/bsim12.h"
-#include "sim/devices/bsim12_dual.h"
+#include "sim/devices/mosfet_body_dual.h"
 
 namespace ob7 {
 
@@ -20,21 +20,21 @@ Dual Max(const Dual& a, double floor) { return a.v > floor ? a : Dual(floor); }
 
 // The mobility term beta at vds: a quadratic from beta0 at vds = 0 to betaVdd at VDD
 // with slope betaVddD there, continued as a line above VDD.
-[[gnu::always_inline]] inline MosDual Beta(const Bsim1SizeParams& s, const MosDual& vds, const VbsDual& vbs) {
-    const VbsDual beta0 = s.betaZero + s.betaZeroB * vbs;
-    const VbsDual beta_vdd = s.betaVdd + s.betaVddB * vbs;
+[[gnu::always_inline]] inline MosDual Beta(const Bsim1SizeParams& s, const MosDual& vds, const BodyDual& vbs) {
+    const BodyDual beta0 = s.betaZero + s.betaZeroB * vbs;
+    const BodyDual beta_vdd = s.betaVdd + s.betaVddB * vbs;
     const double vdd = s.vdd, slope = s.betaVddD;
     if (vds.v > vdd || vdd <= 0) return beta_vdd + slope * (vds - vdd);
-    const VbsDual c2 = (beta0 + slope * vdd - beta_vdd) / (vdd * vdd);
-    const VbsDual c1 = slope - 2 * vdd * c2;
+    const BodyDual c2 = (beta0 + slope * vdd - beta_vdd) / (vdd * vdd);
+    const BodyDual c1 = slope - 2 * vdd * c2;
     return beta0 + vds * (c1 + c2 * vds);
 }
 
 // The charges of the intrinsic device (gate, bulk, drain), with the long-channel
 // threshold vfb + phi + k1 sqrt(phi - vbs) and the 40/60 (XPART below 0.5) or 0/100
 // partition of the channel charge.
-[[gnu::always_inline]] inline void Charges(MosfetInstance& m, const Bsim1SizeParams& s, const MosDual& vds, const VbsDual& vbs,
-             const MosDual& vgs, const VbsDual& sqrt_vpb, const VbsDual& a, Bsim12Evaluation& r) {
+[[gnu::always_inline]] inline void Charges(MosfetInstance& m, const Bsim1SizeParams& s, const MosDual& vds, const BodyDual& vbs,
+             const MosDual& vgs, const BodyDual& sqrt_vpb, const BodyDual& a, Bsim12Evaluation& r) {
     const double cox_wl = s.coxWL;
     const MosDual vgb = vgs - vbs;
     if (vgb.v - s.vfb <= 0) {
@@ -44,7 +44,7 @@ Dual Max(const Dual& a, double floor) { return a.v > floor ? a : Dual(floor); }
         m.region = kRegionBsimAccumulation;
         return;
     }
-    const VbsDual vth0 = s.vfb + s.phi + s.k1 * sqrt_vpb;
+    const BodyDual vth0 = s.vfb + s.phi + s.k1 * sqrt_vpb;
     if (vgs.v <= vth0.v) {
         const double k1sq = s.k1 * s.k1;
         r.qgate = cox_wl * k1sq / 2 * (sqrt(1 + 4 * (vgb - s.vfb) / k1sq) - 1);
@@ -82,21 +82,21 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, double vds_val
     const Bsim1SizeParams& s = *Level45(m).bsim1;
     Bsim12Evaluation r;
     const MosDual vgs = MosDual::Variable(vgs_value, 0), vds = MosDual::Variable(vds_value, 1);
-    const VbsDual vbs(vbs_value, 1.0);
+    const BodyDual vbs(vbs_value, 1.0);
 
     // Threshold with drain-induced barrier lowering (eta never below 0). A forward-biased
     // bulk leaves the depletion term at its zero-bias value.
-    const VbsDual vpb = vbs.v < 0 ? s.phi - vbs : VbsDual(s.phi);
-    const VbsDual sqrt_vpb = sqrt(Max(vpb, 1e-12));
+    const BodyDual vpb = vbs.v < 0 ? s.phi - vbs : BodyDual(s.phi);
+    const BodyDual sqrt_vpb = sqrt(Max(vpb, 1e-12));
     MosDual eta = s.eta + s.etaB * vbs + s.etaD * (vds - s.vdd);
     eta = Max(eta, 0);
     const MosDual vth = s.vfb + s.phi + s.k1 * sqrt_vpb - s.k2 * vpb - eta * vds;
-    const VbsDual g = 1 - 1 / (1.744 + 0.8364 * vpb);
-    const VbsDual a = 1 + 0.5 * g * s.k1 / sqrt_vpb;
+    const BodyDual g = 1 - 1 / (1.744 + 0.8364 * vpb);
+    const BodyDual a = 1 + 0.5 * g * s.k1 / sqrt_vpb;
 
     // Mobility reductions.
     const MosDual beta = Beta(s, vds, vbs);
-    const VbsDual ugs = Max(s.ugs + s.ugsB * vbs, 0);
+    const BodyDual ugs = Max(s.ugs + s.ugsB * vbs, 0);
     const MosDual uds = Max(s.uds + s.udsB * vbs + s.udsD * (vds - s.vdd), 0);
 
     // Strong inversion.

@@ -4,13 +4,13 @@
 // and a drain-bias dependence blended by tanh, impact ionization in saturation, and the
 // charges of the intrinsic device (40/60 partition). Everything is computed in dual
 // numbers, so the conductances and capacitances are exact partials; what depends on vbs
-// alone in VbsDual.
+// alone in BodyDual.
 
 #include <algorithm>
 #include <cmath>
 
 #include "sim/devices/bsim12.h"
-#include "sim/devices/bsim12_dual.h"
+#include "sim/devices/mosfet_body_dual.h"
 
 namespace ob7 {
 
@@ -30,8 +30,8 @@ MosDual Tanh(const MosDual& x) {
 struct Saturation {
     MosDual uvert, k, vdsat;
 };
-[[gnu::always_inline]] inline Saturation SaturationAt(const MosDual& vg, const VbsDual& ua, const VbsDual& ub, const VbsDual& u1s,
-                        const VbsDual& a) {
+[[gnu::always_inline]] inline Saturation SaturationAt(const MosDual& vg, const BodyDual& ua, const BodyDual& ub, const BodyDual& u1s,
+                        const BodyDual& a) {
     Saturation r;
     r.uvert = Max(1 + vg * (ua + vg * ub), 0.2);
     const MosDual vc = u1s * vg / (a * r.uvert);
@@ -41,17 +41,17 @@ struct Saturation {
 }
 
 // The impact-ionization factor beyond the saturation voltage.
-[[gnu::always_inline]] inline MosDual ImpactIonization(const Bsim2SizeParams& s, const MosDual& vds, const VbsDual& vbs, const MosDual& vdsat) {
-    const VbsDual ai = s.ai0 + s.aiB * vbs, bi = s.bi0 + s.biB * vbs;
+[[gnu::always_inline]] inline MosDual ImpactIonization(const Bsim2SizeParams& s, const MosDual& vds, const BodyDual& vbs, const MosDual& vdsat) {
+    const BodyDual ai = s.ai0 + s.aiB * vbs, bi = s.bi0 + s.biB * vbs;
     return 1 + ai * exp(-Min(bi / (vds - vdsat), 30));
 }
 
 // The charges of the intrinsic device: accumulation, depletion, and strong inversion
 // (linear and saturated) with the drain taking 40 % of the channel charge in saturation.
-[[gnu::always_inline]] inline void Charges(const Bsim2SizeParams& s, const MosDual& vds, const VbsDual& vbs, const MosDual& vgs,
-             const VbsDual& phisb, const MosDual& vth, const MosDual& vgst, const VbsDual& ua, const VbsDual& ub,
-             const VbsDual& u1s, const VbsDual& a, const MosDual* vdsat_at_vgst, Bsim12Evaluation& r) {
-    const VbsDual vbseff = vbs.v < 0 ? vbs : s.phi - phisb;
+[[gnu::always_inline]] inline void Charges(const Bsim2SizeParams& s, const MosDual& vds, const BodyDual& vbs, const MosDual& vgs,
+             const BodyDual& phisb, const MosDual& vth, const MosDual& vgst, const BodyDual& ua, const BodyDual& ub,
+             const BodyDual& u1s, const BodyDual& a, const MosDual* vdsat_at_vgst, Bsim12Evaluation& r) {
+    const BodyDual vbseff = vbs.v < 0 ? vbs : s.phi - phisb;
     const MosDual arg1 = vgs - vbseff - s.vfb;
     const MosDual arg2 = vth - vbseff - s.vfb;
     const MosDual qbulk = s.oneThirdCoxWL * arg2;
@@ -87,15 +87,15 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
     const Bsim2SizeParams& s = *Level45(m).bsim2;
     Bsim12Evaluation r;
     const MosDual vgs_in = MosDual::Variable(vgs_value, 0), vds_in = MosDual::Variable(vds_value, 1);
-    const VbsDual vbs_in(vbs_value, 1.0);
+    const BodyDual vbs_in(vbs_value, 1.0);
     // Beyond the fitted range the voltages are held at its bounds.
-    const VbsDual vbs = vbs_in.v < -s.vbbLimit ? VbsDual(-s.vbbLimit) : vbs_in;
+    const BodyDual vbs = vbs_in.v < -s.vbbLimit ? BodyDual(-s.vbbLimit) : vbs_in;
     const MosDual vgs = Min(vgs_in, s.vggLimit);
     const MosDual vds = Min(vds_in, s.vddLimit);
     const double vtm = s.vtm;
 
     // Threshold; a forward-biased bulk continues the surface potential smoothly.
-    VbsDual phisb, t1s;
+    BodyDual phisb, t1s;
     if (vbs.v <= 0) {
         phisb = s.phi - vbs;
         t1s = sqrt(phisb);
@@ -103,12 +103,12 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         phisb = s.phi * s.phi / (s.phi + vbs);
         t1s = s.phiSqrtPhi / (s.phi + 0.5 * vbs);
     }
-    const VbsDual eta = s.eta0 + s.etaB * vbs;
-    const VbsDual ua = s.ua0 + s.uaB * vbs, ub = s.ub0 + s.ubB * vbs, u1s = s.u10 + s.u1B * vbs;
+    const BodyDual eta = s.eta0 + s.etaB * vbs;
+    const BodyDual ua = s.ua0 + s.uaB * vbs, ub = s.ub0 + s.ubB * vbs, u1s = s.u10 + s.u1B * vbs;
     const MosDual vth = s.vfb + s.phi + s.k1 * t1s - s.k2 * phisb - eta * vds;
     const MosDual vgst = vgs - vth;
-    const VbsDual g = 1 - 1 / (1.744 + 0.8364 * phisb);
-    const VbsDual a = 1 + 0.5 * g * s.k1 / t1s;
+    const BodyDual g = 1 - 1 / (1.744 + 0.8364 * phisb);
+    const BodyDual a = 1 + 0.5 * g * s.k1 / t1s;
 
     // Effective gate drive: Vgst above VGHIGH, the weak-inversion exponential below VGLOW,
     // and between them the cubic with the value and slope of each at its end.
@@ -145,7 +145,7 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         r.vdsat = vdsat.v;
 
         // Mobility: beta0 at zero drain bias turning towards betas at VDD by tanh.
-        const VbsDual beta0 = s.beta0 + s.beta0B * vbs, betas = s.betas0 + s.betasB * vbs;
+        const BodyDual beta0 = s.beta0 + s.beta0B * vbs, betas = s.betas0 + s.betasB * vbs;
         const MosDual beta2 = s.beta20 + s.beta2B * vbs + s.beta2G * vgs;
         const MosDual beta3 = s.beta30 + s.beta3B * vbs + s.beta3G * vgs;
         const MosDual beta4 = s.beta40 + s.beta4B * vbs + s.beta4G * vgs;

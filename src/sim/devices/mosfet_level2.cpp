@@ -11,7 +11,7 @@
 
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/junction_temperature.h"
-#include "sim/devices/mosfet_level23_dual.h"
+#include "sim/devices/mosfet_body_dual.h"
 
 namespace ob7 {
 

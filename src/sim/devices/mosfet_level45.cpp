@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "sim/devices/bsim12.h"
-#include "sim/devices/bsim12_dual.h"
+#include "sim/devices/mosfet_body_dual.h"
 #include "sim/devices/circuit_models.h"
 #include "sim/devices/device_contract.h"
 #include "sim/devices/grading_power.h"
@@ -37,10 +37,10 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
 // Charge of one junction side (bottom cj with potential pb, sidewall cjsw with pbsw),
 // plus the transit-time charge of its current i with conductance g, at the junction
 // voltage v_value; the partial is by that voltage.
-[[gnu::always_inline]] inline VbsDual JunctionCharge(double v_value, double cj, double cjsw, double pb, double pbsw,
+[[gnu::always_inline]] inline BodyDual JunctionCharge(double v_value, double cj, double cjsw, double pb, double pbsw,
                                                      double mj, double mjsw, double tt, double i, double g) {
-    const VbsDual v(v_value, 1.0);
-    VbsDual q;
+    const BodyDual v(v_value, 1.0);
+    BodyDual q;
     if (v.v >= 0) {
         q = v * (cj + cjsw) + v * v * (mj * cj / (2 * pb) + mjsw * cjsw / (2 * pbsw));
     } else {
@@ -50,24 +50,26 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
             if (grading == 0.5) {
                 // One root serves the charge and the capacitance.
                 const double root = std::sqrt(1 - x);
-                return VbsDual(p * c * (2 * x / (1 + root)), c * (1 / root) * v.db);
+                return BodyDual(p * c * (2 * x / (1 + root)), c * (1 / root) * v.d);
             }
             if (grading != 0 && grading != 1) {
                 // One power (1 - x)^(1 - m) serves the charge and, over 1 - x, the capacitance.
                 const double power_m1 = ExpMinusOne((1 - grading) * log_one_minus_x);
-                return VbsDual(p * c * (-power_m1 / (1 - grading)), c * ((1 + power_m1) / (1 - x)) * v.db);
+                return BodyDual(p * c * (-power_m1 / (1 - grading)), c * ((1 + power_m1) / (1 - x)) * v.d);
             }
             const double slope = c * std::exp(std::clamp(-grading * log_one_minus_x, -350.0, 350.0));
-            return VbsDual(p * c * DepletionChargeFactor(x, grading, log_one_minus_x), slope * v.db);
+            return BodyDual(p * c * DepletionChargeFactor(x, grading, log_one_minus_x), slope * v.d);
         };
         // (A grading of one half needs no logarithm.)
         const auto log_for = [](double x, double grading) { return grading == 0.5 ? 0.0 : LogOneMinus(x); };
         const double x = v.v / pb, log_one_minus_x = log_for(x, mj == 0.5 ? mjsw : mj);
         const double xsw = pbsw == pb ? x : v.v / pbsw,
                      log_sw = pbsw == pb ? log_one_minus_x : log_for(xsw, mjsw);
-        q = side(cj, pb, mj, x, log_one_minus_x) + side(cjsw, pbsw, mjsw, xsw, log_sw);
+        // (Summed a lane at a time: these scalars packed into pairs cost more than they save.)
+        const BodyDual bottom = side(cj, pb, mj, x, log_one_minus_x), wall = side(cjsw, pbsw, mjsw, xsw, log_sw);
+        q = BodyDual(bottom.v + wall.v, bottom.d + wall.d);
     }
-    if (tt > 0) q += VbsDual(tt * i, tt * g * v.db);
+    if (tt > 0) q = BodyDual(q.v + tt * i, q.d + tt * g * v.d);
     return q;
 }
 
@@ -227,14 +229,14 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
                        : Bsim12GateCharges(ExchangedFrame(e.qgate), ExchangedFrame(e.qbulk),
                                            ExchangedFrame(-(e.qgate + e.qbulk + e.qdrain)), m.CGSOVL, m.CGDOVL,
                                            m.CGBOVL, Vgs, Vds, Vbs);
-            const VbsDual qbs = JunctionCharge(vbs, m.Cbs, m.Cbssw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbs, m.gbs);
-            const VbsDual qbd =
+            const BodyDual qbs = JunctionCharge(vbs, m.Cbs, m.Cbssw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbs, m.gbs);
+            const BodyDual qbd =
                 JunctionCharge(vbs - vds, m.Cbd, m.Cbdsw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbd, m.gbd);
-            m.capbs = qbs.db, m.capbd = qbd.db;
+            m.capbs = qbs.d, m.capbd = qbd.d;
             sv[s + 12] = qbd.v, sv[s + 16] = qbs.v;
             // By (vgs, vds, vbs): qbs moves with vbs alone, qbd with vbd = vbs - vds.
             MosDual qbd_full = qbd;
-            qbd_full.d[1] = -qbd.db;
+            qbd_full.d[1] = -qbd.d;
             qg = q.qg, qb = q.qb + qbs + qbd_full, qd = q.qd - qbd_full;
             kept.qg = qg, kept.qb = qb, kept.qd = qd;
         }

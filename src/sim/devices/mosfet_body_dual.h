@@ -1,17 +1,20 @@
 #pragma once
-// A value of the level-2 kernel that depends on vbs alone (phi - vbs, the depletion roots
-// at the source, their cube, the threshold's bulk term): its value and its partial by vbs,
-// one register pair. (Level 3's kernel in this form took a seventh fewer instructions but
-// ran slower: it keeps its full duals.) Its partials by vgs and vds are zeros, which a
-// MosDual would carry through every operation; here they are left out, and an operation
-// with a MosDual computes the full value's lanes only where the other operand's partial
-// is not a known zero.
+// A value that depends on vbs alone, with its partial by vbs: one register pair, half of
+// a MosDual. The MOSFET kernels keep in it what the bulk bias alone decides (level 2's
+// phi - vbs, depletion roots and their cube; BSIM1/2's size-dependent terms in vbs,
+// surface potential, its root and the body-effect factor). Its partials by vgs and vds
+// are zeros, which a MosDual would carry through every operation; here they are left
+// out, and an operation with a MosDual computes the full value's lanes only where the
+// other operand's partial is not a known zero.
 //
 // Each lane does exactly the operation of the MosDual lane it stands for, in the same
-// order; where a MosDual lane would add a zero product (a partial times a value, the
-// partial a known zero), the sum is its other term as it stands, the same number (but
-// for the sign of a zero). No lane computes anything the MosDual form does not, so the
-// floating-point flags the loads leave are those of that form or fewer.
+// order, with the quotients of the including file's form (mosfet_dual.h); where a MosDual
+// lane would add a zero product (a partial times a value, the partial a known zero), the
+// sum is its other term as it stands, the same number (but for the sign of a zero). No
+// lane computes anything the MosDual form does not, so the floating-point flags the loads
+// leave are those of that form or fewer. Where no mixed form is given, it takes part as a
+// MosDual. (Level 3's kernel keeps its full duals: in this form it took a seventh fewer
+// instructions but ran slower.)
 
 #include "sim/devices/mosfet_dual.h"
 
@@ -25,11 +28,19 @@ struct BodyDual {
 
     BodyDual() = default;
     BodyDual(double value) : v(value) {}  // NOLINT: constants take part freely
+    BodyDual(double value, double by_vbs) : v(value), d(by_vbs) {}
     // vbs itself.
     static BodyDual Variable(double value) {
         BodyDual r;
         r.v = value, r.d = 1.0;
         return r;
+    }
+
+    // As a MosDual: {v, +0, +0, d}. (Masked from broadcasts, as in MosDual::Variable: a
+    // pair built with a +0 beside a value may take a move that valgrind cannot decode.)
+    [[gnu::always_inline]] operator MosDual() const {  // NOLINT: promotion on mixing
+        using Bits = long long __attribute__((vector_size(16)));
+        return Join(DualPair(Bits(Splat(v)) & Bits{-1, 0}), DualPair(Bits(Splat(d)) & Bits{0, -1}));
     }
 };
 static_assert(sizeof(BodyDual) == sizeof(DualPair));
@@ -63,13 +74,6 @@ OB7_BODY_INLINE void StoreBody(double* kept, const BodyDual& a) {
     std::memcpy(kept, &p, sizeof p);
 }
 
-// As a MosDual: its partials by vgs and vds zeros.
-OB7_BODY_INLINE MosDual Full(const BodyDual& a) {
-    MosDual r(a.v);
-    r.d[2] = a.d;
-    return r;
-}
-
 OB7_BODY_INLINE BodyDual BodyChainRule(const BodyDual& x, double value, double slope) {
     DualPair p = Pair(x) * DualPair{1.0, slope};
     p[0] = value;
@@ -79,6 +83,7 @@ OB7_BODY_INLINE BodyDual BodyChainRule(const BodyDual& x, double value, double s
 // --- BodyDual with BodyDual and constants: MosDual's value lane and its vbs lane --------
 OB7_BODY_INLINE BodyDual operator+(const BodyDual& a, const BodyDual& b) { return Body(Pair(a) + Pair(b)); }
 OB7_BODY_INLINE BodyDual operator-(const BodyDual& a, const BodyDual& b) { return Body(Pair(a) - Pair(b)); }
+OB7_BODY_INLINE BodyDual operator-(const BodyDual& a) { return Body(Splat(0.0) - Pair(a)); }
 OB7_BODY_INLINE BodyDual operator*(const BodyDual& a, const BodyDual& b) {
     const DualPair av = Splat(a.v);
     DualPair cross = av * Pair(b);
@@ -93,6 +98,7 @@ OB7_BODY_INLINE BodyDual operator-(double a, const BodyDual& b) {
 }
 OB7_BODY_INLINE BodyDual operator*(const BodyDual& a, double b) { return Body(Pair(a) * Splat(b)); }
 OB7_BODY_INLINE BodyDual operator*(double a, const BodyDual& b) { return Body(Splat(a) * Pair(b)); }
+OB7_BODY_INLINE BodyDual& operator+=(BodyDual& a, const BodyDual& b) { return a = a + b; }
 
 // The quotients in the file's form, as MosDual's (see mosfet_dual.h).
 inline namespace OB7_DUAL_QUOTIENTS {
@@ -140,13 +146,22 @@ OB7_BODY_INLINE BodyDual operator/(double a, const BodyDual& b) {
     p[1] = -p[1];
     return Body(p / DualPair{b.v, b2});
 }
-OB7_BODY_INLINE MosDual operator/(const MosDual& a, const BodyDual& b) { return a / Full(b); }
+// v = a.v / b.v; by vgs and vds a.d b.v / b.v^2; by vbs (a.d b.v - a.v b.d) / b.v^2.
+OB7_BODY_INLINE MosDual operator/(const MosDual& a, const BodyDual& b) {
+    const double b2 = b.v * b.v;
+    return Join(Low(a) * DualPair{1.0, b.v} / DualPair{b.v, b2},
+                (High(a) * Splat(b.v) - Splat(a.v) * PartialLane(Splat(0.0), Pair(b))) / Splat(b2));
+}
 #endif
 }  // inline namespace
 
 OB7_BODY_INLINE BodyDual sqrt(const BodyDual& x) {
     const double s = std::sqrt(x.v);
     return BodyChainRule(x, s, s > 0 ? 0.5 / s : 0.0);
+}
+OB7_BODY_INLINE BodyDual exp(const BodyDual& x) {
+    const double e = std::exp(x.v);
+    return BodyChainRule(x, e, e);
 }
 
 // --- A MosDual with a BodyDual: the vgs and vds lanes are the MosDual's own -------------
@@ -155,10 +170,11 @@ OB7_BODY_INLINE MosDual operator+(const MosDual& a, const BodyDual& b) {
     return Join(Low(a) + ValueLane(b, Splat(-0.0)), High(a) + PartialLane(Splat(-0.0), Pair(b)));
 }
 OB7_BODY_INLINE MosDual operator+(const BodyDual& a, const MosDual& b) { return b + a; }
-// Subtracting +0 leaves a lane as it is.
+// Subtracting +0 leaves a lane as it is. ({b.v, +0} is masked from the pair: as a shuffle
+// it may take a register-to-register VMOVQ form that valgrind cannot decode.)
 OB7_BODY_INLINE MosDual operator-(const MosDual& a, const BodyDual& b) {
-    const DualPair zero = Splat(0.0);
-    return Join(Low(a) - ValueLane(b, zero), High(a) - PartialLane(zero, Pair(b)));
+    using Bits = long long __attribute__((vector_size(16)));
+    return Join(Low(a) - DualPair(Bits(Pair(b)) & Bits{-1, 0}), High(a) - PartialLane(Splat(0.0), Pair(b)));
 }
 OB7_BODY_INLINE MosDual operator-(const BodyDual& a, const MosDual& b) {
     const DualPair minus_zero = Splat(-0.0);
