@@ -176,9 +176,8 @@ int BuildOpampMacroModel(CompileContext& cc, int part, Opamp* opamp);
 // Device expressions. A builder stores a formula raw; the sweep compiles every stored
 // formula once the equations are numbered (NumberCompiledEquations).
 void SetExpressionText(CompiledExpression* e, const std::string& text);
-// A text that compiles to a constant, without a circuit: its value. False otherwise.
-bool FoldConstantText(const std::string& text, double* value);
-// The same, remembered in the compile's table.
+// A text that compiles to a constant, without a circuit: its value, remembered in the
+// compile's table. False otherwise.
 bool FoldConstantText(CompileContext& cc, const std::string& text, double* value);
 int NumberCompiledEquations(CompileContext& cc);
 // Compiles one stored formula of a part; a constant goes to *constant (when given) and

@@ -227,13 +227,6 @@ bool FoldText(const std::string& text, CompileContext::FoldedText* f) {
 }
 }  // namespace
 
-bool FoldConstantText(const std::string& text, double* value) {
-    CompileContext::FoldedText f;
-    FoldText(text, &f);
-    if (f.valueSet) *value = f.value;
-    return f.folded;
-}
-
 bool FoldConstantText(CompileContext& cc, const std::string& text, double* value) {
     const auto [at, added] = cc.foldedTexts.try_emplace(text);
     CompileContext::FoldedText f = at->second;
