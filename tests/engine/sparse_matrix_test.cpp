@@ -688,6 +688,17 @@ TEST(SparseMatrixRefactor, ZeroMultipliersInsideNestedBlocks) {
     EXPECT_LT(RelativeDifference(x, DenseSolve(Dense(sparse, 1.0), sparse.rhs)), 1e-12);
 }
 
+// Every third stamp just around the flush threshold.
+MnaSystem TinyPart(MnaSystem s) {
+    for (size_t i = 0; i < s.stamps.size(); i += 3) s.stamps[i].value *= (i % 2 ? 1e-101 : 3e-100);
+    return s;
+}
+MnaSystem RealPart(MnaSystem s) {
+    for (Stamp& st : s.stamps) st.value = st.value.real();
+    for (Complex& b : s.rhs) b = b.real();
+    return s;
+}
+
 // A small matrix (or a larger one with fill-ins and few updates a place) refactors its
 // columns in place, each update's position worked out once,
 // the columns a larger one would scatter into the dense vector too (with that vector's test
@@ -698,15 +709,6 @@ TEST(SparseMatrixRefactor, ZeroMultipliersInsideNestedBlocks) {
 // columns, multipliers that vanish and entries at the 1e-100 flush, refactored on values
 // unlike those the order was chosen on, against the general path on the same layout.
 TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
-    auto tinyPart = [](MnaSystem s) {  // every third stamp just around the flush threshold
-        for (size_t i = 0; i < s.stamps.size(); i += 3) s.stamps[i].value *= (i % 2 ? 1e-101 : 3e-100);
-        return s;
-    };
-    auto real = [](MnaSystem s) {
-        for (Stamp& st : s.stamps) st.value = st.value.real();
-        for (Complex& b : s.rhs) b = b.real();
-        return s;
-    };
     std::vector<std::pair<MnaSystem, MnaSystem>> cases;
     {
         MnaSystem dense, sparse;  // ordered dense, refactored mostly zero
@@ -720,22 +722,22 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
                 sparse.stamps.push_back({i, j, i == j || (3 * i + 7 * j) % 5 == 0 ? dense.stamps.back().value : 0.0});
             }
         cases.push_back({dense, sparse});
-        cases.push_back({dense, tinyPart(dense)});
+        cases.push_back({dense, TinyPart(dense)});
     }
     cases.push_back({RingOfStages(11, 1e-4, 1e-3), RingOfStages(11, 3e-3, 2e-6)});
-    cases.push_back({RingOfStages(11, 1e-4, 1e-3), tinyPart(RingOfStages(11, 3e-3, 2e-6))});
+    cases.push_back({RingOfStages(11, 1e-4, 1e-3), TinyPart(RingOfStages(11, 3e-3, 2e-6))});
     // Larger, but with fill-ins and few updates a place, as a circuit's matrix: listed too.
     cases.push_back({RingOfStages(300, 1e-4, 1e-3), RingOfStages(300, 3e-3, 2e-6)});
-    cases.push_back({RingOfStages(300, 1e-4, 1e-3), tinyPart(RingOfStages(300, 3e-3, 2e-6))});
+    cases.push_back({RingOfStages(300, 1e-4, 1e-3), TinyPart(RingOfStages(300, 3e-3, 2e-6))});
     std::mt19937 rng(2718);
     for (int trial = 0; trial < 200; ++trial) {
         MnaSystem s = RandomMna(rng, false), later = s;
         for (Stamp& st : later.stamps) st.value *= 0.5 + (&st - later.stamps.data()) % 7;
-        cases.push_back({s, trial % 3 ? later : tinyPart(later)});
+        cases.push_back({s, trial % 3 ? later : TinyPart(later)});
     }
     int listedColumns = 0, listedDirectColumns = 0, listedBlockColumns = 0;
     for (size_t c = 0; c < cases.size(); ++c) {
-        const MnaSystem first = real(cases[c].first), later = real(cases[c].second);
+        const MnaSystem first = RealPart(cases[c].first), later = RealPart(cases[c].second);
         StampedMatrix m(first);
         int error = 0;
         FactorAndSolve(m, first, false, &error);
@@ -774,15 +776,6 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
 // links and random circuits, some with entries around the 1e-100 flush. Both solve as the
 // dense solve does.
 TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
-    auto tinyPart = [](MnaSystem s) {
-        for (size_t i = 0; i < s.stamps.size(); i += 3) s.stamps[i].value *= (i % 2 ? 1e-101 : 3e-100);
-        return s;
-    };
-    auto real = [](MnaSystem s) {
-        for (Stamp& st : s.stamps) st.value = st.value.real();
-        for (Complex& b : s.rhs) b = b.real();
-        return s;
-    };
     auto scaled = [](MnaSystem s, double by) {
         for (Stamp& st : s.stamps) st.value *= by * (1.0 + 0.125 * double((&st - s.stamps.data()) % 5));
         return s;
@@ -818,8 +811,8 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
     for (int trial = 0; trial < 60; ++trial) cases.push_back(RandomMna(rng, false));
     int swept = 0;
     for (size_t c = 0; c < cases.size(); ++c) {
-        const MnaSystem first = real(cases[c]), other = real(scaled(cases[c], 3.0));
-        const MnaSystem later = c % 4 == 3 ? tinyPart(real(scaled(cases[c], 0.5))) : real(scaled(cases[c], 0.5));
+        const MnaSystem first = RealPart(cases[c]), other = RealPart(scaled(cases[c], 3.0));
+        const MnaSystem later = c % 4 == 3 ? TinyPart(RealPart(scaled(cases[c], 0.5))) : RealPart(scaled(cases[c], 0.5));
         // The layout and its plan from the first values; then the updates found as a larger
         // matrix's are, not listed.
         auto prepare = [&](StampedMatrix& m) {
@@ -874,7 +867,7 @@ TEST(SparseMatrixRefactor, ComplexListedUpdatesGiveTheGeneralPathsBits) {
     std::vector<std::pair<MnaSystem, MnaSystem>> cases;
     for (int n : {11, 61}) {
         cases.push_back({RingOfStages(n, 1e-4, 1e-3), RingOfStages(n, 3e-3, 2e-6)});
-        cases.push_back({RingOfStages(n, 1e-4, 1e-3), tinyPart(RingOfStages(n, 3e-3, 2e-6))});
+        cases.push_back({RingOfStages(n, 1e-4, 1e-3), TinyPart(RingOfStages(n, 3e-3, 2e-6))});
     }
     {
         std::mt19937 rng(99);  // admittances scattered over 40 nodes: dense later columns
@@ -888,13 +881,13 @@ TEST(SparseMatrixRefactor, ComplexListedUpdatesGiveTheGeneralPathsBits) {
         MnaSystem later = s;
         for (Stamp& st : later.stamps) st.value *= Complex(0.5, 0.25 * ((&st - later.stamps.data()) % 3));
         cases.push_back({s, later});
-        cases.push_back({s, tinyPart(later)});
+        cases.push_back({s, TinyPart(later)});
     }
     std::mt19937 rng(3141);
     for (int trial = 0; trial < 80; ++trial) {
         MnaSystem s = RandomMna(rng, true), later = s;
         for (Stamp& st : later.stamps) st.value *= Complex(0.5 + (&st - later.stamps.data()) % 7, 0.1);
-        cases.push_back({s, trial % 3 ? later : tinyPart(later)});
+        cases.push_back({s, trial % 3 ? later : TinyPart(later)});
     }
     int listedCases = 0, links = 0, directColumns = 0;
     for (size_t c = 0; c < cases.size(); ++c) {
@@ -1144,7 +1137,7 @@ TEST(SparseMatrixRefactor, RealColumnsLoadedAlikeKeepTheirFactors) {
         for (Complex& b : s.rhs) b = b.real();
         return s;
     };
-    std::vector<MnaSystem> systems = {real(RingOfStages(300, 1e-4, 1e-3)), real(RingOfStages(20, 1e-4, 1e-3))};
+    std::vector<MnaSystem> systems = {RealPart(RingOfStages(300, 1e-4, 1e-3)), RealPart(RingOfStages(20, 1e-4, 1e-3))};
     std::mt19937 rng(3141);
     for (int trial = 0; trial < 40; ++trial) systems.push_back(RandomMna(rng, false));
     int keptColumns = 0;
