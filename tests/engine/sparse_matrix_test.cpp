@@ -555,17 +555,23 @@ TEST(SparseMatrixRefactor, ComplexLadderAtEveryScale) {
     }
 }
 
-// A real ladder too long for listed updates: its columns are chain links, refactored from
-// the elements with only the pivot updated. With one link's admittance below 1e-100 the
-// multiplier is 0 and the far end is cut off. Both times the solution is the dense solve's.
-TEST(SparseMatrixRefactor, RealLadderLinks) {
-    const int n = 300;
+// A real ladder of n nodes, its links growing along it, driven at its first node.
+MnaSystem RealLadder(int n) {
     MnaSystem s;
     s.size = n;
     s.rhs.assign(n + 1, 0.0);
     for (int k = 1; k < n; ++k) AddAdmittance(s, k, k + 1, 1.0 + 0.01 * k);
     for (int k = 1; k <= n; ++k) AddAdmittance(s, k, 0, 0.02);
     s.rhs[1] = 1.0;
+    return s;
+}
+
+// A real ladder too long for listed updates: its columns are chain links, refactored from
+// the elements with only the pivot updated. With one link's admittance below 1e-100 the
+// multiplier is 0 and the far end is cut off. Both times the solution is the dense solve's.
+TEST(SparseMatrixRefactor, RealLadderLinks) {
+    const int n = 300;
+    MnaSystem s = RealLadder(n);
     s.rhs[n / 2] = 0.5;
     StampedMatrix m(s);
     int error = 0;
@@ -797,16 +803,7 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
         cases.push_back(s);
     }
     cases.push_back(RingOfStages(300, 1e-4, 1e-3));
-    {
-        const int n = 300;
-        MnaSystem s;
-        s.size = n;
-        s.rhs.assign(n + 1, 0.0);
-        for (int k = 1; k < n; ++k) AddAdmittance(s, k, k + 1, 1.0 + 0.01 * k);
-        for (int k = 1; k <= n; ++k) AddAdmittance(s, k, 0, 0.02);
-        s.rhs[1] = 1.0;
-        cases.push_back(s);
-    }
+    cases.push_back(RealLadder(300));
     std::mt19937 rng(1414);
     for (int trial = 0; trial < 60; ++trial) cases.push_back(RandomMna(rng, false));
     int swept = 0;
