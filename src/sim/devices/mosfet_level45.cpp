@@ -73,20 +73,6 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
     return q;
 }
 
-// The derivatives of the three charges at s, s + 4 and s + 8, as IntegrateChargeDerivative
-// gives each: the method and order tested once, not at each charge.
-[[gnu::always_inline]] inline void IntegrateThreeCharges(const double* q, double* i, int s) {
-    if (!IntegrationUsable()) return;
-    const double* ag = IntegrationCoefficients;
-    if (WorkingMethod == kTrapezoidal && IntegrationOrder == 1) {
-        for (int k : {0, 4, 8}) i[s + k] = ag[0] * q[s + k] + ag[1] * q[s + k + 1];
-    } else if (WorkingMethod == kTrapezoidal) {
-        for (int k : {0, 4, 8}) i[s + k] = ag[0] * (q[s + k] - q[s + k + 1]) - ag[1] * i[s + k + 1];
-    } else {
-        for (int k : {0, 4, 8}) UpdateChargeDerivative(s + k);
-    }
-}
-
 struct Level45Model {
     double polarity, rds, pb, pbsw, mj, mjsw, tt;
     MosfetBypass bypass_pass;  // the pass's, the same for every device
@@ -250,7 +236,7 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
         sv[s] = qg.v, sv[s + 4] = qb.v, sv[s + 8] = qd.v;
         if (InitMode == kInitTransient)
             for (int k : {0, 4, 8}) sv[s + k + 1] = sv[s + k];
-        IntegrateThreeCharges(sv, sd, s);
+        IntegrateChargeDerivatives<3>(s, 4);
         if (InitMode == kInitTransient)
             for (int k : {0, 4, 8})
                 for (int level = 1; level < kHistorySlots; ++level) sd[s + k + level] = sd[s + k];

@@ -113,6 +113,14 @@ inline bool IntegrationUsable() {
     return false;
 }
 
+// The trapezoidal rule's i[s] of order 1 and 2 from the charge history.
+inline void TrapezoidalDerivative1(const double* q, double* i, const double* ag, int s) {
+    i[s] = ag[0] * q[s] + ag[1] * q[s + 1];
+}
+inline void TrapezoidalDerivative2(const double* q, double* i, const double* ag, int s) {
+    i[s] = ag[0] * (q[s] - q[s + 1]) - ag[1] * i[s + 1];
+}
+
 // i[s] from the charge history by the working method and order (usable ones only).
 inline void UpdateChargeDerivative(int s) {
     double* q = StateValues.data();
@@ -120,14 +128,31 @@ inline void UpdateChargeDerivative(int s) {
     const double* ag = IntegrationCoefficients;
     if (WorkingMethod == kTrapezoidal) {
         if (IntegrationOrder == 1)
-            i[s] = ag[0] * q[s] + ag[1] * q[s + 1];
+            TrapezoidalDerivative1(q, i, ag, s);
         else
-            i[s] = ag[0] * (q[s] - q[s + 1]) - ag[1] * i[s + 1];
+            TrapezoidalDerivative2(q, i, ag, s);
         return;
     }
     double value = 0;
     for (int j = 0; j <= IntegrationOrder; ++j) value += ag[j] * q[s + j];
     i[s] = value;
+}
+
+// i[s], i[s + stride], ... of kCount charges, as IntegrateChargeDerivative gives each: the
+// method and order tested once for a device's several charges, not at each.
+template <int kCount>
+inline void IntegrateChargeDerivatives(int s, int stride) {
+    if (!IntegrationUsable()) return;
+    double* q = StateValues.data();
+    double* i = StateDerivatives.data();
+    const double* ag = IntegrationCoefficients;
+    if (WorkingMethod == kTrapezoidal && IntegrationOrder == 1) {
+        for (int k = 0; k < kCount; ++k) TrapezoidalDerivative1(q, i, ag, s + k * stride);
+    } else if (WorkingMethod == kTrapezoidal) {
+        for (int k = 0; k < kCount; ++k) TrapezoidalDerivative2(q, i, ag, s + k * stride);
+    } else {
+        for (int k = 0; k < kCount; ++k) UpdateChargeDerivative(s + k * stride);
+    }
 }
 
 // Updates i[s] from the charge history; geq = ag0 * C, ceq = i[s] - ag0 * q[s].
