@@ -65,11 +65,20 @@ int HistorySlot(double steps) {
 }
 
 double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& history, int j, double phi,
-                       double u_dt, double op_input_dt, double op_output) {
-    double y = op_output;
-    for (int m = 0; m <= j; ++m)
-        y += (phi * h[static_cast<size_t>(j - m + 1)] + (1 - phi) * h[static_cast<size_t>(j - m)]) *
-             (history[static_cast<size_t>(m)] - op_input_dt);
+                       double u_dt, double op_input_dt, double op_output, ConvolutionPrefix& prefix) {
+    const auto term = [&](int m) {
+        return (phi * h[static_cast<size_t>(j - m + 1)] + (1 - phi) * h[static_cast<size_t>(j - m)]) *
+               (history[static_cast<size_t>(m)] - op_input_dt);
+    };
+    double y;
+    if (prefix.j == j && prefix.phi == phi && prefix.op_input_dt == op_input_dt && prefix.op_output == op_output) {
+        y = prefix.sum;
+    } else {
+        y = op_output;
+        for (int m = 0; m < j; ++m) y += term(m);
+        prefix = {j, phi, op_input_dt, op_output, y};
+    }
+    if (j >= 0) y += term(j);
     return y + phi * (u_dt - op_input_dt) * h[0];
 }
 

@@ -27,11 +27,20 @@ std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<doub
 // by up to half a sample.
 int HistorySlot(double steps);
 
+// A source's convolution summed over the samples before j, at the position and
+// operating point it was summed for. Newton's iterations at one time write only slot j or
+// j + 1 of the history, so the sum over the earlier samples holds for all of them.
+struct ConvolutionPrefix {
+    int j = -1;
+    double phi = 0, op_input_dt = 0, op_output = 0, sum = 0;
+};
+
 // The source's output at sample position t / dt = j + phi: the operating-point output
 // plus the convolution of the input history (inputs times dt) beyond its operating-point
-// value with the impulse response.
+// value with the impulse response. `prefix` is the source's own, kept beside its history
+// (which changes only through these calls).
 double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& history, int j, double phi,
-                       double u_dt, double op_input_dt, double op_output);
+                       double u_dt, double op_input_dt, double op_output, ConvolutionPrefix& prefix);
 // The slope of that output by the present input u, whose u dt stands in history slot k0:
 // the conductance or gain Newton stamps, so that a source whose input follows its own
 // output (a two-port's Y11) converges instead of being iterated to a fixed point.
