@@ -74,8 +74,14 @@ double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& 
     if (prefix.j == j && prefix.phi == phi && prefix.op_input_dt == op_input_dt && prefix.op_output == op_output) {
         y = prefix.sum;
     } else {
-        y = op_output;
-        for (int m = 0; m < j; ++m) y += term(m);
+        // Four running sums: the additions of successive terms need not wait on each other.
+        double lane[4] = {0, 0, 0, 0};
+        int m = 0;
+        for (; m + 4 <= j; m += 4)
+            for (int i = 0; i < 4; ++i) lane[i] += term(m + i);
+        double sum = (lane[0] + lane[1]) + (lane[2] + lane[3]);
+        for (; m < j; ++m) sum += term(m);
+        y = op_output + sum;
         prefix = {j, phi, op_input_dt, op_output, y};
     }
     if (j >= 0) y += term(j);
