@@ -111,6 +111,25 @@ TEST(SampledSources, TransformRoundTrip) {
     }
 }
 
+// A delay of d samples, e^(-j 2 pi m d / N) at N = 8: the response is 1 / dt = N df at
+// sample d and 0 elsewhere, and only samples 0 to N/2 + 1 come back.
+TEST(SampledSources, DelayGivesOneImpulseSample) {
+    constexpr int kN = 8;
+    constexpr double kDf = 250;
+    for (const int d : {0, 1, 2, 3}) {
+        SCOPED_TRACE(d);
+        std::vector<double> re(kN, 0.0), im(kN, 0.0);
+        for (int m = 0; m <= kN / 2; ++m) {
+            const double angle = -2 * std::numbers::pi * m * d / kN;
+            re[static_cast<size_t>(m)] = std::cos(angle) * kN / 2;
+            im[static_cast<size_t>(m)] = std::sin(angle) * kN / 2;
+        }
+        const std::vector<double> h = FrequencyToImpulse(re, im, kDf, 0);
+        ASSERT_EQ(h.size(), static_cast<size_t>(kN / 2 + 2));
+        for (int j = 0; j < kN / 2 + 2; ++j) EXPECT_NEAR(h[static_cast<size_t>(j)], j == d ? kN * kDf : 0, 1e-9);
+    }
+}
+
 // Calls in the order a transient makes them, one kept prefix throughout: Newton iterating
 // at one position rewrites slot j + 1 (or slot j when the time is on a sample), a new
 // position or operating point sums afresh. h = 1, 1/2, 1/4, ...; the values worked by hand.

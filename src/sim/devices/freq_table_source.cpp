@@ -134,7 +134,7 @@ int LoadFreqTableSources() {
         Sampled.history.clear();
         Sampled.prefix.clear();
         for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList))
-            Sampled.history.emplace_back(static_cast<size_t>(SampledSourceCount) + 2, s->op_input_dt);
+            Sampled.history.emplace_back(static_cast<size_t>(SampledSourceCount) / 2 + 2, s->op_input_dt);
         Sampled.prefix.resize(Sampled.history.size());
         Sampled.ready = true;
     }

@@ -16,7 +16,7 @@ namespace ob7 {
 
 namespace {
 
-// One row per source: its impulse response and its input history, N + 2 samples each.
+// One row per source: its impulse response and its input history, N/2 + 2 samples each.
 struct SampledSourceBuffers {
     std::vector<std::vector<double>> impulse, history;
     std::vector<ConvolutionPrefix> prefix;  // one per history row
@@ -122,7 +122,7 @@ int LoadLaplaceSources() {
         Buffers.history.clear();
         Buffers.prefix.clear();
         for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList))
-            Buffers.history.emplace_back(static_cast<size_t>(SampledSourceCount) + 2, s->op_input_dt);
+            Buffers.history.emplace_back(static_cast<size_t>(SampledSourceCount) / 2 + 2, s->op_input_dt);
         Buffers.prefix.resize(Buffers.history.size());
         Buffers.ready = true;
     }

@@ -51,8 +51,10 @@ std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<doub
     }
     TransformInPlace(re, im, true);
     const double dt = 1 / (df * static_cast<double>(n));
-    std::vector<double> h(n + 2, 0.0);
-    for (size_t j = 0; j < n; ++j) {
+    // A run convolves up to sample N/2 only (then its end is reached): later samples of the
+    // response are never read and not kept.
+    std::vector<double> h(n / 2 + 2, 0.0);
+    for (size_t j = 0; j < h.size(); ++j) {
         h[j] = 2 * df * re[j];
         if (sigma != 0) h[j] *= std::exp(std::clamp(sigma * static_cast<double>(j) * dt, -350.0, 350.0));
     }

@@ -15,10 +15,10 @@ double SampleInterval();
 // In-place radix-2 complex FFT of n = 2^k points; `inverse` scales by 1/n.
 void TransformInPlace(std::vector<double>& re, std::vector<double>& im, bool inverse);
 
-// The impulse response (N + 2 samples) from the transfer function at the N/2 + 1
-// frequencies 0 to N/2 df, given times N/2 in re and im (N entries each, the upper half
-// free): the conjugate upper half, the inverse FFT, 2 df times the real part, undamped
-// by e^(sigma t) when the frequencies lay on a damped line.
+// The impulse response from the transfer function at the N/2 + 1 frequencies 0 to N/2 df,
+// given times N/2 in re and im (N entries each, the upper half free): the conjugate upper
+// half, the inverse FFT, 2 df times the real part, undamped by e^(sigma t) when the
+// frequencies lay on a damped line. Its first N/2 + 2 samples only: a run reads no later one.
 std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<double>& im, double df, double sigma);
 
 // The history slot of the input at sample position t / dt: the first sample time at or
