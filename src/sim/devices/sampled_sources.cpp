@@ -76,12 +76,21 @@ double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& 
     if (prefix.j == j && prefix.phi == phi && prefix.op_input_dt == op_input_dt && prefix.op_output == op_output) {
         y = prefix.sum;
     } else {
-        // Four running sums: the additions of successive terms need not wait on each other.
-        double lane[4] = {0, 0, 0, 0};
+        // Four running sums, terms m, m + 1 and m + 2, m + 3 in two pairs: the additions of
+        // successive terms need not wait on each other, and a pair's operations are one
+        // instruction each.
+        using Pair = double __attribute__((vector_size(16)));
+        const Pair a = {phi, phi}, b = {1 - phi, 1 - phi}, c = {op_input_dt, op_input_dt};
+        Pair low = {0, 0}, high = {0, 0};
         int m = 0;
-        for (; m + 4 <= j; m += 4)
-            for (int i = 0; i < 4; ++i) lane[i] += term(m + i);
-        double sum = (lane[0] + lane[1]) + (lane[2] + lane[3]);
+        for (; m + 4 <= j; m += 4) {
+            const double* r = h.data() + (j - m - 3);  // h[j - m - 3] to h[j - m + 1]
+            const double* x = history.data() + m;
+            const Pair x01 = {x[0], x[1]}, x23 = {x[2], x[3]};
+            low += (a * Pair{r[4], r[3]} + b * Pair{r[3], r[2]}) * (x01 - c);
+            high += (a * Pair{r[2], r[1]} + b * Pair{r[1], r[0]}) * (x23 - c);
+        }
+        double sum = (low[0] + low[1]) + (high[0] + high[1]);
         for (; m < j; ++m) sum += term(m);
         y = op_output + sum;
         prefix = {j, phi, op_input_dt, op_output, y};
