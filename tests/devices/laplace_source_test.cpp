@@ -111,5 +111,53 @@ TEST(SampledSources, TransformRoundTrip) {
     }
 }
 
+// A delay of d samples, e^(-j 2 pi m d / N) at N = 8: the response is 1 / dt = N df at
+// sample d and 0 elsewhere, and only samples 0 to N/2 + 1 come back.
+TEST(SampledSources, DelayGivesOneImpulseSample) {
+    constexpr int kN = 8;
+    constexpr double kDf = 250;
+    for (const int d : {0, 1, 2, 3}) {
+        SCOPED_TRACE(d);
+        std::vector<double> re(kN, 0.0), im(kN, 0.0);
+        for (int m = 0; m <= kN / 2; ++m) {
+            const double angle = -2 * std::numbers::pi * m * d / kN;
+            re[static_cast<size_t>(m)] = std::cos(angle) * kN / 2;
+            im[static_cast<size_t>(m)] = std::sin(angle) * kN / 2;
+        }
+        const std::vector<double> h = FrequencyToImpulse(re, im, kDf, 0);
+        ASSERT_EQ(h.size(), static_cast<size_t>(kN / 2 + 2));
+        for (int j = 0; j < kN / 2 + 2; ++j) EXPECT_NEAR(h[static_cast<size_t>(j)], j == d ? kN * kDf : 0, 1e-9);
+    }
+}
+
+// Calls in the order a transient makes them, one kept prefix throughout: Newton iterating
+// at one position rewrites slot j + 1 (or slot j when the time is on a sample), a new
+// position or operating point sums afresh. h = 1, 1/2, 1/4, ...; the values worked by hand.
+TEST(SampledSources, ConvolutionKeepsItsEarlierSamples) {
+    const std::vector<double> h = {1, 0.5, 0.25, 0.125, 0.0625, 0, 0, 0};
+    std::vector<double> history = {1, 2, 3, 0, 0, 0, 0, 0};
+    ConvolutionPrefix prefix;
+    const struct {
+        int j;
+        double phi, op_input_dt, op_output;
+        int slot;
+        double u_dt, expected;
+    } calls[] = {
+        {2, 0.5, 0, 0, 3, 4, 5.1875},   // 0.1875 + 0.75 + 2.25 + 0.5 * 4
+        {2, 0.5, 0, 0, 3, 6, 6.1875},   // the next iteration: only the present input moves
+        {2, 0.5, 0, 1, 3, 6, 7.1875},   // a new operating-point output
+        {2, 0.5, 1, 0, 3, 4, 3.375},    // inputs taken beyond 1: 0.375 + 1.5 + 0.5 * 3
+        {2, 0, 0, 0, 2, 3, 4.25},       // on a sample: 0.25 + 1 + 3
+        {2, 0, 0, 0, 2, 5, 6.25},       // whose own slot is rewritten
+        {1, 0.5, 0, 0, 2, 5, 4.375},    // an earlier position: 0.375 + 0.75 * 2 + 0.5 * 5
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.expected);
+        history[static_cast<size_t>(c.slot)] = c.u_dt;
+        EXPECT_DOUBLE_EQ(ConvolveHistory(h, history, c.j, c.phi, c.u_dt, c.op_input_dt, c.op_output, prefix),
+                         c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace ob7

@@ -17,6 +17,7 @@ namespace {
 
 struct Buffers {
     std::vector<std::vector<double>> impulse, history;
+    std::vector<ConvolutionPrefix> prefix;  // one per history row
     bool ready = false;
 };
 Buffers Sampled;
@@ -94,6 +95,7 @@ void EvalFreqTableResponse(double* re, double* im, int segment, double f, const 
 void ResetFreqTableState() {
     Sampled.impulse.clear();
     Sampled.history.clear();
+    Sampled.prefix.clear();
     Sampled.ready = false;
 }
 
@@ -130,8 +132,10 @@ int LoadFreqTableSources() {
         if (int error = ComputeFreqTableImpulseResponses()) return error;
         // Before the run each input stood at its operating point.
         Sampled.history.clear();
+        Sampled.prefix.clear();
         for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList))
-            Sampled.history.emplace_back(static_cast<size_t>(SampledSourceCount) + 2, s->op_input_dt);
+            Sampled.history.emplace_back(static_cast<size_t>(SampledSourceCount) / 2 + 2, s->op_input_dt);
+        Sampled.prefix.resize(Sampled.history.size());
         Sampled.ready = true;
     }
     const int n = SampledSourceCount;
@@ -158,7 +162,8 @@ int LoadFreqTableSources() {
             if (transient && Sampled.ready && j <= n / 2 && row < Sampled.impulse.size()) {
                 std::vector<double>& history = Sampled.history[row];
                 history[static_cast<size_t>(k0)] = u * dt;
-                y = ConvolveHistory(Sampled.impulse[row], history, j, phi, u * dt, s->op_input_dt, s->op_output);
+                y = ConvolveHistory(Sampled.impulse[row], history, j, phi, u * dt, s->op_input_dt, s->op_output,
+                                    Sampled.prefix[row]);
                 g = ConvolutionSlope(Sampled.impulse[row], k0, j, phi, dt);
                 offset = y - g * u;
             }

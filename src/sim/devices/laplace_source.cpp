@@ -16,9 +16,10 @@ namespace ob7 {
 
 namespace {
 
-// One row per source: its impulse response and its input history, N + 2 samples each.
+// One row per source: its impulse response and its input history, N/2 + 2 samples each.
 struct SampledSourceBuffers {
     std::vector<std::vector<double>> impulse, history;
+    std::vector<ConvolutionPrefix> prefix;  // one per history row
     bool ready = false;
 };
 SampledSourceBuffers Buffers;
@@ -64,6 +65,7 @@ LaplaceSource* AddLaplaceSource(int form, int a, int b, int c, int d) {
 void ResetSampledSourceState() {
     Buffers.impulse.clear();
     Buffers.history.clear();
+    Buffers.prefix.clear();
     Buffers.ready = false;
     ResetFreqTableState();
 }
@@ -118,8 +120,10 @@ int LoadLaplaceSources() {
         if (int error = ComputeLaplaceImpulseResponses()) return error;
         // Before the run each input stood at its operating point.
         Buffers.history.clear();
+        Buffers.prefix.clear();
         for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList))
-            Buffers.history.emplace_back(static_cast<size_t>(SampledSourceCount) + 2, s->op_input_dt);
+            Buffers.history.emplace_back(static_cast<size_t>(SampledSourceCount) / 2 + 2, s->op_input_dt);
+        Buffers.prefix.resize(Buffers.history.size());
         Buffers.ready = true;
     }
     const int n = SampledSourceCount;
@@ -152,7 +156,7 @@ int LoadLaplaceSources() {
                 const std::vector<double>& h = Buffers.impulse[row];
                 std::vector<double>& history = Buffers.history[row];
                 history[static_cast<size_t>(k0)] = u * dt;
-                y = ConvolveHistory(h, history, j, phi, u * dt, s->op_input_dt, s->op_output);
+                y = ConvolveHistory(h, history, j, phi, u * dt, s->op_input_dt, s->op_output, Buffers.prefix[row]);
                 g = ConvolutionSlope(h, k0, j, phi, dt);
                 offset = y - g * u;
             }

@@ -51,8 +51,10 @@ std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<doub
     }
     TransformInPlace(re, im, true);
     const double dt = 1 / (df * static_cast<double>(n));
-    std::vector<double> h(n + 2, 0.0);
-    for (size_t j = 0; j < n; ++j) {
+    // A run convolves up to sample N/2 only (then its end is reached): later samples of the
+    // response are never read and not kept.
+    std::vector<double> h(n / 2 + 2, 0.0);
+    for (size_t j = 0; j < h.size(); ++j) {
         h[j] = 2 * df * re[j];
         if (sigma != 0) h[j] *= std::exp(std::clamp(sigma * static_cast<double>(j) * dt, -350.0, 350.0));
     }
@@ -65,11 +67,35 @@ int HistorySlot(double steps) {
 }
 
 double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& history, int j, double phi,
-                       double u_dt, double op_input_dt, double op_output) {
-    double y = op_output;
-    for (int m = 0; m <= j; ++m)
-        y += (phi * h[static_cast<size_t>(j - m + 1)] + (1 - phi) * h[static_cast<size_t>(j - m)]) *
-             (history[static_cast<size_t>(m)] - op_input_dt);
+                       double u_dt, double op_input_dt, double op_output, ConvolutionPrefix& prefix) {
+    const auto term = [&](int m) {
+        return (phi * h[static_cast<size_t>(j - m + 1)] + (1 - phi) * h[static_cast<size_t>(j - m)]) *
+               (history[static_cast<size_t>(m)] - op_input_dt);
+    };
+    double y;
+    if (prefix.j == j && prefix.phi == phi && prefix.op_input_dt == op_input_dt && prefix.op_output == op_output) {
+        y = prefix.sum;
+    } else {
+        // Four running sums, terms m, m + 1 and m + 2, m + 3 in two pairs: the additions of
+        // successive terms need not wait on each other, and a pair's operations are one
+        // instruction each.
+        using Pair = double __attribute__((vector_size(16)));
+        const Pair a = {phi, phi}, b = {1 - phi, 1 - phi}, c = {op_input_dt, op_input_dt};
+        Pair low = {0, 0}, high = {0, 0};
+        int m = 0;
+        for (; m + 4 <= j; m += 4) {
+            const double* r = h.data() + (j - m - 3);  // h[j - m - 3] to h[j - m + 1]
+            const double* x = history.data() + m;
+            const Pair x01 = {x[0], x[1]}, x23 = {x[2], x[3]};
+            low += (a * Pair{r[4], r[3]} + b * Pair{r[3], r[2]}) * (x01 - c);
+            high += (a * Pair{r[2], r[1]} + b * Pair{r[1], r[0]}) * (x23 - c);
+        }
+        double sum = (low[0] + low[1]) + (high[0] + high[1]);
+        for (; m < j; ++m) sum += term(m);
+        y = op_output + sum;
+        prefix = {j, phi, op_input_dt, op_output, y};
+    }
+    if (j >= 0) y += term(j);
     return y + phi * (u_dt - op_input_dt) * h[0];
 }
 

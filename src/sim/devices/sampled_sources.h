@@ -15,10 +15,10 @@ double SampleInterval();
 // In-place radix-2 complex FFT of n = 2^k points; `inverse` scales by 1/n.
 void TransformInPlace(std::vector<double>& re, std::vector<double>& im, bool inverse);
 
-// The impulse response (N + 2 samples) from the transfer function at the N/2 + 1
-// frequencies 0 to N/2 df, given times N/2 in re and im (N entries each, the upper half
-// free): the conjugate upper half, the inverse FFT, 2 df times the real part, undamped
-// by e^(sigma t) when the frequencies lay on a damped line.
+// The impulse response from the transfer function at the N/2 + 1 frequencies 0 to N/2 df,
+// given times N/2 in re and im (N entries each, the upper half free): the conjugate upper
+// half, the inverse FFT, 2 df times the real part, undamped by e^(sigma t) when the
+// frequencies lay on a damped line. Its first N/2 + 2 samples only: a run reads no later one.
 std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<double>& im, double df, double sigma);
 
 // The history slot of the input at sample position t / dt: the first sample time at or
@@ -27,11 +27,20 @@ std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<doub
 // by up to half a sample.
 int HistorySlot(double steps);
 
+// A source's convolution summed over the samples before j, at the position and
+// operating point it was summed for. Newton's iterations at one time write only slot j or
+// j + 1 of the history, so the sum over the earlier samples holds for all of them.
+struct ConvolutionPrefix {
+    int j = -1;
+    double phi = 0, op_input_dt = 0, op_output = 0, sum = 0;
+};
+
 // The source's output at sample position t / dt = j + phi: the operating-point output
 // plus the convolution of the input history (inputs times dt) beyond its operating-point
-// value with the impulse response.
+// value with the impulse response. `prefix` is the source's own, kept beside its history
+// (which changes only through these calls).
 double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& history, int j, double phi,
-                       double u_dt, double op_input_dt, double op_output);
+                       double u_dt, double op_input_dt, double op_output, ConvolutionPrefix& prefix);
 // The slope of that output by the present input u, whose u dt stands in history slot k0:
 // the conductance or gain Newton stamps, so that a source whose input follows its own
 // output (a two-port's Y11) converges instead of being iterated to a fixed point.

@@ -27,7 +27,8 @@ const DeviceKindHandler kTLineKind{LoadStage::TLines, 0, SetupTLines, LoadTLines
 // The ports load with the independent sources, after the user sources.
 const DeviceKindHandler kTLinePortKind{LoadStage::Sources, 4, SetupTLinePorts, LoadTLinePorts,
                                        BranchRank::LosslessLines, NumberTLineBranches};
-const AcKindHandler kTLineAcKind{AcStage::LosslessLines, 0, AcLoadTLines};
+const AcKindHandler kTLineAcKind{AcStage::LosslessLines, 0,       AcLoadTLines, AcCurrentRank::None, nullptr,
+                                 NoiseRank::None,         nullptr, true};
 
 TLine* AddTLine(ModelParams* model, int p1p, int p1n, int p2p, int p2n, int n1, int n2) {
     auto* l = new (kLosslessLineList) TLine;
@@ -206,18 +207,36 @@ void ClearTLineHistories() {
 }
 
 int AcLoadTLines() {
+    // The conductances and the branches' incidences hold at every frequency; the gains
+    // e^(-j w TD) vary. The stamps keep the order of a whole load.
+    const bool constant = AcStampsPart(false), varying = AcStampsPart(true);
+    const auto gain = [](int branch, int p, int m, double gr, double gi) {
+        int error = AcAddReal(branch, p, -gr);
+        if (!error) error = AcAddImag(branch, p, -gi);
+        if (!error) error = AcAddReal(branch, m, gr);
+        if (!error) error = AcAddImag(branch, m, gi);
+        return error;
+    };
     for (TLine* l : DevicesOf<TLine>(kLosslessLineList)) {
         const double* x = ModelReals(*l->model);
-        const double g = 1 / std::max(x[kTrnZo], Options.rmin);
-        const double phase = -AcOmega * x[kTrnTd];
-        const double gr = std::cos(phase), gi = std::sin(phase);
-        int error = AcStampConductance(l->p1p, l->n1, g);
-        if (!error) error = AcStampConductance(l->p2p, l->n2, g);
+        int error = 0;
+        if (constant) {
+            const double g = 1 / std::max(x[kTrnZo], Options.rmin);
+            error = AcStampConductance(l->p1p, l->n1, g);
+            if (!error) error = AcStampConductance(l->p2p, l->n2, g);
+        }
+        double gr = 0, gi = 0;
+        if (varying) {
+            const double phase = -AcOmega * x[kTrnTd];
+            gr = std::cos(phase), gi = std::sin(phase);
+        }
         // V(I1) - V(M1) = e^(-j w TD) (2 V(P2) - V(M2) - V(I2)), and the mirror.
-        if (!error) error = AcStampControlledSource(true, true, 2, l->branch1, l->branch2, l->p2p, l->p2n, l->n1, l->p1n, gr, gi);
-        if (!error) error = AcStampControlledSource(true, false, 2, l->branch1, l->branch2, l->p2p, l->n2, l->n1, l->p1n, gr, gi);
-        if (!error) error = AcStampControlledSource(true, true, 2, l->branch2, l->branch2, l->p1p, l->p1n, l->n2, l->p2n, gr, gi);
-        if (!error) error = AcStampControlledSource(true, false, 2, l->branch2, l->branch2, l->p1p, l->n1, l->n2, l->p2n, gr, gi);
+        if (!error && varying) error = gain(l->branch1, l->p2p, l->p2n, gr, gi);
+        if (!error && constant) error = AcStampBranchIncidence(l->branch1, l->n1, l->p1n);
+        if (!error && varying) error = gain(l->branch1, l->p2p, l->n2, gr, gi);
+        if (!error && varying) error = gain(l->branch2, l->p1p, l->p1n, gr, gi);
+        if (!error && constant) error = AcStampBranchIncidence(l->branch2, l->n2, l->p2n);
+        if (!error && varying) error = gain(l->branch2, l->p1p, l->n1, gr, gi);
         if (error) return error;
     }
     return 0;

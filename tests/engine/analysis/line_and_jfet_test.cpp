@@ -46,6 +46,41 @@ TEST_F(LineAndJfetRun, LineReflectionsMatchReference) {
     EXPECT_LT(WorstDeviationOfSpan(sink.x, sink.Column(1), ref.Real("time"), ref.Real("v(b)")), 1e-3);
 }
 
+// The same line in AC (.AC DEC 4 1MEG 1G): the far end's voltage turns with the delay
+// and swings with the mismatch; at 1 GHz, three whole periods of TD, it is the DC
+// divider's 200 / 225. The line's conductances and incidences are loaded once for the
+// run, its delayed gains at each frequency. ngspice 39's values.
+TEST_F(LineAndJfetRun, LineAcMatchesReference) {
+    SpiceSource* v1 = AddSpiceSource(1, 0, kSpiceVoltageSource, 0);
+    v1->ac_magnitude = 1;
+    AddResistor(1, 2, 25);
+    AddTLine(Model(kModelTrn, {{"ZO", 50}, {"TD", 3e-9}}), 2, 0, 3, 0, 4, 5);
+    AddResistor(3, 0, 200);
+    NodeCount = 5;
+    RecordingSink sink;
+    sink.probe = [] { return std::vector<double>{Vac(3).real(), Vac(3).imag()}; };
+    AcSettings settings;
+    settings.frequency_range = "1e9,1e6";
+    settings.points = 13;
+    ASSERT_EQ(RunAcAnalysis(settings, sink), 0);
+    const double expected[][3] = {
+        {1.000000e+06, 8.889064e-01, -1.11717e-02}, {1.778279e+06, 8.889442e-01, -1.98723e-02},
+        {3.162278e+06, 8.890631e-01, -3.53718e-02}, {5.623413e+06, 8.894310e-01, -6.30889e-02},
+        {1.000000e+07, 8.905151e-01, -1.13250e-01}, {1.778279e+07, 8.931098e-01, -2.07406e-01},
+        {3.162278e+07, 8.917326e-01, -4.03295e-01}, {5.623413e+07, 7.528461e-01, -8.95574e-01},
+        {1.000000e+08, -5.52129e-01, -1.13285e+00}, {1.778279e+08, -8.90875e-01, 1.268279e-01},
+        {3.162278e+08, 8.928903e-01, 1.988711e-01}, {5.623413e+08, -6.50151e-01, 1.037613e+00},
+        {1.000000e+09, 8.888889e-01, 4.646054e-15},
+    };
+    ASSERT_EQ(sink.x.size(), std::size(expected));
+    for (size_t i = 0; i < sink.x.size(); ++i) {
+        SCOPED_TRACE(sink.x[i]);
+        EXPECT_NEAR(sink.x[i], expected[i][0], 1e-6 * expected[i][0]);
+        EXPECT_NEAR(sink.values[i][0], expected[i][1], 1e-5);  // the reference prints 6 digits
+        EXPECT_NEAR(sink.values[i][1], expected[i][2], 1e-5);
+    }
+}
+
 // jfet_bias_op.cir: a self-biased N-channel JFET amplifier with source and drain
 // resistances, its input and load coupled through capacitors.
 class JfetAmplifier : public LineAndJfetRun {
