@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/avx2_clones.h"
 #include "sim/devices/lossy_line_math.h"
 
 namespace ob7 {
@@ -28,17 +29,20 @@ double Weight(double w) { return std::fabs(w) < kNegligibleWeight ? 0.0 : w; }
 // integral is H weighs point j by the response convolved with its hat function:
 // [H(t - t(j-1)) - H(t - t(j))] / (t(j) - t(j-1)) - [H(t - t(j)) - H(t - t(j+1))] / (t(j+1) - t(j)).
 // The present point has only the first half, which is the first coefficient. `at` holds
-// H(t - t(j)) for every point.
-double HatWeights(const std::vector<LossyLinePoint>& h, double t, const std::vector<double>& at, std::vector<double>& w) {
-    const size_t n = h.size();
+// H(t - t(j)) for every point, `span` the intervals (span[j] ends at point j, span[n] at
+// t).
+[[gnu::always_inline]] inline double HatWeights(const double* span, size_t n, const std::vector<double>& at,
+                                                std::vector<double>& w) {
     w.resize(n);
-    w[0] = 0;
+    double* out = w.data();
+    const double* a = at.data();
+    out[0] = 0;
     // The divided differences first (w[j] holds that of the interval before point j), in a
     // loop the compiler pairs, then the weights from them, each before its successor goes.
-    for (size_t j = 1; j < n; ++j) w[j] = (at[j - 1] - at[j]) / Span(h[j - 1].t, h[j].t);
-    const double first = at[n - 1] / Span(h[n - 1].t, t);
-    for (size_t j = 1; j + 1 < n; ++j) w[j] = Weight(w[j] - w[j + 1]);
-    if (n > 1) w[n - 1] = Weight(w[n - 1] - first);
+    for (size_t j = 1; j < n; ++j) out[j] = (a[j - 1] - a[j]) / span[j];
+    const double first = a[n - 1] / span[n];
+    for (size_t j = 1; j + 1 < n; ++j) out[j] = Weight(out[j] - out[j + 1]);
+    if (n > 1) out[n - 1] = Weight(out[n - 1] - first);
     return Weight(first);
 }
 
@@ -119,17 +123,28 @@ double DelayedValue(const double* x, const LossyCoefficients& c, const std::vect
     return quadratic;
 }
 
-void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
+// The lags, the intervals and the three responses and their weights at every point, each
+// in a loop over plain arrays, which the AVX2 build pairs four at a time (the same
+// operations, so the same results).
+OB7_AVX2_CLONES void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t,
+                                         LossyCoefficients& c) {
     const double cbyr = x[kLossyCbyR], rcl = x[kLossyRclsqr];
     const size_t n = h.size();
-    FormLags(h, t, c);
+    c.lag.resize(n);
+    c.span.resize(n + 1);
+    double* lag = c.lag.data();
+    double* span = c.span.data();
+    span[0] = 0;
+    for (size_t j = 0; j < n; ++j) lag[j] = t - h[j].t;
+    for (size_t j = 1; j < n; ++j) span[j] = Span(h[j - 1].t, h[j].t);
+    span[n] = Span(h[n - 1].t, t);
     // The three responses at every lag, into the scratch arrays.
     std::vector<double>&h1 = c.response[0], &h2 = c.response[1], &h3 = c.response[2];
     h1.resize(n), h2.resize(n), h3.resize(n);
-    RcResponsesAt(c.lag.data(), n, cbyr, rcl, h1.data(), h2.data(), h3.data());
-    x[kLossyFirstH1] = HatWeights(h, t, h1, c.h1);
-    x[kLossyFirstH2] = HatWeights(h, t, h2, c.h2);
-    x[kLossyFirstH3] = HatWeights(h, t, h3, c.h3);
+    RcResponsesAt(lag, n, cbyr, rcl, h1.data(), h2.data(), h3.data());
+    x[kLossyFirstH1] = HatWeights(span, n, h1, c.h1);
+    x[kLossyFirstH2] = HatWeights(span, n, h2, c.h2);
+    x[kLossyFirstH3] = HatWeights(span, n, h3, c.h3);
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
     c.h2_delayed = 0;
     c.delayed = false;
@@ -144,7 +159,11 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     FormLags(h, t, c);
     FormDecays(h, t, beta, c);
     LossyH1dashTwiceIntAt(c.lag.data(), c.decay.data(), n, beta, c.response[0].data());
-    x[kLossyFirstH1] = HatWeights(h, t, c.response[0], c.h1);
+    c.span.resize(n + 1);
+    c.span[0] = 0;
+    for (size_t j = 1; j < n; ++j) c.span[j] = Span(h[j - 1].t, h[j].t);
+    c.span[n] = Span(h[n - 1].t, t);
+    x[kLossyFirstH1] = HatWeights(c.span.data(), n, c.response[0], c.h1);
     x[kLossyFirstH2] = x[kLossyFirstH3] = 0;  // h2 and h3' begin only at TD
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
     // Only the points up to t - TD carry h2 and h3' weights: the arrays end after them.

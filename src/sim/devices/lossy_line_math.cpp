@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/avx2_clones.h"
+
 namespace ob7 {
 
 double ClampedExp(double x) { return std::exp(std::clamp(x, -350.0, 350.0)); }
@@ -184,7 +186,7 @@ void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, d
         if (std::isnan(h2[j])) LossyDelayedResponses(lag[j], T, alpha, beta, decay[j], decay_T, h3dash_int + j, h2 + j);
 }
 
-void RcResponsesAt(const double* lag, size_t n, double cbyr, double rclsqr, double* h1, double* h2, double* h3) {
+OB7_AVX2_CLONES void RcResponsesAt(const double* lag, size_t n, double cbyr, double rclsqr, double* h1, double* h2, double* h3) {
     // Every root and quotient of the three forms comes from one 1/sqrt(t) a lag, and erfc's
     // factor exp(-sqrt(q)^2) is exp(-q), which h2 and h3' share (all round-off apart).
     // The passes: the lag (h1 holds it; a lag at or before 0 takes 1, which raises no
