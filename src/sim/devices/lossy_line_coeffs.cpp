@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "foundation/avx2_clones.h"
 #include "sim/devices/lossy_line_math.h"
@@ -228,25 +230,38 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     c.h2_delayed = Weight(c.h2_delayed);
 }
 
-LossyHistorySums WeightedHistorySums(const LossyCoefficients& c, const std::vector<LossyLinePoint>& h) {
-    LossyHistorySums s;
+// The port values of a point lie side by side (v1, i1, v2, i2), so the sums run four
+// lanes wide: h1' and h2 in one vector ([h1' dv1, h2 di1, h1' dv2, h2 di2]), h3' in
+// another with zero weights on the currents. Each lane adds its products in the order of
+// the points, as a sum of its own would: the same results as six scalar sums.
+OB7_AVX2_CLONES LossyHistorySums WeightedHistorySums(const LossyCoefficients& c,
+                                                     const std::vector<LossyLinePoint>& h) {
+    using Lanes = double __attribute__((vector_size(32)));
+    static_assert(offsetof(LossyLinePoint, i1) == offsetof(LossyLinePoint, v1) + sizeof(double) &&
+                  offsetof(LossyLinePoint, v2) == offsetof(LossyLinePoint, v1) + 2 * sizeof(double) &&
+                  offsetof(LossyLinePoint, i2) == offsetof(LossyLinePoint, v1) + 3 * sizeof(double));
     const LossyLinePoint& p0 = h.front();
+    Lanes initial;
+    std::memcpy(&initial, &p0.v1, sizeof initial);
     const size_t n = h.size(), delayed_end = std::min(n, c.h2.size());
+    const double *h1 = c.h1.data(), *h2 = c.h2.data(), *h3 = c.h3.data();
+    Lanes own = {0, 0, 0, 0}, far = {0, 0, 0, 0};
     size_t j = 1;
     for (; j < delayed_end; ++j) {
-        const LossyLinePoint& p = h[j];
-        const double dv1 = p.v1 - p0.v1, dv2 = p.v2 - p0.v2;
-        s.h1_v1 += c.h1[j] * dv1;
-        s.h1_v2 += c.h1[j] * dv2;
-        s.h2_i1 += c.h2[j] * (p.i1 - p0.i1);
-        s.h2_i2 += c.h2[j] * (p.i2 - p0.i2);
-        s.h3_v1 += c.h3[j] * dv1;
-        s.h3_v2 += c.h3[j] * dv2;
+        Lanes d;
+        std::memcpy(&d, &h[j].v1, sizeof d);
+        d -= initial;
+        const Lanes w = {h1[j], h2[j], h1[j], h2[j]}, w3 = {h3[j], 0, h3[j], 0};
+        own += w * d;
+        far += w3 * d;
     }
+    LossyHistorySums s;
+    s.h1_v1 = own[0], s.h2_i1 = own[1], s.h1_v2 = own[2], s.h2_i2 = own[3];
+    s.h3_v1 = far[0], s.h3_v2 = far[2];
     // Past the h2 and h3' weights their terms are zeros, which leave a sum as it is.
     for (; j < n; ++j) {
-        s.h1_v1 += c.h1[j] * (h[j].v1 - p0.v1);
-        s.h1_v2 += c.h1[j] * (h[j].v2 - p0.v2);
+        s.h1_v1 += h1[j] * (h[j].v1 - p0.v1);
+        s.h1_v2 += h1[j] * (h[j].v2 - p0.v2);
     }
     return s;
 }
