@@ -411,8 +411,7 @@ template <bool kIteration>
     DiodeTerms kept[2];
     DiodeTerms* terms = &kept[0];
     DiodeTerms* other = &kept[1];
-    DeriveDiodeTerms(*terms, ModelReals(*records[0]->model), records[0]->area);
-    other->x = nullptr;
+    terms->x = other->x = nullptr;  // the first diode derives its own
     for (std::size_t i = 0; i < count; ++i) {
         // A diode may have a model record of its own, away from the others: the model
         // records of the diodes ahead are fetched while this one evaluates, the record
