@@ -153,7 +153,7 @@ OB7_AVX2_CLONES void SetupRcCoefficients(double* x, const std::vector<LossyLineP
     c.time = t;
 }
 
-void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
+OB7_AVX2_CLONES void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
     const double beta = x[kLossyBeta], T = x[kLossyTd], alpha = x[kLossyAlpha];
     const size_t n = h.size();
     // Every point's lag and h1' there, with exp(-beta lag), which h2 and h3' share.
@@ -168,13 +168,16 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     x[kLossyFirstH1] = HatWeights(c.span.data(), n, c.response[0], c.h1);
     x[kLossyFirstH2] = x[kLossyFirstH3] = 0;  // h2 and h3' begin only at TD
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
-    // Only the points up to t - TD carry h2 and h3' weights: the arrays end after them.
-    c.h2.clear();
-    c.h3.clear();
+    // Only the points up to t - TD carry h2 and h3' weights: the arrays end after them
+    // (every entry is written below, so none is cleared first).
     c.h2_delayed = 0;
     c.time = t;
     LocateDelayedPoint(x, h, t, c);
-    if (!c.delayed) return;
+    if (!c.delayed) {
+        c.h2.clear();
+        c.h3.clear();
+        return;
+    }
     // The intervals up to t - TD; the last one ends there. h3' through its integral G
     // (the history's slope times the trapezoid of G), h2 by the trapezoid of the product
     // with the history, whose value at t - TD is the delayed one. Both trapezoids hold

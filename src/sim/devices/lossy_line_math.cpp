@@ -150,7 +150,7 @@ void LossyDelayedResponses(double t, double T, double alpha, double beta, double
 // compiler turns into vector operations (a lag it does not hold for has a NaN decay,
 // which carries through to mark it, and the argument 0, which raises no floating-point
 // fault: the run would report one), and the general form where that one does not hold.
-void LossyH1dashTwiceIntAt(const double* lag, const double* decay, size_t n, double beta, double* out) {
+OB7_AVX2_CLONES void LossyH1dashTwiceIntAt(const double* lag, const double* decay, size_t n, double beta, double* out) {
     for (size_t j = 0; j < n; ++j) out[j] = std::isnan(decay[j]) ? 0 : beta * lag[j];  // the argument
     for (size_t j = 0; j < n; ++j) {
         const double t = lag[j], x = out[j], e = decay[j];
@@ -160,7 +160,7 @@ void LossyH1dashTwiceIntAt(const double* lag, const double* decay, size_t n, dou
         if (std::isnan(decay[j])) out[j] = LossyH1dashTwiceInt(lag[j], beta);
 }
 
-void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, double T, double alpha, double beta,
+OB7_AVX2_CLONES void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, double T, double alpha, double beta,
                              double decay_T, double* h3dash_int, double* h2) {
     const double no_value = std::nan("");
     if (alpha == beta && beta > 0) {
