@@ -132,7 +132,8 @@ TEST_F(DiodeDevices, SeriesResistanceAddsFourEntries) {
 
 // Diodes of two models and of several areas, interleaved in the list, each with its own
 // current, series conductance and junction capacitance: the load derives a model's values
-// once for a run of diodes that share the model and the area.
+// once for a run of diodes that share the model and the area, and keeps those of the run
+// before: the fifth diode returns to the second's model and area.
 TEST_F(DiodeDevices, InterleavedModelsAndAreasKeepTheirOwnValues) {
     ModelParams* a = Model({{"IS", 1e-14}, {"RS", 2}, {"CJO", 1e-12}});
     ModelParams* b = Model({{"IS", 1e-12}, {"N", 1.5}, {"CJO", 4e-12}, {"VJ", 0.8}});

@@ -171,6 +171,35 @@ TEST_F(LossyLines, DelayedValueByInterpolationMode) {
     EXPECT_EQ(DelayedValue(x, c, h, &LossyLinePoint::v2), 0);
 }
 
+TEST(LossyHistory, WeightedSumsOfTheDeviationsInThePointsOrder) {
+    // Points (t, v1, i1, v2, i2); the sums weigh each point's deviation from the first.
+    // Here dv1 = 1, -1, 3; di1 = -1, 1, 2; dv2 = 2, 0, 1; di2 = 0, 2, 0.
+    const std::vector<LossyLinePoint> mixed = {
+        {0, 1, 2, 3, 4}, {1e-9, 2, 1, 5, 4}, {2e-9, 0, 3, 3, 6}, {3e-9, 4, 4, 4, 4}};
+    // Unit deviations of the signs that make every sum (1e16 + 1) - 1e16 in the points'
+    // order, where 1e16 + 1 rounds back to 1e16.
+    const std::vector<LossyLinePoint> units = {
+        {0, 0, 0, 0, 0}, {1e-9, 1, 1, 1, -1}, {2e-9, 1, 1, 1, -1}, {3e-9, 1, -1, 1, 1}};
+    // Sums by hand: h1' v1, h1' v2, h2 i1, h2 i2, h3' v1, h3' v2.
+    const struct {
+        const std::vector<LossyLinePoint>* points;
+        std::vector<double> h1, h2, h3;
+        double expected[6];
+    } cases[] = {
+        // h2 and h3' ending before the newest point (an RLC line's delayed weights).
+        {&mixed, {0, 1, 2, 3}, {0, 0.5, 0.25}, {0, -1, 4}, {8, 5, -0.25, 0.5, -5, -2}},
+        {&mixed, {0, 1, 2, 3}, {0, 0.5, 0.25, 2}, {0, -1, 4, 0.5}, {8, 5, 3.75, 0.5, -3.5, -1.5}},
+        {&units, {0, 1e16, 1, -1e16}, {0, 1e16, -1, 1e16}, {0, -1e16, 1, 1e16}, {0, 0, 0, 0, 0, 0}},
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        LossyCoefficients c;
+        c.h1 = cases[k].h1, c.h2 = cases[k].h2, c.h3 = cases[k].h3;
+        const LossyHistorySums s = WeightedHistorySums(c, *cases[k].points);
+        const double got[6] = {s.h1_v1, s.h1_v2, s.h2_i1, s.h2_i2, s.h3_v1, s.h3_v2};
+        for (int m = 0; m < 6; ++m) EXPECT_EQ(got[m], cases[k].expected[m]) << "case " << k << " sum " << m;
+    }
+}
+
 TEST_F(LossyLines, TruncationErrorHalvesTheStep) {
     // RC line, 1k load scale: a port voltage bending sharply over the last three points
     // halves a proposed step; the same points on a straight line leave it.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "foundation/avx2_clones.h"
@@ -404,8 +405,13 @@ template <bool kIteration>
     const std::size_t count = list.size();
     if (count == 0) return;
     MatrixElement** cursor = TrailCursor;
-    DiodeTerms terms;
-    DeriveDiodeTerms(terms, ModelReals(*records[0]->model), records[0]->area);
+    // The terms of the present model and area and of the ones before: diodes of two
+    // models in turn (a clamp beside a limiter) then derive them once a pass, not once a
+    // diode.
+    DiodeTerms kept[2];
+    DiodeTerms* terms = &kept[0];
+    DiodeTerms* other = &kept[1];
+    terms->x = other->x = nullptr;  // the first diode derives its own
     for (std::size_t i = 0; i < count; ++i) {
         // A diode may have a model record of its own, away from the others: the model
         // records of the diodes ahead are fetched while this one evaluates, the record
@@ -418,8 +424,12 @@ template <bool kIteration>
             for (int line = 0; line < kDiodeSlotCount * 8; line += 64) __builtin_prefetch(x + line);
         }
         const double* x = ModelReals(*d.model);
-        if (x != terms.x || std::bit_cast<uint64_t>(d.area) != terms.area_bits) DeriveDiodeTerms(terms, x, d.area);
-        LoadDiode<kIteration>(d, terms, s, pass, cursor);
+        const uint64_t area_bits = std::bit_cast<uint64_t>(d.area);
+        if (x != terms->x || area_bits != terms->area_bits) {
+            std::swap(terms, other);
+            if (x != terms->x || area_bits != terms->area_bits) DeriveDiodeTerms(*terms, x, d.area);
+        }
+        LoadDiode<kIteration>(d, *terms, s, pass, cursor);
         s += kHistorySlots;
     }
     TrailCursor = cursor;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
+#include "foundation/avx2_clones.h"
 #include "sim/devices/lossy_line_math.h"
 
 namespace ob7 {
@@ -28,17 +31,20 @@ double Weight(double w) { return std::fabs(w) < kNegligibleWeight ? 0.0 : w; }
 // integral is H weighs point j by the response convolved with its hat function:
 // [H(t - t(j-1)) - H(t - t(j))] / (t(j) - t(j-1)) - [H(t - t(j)) - H(t - t(j+1))] / (t(j+1) - t(j)).
 // The present point has only the first half, which is the first coefficient. `at` holds
-// H(t - t(j)) for every point.
-double HatWeights(const std::vector<LossyLinePoint>& h, double t, const std::vector<double>& at, std::vector<double>& w) {
-    const size_t n = h.size();
+// H(t - t(j)) for every point, `span` the intervals (span[j] ends at point j, span[n] at
+// t).
+[[gnu::always_inline]] inline double HatWeights(const double* span, size_t n, const std::vector<double>& at,
+                                                std::vector<double>& w) {
     w.resize(n);
-    w[0] = 0;
+    double* out = w.data();
+    const double* a = at.data();
+    out[0] = 0;
     // The divided differences first (w[j] holds that of the interval before point j), in a
     // loop the compiler pairs, then the weights from them, each before its successor goes.
-    for (size_t j = 1; j < n; ++j) w[j] = (at[j - 1] - at[j]) / Span(h[j - 1].t, h[j].t);
-    const double first = at[n - 1] / Span(h[n - 1].t, t);
-    for (size_t j = 1; j + 1 < n; ++j) w[j] = Weight(w[j] - w[j + 1]);
-    if (n > 1) w[n - 1] = Weight(w[n - 1] - first);
+    for (size_t j = 1; j < n; ++j) out[j] = (a[j - 1] - a[j]) / span[j];
+    const double first = a[n - 1] / span[n];
+    for (size_t j = 1; j + 1 < n; ++j) out[j] = Weight(out[j] - out[j + 1]);
+    if (n > 1) out[n - 1] = Weight(out[n - 1] - first);
     return Weight(first);
 }
 
@@ -119,24 +125,35 @@ double DelayedValue(const double* x, const LossyCoefficients& c, const std::vect
     return quadratic;
 }
 
-void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
+// The lags, the intervals and the three responses and their weights at every point, each
+// in a loop over plain arrays, which the AVX2 build pairs four at a time (the same
+// operations, so the same results).
+OB7_AVX2_CLONES void SetupRcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t,
+                                         LossyCoefficients& c) {
     const double cbyr = x[kLossyCbyR], rcl = x[kLossyRclsqr];
     const size_t n = h.size();
-    FormLags(h, t, c);
+    c.lag.resize(n);
+    c.span.resize(n + 1);
+    double* lag = c.lag.data();
+    double* span = c.span.data();
+    span[0] = 0;
+    for (size_t j = 0; j < n; ++j) lag[j] = t - h[j].t;
+    for (size_t j = 1; j < n; ++j) span[j] = Span(h[j - 1].t, h[j].t);
+    span[n] = Span(h[n - 1].t, t);
     // The three responses at every lag, into the scratch arrays.
     std::vector<double>&h1 = c.response[0], &h2 = c.response[1], &h3 = c.response[2];
     h1.resize(n), h2.resize(n), h3.resize(n);
-    RcResponsesAt(c.lag.data(), n, cbyr, rcl, h1.data(), h2.data(), h3.data());
-    x[kLossyFirstH1] = HatWeights(h, t, h1, c.h1);
-    x[kLossyFirstH2] = HatWeights(h, t, h2, c.h2);
-    x[kLossyFirstH3] = HatWeights(h, t, h3, c.h3);
+    RcResponsesAt(lag, n, cbyr, rcl, h1.data(), h2.data(), h3.data());
+    x[kLossyFirstH1] = HatWeights(span, n, h1, c.h1);
+    x[kLossyFirstH2] = HatWeights(span, n, h2, c.h2);
+    x[kLossyFirstH3] = HatWeights(span, n, h3, c.h3);
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
     c.h2_delayed = 0;
     c.delayed = false;
     c.time = t;
 }
 
-void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
+OB7_AVX2_CLONES void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
     const double beta = x[kLossyBeta], T = x[kLossyTd], alpha = x[kLossyAlpha];
     const size_t n = h.size();
     // Every point's lag and h1' there, with exp(-beta lag), which h2 and h3' share.
@@ -144,16 +161,23 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     FormLags(h, t, c);
     FormDecays(h, t, beta, c);
     LossyH1dashTwiceIntAt(c.lag.data(), c.decay.data(), n, beta, c.response[0].data());
-    x[kLossyFirstH1] = HatWeights(h, t, c.response[0], c.h1);
+    c.span.resize(n + 1);
+    c.span[0] = 0;
+    for (size_t j = 1; j < n; ++j) c.span[j] = Span(h[j - 1].t, h[j].t);
+    c.span[n] = Span(h[n - 1].t, t);
+    x[kLossyFirstH1] = HatWeights(c.span.data(), n, c.response[0], c.h1);
     x[kLossyFirstH2] = x[kLossyFirstH3] = 0;  // h2 and h3' begin only at TD
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
-    // Only the points up to t - TD carry h2 and h3' weights: the arrays end after them.
-    c.h2.clear();
-    c.h3.clear();
+    // Only the points up to t - TD carry h2 and h3' weights: the arrays end after them
+    // (every entry is written below, so none is cleared first).
     c.h2_delayed = 0;
     c.time = t;
     LocateDelayedPoint(x, h, t, c);
-    if (!c.delayed) return;
+    if (!c.delayed) {
+        c.h2.clear();
+        c.h3.clear();
+        return;
+    }
     // The intervals up to t - TD; the last one ends there. h3' through its integral G
     // (the history's slope times the trapezoid of G), h2 by the trapezoid of the product
     // with the history, whose value at t - TD is the delayed one. Both trapezoids hold
@@ -209,25 +233,38 @@ void SetupRlcCoefficients(double* x, const std::vector<LossyLinePoint>& h, doubl
     c.h2_delayed = Weight(c.h2_delayed);
 }
 
-LossyHistorySums WeightedHistorySums(const LossyCoefficients& c, const std::vector<LossyLinePoint>& h) {
-    LossyHistorySums s;
+// The port values of a point lie side by side (v1, i1, v2, i2), so the sums run four
+// lanes wide: h1' and h2 in one vector ([h1' dv1, h2 di1, h1' dv2, h2 di2]), h3' in
+// another with zero weights on the currents. Each lane adds its products in the order of
+// the points, as a sum of its own would: the same results as six scalar sums.
+OB7_AVX2_CLONES LossyHistorySums WeightedHistorySums(const LossyCoefficients& c,
+                                                     const std::vector<LossyLinePoint>& h) {
+    using Lanes = double __attribute__((vector_size(32)));
+    static_assert(offsetof(LossyLinePoint, i1) == offsetof(LossyLinePoint, v1) + sizeof(double) &&
+                  offsetof(LossyLinePoint, v2) == offsetof(LossyLinePoint, v1) + 2 * sizeof(double) &&
+                  offsetof(LossyLinePoint, i2) == offsetof(LossyLinePoint, v1) + 3 * sizeof(double));
     const LossyLinePoint& p0 = h.front();
+    Lanes initial;
+    std::memcpy(&initial, &p0.v1, sizeof initial);
     const size_t n = h.size(), delayed_end = std::min(n, c.h2.size());
+    const double *h1 = c.h1.data(), *h2 = c.h2.data(), *h3 = c.h3.data();
+    Lanes own = {0, 0, 0, 0}, far = {0, 0, 0, 0};
     size_t j = 1;
     for (; j < delayed_end; ++j) {
-        const LossyLinePoint& p = h[j];
-        const double dv1 = p.v1 - p0.v1, dv2 = p.v2 - p0.v2;
-        s.h1_v1 += c.h1[j] * dv1;
-        s.h1_v2 += c.h1[j] * dv2;
-        s.h2_i1 += c.h2[j] * (p.i1 - p0.i1);
-        s.h2_i2 += c.h2[j] * (p.i2 - p0.i2);
-        s.h3_v1 += c.h3[j] * dv1;
-        s.h3_v2 += c.h3[j] * dv2;
+        Lanes d;
+        std::memcpy(&d, &h[j].v1, sizeof d);
+        d -= initial;
+        const Lanes w = {h1[j], h2[j], h1[j], h2[j]}, w3 = {h3[j], 0, h3[j], 0};
+        own += w * d;
+        far += w3 * d;
     }
+    LossyHistorySums s;
+    s.h1_v1 = own[0], s.h2_i1 = own[1], s.h1_v2 = own[2], s.h2_i2 = own[3];
+    s.h3_v1 = far[0], s.h3_v2 = far[2];
     // Past the h2 and h3' weights their terms are zeros, which leave a sum as it is.
     for (; j < n; ++j) {
-        s.h1_v1 += c.h1[j] * (h[j].v1 - p0.v1);
-        s.h1_v2 += c.h1[j] * (h[j].v2 - p0.v2);
+        s.h1_v1 += h1[j] * (h[j].v1 - p0.v1);
+        s.h1_v2 += h1[j] * (h[j].v2 - p0.v2);
     }
     return s;
 }

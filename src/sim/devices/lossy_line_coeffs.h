@@ -21,6 +21,7 @@ struct LossyCoefficients {
     // (RLC; NaN where not formed), and responses at the lags (RC: h1', h2, h3'; RLC: h1',
     // then h3' integrated and h2 at the lags up to t - TD).
     std::vector<double> lag, decay;
+    std::vector<double> span;  // span[j]: the interval ending at point j; span[n]: the present step
     std::array<std::vector<double>, 3> response;
     // RLC: each point's exp(beta (t(j) - growth_from)) and the time it was formed for.
     std::vector<double> growth, growth_time;

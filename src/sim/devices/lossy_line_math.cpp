@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/avx2_clones.h"
+
 namespace ob7 {
 
 double ClampedExp(double x) { return std::exp(std::clamp(x, -350.0, 350.0)); }
@@ -148,7 +150,7 @@ void LossyDelayedResponses(double t, double T, double alpha, double beta, double
 // compiler turns into vector operations (a lag it does not hold for has a NaN decay,
 // which carries through to mark it, and the argument 0, which raises no floating-point
 // fault: the run would report one), and the general form where that one does not hold.
-void LossyH1dashTwiceIntAt(const double* lag, const double* decay, size_t n, double beta, double* out) {
+OB7_AVX2_CLONES void LossyH1dashTwiceIntAt(const double* lag, const double* decay, size_t n, double beta, double* out) {
     for (size_t j = 0; j < n; ++j) out[j] = std::isnan(decay[j]) ? 0 : beta * lag[j];  // the argument
     for (size_t j = 0; j < n; ++j) {
         const double t = lag[j], x = out[j], e = decay[j];
@@ -158,7 +160,7 @@ void LossyH1dashTwiceIntAt(const double* lag, const double* decay, size_t n, dou
         if (std::isnan(decay[j])) out[j] = LossyH1dashTwiceInt(lag[j], beta);
 }
 
-void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, double T, double alpha, double beta,
+OB7_AVX2_CLONES void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, double T, double alpha, double beta,
                              double decay_T, double* h3dash_int, double* h2) {
     const double no_value = std::nan("");
     if (alpha == beta && beta > 0) {
@@ -184,7 +186,7 @@ void LossyDelayedResponsesAt(const double* lag, const double* decay, size_t n, d
         if (std::isnan(h2[j])) LossyDelayedResponses(lag[j], T, alpha, beta, decay[j], decay_T, h3dash_int + j, h2 + j);
 }
 
-void RcResponsesAt(const double* lag, size_t n, double cbyr, double rclsqr, double* h1, double* h2, double* h3) {
+OB7_AVX2_CLONES void RcResponsesAt(const double* lag, size_t n, double cbyr, double rclsqr, double* h1, double* h2, double* h3) {
     // Every root and quotient of the three forms comes from one 1/sqrt(t) a lag, and erfc's
     // factor exp(-sqrt(q)^2) is exp(-q), which h2 and h3' share (all round-off apart).
     // The passes: the lag (h1 holds it; a lag at or before 0 takes 1, which raises no
