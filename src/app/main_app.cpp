@@ -170,7 +170,8 @@ int CMainApp::InitInstance(const std::string& commandLine) {
         batch.printAnalysis = options_.printAnalysis;
         batch.prepare = [] {
             TidyAfterStoppedSaves();
-            return LoadStartupLibraries() != StartupLibraryResult::Failed;
+            // A batch of netlists never asks for the packages.
+            return LoadStartupLibraries(true) != StartupLibraryResult::Failed;
         };
         batch.endsProcess = true;
         DocumentBatchHost host;
