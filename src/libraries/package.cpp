@@ -56,6 +56,12 @@ std::string DefaultPackagePath()
     return UserFilePath(kPackageFileName);
 }
 
+void MakePendingPackages()
+{
+    if (PendingPackageFile())
+        PackageList();
+}
+
 void ClearPackageList()
 {
     PendingPackageFile().reset();

@@ -112,6 +112,14 @@ TEST_F(StartupLibraries, PackagesMadeWhenFirstAskedFor) {
         ASSERT_EQ(LoadStartupLibraries(true), StartupLibraryResult::Loaded);
         ClearPackageList();
         EXPECT_TRUE(PackageList().empty());
+        // Libraries that change first: the packages bind as when the file was read.
+        ASSERT_EQ(LoadStartupLibraries(true), StartupLibraryResult::Loaded);
+        const ComponentDef* resistor = FindComponentByName("Resistor", nullptr, false);
+        ASSERT_NE(resistor, nullptr);
+        RemoveComponentLibrary(0);
+        ASSERT_EQ(PackageList().size(), 8u);
+        EXPECT_EQ(PackageList()[0].component, resistor);
+        EXPECT_TRUE(PackageList()[0].missingComponentName.empty());
     }
 }
 
