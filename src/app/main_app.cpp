@@ -131,7 +131,8 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     ProfileFile.screenWidth = screen.cx;
     ProfileFile.screenHeight = screen.cy;
     ProfileFile.path = UserFilePath("ombr.dat");
-    SetDefaultToolBarButtons(DefaultButtonMask(screen.cx));
+    if (options_.batchMode == 0) SetDefaultToolBarButtons(DefaultButtonMask(screen.cx));
+    else SetDefaultToolBarButtonsWhenAsked(DefaultButtonMask(screen.cx));
     InstallToolBarTables();
     InstallDrawToolBars();
     InstallWindowToolBarPages();
