@@ -131,7 +131,8 @@ int CMainApp::InitInstance(const std::string& commandLine) {
     ProfileFile.screenWidth = screen.cx;
     ProfileFile.screenHeight = screen.cy;
     ProfileFile.path = UserFilePath("ombr.dat");
-    SetDefaultToolBarButtons(DefaultButtonMask(screen.cx));
+    if (options_.batchMode == 0) SetDefaultToolBarButtons(DefaultButtonMask(screen.cx));
+    else SetDefaultToolBarButtonsWhenAsked(DefaultButtonMask(screen.cx));
     InstallToolBarTables();
     InstallDrawToolBars();
     InstallWindowToolBarPages();
@@ -170,7 +171,8 @@ int CMainApp::InitInstance(const std::string& commandLine) {
         batch.printAnalysis = options_.printAnalysis;
         batch.prepare = [] {
             TidyAfterStoppedSaves();
-            return LoadStartupLibraries() != StartupLibraryResult::Failed;
+            // A batch of netlists never asks for the packages.
+            return LoadStartupLibraries(true) != StartupLibraryResult::Failed;
         };
         batch.endsProcess = true;
         DocumentBatchHost host;

@@ -446,10 +446,21 @@ std::string FrameworkProfilePath() {
 }
 
 std::string ReadFrameworkProfileString(const char* section, const char* key) {
-    std::ifstream in(FrameworkProfilePath());
+    // Read through stdio: a C++ file stream builds its locale at each opening, and every
+    // start asks for two settings.
+    std::string text;
+    if (std::FILE* in = std::fopen(FrameworkProfilePath().c_str(), "r")) {
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
+        std::fclose(in);
+    }
     std::string line, current;
     const std::string wanted = std::string("[") + section + "]";
-    while (std::getline(in, line)) {
+    // The lines as getline gives them: split at each LF, none after a last LF.
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        line.assign(text, start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty() && line[0] == '[') { current = line; continue; }
         if (strcasecmp(current.c_str(), wanted.c_str()) != 0) continue;

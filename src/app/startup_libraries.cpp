@@ -23,7 +23,7 @@ void BuildPlaceholderRecords() {
     ClearComponentDefCache();
 }
 
-StartupLibraryResult LoadStartupLibraries() {
+StartupLibraryResult LoadStartupLibraries(bool packagesWhenAsked) {
     // Without the shipped data the program still runs, with no components to place.
     if (!std::filesystem::exists(DefaultLibraryName())) return StartupLibraryResult::NotInstalled;
     LoadShapeLibraries();
@@ -33,7 +33,8 @@ StartupLibraryResult LoadStartupLibraries() {
     ResolvePaletteParts();
     // The list binds its packages to the component records just loaded.
     ClearPackageList();
-    ParsePackageList(PackageList());
+    if (packagesWhenAsked) ReadPackageListWhenAsked();
+    else ParsePackageList(PackageList());
     // The last placed component is current again, else the resistor.
     InitCurrentComponent();
     return StartupLibraryResult::Loaded;

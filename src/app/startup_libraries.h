@@ -17,8 +17,10 @@ enum class StartupLibraryResult {
 
 // Loads the shipped libraries when the program folder holds the component library.
 // Shape libraries that fail are reported and left out. A package file that cannot be
-// read is reported and start-up goes on with an empty package list.
-StartupLibraryResult LoadStartupLibraries();
+// read is reported and start-up goes on with an empty package list. With
+// packagesWhenAsked the package file is read now and made into packages when the list
+// is first asked for.
+StartupLibraryResult LoadStartupLibraries(bool packagesWhenAsked = false);
 
 // Frees the libraries and everything that points into them (package list, look-up cache,
 // current component).

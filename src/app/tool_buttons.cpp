@@ -260,6 +260,9 @@ std::map<int, MainToolBarList>& MainToolBarTable() {
     return table;
 }
 
+// The mask of default bars to be made when a bar is first asked for (-1: none waiting).
+int pendingToolBarMask = -1;
+
 }  // namespace
 
 std::vector<int> DefaultToolBarCommands(int windowType) {
@@ -274,6 +277,7 @@ std::vector<int> DefaultToolBarCommands(int windowType) {
 }
 
 void SetDefaultToolBarButtons(int mask) {
+    pendingToolBarMask = -1;
     for (int type : kToolBarWindowTypes) {
         MainToolBarList& list = MainToolBarTable()[type];
         list.entries.clear();
@@ -292,7 +296,10 @@ void SetDefaultToolBarButtons(int mask) {
 
 void SetDefaultToolBarButtons() { SetDefaultToolBarButtons(DefaultButtonMask()); }
 
+void SetDefaultToolBarButtonsWhenAsked(int mask) { pendingToolBarMask = mask; }
+
 int32_t* GetMainToolBarTable(int windowType, ToolButtonEntry** entries, int* count) {
+    if (pendingToolBarMask >= 0) SetDefaultToolBarButtons(pendingToolBarMask);
     auto it = MainToolBarTable().find(windowType);
     if (it == MainToolBarTable().end()) return nullptr;
     if (it->second.entries.empty()) SetDefaultToolBarButtons();

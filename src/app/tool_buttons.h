@@ -78,6 +78,8 @@ std::vector<int> DefaultToolBarCommands(int windowType);
 // top flags are kept.
 void SetDefaultToolBarButtons(int mask);
 void SetDefaultToolBarButtons();
+// The same, made when a bar is first asked for (a batch never shows one).
+void SetDefaultToolBarButtonsWhenAsked(int mask);
 // A window type's list and its top flag; null for a type without a bar.
 int32_t* GetMainToolBarTable(int windowType, ToolButtonEntry** entries, int* count);
 // Hands the window types' lists to the drawing windows, which take theirs when created.

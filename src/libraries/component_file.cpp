@@ -7,6 +7,7 @@
 #include "libraries/component_types.h"
 #include "libraries/library_files.h"
 #include "libraries/library_text.h"
+#include "libraries/package.h"
 #include "libraries/shape.h"
 
 #include "foundation/paths.h"
@@ -87,6 +88,7 @@ static int OpenShapeLibraryForComponents(const std::string& componentPath, bool 
 
 int ComponentLibrary::Read(const std::string& path, bool takePaletteNames, ShapeLibrary* shapes, bool report)
 {
+    MakePendingPackages();
     backedByFile = false;
     fileTime = FileTimeByName(path);
     bool old = !ExtensionIs(path, ".CMP");

@@ -4,6 +4,7 @@
 #include "libraries/component_types.h"
 #include "libraries/library_files.h"
 #include "libraries/library_text.h"
+#include "libraries/package.h"
 #include "libraries/shape.h"
 
 #include "foundation/paths.h"
@@ -203,6 +204,7 @@ ComponentLibrary& ComponentLibrary::operator=(ComponentLibrary&& other) noexcept
 
 ComponentDef* ComponentLibrary::Add()
 {
+    MakePendingPackages();
     components.push_back(std::make_unique<ComponentDef>());
     return components.back().get();
 }
@@ -315,6 +317,7 @@ int AddComponentLibrary(const std::string& fileName)
     int found = FindComponentLibraryByName(fileName);
     if (found >= 0)
         return found;
+    MakePendingPackages();
     auto& table = ComponentLibraryTable();
     table.emplace_back();
     table.back().fileName = fileName;
@@ -326,6 +329,7 @@ void RemoveComponentLibrary(int n)
     auto& table = ComponentLibraryTable();
     if (n < 0 || n >= static_cast<int>(table.size()))
         return;
+    MakePendingPackages();
     ComponentLibrary& lib = table[n];
     for (auto& d : lib.components)
         if (CurrentComponent == d.get())
@@ -335,6 +339,7 @@ void RemoveComponentLibrary(int n)
 
 void FreeComponentLibraries()
 {
+    MakePendingPackages();
     CurrentComponent = nullptr;
     ComponentLibraryTable().clear();
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace ob7 {
 
@@ -31,9 +32,22 @@ std::string Package::DisplayName() const
     return ComponentName() + " " + (name.empty() ? std::string("No name") : name);
 }
 
+namespace {
+// A package file read but not yet made into packages (ReadPackageListWhenAsked).
+std::unique_ptr<Profile>& PendingPackageFile()
+{
+    static std::unique_ptr<Profile> file;
+    return file;
+}
+
+void ParsePackageFile(std::vector<Package>& list, Profile& f);
+}  // namespace
+
 std::vector<Package>& PackageList()
 {
     static std::vector<Package> list;
+    if (std::unique_ptr<Profile> pending = std::move(PendingPackageFile()))
+        ParsePackageFile(list, *pending);
     return list;
 }
 
@@ -42,8 +56,15 @@ std::string DefaultPackagePath()
     return UserFilePath(kPackageFileName);
 }
 
+void MakePendingPackages()
+{
+    if (PendingPackageFile())
+        PackageList();
+}
+
 void ClearPackageList()
 {
+    PendingPackageFile().reset();
     PackageList().clear();
 }
 
@@ -95,16 +116,22 @@ static void ReadPin(Package& p, int n, const std::string& value)
         pin.boardName = std::to_string(n + 1);
 }
 
-int ParsePackageList(std::vector<Package>& list, const std::string& pathIn)
+// Reads a package file whole; a file that cannot be read is reported.
+static int ReadPackageFile(Profile& f, const std::string& pathIn)
 {
     std::string path = pathIn.empty() ? DefaultPackagePath() : pathIn;
-    Profile f;
     int error = f.ReadWholeFile(path.c_str());
     if (error) {
         SetPendingMessageText(path.c_str());
         ReportMessage("ME", "File:", path.c_str(), error, path.c_str());
         return kMsgReported;
     }
+    return 0;
+}
+
+namespace {
+void ParsePackageFile(std::vector<Package>& list, Profile& f)
+{
     Package* current = nullptr;
     ComponentDef* lastFound = nullptr;
     std::string key, value;
@@ -150,6 +177,24 @@ int ParsePackageList(std::vector<Package>& list, const std::string& pathIn)
         }
     }
     f.FreeBuffer();
+}
+}  // namespace
+
+int ParsePackageList(std::vector<Package>& list, const std::string& pathIn)
+{
+    Profile f;
+    if (int error = ReadPackageFile(f, pathIn))
+        return error;
+    ParsePackageFile(list, f);
+    return 0;
+}
+
+int ReadPackageListWhenAsked(const std::string& path)
+{
+    auto f = std::make_unique<Profile>();
+    if (int error = ReadPackageFile(*f, path))
+        return error;
+    PendingPackageFile() = std::move(f);
     return 0;
 }
 

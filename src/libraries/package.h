@@ -49,6 +49,13 @@ std::vector<std::string> OptionalPinNames(const std::string& line);
 // Appends the packages of the file (the default file when path is empty); 0, or 15055
 // after the file error was reported.
 int ParsePackageList(std::vector<Package>& list, const std::string& path = {});
+// Reads the package file now, reporting a file that cannot be read as ParsePackageList
+// does; its packages are appended to PackageList() when the list is first asked for (a
+// batch of netlists never asks). ClearPackageList drops a file not yet made into packages.
+int ReadPackageListWhenAsked(const std::string& path = {});
+// Makes the packages of a file read for later now. The component libraries call it before
+// they change, so that the packages bind to the components as they were when it was read.
+void MakePendingPackages();
 void ClearPackageList();
 // Writes a list to a file; 0 or the file error code.
 int WritePackageList(const std::vector<Package>& list, const std::string& path);

@@ -44,15 +44,14 @@ void ShapeLibrary::ClearUsedMarks()
 }
 
 // Depth-first walk over the inclusion links; an edge back to a shape on the current
-// path closes a cycle and is cut.
-static void CutCycles(Shape* s, std::vector<int>& state, const std::vector<std::unique_ptr<Shape>>& shapes,
+// path closes a cycle and is cut. `places` holds each shape's address with its index,
+// sorted by address.
+static void CutCycles(Shape* s, std::vector<int>& state, const std::vector<std::pair<const Shape*, int>>& places,
                       std::vector<std::string>& cut)
 {
     auto indexOf = [&](const Shape* p) {
-        for (size_t i = 0; i < shapes.size(); ++i)
-            if (shapes[i].get() == p)
-                return static_cast<int>(i);
-        return -1;
+        const auto at = std::lower_bound(places.begin(), places.end(), std::pair<const Shape*, int>(p, -1));
+        return at != places.end() && at->first == p ? at->second : -1;
     };
     int me = indexOf(s);
     state[me] = 1;
@@ -65,7 +64,7 @@ static void CutCycles(Shape* s, std::vector<int>& state, const std::vector<std::
             if (std::find(cut.begin(), cut.end(), s->name) == cut.end())
                 cut.push_back(s->name);
         } else if (state[next] == 0) {
-            CutCycles(link, state, shapes, cut);
+            CutCycles(link, state, places, cut);
         }
     }
     state[me] = 2;
@@ -106,11 +105,16 @@ std::vector<std::string> ShapeLibrary::LinkRootObjects()
             s->rootLinks.push_back(FindShape(name));
         });
     }
+    std::vector<std::pair<const Shape*, int>> places;
+    places.reserve(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i)
+        places.emplace_back(shapes[i].get(), static_cast<int>(i));
+    std::sort(places.begin(), places.end());
     std::vector<std::string> cut;
     std::vector<int> state(shapes.size(), 0);
     for (auto& s : shapes)
         if (state[&s - &shapes[0]] == 0)
-            CutCycles(s.get(), state, shapes, cut);
+            CutCycles(s.get(), state, places, cut);
     return cut;
 }
 

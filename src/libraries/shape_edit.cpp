@@ -216,33 +216,52 @@ int32_t BoundShapeCoordinate(long long v)
     return static_cast<int32_t>(std::clamp<long long>(v, -kMaxShapeCoordinate, kMaxShapeCoordinate));
 }
 
-void BoundObjectCoordinates(int code, std::vector<uint8_t>& body)
+// Calls fn(offset) for every coordinate field of a body of the code (by its layout) that
+// lies whole within its size.
+template <class Fn> static void ForEachCoordinateField(int code, size_t size, Fn fn)
 {
-    auto bound = [&](size_t at) {
-        if (at + 4 <= body.size())
-            PutI32(body.data() + at, BoundShapeCoordinate(GetI32(body.data() + at)));
+    auto field = [&](size_t at) {
+        if (at + 4 <= size)
+            fn(at);
     };
     if (code == SO_ROOT) {
-        bound(0);
-        bound(4);
+        field(0);
+        field(4);
     } else if (IsSimpleKind(code) || code == SO_TEXT) {
         for (size_t at = 0; at < 16; at += 4)
-            bound(at);
+            field(at);
     } else if (code == SO_ARC) {
         for (size_t at = 0; at < 32; at += 4)
-            bound(at);
+            field(at);
     } else if (code == SO_POLY_CLOSED || code == SO_POLY_OPEN) {
         // The box, then points to the end of the body (its length, not the count, decides).
-        for (size_t at = 4; at + 4 <= body.size(); at += 4)
-            bound(at);
+        for (size_t at = 4; at + 4 <= size; at += 4)
+            field(at);
     } else if (code == SO_BLOCK) {
         for (size_t at = 4; at < kListHeader; at += 4)
-            bound(at);
-        for (size_t line = kListHeader; line + 12 <= body.size(); line += 12) {
-            bound(line + 4);
-            bound(line + 8);
+            field(at);
+        for (size_t line = kListHeader; line + 12 <= size; line += 12) {
+            field(line + 4);
+            field(line + 8);
         }
     }
+}
+
+void BoundObjectCoordinates(int code, std::vector<uint8_t>& body)
+{
+    ForEachCoordinateField(code, body.size(), [&](size_t at) {
+        PutI32(body.data() + at, BoundShapeCoordinate(GetI32(body.data() + at)));
+    });
+}
+
+bool ObjectCoordinatesBounded(int code, const uint8_t* body, size_t size)
+{
+    bool bounded = true;
+    ForEachCoordinateField(code, size, [&](size_t at) {
+        const int32_t v = GetI32(body + at);
+        bounded = bounded && v >= -kMaxShapeCoordinate && v <= kMaxShapeCoordinate;
+    });
+    return bounded;
 }
 
 // Shapes being expanded on the current path; an inclusion of one of them is a cycle.

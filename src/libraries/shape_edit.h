@@ -109,6 +109,8 @@ inline constexpr int32_t kMaxShapeCoordinate = 1 << 20;
 int32_t BoundShapeCoordinate(long long v);
 // Bounds every coordinate field of a stored object body (by the layout of its code).
 void BoundObjectCoordinates(int code, std::vector<uint8_t>& body);
+// Whether every coordinate field of a stored object body already lies within the bound.
+bool ObjectCoordinatesBounded(int code, const uint8_t* body, size_t size);
 
 // Appends a stored object (header and body) to an object block being built.
 void AppendObject(std::vector<uint8_t>& block, const std::vector<uint8_t>& body, int code, int style);

@@ -100,8 +100,7 @@ int ShapeLibrary::Read(const std::string& path, bool report)
 // Rewrites a shape's block object by object with the conversions of older versions.
 static void ConvertShape(Shape& shape, int version, const std::vector<Shape*>& slots)
 {
-    // Every shape of a library is rewritten at each start: the block is made in one piece
-    // and the objects' bodies pass through one buffer.
+    // The block is made in one piece and the objects' bodies pass through one buffer.
     std::vector<uint8_t> block;
     block.reserve(shape.block.size());
     std::vector<uint8_t> body;
@@ -142,10 +141,43 @@ static void ConvertShape(Shape& shape, int version, const std::vector<Shape*>& s
     shape.block = std::move(block);
 }
 
+// A block of the current version that its rewrite would leave as it is but for the text
+// objects' face indices: every object whole, of a known code and length, its coordinates
+// in bounds, nothing after the last. Those indices are then set in place.
+static bool FixFaceIndicesInPlace(Shape& shape)
+{
+    std::vector<uint8_t>& block = shape.block;
+    if (block.empty())
+        return true;
+    if (block.size() < 2)
+        return false;
+    const int count = GetI16(block.data());
+    int seen = 0;
+    size_t end = 2;
+    bool whole = true;
+    ForEachStoredObject(block, [&](int code, int, const uint8_t* p, int length, int) {
+        ++seen;
+        end = static_cast<size_t>(p - block.data()) + static_cast<size_t>(length);
+        whole = whole && length != 0 && !(code >= 0 && length == 32) && ObjectBodySize(code, nullptr, length) == length &&
+                ObjectCoordinatesBounded(code, p, static_cast<size_t>(length));
+    });
+    if (!whole || seen != count || end != block.size())
+        return false;
+    ForEachStoredObject(block, [&](int code, int, const uint8_t* p, int length, int) {
+        if (code != SO_TEXT || length < kTextStringOffset)
+            return;
+        uint8_t* at = block.data() + (p - block.data());
+        const char* face = reinterpret_cast<const char*>(at + kTextFaceOffset);
+        PutI16(at + 18, LibraryFontFaceIndex(std::string(face, strnlen(face, 32))));
+    });
+    return true;
+}
+
 std::vector<std::string> ShapeLibrary::ConvertOldObjects(int fromVersion)
 {
     for (auto& s : shapes)
-        ConvertShape(*s, fromVersion, slots);
+        if (fromVersion != kShapeFileVersion || !slots.empty() || !FixFaceIndicesInPlace(*s))
+            ConvertShape(*s, fromVersion, slots);
     return LinkRootObjects();
 }
 

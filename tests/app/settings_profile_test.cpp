@@ -226,6 +226,32 @@ TEST_F(ProfileFixture, FrameworkProfileNames) {
     else setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 }
 
+TEST_F(ProfileFixture, FrameworkProfileLinesAsWritten) {
+    setenv("OB7_HOME", dir.c_str(), 1);
+    const std::string savedConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    setenv("XDG_CONFIG_HOME", (dir / "user").c_str(), 1);
+    GetModuleFolder();
+    struct Case {
+        const char* text;
+        const char* userName;
+    } cases[] = {
+        {"[ombrelic]\r\nUserName=Ada\r\n", "Ada"},
+        {"[Ombrelic]\nUserName=Ada", "Ada"},  // no line end after the last line
+        {"[Ombrelic]\n\nCompanyName=Lab\nusername =  Bo b \n", "Bo b"},
+        {"[Ombrelic]\rUserName=Ada\n", ""},  // a lone CR ends no line
+        {"[Other]\nUserName=no\n[Ombrelic]\n", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(FrameworkProfilePath(), std::ios::binary) << c.text;
+        EXPECT_EQ(ReadFrameworkProfileString("Ombrelic", "UserName"), c.userName) << c.text;
+    }
+    fs::remove(FrameworkProfilePath());
+    EXPECT_EQ(ReadFrameworkProfileString("Ombrelic", "UserName"), "");
+    if (savedConfig.empty()) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+}
+
 TEST_F(ProfileFixture, SavesFollowLinksAndRefuseReadOnlyFiles) {
     // A linked profile: the target gets the settings, the link stays a link.
     const fs::path target = dir / "real.dat";

@@ -81,6 +81,48 @@ TEST_F(StartupLibraries, MissingPackageFileIsReportedAndStartupGoesOn) {
     EXPECT_EQ(CurrentComponent->name, "Resistor");
 }
 
+// A batch reads the package file at start, where a file that cannot be read is reported,
+// and makes the packages when the list is first asked for: the same list, bound alike.
+TEST_F(StartupLibraries, PackagesMadeWhenFirstAskedFor) {
+    for (const bool withPackages : {true, false}) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        reports.ids.clear();
+        reports.texts.clear();
+        Reset();
+        CopyShipped(withPackages);
+        BuildPlaceholderRecords();
+        ASSERT_EQ(LoadStartupLibraries(true), StartupLibraryResult::Loaded);
+        ASSERT_EQ(reports.texts.size(), withPackages ? 0u : 1u);
+        if (!withPackages) {
+            EXPECT_NE(reports.texts[0].find("Demo.pkg"), std::string::npos);
+            EXPECT_TRUE(PackageList().empty());
+            continue;
+        }
+        ASSERT_EQ(PackageList().size(), 8u);
+        EXPECT_EQ(PackageList()[0].name, "AXIAL400");
+        EXPECT_EQ(PackageList()[0].component, FindComponentByName("Resistor", nullptr, false));
+        EXPECT_EQ(PackageList()[1].name, "RAD200");
+        EXPECT_EQ(PackageList()[1].component, FindComponentByName("Capacitor", nullptr, false));
+        ASSERT_NE(PackageList()[1].component, nullptr);
+        // Made once: a second start-up leaves a file to read again, not a doubled list.
+        ASSERT_EQ(LoadStartupLibraries(true), StartupLibraryResult::Loaded);
+        EXPECT_EQ(PackageList().size(), 8u);
+        // A list cleared before it was asked for stays empty.
+        ASSERT_EQ(LoadStartupLibraries(true), StartupLibraryResult::Loaded);
+        ClearPackageList();
+        EXPECT_TRUE(PackageList().empty());
+        // Libraries that change first: the packages bind as when the file was read.
+        ASSERT_EQ(LoadStartupLibraries(true), StartupLibraryResult::Loaded);
+        const ComponentDef* resistor = FindComponentByName("Resistor", nullptr, false);
+        ASSERT_NE(resistor, nullptr);
+        RemoveComponentLibrary(0);
+        ASSERT_EQ(PackageList().size(), 8u);
+        EXPECT_EQ(PackageList()[0].component, resistor);
+        EXPECT_TRUE(PackageList()[0].missingComponentName.empty());
+    }
+}
+
 TEST_F(StartupLibraries, WithoutShippedLibrariesNothingIsLoaded) {
     EXPECT_EQ(LoadStartupLibraries(), StartupLibraryResult::NotInstalled);
     EXPECT_TRUE(ComponentLibraryTable().empty());

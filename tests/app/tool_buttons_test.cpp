@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "app/main_frame.h"
 #include "app/settings_profile.h"
@@ -165,6 +166,34 @@ TEST(ToolButtonTable, WindowTypeListsAndDefaults) {
     EXPECT_EQ(entries[1].Visible, 0);
     EXPECT_EQ(entries[1].Row, -1);
     EXPECT_EQ(*GetMainToolBarTable(1, nullptr, nullptr), 1);
+}
+
+// Bars made when first asked for are those made at once with the same mask; a making at
+// once in between takes the place of the one waiting.
+TEST(ToolButtonTable, DefaultBarsMadeWhenAsked) {
+    using Bars = std::vector<std::tuple<int, int, int, int, int>>;  // type, command, shown, group, row
+    const auto bars = [] {
+        Bars all;
+        for (int type : kToolBarWindowTypes) {
+            ToolButtonEntry* entries = nullptr;
+            int count = 0;
+            GetMainToolBarTable(type, &entries, &count);
+            for (int i = 0; i < count; ++i)
+                all.emplace_back(type, entries[i].Command, entries[i].Visible, entries[i].Group, entries[i].Row);
+        }
+        return all;
+    };
+    for (const int mask : {0x10, 0x30}) {
+        SetDefaultToolBarButtons(mask);
+        const Bars atOnce = bars();
+        SetDefaultToolBarButtons(mask ^ 0x20);
+        ASSERT_NE(bars(), atOnce) << mask;
+        SetDefaultToolBarButtonsWhenAsked(mask);
+        EXPECT_EQ(bars(), atOnce) << mask;
+        SetDefaultToolBarButtonsWhenAsked(mask ^ 0x20);
+        SetDefaultToolBarButtons(mask);
+        EXPECT_EQ(bars(), atOnce) << mask;
+    }
 }
 
 TEST(ToolButtonTable, DefaultGlyphs) {

@@ -215,6 +215,64 @@ TEST_F(ShapeFileTest, DamagedAndForeignFiles)
     EXPECT_EQ(reports.ids.back(), 14051);
 }
 
+// Blocks of the current version: those the program writes are read as stored but for the
+// text objects' face indices; any other is rewritten as a block of an older version is.
+TEST_F(ShapeFileTest, CurrentVersionBlocksKeptOrRewritten)
+{
+    // A stored object as a file may hold it, whatever its code and length.
+    auto raw = [](std::vector<uint8_t> block, int code, const std::vector<uint8_t>& body) {
+        if (block.empty())
+            block.assign(2, 0);
+        uint8_t header[8];
+        PutI16(header, code);
+        PutI16(header + 2, 0);
+        PutI32(header + 4, static_cast<int32_t>(body.size()));
+        block.insert(block.end(), header, header + 8);
+        block.insert(block.end(), body.begin(), body.end());
+        PutI16(block.data(), GetI16(block.data()) + 1);
+        return block;
+    };
+    const std::vector<uint8_t> rect = raw({}, SO_RECTANGLE, MakeRectBody(0, 0, 16, 8));
+    std::vector<uint8_t> staleText = MakeTextBody({0, 0, 20, 10}, 8, 77, 0, 0, "Courier", "Hi");
+    std::vector<uint8_t> freshText = staleText;
+    PutI16(freshText.data() + 18, FontFaceIndex("Courier"));
+    std::vector<uint8_t> oldRoot(32, 0);  // an inclusion as versions 7 and 8 stored it
+    PutI32(oldRoot.data(), 5);
+    PutI16(oldRoot.data() + 8, 2);
+    std::memcpy(oldRoot.data() + 10, "Box", 3);
+    std::vector<uint8_t> newRoot = MakeRootBody("Box", 5, 0, 2);
+    newRoot[10] = 'B';  // the converted body keeps the old one's first 12 bytes
+    newRoot[11] = 'o';
+    std::vector<uint8_t> trailing = rect;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    std::vector<uint8_t> overCounted = rect;
+    PutI16(overCounted.data(), 3);
+    const int32_t m = kMaxShapeCoordinate;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stored, read;
+    } cases[] = {
+        {"as written", raw(rect, SO_TEXT, staleText), raw(rect, SO_TEXT, freshText)},
+        {"coordinate out of bounds", raw(rect, SO_LINE, MakeRectBody(0, 0, 2 * m, 8)),
+         raw(rect, SO_LINE, MakeRectBody(0, 0, m, 8))},
+        {"unknown code", raw(raw(rect, -9, std::vector<uint8_t>(16, 0)), SO_ELLIPSE, MakeRectBody(1, 2, 3, 4)),
+         raw(rect, SO_ELLIPSE, MakeRectBody(1, 2, 3, 4))},
+        {"fixed length too long", raw(rect, SO_LINE, std::vector<uint8_t>(20, 0)),
+         raw(rect, SO_LINE, std::vector<uint8_t>(16, 0))},
+        {"empty variable body", raw(rect, SO_POLY_OPEN, {}), rect},
+        {"old inclusion", raw(rect, SO_ROOT, oldRoot), raw(rect, SO_ROOT, newRoot)},
+        {"bytes after the last object", trailing, rect},
+        {"count beyond the objects", overCounted, rect},
+        {"one byte", {7}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        ShapeLibrary lib;
+        lib.shapes.push_back(MakeShape("Box", c.stored, {0, 0, 16, 8}));
+        lib.ConvertOldObjects(kShapeFileVersion);
+        EXPECT_EQ(lib.shapes[0]->block, c.read) << c.what;
+    }
+}
+
 TEST_F(ShapeFileTest, CoordinatesNearTheIntLimitsAreBoundedOnRead)
 {
     const int32_t big = 0x7fffff00, low = INT32_MIN;
