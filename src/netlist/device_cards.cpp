@@ -327,8 +327,12 @@ int ParseWCard(NetlistCircuit& c) {
 }
 
 std::string CollectSection(const NetlistCircuit& c, int* index, const char* stop) {
+    // Read from the fields in place: a call's values are many short fields.
     std::string text;
-    for (; c.Token(*index)[0] && c.Token(*index) != stop; ++*index) text += c.Token(*index) + " ";
+    for (const char* t; *(t = c.tokens.Field(*index)) && std::strcmp(t, stop) != 0; ++*index) {
+        text += t;
+        text += ' ';
+    }
     return text;
 }
 
