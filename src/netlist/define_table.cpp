@@ -299,9 +299,7 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
     if (int r = LoadLibraryParamsFor(tables_, out, braces)) return r;
     if (out.empty()) return 0;
     if (!IsIdentStart(out[0])) {
-        bool any = false;
-        for (char c : out) any = any || IsSeparator(c);
-        if (!any) return 0;
+        if (std::none_of(out.begin(), out.end(), IsSeparator)) return 0;
     }
     // Each replacement is rescanned; a plain define met again inside its own replacement
     // is a recursion, which ends here rather than after the substitution limit.
@@ -400,6 +398,28 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
             counted = true;
             for (const Region& r : regions) ++open[r.entry];
         }
+        // A plain value in which no field starts with a name (a number, an arithmetic of
+        // numbers) would be read again for nothing: its braces are counted and the scan
+        // goes on past its last field, which may run on into the text after it.
+        if (found->functionLike || replacement.empty()) continue;
+        const size_t stop = p + replacement.size();
+        bool name = false, fieldStart = true;
+        int braceChange = 0;
+        for (size_t q = p; q < stop && !name; ++q) {
+            const char ch = out[q];
+            if (isSeparator(ch)) {
+                braceChange += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+                fieldStart = true;
+                continue;
+            }
+            name = fieldStart && IsIdentStart(ch);
+            fieldStart = false;
+        }
+        if (name) continue;
+        if (!braces) level += braceChange;
+        p = stop;
+        if (!isSeparator(out[stop - 1]))
+            while (p < out.size() && !isSeparator(out[p])) ++p;
     }
     return 0;
 }
