@@ -559,6 +559,25 @@ int DispatchDeviceCard(NetlistCircuit& c, char letter, bool* known) {
     }
 }
 
+namespace {
+// The call's header parameter of a name: the user attribute "$.P " and the name, found
+// without making that text, as every field of every braced value in the body asks. No
+// table attribute's name begins with "$".
+const AttrNode* HeaderParamAttr(const NetlistPart& owner, const std::string& name) {
+    constexpr size_t kPrefix = 4;
+    for (const AttrNode& a : owner.object.attrs) {
+        if (AttributeIdName(a.id) || a.userName.empty()) continue;
+        const std::string& attr = a.userName.str();
+        if (attr.size() != kPrefix + name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; same && i < attr.size(); ++i)
+            same = ToUpperMap(attr[i]) == ToUpperMap(i < kPrefix ? "$.P "[i] : name[i - kPrefix]);
+        if (same) return &a;
+    }
+    return nullptr;
+}
+}  // namespace
+
 int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
     out.clear();
     if (c.Token(*index) != "{") {
@@ -579,7 +598,7 @@ int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
             out += t == "{" ? '(' : ')';
             continue;
         }
-        const AttrNode* param = owner ? owner->object.FindAttrByName("$.P " + t) : nullptr;
+        const AttrNode* param = owner ? HeaderParamAttr(*owner, t) : nullptr;
         AppendExpressionToken(out, param ? param->value : t);
     }
     *index = close + 1;
