@@ -135,7 +135,8 @@ private:
         if (unreadable) return false;
         if (!std::isfinite(v) || (v != 0 && std::fabs(v) < 2 * DBL_MIN)) return false;
         const char next = Peek();
-        if (pos_ < text_.size() && (next == '\0' || !std::strchr("+-*/)", next))) return false;
+        const bool follows = next == '+' || next == '-' || next == '*' || next == '/' || next == ')';
+        if (pos_ < text_.size() && !follows) return false;
         *value = v;
         return true;
     }
