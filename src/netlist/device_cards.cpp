@@ -560,19 +560,30 @@ int DispatchDeviceCard(NetlistCircuit& c, char letter, bool* known) {
 }
 
 namespace {
-// The call's header parameter of a name: the user attribute "$.P " and the name, found
-// without making that text, as every field of every braced value in the body asks. No
-// table attribute's name begins with "$".
-const AttrNode* HeaderParamAttr(const NetlistPart& owner, const std::string& name) {
-    constexpr size_t kPrefix = 4;
+constexpr size_t kHeaderPrefix = 4;  // "$.P "
+
+// The call's header parameters: its user attributes named "$.P " and the parameter, in
+// their order. No table attribute's name begins with "$".
+void CollectHeaderParams(const NetlistPart& owner, std::vector<const AttrNode*>& out) {
     for (const AttrNode& a : owner.object.attrs) {
         if (AttributeIdName(a.id) || a.userName.empty()) continue;
         const std::string& attr = a.userName.str();
-        if (attr.size() != kPrefix + name.size()) continue;
+        bool header = attr.size() > kHeaderPrefix;
+        for (size_t i = 0; header && i < kHeaderPrefix; ++i) header = ToUpperMap(attr[i]) == ToUpperMap("$.P "[i]);
+        if (header) out.push_back(&a);
+    }
+}
+
+// The header parameter of a name, found without making its attribute's name: every field
+// of every braced value in the body asks.
+const AttrNode* HeaderParamAttr(const std::vector<const AttrNode*>& params, const std::string& name) {
+    for (const AttrNode* a : params) {
+        const std::string& attr = a->userName.str();
+        if (attr.size() != kHeaderPrefix + name.size()) continue;
         bool same = true;
-        for (size_t i = 0; same && i < attr.size(); ++i)
-            same = ToUpperMap(attr[i]) == ToUpperMap(i < kPrefix ? "$.P "[i] : name[i - kPrefix]);
-        if (same) return &a;
+        for (size_t i = kHeaderPrefix; same && i < attr.size(); ++i)
+            same = ToUpperMap(attr[i]) == ToUpperMap(name[i - kHeaderPrefix]);
+        if (same) return a;
     }
     return nullptr;
 }
@@ -588,17 +599,17 @@ int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
     const int close = MatchingBrace(c, *index);
     if (close < 0) return ReportReadError(c, 11900, "}");
     // Inside a subcircuit body a name of the call's header parameters stands for its value.
-    NetlistPart* owner = nullptr;
+    std::vector<const AttrNode*> params;
     if (c.currentScope > 1 && c.currentScope < static_cast<int>(c.scopeInfo.size()) &&
         c.scopeInfo[c.currentScope].ownerPart >= 0)
-        owner = &c.parts[c.scopeInfo[c.currentScope].ownerPart];
+        CollectHeaderParams(c.parts[c.scopeInfo[c.currentScope].ownerPart], params);
     for (int i = *index; i <= close; ++i) {
         const std::string t = c.Token(i);
         if (t == "{" || t == "}") {
             out += t == "{" ? '(' : ')';
             continue;
         }
-        const AttrNode* param = owner ? HeaderParamAttr(*owner, t) : nullptr;
+        const AttrNode* param = HeaderParamAttr(params, t);
         AppendExpressionToken(out, param ? param->value : t);
     }
     *index = close + 1;
