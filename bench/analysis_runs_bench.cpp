@@ -6,7 +6,8 @@
 // same run with its numeric output (output=1: operating point, device tables, curve
 // table) against one without. A 100,000-point run with and without its numeric output of
 // 100,001 rows. A PWL clock repeated for ever over 10,000 and 100,000 periods, whose
-// time per point should not grow with the length of its table.
+// time per point should not grow with the length of its table. A .PARAM stepped on a deck
+// of parameterised subcircuit calls, compiled again at every step.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -158,6 +159,41 @@ void PwlClockForEver(benchmark::State& state) {
     std::filesystem::remove_all(home);
 }
 BENCHMARK(PwlClockForEver)->Arg(10000)->Arg(100000)->ArgNames({"periods"})->Unit(benchmark::kMillisecond);
+
+// A .PARAM stepped over five values on a deck of 1,000 parameterised subcircuit calls:
+// every step compiles the circuit again, so the time is mostly the calls' expansion and
+// their values' substitution, five times over.
+void SteppedParamSubckts(benchmark::State& state) {
+    const std::filesystem::path home = BenchHome("ob7_bench_stepped_params");
+    const int calls = static_cast<int>(state.range(0));
+    std::ostringstream deck;
+    deck << "Stepped parameterised subcircuits\n.PARAM RB=1k GAIN=0.5\n.FUNC PAR(X,Y) {X*Y/(X+Y)}\n"
+         << ".SUBCKT CELL a b PARAMS: R=1k K=1\nR1 a m {PAR(R, R*K)}\nR2 m b {R*(1+K/10)}\n"
+         << "R3 m 0 {RB*(2+SQRT(K))*10}\n.ENDS\nV1 n0 0 DC 1\n";
+    for (int k = 0; k < calls; ++k)
+        deck << "X" << k << " n" << k << " n" << k + 1 << " CELL PARAMS: R={RB*(1+" << k % 13 << "/13)} K={GAIN*("
+             << k % 7 << "+1)}\n";
+    deck << "RL n" << calls << " 0 1k\n.DC V1 1 1 1\n.PRINT DC V(n" << calls << ")\n.END\n";
+    int runs = 0;
+    for (auto _ : state) {
+        ob7::TextCircuitAnalysis circuit;
+        circuit.OpenText((home / "deck.cir").string(), deck.str());
+        circuit.prepareRun = [](ob7::AnalysisRun& run) {
+            run.numericOutputPath.clear();
+            ob7::StepRecord& rb = run.setup.steps[0];
+            rb.flags = ob7::SF_ENABLED | ob7::SF_SYMBOLIC | ob7::SF_LINEAR;
+            rb.texts[0] = "RB";
+            rb.texts[2] = "1k", rb.texts[3] = "5k", rb.texts[4] = "1k";
+        };
+        if (circuit.RunAnalysis(2)) state.SkipWithError("the run failed");
+        runs = circuit.LastRun() ? circuit.LastRun()->plot.runs.runCount : 0;
+        circuit.Close();
+    }
+    state.counters["runs"] = runs;
+    ob7::SetBatchLogSink(nullptr);
+    std::filesystem::remove_all(home);
+}
+BENCHMARK(SteppedParamSubckts)->Arg(1000)->ArgNames({"calls"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

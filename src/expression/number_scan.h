@@ -18,6 +18,11 @@ struct ScannedNumber {
     bool suffix = false;  // a scale suffix follows: ParseNumber reads it
 };
 
+// The first letters of the scale suffixes (F P N U M K G T, and MEG).
+constexpr bool IsScaleLetter(char c) {
+    return c == 'F' || c == 'P' || c == 'N' || c == 'U' || c == 'M' || c == 'K' || c == 'G' || c == 'T';
+}
+
 // Scans the number starting at `pos` of a text of `size` characters, `at(p)` giving the
 // character at p upper-cased.
 template <class At>
@@ -43,7 +48,7 @@ ScannedNumber ScanNumberText(size_t pos, size_t size, At at) {
         }
         if (q == first || magnitude >= 300) s.bad = true;
         p = q;
-    } else if (p < size && at(p) != '\0' && std::strchr("FPNUMKGT", at(p))) {
+    } else if (p < size && IsScaleLetter(at(p))) {
         s.suffix = true;
         p += p + 3 <= size && at(p) == 'M' && at(p + 1) == 'E' && at(p + 2) == 'G' ? 3 : 1;
         while (p < size && digit(at(p))) ++p;

@@ -321,9 +321,11 @@ bool IsCircuitVariableFunction(std::string_view name) {
         }
         return v;
     }();
-    if (name.size() >= byLength.size()) return false;
+    if (name.empty() || name.size() >= byLength.size()) return false;
+    // The first letter, upper case as EqualNoCase takes it, passes over most rows.
+    const auto first = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     for (std::string_view n : byLength[name.size()])
-        if (EqualNoCase(name, n.data())) return true;
+        if (n[0] == first && EqualNoCase(name, n.data())) return true;
     return false;
 }
 

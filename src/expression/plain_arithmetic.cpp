@@ -18,7 +18,16 @@ namespace {
 // (-x)*y are the same number anyway) and looser than nothing else here.
 class PlainArithmetic {
 public:
-    explicit PlainArithmetic(std::string_view text) : text_(text) {}
+    // The text is read in the compiler's form, mapped once: each character is looked at
+    // several times as the descent peeks.
+    explicit PlainArithmetic(std::string_view text) {
+        mapped_.resize(text.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char ch = text[i];
+            mapped_[i] = ch == '{' ? '(' : ch == '}' ? ')' : ToUpperMap(ch);
+        }
+        text_ = mapped_;
+    }
 
     bool Run(double* value) {
         SkipBlanks();
@@ -30,15 +39,13 @@ public:
 private:
     static constexpr int kDeepest = 200;
 
+    std::string mapped_;
     std::string_view text_;
     size_t pos_ = 0;
     int depth_ = 0;
 
     // The text as the compiler reads it: upper case, braces for parentheses.
-    char At(size_t p) const {
-        const char ch = text_[p];
-        return ch == '{' ? '(' : ch == '}' ? ')' : ToUpperMap(ch);
-    }
+    char At(size_t p) const { return text_[p]; }
     void SkipBlanks() {
         while (pos_ < text_.size() && HasClass(text_[pos_], kCcWhite)) ++pos_;
     }
@@ -121,15 +128,15 @@ private:
     bool Number(double* value) {
         const ScannedNumber scanned = ScanNumberText(pos_, text_.size(), [this](size_t p) { return At(p); });
         if (scanned.bad) return false;
-        std::string number(text_.substr(pos_, scanned.end - pos_));
-        for (char& ch : number) ch = ToUpperMap(ch);
+        const std::string number(text_.substr(pos_, scanned.end - pos_));
         pos_ = scanned.end;
         int unreadable = 0;
         const double v = ReadScannedNumber(number, scanned.suffix, &unreadable);
         if (unreadable) return false;
         if (!std::isfinite(v) || (v != 0 && std::fabs(v) < 2 * DBL_MIN)) return false;
         const char next = Peek();
-        if (pos_ < text_.size() && (next == '\0' || !std::strchr("+-*/)", next))) return false;
+        const bool follows = next == '+' || next == '-' || next == '*' || next == '/' || next == ')';
+        if (pos_ < text_.size() && !follows) return false;
         *value = v;
         return true;
     }

@@ -30,19 +30,23 @@ bool slashSeparates = true;
 constexpr size_t kScannedRowEntries = 8;
 
 // The separator characters by code: every character of every text that is substituted
-// asks. The terminating zero counts, as it did for the search of the list.
-constexpr std::array<bool, 256> MakeSeparatorChars() {
+// asks. The terminating zero counts, as it did for the search of the list; so do the
+// white characters (bytes 9 to 13 and the space). '/' separates unless a digital part's
+// text is read: the table of each case.
+constexpr std::array<bool, 256> MakeSeparatorChars(bool slash) {
     std::array<bool, 256> table{};
     for (const char* c = " ,=()[]<>{}^~*+-'!|&"; *c; ++c) table[static_cast<unsigned char>(*c)] = true;
+    for (int c = 9; c <= 13; ++c) table[c] = true;
     table[0] = true;
+    table['/'] = slash;
     return table;
 }
-constexpr std::array<bool, 256> kSeparatorChars = MakeSeparatorChars();
+constexpr std::array<bool, 256> kSeparatorChars = MakeSeparatorChars(true);
+constexpr std::array<bool, 256> kSeparatorCharsNoSlash = MakeSeparatorChars(false);
 
-bool IsSeparator(char c) {
-    if (c == '/') return slashSeparates;
-    return kSeparatorChars[static_cast<unsigned char>(c)] || HasClass(c, kCcWhite);
-}
+const std::array<bool, 256>& SeparatorChars() { return slashSeparates ? kSeparatorChars : kSeparatorCharsNoSlash; }
+
+bool IsSeparator(char c) { return SeparatorChars()[static_cast<unsigned char>(c)]; }
 bool IsIdentStart(char c) { return HasClass(c, kCcIdentStart) && c != 0; }
 bool IsIdentChar(char c) { return HasClass(c, kCcIdentChar) && c != 0; }
 
@@ -71,16 +75,20 @@ void UpperCollapsed(std::string& out, const std::string& text, bool collapse) {
         UpperCollapsed(out, copy, collapse);
         return;
     }
-    out.clear();
-    out.reserve(text.size());
+    // Written through a pointer: every text substituted passes here.
+    out.resize(text.size());
+    char* const first = out.data();
+    char* at = first;
     for (char c : text) {
         c = ToUpperMap(c);
-        if (collapse) {
+        // Only a blank or a control character is changed or dropped.
+        if (collapse && static_cast<unsigned char>(c) <= ' ') {
             if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-            if (c == ' ' && !out.empty() && out.back() == ' ') continue;
+            if (c == ' ' && at != first && at[-1] == ' ') continue;
         }
-        out += c;
+        *at++ = c;
     }
+    out.resize(static_cast<size_t>(at - first));
 }
 
 std::string Trim(const std::string& text) {
@@ -166,8 +174,8 @@ public:
 
 private:
     const DefineEntry* FindInRow(int row, const char* token, size_t length, int level) const;
-    const DefineEntry* FindForToken(const std::string& token, int level, int scope) const;
-    const DefineEntry* Find(const std::string& token, int level) const;
+    const DefineEntry* FindForToken(std::string_view token, int level, int scope) const;
+    const DefineEntry* Find(std::string_view token, int level) const;
     int ExpandCall(const DefineEntry& e, const std::string& text, size_t at, size_t nameLength,
                    std::string* replacement, size_t* replacedLength);
 
@@ -200,22 +208,22 @@ const DefineEntry* Substitution::FindInRow(int row, const char* token, size_t le
     return nullptr;
 }
 
-const DefineEntry* Substitution::FindForToken(const std::string& token, int level, int scope) const {
+const DefineEntry* Substitution::FindForToken(std::string_view token, int level, int scope) const {
     const size_t dot = token.rfind('.');
     if (dot == std::string::npos) return FindInRow(scope, token.data(), token.size(), level);
     // "X2.R" inside scope X1 names R of the scope X1.X2.
-    const std::string scoped = MakeScopedName(tables_, token, scope);
+    const std::string scoped = MakeScopedName(tables_, std::string(token), scope);
     const size_t cut = scoped.rfind('.');
     const int s = tables_.scopePrefixes.FirstWithPrefix(tables_.scopes, scoped.c_str(), cut);
     if (s < 0) return nullptr;
     return FindInRow(s, scoped.c_str() + cut + 1, scoped.size() - cut - 1, level);
 }
 
-const DefineEntry* Substitution::Find(const std::string& token, int level) const {
+const DefineEntry* Substitution::Find(std::string_view token, int level) const {
     if (const DefineEntry* e = FindForToken(token, level, scope_)) return e;
     const auto& scopes = tables_.scopes;
     if (scope_ > 1 && scope_ < static_cast<int>(scopes.size())) {
-        if (scopes[scope_].IsOwnerParam(token)) return nullptr;  // a macro parameter of the part: left for the expansion
+        if (scopes[scope_].IsOwnerParam(std::string(token))) return nullptr;  // a macro parameter of the part: left for the expansion
     }
     if (scope_ != 0) {
         if (const DefineEntry* e = FindForToken(token, level, 0)) return e;
@@ -291,9 +299,7 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
     if (int r = LoadLibraryParamsFor(tables_, out, braces)) return r;
     if (out.empty()) return 0;
     if (!IsIdentStart(out[0])) {
-        bool any = false;
-        for (char c : out) any = any || IsSeparator(c);
-        if (!any) return 0;
+        if (std::none_of(out.begin(), out.end(), IsSeparator)) return 0;
     }
     // Each replacement is rescanned; a plain define met again inside its own replacement
     // is a recursion, which ends here rather than after the substitution limit.
@@ -320,31 +326,35 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
         return false;
     };
     const auto endOf = [&out](const Region& r) { return out.size() - r.tail; };
+    const std::array<bool, 256>& separator = SeparatorChars();
+    const auto isSeparator = [&separator](char c) { return separator[static_cast<unsigned char>(c)]; };
     int level = braces ? 1 : 0;
     int count = 0;
     size_t p = 0;
+    std::string called;
     while (p < out.size()) {
-        while (!regions.empty() && endOf(regions.back()) <= p) {
-            if (counted) --open[regions.back().entry];
-            regions.pop_back();
-        }
         const char c = out[p];
         if (c == '{' || c == '}') {
             if (!braces) level += c == '{' ? 1 : -1;
             ++p;
             continue;
         }
-        if (IsSeparator(c)) {
+        if (isSeparator(c)) {
             ++p;
             continue;
         }
         size_t end = p;
-        while (end < out.size() && !IsSeparator(out[end])) ++end;
+        while (end < out.size() && !isSeparator(out[end])) ++end;
         if (!IsIdentStart(c)) {
             p = end;
             continue;
         }
-        const std::string token = out.substr(p, end - p);
+        // The regions that ended before this name: only a name looks at them.
+        while (!regions.empty() && endOf(regions.back()) <= p) {
+            if (counted) --open[regions.back().entry];
+            regions.pop_back();
+        }
+        const std::string_view token(out.data() + p, end - p);
         if (table_.bracesOnly && level <= 0) {
             p = end;
             continue;
@@ -364,13 +374,12 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
         const_cast<DefineEntry*>(found)->used = true;
         if (!found->functionLike && isOpen(found)) return ReportDefineError(tables_, *found, scope_, text, 10883);
         if (++count > kMaxDefineSubstitutions) return ReportDefineError(tables_, *found, scope_, text, 10881);
-        std::string replacement;
         size_t replaced = token.size();
         if (found->functionLike) {
-            if (int r = ExpandCall(*found, out, p, token.size(), &replacement, &replaced)) return r;
-        } else {
-            replacement = found->value;
+            if (int r = ExpandCall(*found, out, p, token.size(), &called, &replaced)) return r;
         }
+        // A plain define's value goes in as it is kept.
+        const std::string& replacement = found->functionLike ? called : found->value;
         // The count alone lets a few short defines that expand into each other grow a
         // line to gigabytes; the length is bounded too.
         if (out.size() - replaced + replacement.size() > kMaxDefineExpansionLength)
@@ -389,6 +398,28 @@ int Substitution::Run(std::string& out, const std::string& text, bool braces) {
             counted = true;
             for (const Region& r : regions) ++open[r.entry];
         }
+        // A plain value in which no field starts with a name (a number, an arithmetic of
+        // numbers) would be read again for nothing: its braces are counted and the scan
+        // goes on past its last field, which may run on into the text after it.
+        if (found->functionLike || replacement.empty()) continue;
+        const size_t stop = p + replacement.size();
+        bool name = false, fieldStart = true;
+        int braceChange = 0;
+        for (size_t q = p; q < stop && !name; ++q) {
+            const char ch = out[q];
+            if (isSeparator(ch)) {
+                braceChange += ch == '{' ? 1 : ch == '}' ? -1 : 0;
+                fieldStart = true;
+                continue;
+            }
+            name = fieldStart && IsIdentStart(ch);
+            fieldStart = false;
+        }
+        if (name) continue;
+        if (!braces) level += braceChange;
+        p = stop;
+        if (!isSeparator(out[stop - 1]))
+            while (p < out.size() && !isSeparator(out[p])) ++p;
     }
     return 0;
 }

@@ -327,8 +327,12 @@ int ParseWCard(NetlistCircuit& c) {
 }
 
 std::string CollectSection(const NetlistCircuit& c, int* index, const char* stop) {
+    // Read from the fields in place: a call's values are many short fields.
     std::string text;
-    for (; c.Token(*index)[0] && c.Token(*index) != stop; ++*index) text += c.Token(*index) + " ";
+    for (const char* t; *(t = c.tokens.Field(*index)) && std::strcmp(t, stop) != 0; ++*index) {
+        text += t;
+        text += ' ';
+    }
     return text;
 }
 
@@ -555,6 +559,36 @@ int DispatchDeviceCard(NetlistCircuit& c, char letter, bool* known) {
     }
 }
 
+namespace {
+constexpr size_t kHeaderPrefix = 4;  // "$.P "
+
+// The call's header parameters: its user attributes named "$.P " and the parameter, in
+// their order. No table attribute's name begins with "$".
+void CollectHeaderParams(const NetlistPart& owner, std::vector<const AttrNode*>& out) {
+    for (const AttrNode& a : owner.object.attrs) {
+        if (AttributeIdName(a.id) || a.userName.empty()) continue;
+        const std::string& attr = a.userName.str();
+        bool header = attr.size() > kHeaderPrefix;
+        for (size_t i = 0; header && i < kHeaderPrefix; ++i) header = ToUpperMap(attr[i]) == ToUpperMap("$.P "[i]);
+        if (header) out.push_back(&a);
+    }
+}
+
+// The header parameter of a name, found without making its attribute's name: every field
+// of every braced value in the body asks.
+const AttrNode* HeaderParamAttr(const std::vector<const AttrNode*>& params, const std::string& name) {
+    for (const AttrNode* a : params) {
+        const std::string& attr = a->userName.str();
+        if (attr.size() != kHeaderPrefix + name.size()) continue;
+        bool same = true;
+        for (size_t i = kHeaderPrefix; same && i < attr.size(); ++i)
+            same = ToUpperMap(attr[i]) == ToUpperMap(name[i - kHeaderPrefix]);
+        if (same) return a;
+    }
+    return nullptr;
+}
+}  // namespace
+
 int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
     out.clear();
     if (c.Token(*index) != "{") {
@@ -565,17 +599,17 @@ int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
     const int close = MatchingBrace(c, *index);
     if (close < 0) return ReportReadError(c, 11900, "}");
     // Inside a subcircuit body a name of the call's header parameters stands for its value.
-    NetlistPart* owner = nullptr;
+    std::vector<const AttrNode*> params;
     if (c.currentScope > 1 && c.currentScope < static_cast<int>(c.scopeInfo.size()) &&
         c.scopeInfo[c.currentScope].ownerPart >= 0)
-        owner = &c.parts[c.scopeInfo[c.currentScope].ownerPart];
+        CollectHeaderParams(c.parts[c.scopeInfo[c.currentScope].ownerPart], params);
     for (int i = *index; i <= close; ++i) {
         const std::string t = c.Token(i);
         if (t == "{" || t == "}") {
             out += t == "{" ? '(' : ')';
             continue;
         }
-        const AttrNode* param = owner ? owner->object.FindAttrByName("$.P " + t) : nullptr;
+        const AttrNode* param = HeaderParamAttr(params, t);
         AppendExpressionToken(out, param ? param->value : t);
     }
     *index = close + 1;

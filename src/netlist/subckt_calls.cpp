@@ -108,7 +108,12 @@ int ReadCallParams(NetlistCircuit& c, int part, int attr, char section) {
         if (code) return code;
     }
     std::string upper = substituted;
-    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    // The substitution wrote the letters upper case already: only a lower-case letter or
+    // a byte past ASCII asks the locale's mapping.
+    for (char& ch : upper) {
+        const auto u = static_cast<unsigned char>(ch);
+        if ((u >= 'a' && u <= 'z') || u >= 0x80) ch = static_cast<char>(std::toupper(u));
+    }
     if (int code = TokenizeLine(&c.tokens, upper.c_str(), 1)) return code;
     for (int i = 0; c.Token(i)[0];) {
         if (c.Token(i) == ",") {

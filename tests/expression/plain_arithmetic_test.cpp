@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -11,6 +12,7 @@
 
 #include "expression/compiler.h"
 #include "expression/expression.h"
+#include "expression/number_scan.h"
 #include "expression/plain_arithmetic.h"
 #include "foundation/messages.h"
 
@@ -49,7 +51,8 @@ TEST(PlainArithmetic, ReadsWhatTheCompilerFolds) {
          {"1", "1K", "2.5MEG", "3u", "4.7n", "1e-3", "1.5E+2", ".5", "7.", "1kohm", "1MIL", "10meg2",
           "((((1K*1.1)*1.09)*1.12)*1.06)", "{1K*2}", "1+2*3-4/5", "1-2-3", "8/4/2", "--3", "-(2+3)*4",
           "+5", "2*-3", "2 - - 3", "2 * + 3", " ( 1 + 2 ) * ( 3 - 4 ) ", "-0", "0*5", "1e299*9", "0.1+0.2",
-          "1/3", "-1/3+1/3", "1e-3*1e-3", "(((((((((((((((1)))))))))))))))"})
+          "1/3", "-1/3+1/3", "1e-3*1e-3", "(((((((((((((((1)))))))))))))))", "{1k*{2+3}}/(4)",
+          "2.2meg*{3}-1u"})
         ExpectSameAsCompiler(text);
 }
 
@@ -58,7 +61,7 @@ TEST(PlainArithmetic, DeclinesAnythingElse) {
     for (const char* text :
          {"", "+", "(", "(1", "1)", "2**3", "1/0", "0/0", "1e-200*1e-200", "1e200*1e200", "1e308+1e308",
           "1e-310", "X+1", "SQRT(4)", "1 2", "2(3)", "1,2", "1E5K", "1E", "1..2", "1.2.3", "1E300", "PI",
-          "1;", "1%2", "1^2", "'1'"}) {
+          "1;", "1%2", "1^2", "'1'", "{1", "1}", "{1k*x}"}) {
         EXPECT_FALSE(EvaluatePlainArithmetic(text, &v)) << text;
         EXPECT_EQ(v, 42) << text;
     }
@@ -100,6 +103,31 @@ TEST(PlainArithmetic, RandomTextsAgreeWithTheCompiler) {
             << text << ": " << fast << " against " << compiled;
     }
     EXPECT_GT(read, 2500);
+}
+
+// A number without a suffix reads as the C library reads it, to the bit: short ones of
+// digits and a point, long ones, and exponents alike.
+TEST(PlainArithmetic, NumbersReadAsTheLibraryReadsThem) {
+    auto expectLibraryValue = [](const std::string& text) {
+        int unreadable = 1;
+        const double value = ReadScannedNumber(text, false, &unreadable);
+        EXPECT_EQ(unreadable, 0) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr)))
+            << text;
+    };
+    for (const char* text :
+         {"0", "7", "7.", ".5", "0.1", "0.3", "1.05", "13", "2.675", "0.000000000000001", "123456789012345",
+          "12345678901234.5", "1234567890123456", "9007199254740993", "0.1234567890123456789", "1E-3", "2.5E+2",
+          "000000000000001", "4.35", "999999999999999", "99999999999999.99"})
+        expectLibraryValue(text);
+    std::mt19937 random(17122026);
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = std::to_string(random() % 1000000000ULL);
+        const int point = int(random() % (text.size() + 2)) - 1;
+        if (point >= 0) text.insert(static_cast<size_t>(point), ".");
+        if (random() % 3 == 0) text += std::to_string(random() % 1000000);
+        expectLibraryValue(text);
+    }
 }
 
 }  // namespace

@@ -58,6 +58,30 @@ TEST_F(DefineTableTest, PlainDefinesReplaceNamesButNotNodeArguments) {
     EXPECT_TRUE(reports.reports.empty());
 }
 
+// A value is read again after it is put in: the names in it are replaced in turn, and its
+// braces open and close the region where functions expand.
+TEST_F(DefineTableTest, ReplacedValuesAreReadAgain) {
+    ASSERT_EQ(Define(".DEFINE NUM 2.2K"), 0);
+    ASSERT_EQ(Define(".DEFINE EXPR (1K*(1+3/13))"), 0);
+    ASSERT_EQ(Define(".DEFINE NAMED NUM*3"), 0);
+    ASSERT_EQ(Define(".DEFINE LB {"), 0);
+    ASSERT_EQ(Define(".DEFINE RB }"), 0);
+    ASSERT_EQ(Func(".FUNC SQ(X) X*X"), 0);
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"NUM+NUM", "2.2K+2.2K"},
+        {"EXPR*NAMED", "(1K*(1+3/13))*2.2K*3"},
+        {"NAMED/EXPR-NUM", "2.2K*3/(1K*(1+3/13))-2.2K"},
+        {"LB SQ(NUM) RB", "{ 2.2K*2.2K }"},
+        {"LB 1 RB SQ(3)", "{ 1 } SQ(3)"},
+        {"{NUM RB SQ(2)", "{2.2K } SQ(2)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Sub(c.text), c.expected) << c.text;
+    EXPECT_TRUE(reports.reports.empty());
+}
+
 TEST_F(DefineTableTest, FunctionsExpandOnlyInsideBraces) {
     ASSERT_EQ(Func(".FUNC SQ(X) X*X"), 0);
     EXPECT_EQ(Sub("{SQ(3)}"), "{3*3}");
