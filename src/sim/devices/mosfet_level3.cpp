@@ -17,12 +17,22 @@ namespace {
 // Junction-depth correction of the depletion charge shared with source and drain.
 constexpr double kDepth0 = 0.0631353, kDepth1 = 0.8013292, kDepth2 = -0.01110777;
 
+// The square root of a dual with its slope 0.5 / s taken as s times 0.5 / x: that quotient
+// waits for x alone, not for the root, and the partials follow the root by a product
+// rather than a second long operation (the slope moves in its last bits only). Outside
+// the range that keeps 0.5 / x a normal number it takes the plain form.
+[[gnu::always_inline]] inline MosDual RootOf(const MosDual& x) {
+    const double s = std::sqrt(x.v);
+    if (x.v >= 0x1p-1000 && x.v <= 0x1p1000) return ChainRule(x, s, s * (0.5 / x.v));
+    return ChainRule(x, s, s > 0 ? 0.5 / s : 0.0);
+}
+[[gnu::always_inline]] inline double RootOf(double x) { return std::sqrt(x); }
+
 // Share of the depletion charge left to the gate by source and drain junctions, in plain
 // numbers or in duals (the same operations either way).
 // (LD / XJ and XJ / Leff are constants of the device, kept by KeepMos3Constants.)
 template <class T>
 [[gnu::always_inline]] inline T ShortChannelShare(const T& sqphbs, const Mos23Values& e, double xj, double xd) {
-    using std::sqrt;
     if (!(xj > 0 && xd > 0)) return T(1);
     // The dual quotient by xj is a product by its kept reciprocal, the same operations.
     T wponxj;
@@ -31,7 +41,7 @@ template <class T>
     const T wconxj = kDepth0 + kDepth1 * wponxj + kDepth2 * wponxj * wponxj;
     const double djonxj = e.lateral_over_depth;
     const T argc = wponxj / (1 + wponxj);
-    return 1 - e.depth_over_length * ((wconxj + djonxj) * sqrt(1 - argc * argc) - djonxj);
+    return 1 - e.depth_over_length * ((wconxj + djonxj) * RootOf(1 - argc * argc) - djonxj);
 }
 
 // The depletion charge over Cox in plain numbers: the value part of its dual form in
@@ -97,7 +107,12 @@ namespace {
         std::memcpy(&qbonco, kept.qbonco_dual, sizeof qbonco);
     } else {
         MosDual sqphbs;
-        SurfacePotential(phi, vbs, &phibs, &sqphbs);
+        if (vbs.v <= 0) {
+            phibs = phi - vbs;
+            sqphbs = RootOf(phibs);
+        } else {
+            SurfacePotential(phi, vbs, &phibs, &sqphbs);
+        }
         const MosDual fshort = ShortChannelShare(sqphbs, k, xj, xd);
         const MosDual gammas = gamma * fshort;
         fbody = gammas / (4 * sqphbs) + fnarrow;
@@ -131,7 +146,7 @@ namespace {
     if (vmax > 0) {
         // leff vmax over the surface mobility us0 fgate, without the quotient by fgate.
         vdsc = k.velocity_length * gate_field;
-        vdsat = vdsat + vdsc - sqrt(vdsat * vdsat + vdsc * vdsc);
+        vdsat = vdsat + vdsc - RootOf(vdsat * vdsat + vdsc * vdsc);
     }
     m.vdsat = p * std::max(vdsat.v, 0.0);
 
@@ -151,9 +166,9 @@ namespace {
             MosDual gdsat = current * (1 - fdrain) / vdsc;
             if (gdsat.v < 1e-12) gdsat = 1e-12;
             const MosDual arga = 0.5 * current / (gdsat * leff) * xd * xd;
-            delxl = sqrt(arga * arga + kappa * xd * xd * (vds - vdsat)) - arga;
+            delxl = RootOf(arga * arga + kappa * xd * xd * (vds - vdsat)) - arga;
         } else {
-            delxl = sqrt(kappa * xd * xd * (vds - vdsat));
+            delxl = RootOf(kappa * xd * xd * (vds - vdsat));
         }
         if (delxl.v > 0.5 * leff) delxl = leff - leff * leff / (4 * delxl);
         current = current * leff / (leff - delxl);  // over 1 - delxl / leff
