@@ -28,6 +28,22 @@ constexpr double kDepth0 = 0.0631353, kDepth1 = 0.8013292, kDepth2 = -0.01110777
 }
 [[gnu::always_inline]] inline double RootOf(double x) { return std::sqrt(x); }
 
+// a / b whose value is taken as a.v / b.v beside the reciprocal that the partials take,
+// not as a product after it: where b comes late, the value and the partials wait for one
+// long operation less a product (the value is the plain quotient, the partials those of
+// the one-reciprocal form).
+[[gnu::always_inline]] inline MosDual Over(const MosDual& a, const MosDual& b) {
+    const double r = 1.0 / b.v, q = a.v / b.v;
+    DualPair b_low = Low(b);
+    b_low[0] = 1.0;
+    DualPair cross = Splat(q) * b_low;
+    cross[0] = 0.0;
+    DualPair low = (Low(a) - cross) * Splat(r);
+    low[0] = q;
+    return Join(low, (High(a) - Splat(q) * High(b)) * Splat(r));
+}
+[[gnu::always_inline]] inline double Over(double a, double b) { return a / b; }
+
 // Share of the depletion charge left to the gate by source and drain junctions, in plain
 // numbers or in duals (the same operations either way).
 // (LD / XJ and XJ / Leff are constants of the device, kept by KeepMos3Constants.)
@@ -40,7 +56,7 @@ template <class T>
     else wponxj = xd * sqphbs * e.inverse_depth;
     const T wconxj = kDepth0 + kDepth1 * wponxj + kDepth2 * wponxj * wponxj;
     const double djonxj = e.lateral_over_depth;
-    const T argc = wponxj / (1 + wponxj);
+    const T argc = Over(wponxj, 1 + wponxj);
     return 1 - e.depth_over_length * ((wconxj + djonxj) * RootOf(1 - argc * argc) - djonxj);
 }
 
@@ -155,7 +171,7 @@ namespace {
     MosDual current = beta * (vgsx - vth - 0.5 * (1 + fbody) * vdsx) * vdsx;
     MosDual fdrain = 1;
     if (vmax > 0) {
-        fdrain = vdsc / (vdsc + vdsx);  // 1 / (1 + vdsx / vdsc) in one quotient
+        fdrain = Over(vdsc, vdsc + vdsx);  // 1 / (1 + vdsx / vdsc) in one quotient
         current = current * fdrain;
     }
 
@@ -165,13 +181,13 @@ namespace {
             // The field at the pinch-off point sets the shortening.
             MosDual gdsat = current * (1 - fdrain) / vdsc;
             if (gdsat.v < 1e-12) gdsat = 1e-12;
-            const MosDual arga = 0.5 * current / (gdsat * leff) * xd * xd;
+            const MosDual arga = Over(0.5 * current, gdsat * leff) * xd * xd;
             delxl = RootOf(arga * arga + kappa * xd * xd * (vds - vdsat)) - arga;
         } else {
             delxl = RootOf(kappa * xd * xd * (vds - vdsat));
         }
         if (delxl.v > 0.5 * leff) delxl = leff - leff * leff / (4 * delxl);
-        current = current * leff / (leff - delxl);  // over 1 - delxl / leff
+        current = Over(current * leff, leff - delxl);  // over 1 - delxl / leff
     }
 
     if (weak) {
