@@ -213,7 +213,9 @@ OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages&
         Mos3BodyTerms& kept = k.body_terms;
         if (vbs != kept.vbs || !kept.plain) {
             const double qbonco = PlainBodyCharge(k, phi, vbs, x[kMosGamma], x[kMosXj], x[kMosDepletionFactor]);
-            if (vbs != kept.vbs) kept = Mos3BodyTerms{vbs};  // without the dual forms
+            // The dual forms of another vbs are marked stale, not cleared (nothing reads
+            // them before they are taken again).
+            if (vbs != kept.vbs) kept.vbs = vbs, kept.duals = false;
             kept.qbonco = qbonco, kept.plain = true;
         }
         const double vth = p * e.tVbi - k.feedback * volts.vds + kept.qbonco;
