@@ -183,7 +183,9 @@ struct ThresholdRoots {
     } else {
         r.sarg = root(vbs);
         if (short_channel) r.args = std::sqrt(depth_ratio * r.sarg + 1);
-        kept = {vbs, r.sarg, r.args};  // without their dual forms
+        // Their dual forms are marked stale, not cleared: nothing reads them before they
+        // are taken again, and clearing the record's 128 bytes took a string store.
+        kept.vbs = vbs, kept.sarg = r.sarg, kept.args = r.args, kept.duals = false;
     }
     r.barg = root(vbs - vds);
     if (short_channel) r.argd = std::sqrt(depth_ratio * r.barg + 1);

@@ -17,12 +17,38 @@ namespace {
 // Junction-depth correction of the depletion charge shared with source and drain.
 constexpr double kDepth0 = 0.0631353, kDepth1 = 0.8013292, kDepth2 = -0.01110777;
 
+// The square root of a dual with its slope 0.5 / s taken as s times 0.5 / x: that quotient
+// waits for x alone, not for the root, and the partials follow the root by a product
+// rather than a second long operation (the slope moves in its last bits only). Outside
+// the range that keeps 0.5 / x a normal number it takes the plain form.
+[[gnu::always_inline]] inline MosDual RootOf(const MosDual& x) {
+    const double s = std::sqrt(x.v);
+    if (x.v >= 0x1p-1000 && x.v <= 0x1p1000) return ChainRule(x, s, s * (0.5 / x.v));
+    return ChainRule(x, s, s > 0 ? 0.5 / s : 0.0);
+}
+[[gnu::always_inline]] inline double RootOf(double x) { return std::sqrt(x); }
+
+// a / b whose value is taken as a.v / b.v beside the reciprocal that the partials take,
+// not as a product after it: where b comes late, the value and the partials wait for one
+// long operation less a product (the value is the plain quotient, the partials those of
+// the one-reciprocal form).
+[[gnu::always_inline]] inline MosDual Over(const MosDual& a, const MosDual& b) {
+    const double r = 1.0 / b.v, q = a.v / b.v;
+    DualPair b_low = Low(b);
+    b_low[0] = 1.0;
+    DualPair cross = Splat(q) * b_low;
+    cross[0] = 0.0;
+    DualPair low = (Low(a) - cross) * Splat(r);
+    low[0] = q;
+    return Join(low, (High(a) - Splat(q) * High(b)) * Splat(r));
+}
+[[gnu::always_inline]] inline double Over(double a, double b) { return a / b; }
+
 // Share of the depletion charge left to the gate by source and drain junctions, in plain
 // numbers or in duals (the same operations either way).
 // (LD / XJ and XJ / Leff are constants of the device, kept by KeepMos3Constants.)
 template <class T>
 [[gnu::always_inline]] inline T ShortChannelShare(const T& sqphbs, const Mos23Values& e, double xj, double xd) {
-    using std::sqrt;
     if (!(xj > 0 && xd > 0)) return T(1);
     // The dual quotient by xj is a product by its kept reciprocal, the same operations.
     T wponxj;
@@ -30,8 +56,8 @@ template <class T>
     else wponxj = xd * sqphbs * e.inverse_depth;
     const T wconxj = kDepth0 + kDepth1 * wponxj + kDepth2 * wponxj * wponxj;
     const double djonxj = e.lateral_over_depth;
-    const T argc = wponxj / (1 + wponxj);
-    return 1 - e.depth_over_length * ((wconxj + djonxj) * sqrt(1 - argc * argc) - djonxj);
+    const T argc = Over(wponxj, 1 + wponxj);
+    return 1 - e.depth_over_length * ((wconxj + djonxj) * RootOf(1 - argc * argc) - djonxj);
 }
 
 // The depletion charge over Cox in plain numbers: the value part of its dual form in
@@ -97,7 +123,12 @@ namespace {
         std::memcpy(&qbonco, kept.qbonco_dual, sizeof qbonco);
     } else {
         MosDual sqphbs;
-        SurfacePotential(phi, vbs, &phibs, &sqphbs);
+        if (vbs.v <= 0) {
+            phibs = phi - vbs;
+            sqphbs = RootOf(phibs);
+        } else {
+            SurfacePotential(phi, vbs, &phibs, &sqphbs);
+        }
         const MosDual fshort = ShortChannelShare(sqphbs, k, xj, xd);
         const MosDual gammas = gamma * fshort;
         fbody = gammas / (4 * sqphbs) + fnarrow;
@@ -131,7 +162,7 @@ namespace {
     if (vmax > 0) {
         // leff vmax over the surface mobility us0 fgate, without the quotient by fgate.
         vdsc = k.velocity_length * gate_field;
-        vdsat = vdsat + vdsc - sqrt(vdsat * vdsat + vdsc * vdsc);
+        vdsat = vdsat + vdsc - RootOf(vdsat * vdsat + vdsc * vdsc);
     }
     m.vdsat = p * std::max(vdsat.v, 0.0);
 
@@ -140,7 +171,7 @@ namespace {
     MosDual current = beta * (vgsx - vth - 0.5 * (1 + fbody) * vdsx) * vdsx;
     MosDual fdrain = 1;
     if (vmax > 0) {
-        fdrain = vdsc / (vdsc + vdsx);  // 1 / (1 + vdsx / vdsc) in one quotient
+        fdrain = Over(vdsc, vdsc + vdsx);  // 1 / (1 + vdsx / vdsc) in one quotient
         current = current * fdrain;
     }
 
@@ -150,13 +181,13 @@ namespace {
             // The field at the pinch-off point sets the shortening.
             MosDual gdsat = current * (1 - fdrain) / vdsc;
             if (gdsat.v < 1e-12) gdsat = 1e-12;
-            const MosDual arga = 0.5 * current / (gdsat * leff) * xd * xd;
-            delxl = sqrt(arga * arga + kappa * xd * xd * (vds - vdsat)) - arga;
+            const MosDual arga = Over(0.5 * current, gdsat * leff) * xd * xd;
+            delxl = RootOf(arga * arga + kappa * xd * xd * (vds - vdsat)) - arga;
         } else {
-            delxl = sqrt(kappa * xd * xd * (vds - vdsat));
+            delxl = RootOf(kappa * xd * xd * (vds - vdsat));
         }
         if (delxl.v > 0.5 * leff) delxl = leff - leff * leff / (4 * delxl);
-        current = current * leff / (leff - delxl);  // over 1 - delxl / leff
+        current = Over(current * leff, leff - delxl);  // over 1 - delxl / leff
     }
 
     if (weak) {
@@ -182,7 +213,9 @@ OB7_DUAL_KERNEL double EvaluateMos3Current(MosfetInstance& m, const MosVoltages&
         Mos3BodyTerms& kept = k.body_terms;
         if (vbs != kept.vbs || !kept.plain) {
             const double qbonco = PlainBodyCharge(k, phi, vbs, x[kMosGamma], x[kMosXj], x[kMosDepletionFactor]);
-            if (vbs != kept.vbs) kept = Mos3BodyTerms{vbs};  // without the dual forms
+            // The dual forms of another vbs are marked stale, not cleared (nothing reads
+            // them before they are taken again).
+            if (vbs != kept.vbs) kept.vbs = vbs, kept.duals = false;
             kept.qbonco = qbonco, kept.plain = true;
         }
         const double vth = p * e.tVbi - k.feedback * volts.vds + kept.qbonco;
