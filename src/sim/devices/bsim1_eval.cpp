@@ -13,6 +13,13 @@ namespace ob7 {
 
 namespace {
 
+// The intrinsic charges an evaluation returns: zeros unless asked for. (Kept apart from
+// the result until its return, which is then written once: a result cleared at the start
+// took a string store, slow to start, at every evaluation.)
+struct IntrinsicCharges {
+    MosDual qgate, qbulk, qdrain;
+};
+
 constexpr double kSubthresholdOff = 200;  // N0 at or above it turns the subthreshold current off
 
 template <class Dual>
@@ -34,7 +41,7 @@ Dual Max(const Dual& a, double floor) { return a.v > floor ? a : Dual(floor); }
 // threshold vfb + phi + k1 sqrt(phi - vbs) and the 40/60 (XPART below 0.5) or 0/100
 // partition of the channel charge.
 [[gnu::always_inline]] inline void Charges(MosfetInstance& m, const Bsim1SizeParams& s, const MosDual& vds, const BodyDual& vbs,
-             const MosDual& vgs, const BodyDual& sqrt_vpb, const BodyDual& a, Bsim12Evaluation& r) {
+             const MosDual& vgs, const BodyDual& sqrt_vpb, const BodyDual& a, IntrinsicCharges& r) {
     const double cox_wl = s.coxWL;
     const MosDual vgb = vgs - vbs;
     if (vgb.v - s.vfb <= 0) {
@@ -80,7 +87,8 @@ Dual Max(const Dual& a, double floor) { return a.v > floor ? a : Dual(floor); }
 OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, double vds_value, double vbs_value, double vgs_value,
                                                bool charges) {
     const Bsim1SizeParams& s = *Level45(m).bsim1;
-    Bsim12Evaluation r;
+    MosDual ids;
+    double vdsat_value = 0;
     const MosDual vgs = MosDual::Variable(vgs_value, 0), vds = MosDual::Variable(vds_value, 1);
     const BodyDual vbs(vbs_value, 1.0);
 
@@ -101,17 +109,17 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, double vds_val
 
     // Strong inversion.
     const MosDual vgst = vgs - vth;
-    r.ids = MosDual(0.0);
+    ids = MosDual(0.0);
     if (vgst.v > 0) {
         const MosDual vc = uds * vgst / a;
         const MosDual k = (1 + vc + sqrt(1 + 2 * vc)) / 2;
         const MosDual vdsat = vgst / (a * sqrt(k));
-        r.vdsat = vdsat.v;
+        vdsat_value = vdsat.v;
         if (vds.v < vdsat.v) {
-            r.ids = beta / (1 + ugs * vgst) * (vgst * vds - a / 2 * vds * vds) / (1 + uds * vds);
+            ids = beta / (1 + ugs * vgst) * (vgst * vds - a / 2 * vds * vds) / (1 + uds * vds);
             m.region = kRegionLin;
         } else {
-            r.ids = beta * vgst * vgst / (2 * a * k * (1 + ugs * vgst));
+            ids = beta * vgst * vgst / (2 * a * k * (1 + ugs * vgst));
             m.region = kRegionSat;
         }
     } else {
@@ -127,12 +135,11 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, double vds_val
         if (arg.v > 300) arg = MosDual(300.0);
         const MosDual i_exp = b * std::exp(1.8) * exp(arg) * (1 - exp(-vds / vt));
         const double i_limit = 4.5 * b;
-        r.ids += i_exp * i_limit / (i_exp + i_limit);
+        ids += i_exp * i_limit / (i_exp + i_limit);
     }
-    r.von = vth.v;
-
-    if (charges) Charges(m, s, vds, vbs, vgs, sqrt_vpb, a, r);
-    return r;
+    IntrinsicCharges q;
+    if (charges) Charges(m, s, vds, vbs, vgs, sqrt_vpb, a, q);
+    return {ids, q.qgate, q.qbulk, q.qdrain, vth.v, vdsat_value};
 }
 
 }  // namespace ob7

@@ -16,6 +16,13 @@ namespace ob7 {
 
 namespace {
 
+// The intrinsic charges an evaluation returns: zeros unless asked for. (Kept apart from
+// the result until its return, which is then written once: a result cleared at the start
+// took a string store, slow to start, at every evaluation.)
+struct IntrinsicCharges {
+    MosDual qgate, qbulk, qdrain;
+};
+
 template <class Dual>
 Dual Max(const Dual& a, double floor) { return a.v > floor ? a : Dual(floor); }
 template <class Dual>
@@ -50,7 +57,7 @@ struct Saturation {
 // (linear and saturated) with the drain taking 40 % of the channel charge in saturation.
 [[gnu::always_inline]] inline void Charges(const Bsim2SizeParams& s, const MosDual& vds, const BodyDual& vbs, const MosDual& vgs,
              const BodyDual& phisb, const MosDual& vth, const MosDual& vgst, const BodyDual& ua, const BodyDual& ub,
-             const BodyDual& u1s, const BodyDual& a, const MosDual* vdsat_at_vgst, Bsim12Evaluation& r) {
+             const BodyDual& u1s, const BodyDual& a, const MosDual* vdsat_at_vgst, IntrinsicCharges& r) {
     const BodyDual vbseff = vbs.v < 0 ? vbs : s.phi - phisb;
     const MosDual arg1 = vgs - vbseff - s.vfb;
     const MosDual arg2 = vth - vbseff - s.vfb;
@@ -85,7 +92,8 @@ struct Saturation {
 OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_value, double vbs_value, double vgs_value,
                                                bool charges) {
     const Bsim2SizeParams& s = *Level45(m).bsim2;
-    Bsim12Evaluation r;
+    MosDual ids;
+    double vdsat_value = 0;
     const MosDual vgs_in = MosDual::Variable(vgs_value, 0), vds_in = MosDual::Variable(vds_value, 1);
     const BodyDual vbs_in(vbs_value, 1.0);
     // Beyond the fitted range the voltages are held at its bounds.
@@ -134,7 +142,7 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         }
     }
 
-    r.ids = MosDual(0.0);
+    ids = MosDual(0.0);
     // In strong inversion the drive is Vgst itself, and the charges reuse its saturation.
     const bool drive_is_vgst = !(weak_model && vgst.v < s.vghigh);
     MosDual vdsat_at_vgst;
@@ -142,7 +150,7 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         Saturation sat = SaturationAt(vgeff, ua, ub, u1s, a);
         if (drive_is_vgst) vdsat_at_vgst = sat.vdsat;
         const MosDual vdsat = Max(sat.vdsat, 1e-18);
-        r.vdsat = vdsat.v;
+        vdsat_value = vdsat.v;
 
         // Mobility: beta0 at zero drain bias turning towards betas at VDD by tanh.
         const BodyDual beta0 = s.beta0 + s.beta0B * vbs, betas = s.betas0 + s.betasB * vbs;
@@ -157,24 +165,23 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
                 const MosDual x = vds / vdsat - 1;
                 const MosDual u1 = u1s * (1 - s.u1D * x * x);
                 const MosDual utot = Max(sat.uvert + u1 * vds, 0.5);
-                r.ids = beta / utot * (vgeff - 0.5 * a * vds) * vds;
+                ids = beta / utot * (vgeff - 0.5 * a * vds) * vds;
                 m.region = kRegionLin;
             } else {
-                r.ids = beta / sat.uvert * 0.5 * vgeff * vgeff / (a * sat.k);
-                if (s.ai0 != 0) r.ids *= ImpactIonization(s, vds, vbs, vdsat);
+                ids = beta / sat.uvert * 0.5 * vgeff * vgeff / (a * sat.k);
+                if (s.ai0 != 0) ids *= ImpactIonization(s, vds, vbs, vdsat);
             }
         } else {
-            r.ids = beta * vtm * vtm * exp0 * exp0 * (1 - exp1);
-            if (vds.v > vdsat.v && s.ai0 != 0) r.ids *= ImpactIonization(s, vds, vbs, vdsat);
+            ids = beta * vtm * vtm * exp0 * exp0 * (1 - exp1);
+            if (vds.v > vdsat.v && s.ai0 != 0) ids *= ImpactIonization(s, vds, vbs, vdsat);
         }
     }
-    r.ids.v = std::max(r.ids.v, 1e-50);
-    r.von = vth.v;
-
+    ids.v = std::max(ids.v, 1e-50);
+    IntrinsicCharges q;
     if (charges)
         Charges(s, vds, vbs, vgs, phisb, vth, vgst, ua, ub, u1s, a, drive_is_vgst && vgeff.v > 0 ? &vdsat_at_vgst : nullptr,
-                r);
-    return r;
+                q);
+    return {ids, q.qgate, q.qbulk, q.qdrain, vth.v, vdsat_value};
 }
 
 }  // namespace ob7
