@@ -7,6 +7,7 @@
 // alone in BodyDual.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "sim/devices/bsim12.h"
@@ -91,7 +92,7 @@ struct Saturation {
 
 OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_value, double vbs_value, double vgs_value,
                                                bool charges) {
-    const Bsim2SizeParams& s = *Level45(m).bsim2;
+    Bsim2SizeParams& s = *Level45(m).bsim2;
     MosDual ids;
     double vdsat_value = 0;
     const MosDual vgs_in = MosDual::Variable(vgs_value, 0), vds_in = MosDual::Variable(vds_value, 1);
@@ -102,21 +103,35 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
     const MosDual vds = Min(vds_in, s.vddLimit);
     const double vtm = s.vtm;
 
-    // Threshold; a forward-biased bulk continues the surface potential smoothly.
-    BodyDual phisb, t1s;
-    if (vbs.v <= 0) {
-        phisb = s.phi - vbs;
-        t1s = sqrt(phisb);
+    // Threshold; a forward-biased bulk continues the surface potential smoothly. What
+    // depends on vbs alone is taken again only at a vbs other than the last one's.
+    BodyDual phisb, t1s, eta, ua, ub, u1s, vth_body, a;
+    BodyValuesSeen<8>& seen = s.body_seen;
+    const unsigned long long vbs_bits = std::bit_cast<unsigned long long>(vbs_value);
+    if (seen.valid && seen.vbs_bits == vbs_bits) {
+        const double* p = seen.pairs;
+        phisb = LoadBody(p), t1s = LoadBody(p + 2), eta = LoadBody(p + 4), ua = LoadBody(p + 6);
+        ub = LoadBody(p + 8), u1s = LoadBody(p + 10), vth_body = LoadBody(p + 12), a = LoadBody(p + 14);
     } else {
-        phisb = s.phi * s.phi / (s.phi + vbs);
-        t1s = s.phiSqrtPhi / (s.phi + 0.5 * vbs);
+        if (vbs.v <= 0) {
+            phisb = s.phi - vbs;
+            t1s = sqrt(phisb);
+        } else {
+            phisb = s.phi * s.phi / (s.phi + vbs);
+            t1s = s.phiSqrtPhi / (s.phi + 0.5 * vbs);
+        }
+        eta = s.eta0 + s.etaB * vbs;
+        ua = s.ua0 + s.uaB * vbs, ub = s.ub0 + s.ubB * vbs, u1s = s.u10 + s.u1B * vbs;
+        vth_body = s.vfb + s.phi + s.k1 * t1s - s.k2 * phisb;
+        const BodyDual g = 1 - 1 / (1.744 + 0.8364 * phisb);
+        a = 1 + 0.5 * g * s.k1 / t1s;
+        double* p = seen.pairs;
+        StoreBody(p, phisb), StoreBody(p + 2, t1s), StoreBody(p + 4, eta), StoreBody(p + 6, ua);
+        StoreBody(p + 8, ub), StoreBody(p + 10, u1s), StoreBody(p + 12, vth_body), StoreBody(p + 14, a);
+        seen.valid = true, seen.vbs_bits = vbs_bits;
     }
-    const BodyDual eta = s.eta0 + s.etaB * vbs;
-    const BodyDual ua = s.ua0 + s.uaB * vbs, ub = s.ub0 + s.ubB * vbs, u1s = s.u10 + s.u1B * vbs;
-    const MosDual vth = s.vfb + s.phi + s.k1 * t1s - s.k2 * phisb - eta * vds;
+    const MosDual vth = vth_body - eta * vds;
     const MosDual vgst = vgs - vth;
-    const BodyDual g = 1 - 1 / (1.744 + 0.8364 * phisb);
-    const BodyDual a = 1 + 0.5 * g * s.k1 / t1s;
 
     // Effective gate drive: Vgst above VGHIGH, the weak-inversion exponential below VGLOW,
     // and between them the cubic with the value and slope of each at its end.
