@@ -390,16 +390,23 @@ TEST_F(Bsim1Devices, ChannelNoiseFollowsTheLevelsNoiseParameters) {
 
 // What an evaluation keeps of its functions of vbs for the next at the same vbs: through a
 // walk of biases that returns to a bulk bias, leaves it, takes the exchanged channel (a
-// forward bulk for the oriented device) and crosses a new device pass with another K1 and
-// temperature, each evaluation of both levels gives, to the bit, what the same device
-// gives with nothing kept.
+// forward bulk for the oriented device), weak and strong inversion, and crosses new device
+// passes with other K1, PHI, DL and temperature (in weak and in strong inversion), each
+// evaluation of both levels gives, to the bit, what the same device gives with nothing
+// kept.
 TEST_F(Bsim1Devices, KeptFunctionsOfTheBulkBiasGiveAFreshEvaluation) {
     struct Step {
-        double k1, t, vd, vg, vb;
+        int set;
+        double vd, vg, vb;
     };
-    const Step walk[] = {{0.8, 27, 0.1, 2, 0},  {0.8, 27, 5, 2, 0},   {0.8, 27, 7, 3, 0},   {0.8, 27, 0.1, 0.5, -1},
-                         {0.8, 27, 2, 1.2, 0},  {0.8, 27, -1, 2, 0},  {0.8, 27, 0.3, 2, 0}, {1.1, 60, 0.3, 2, 0},
-                         {1.1, 60, 5, 2.5, 0},  {1.1, 60, 1, 1, -2}};
+    const Step walk[] = {{0, 0.1, 2, 0},    {0, 5, 2, 0},      {0, 7, 3, 0},   {0, 2, 1.2, 0},
+                         {0, -1, 2, 0},     {0, 0.3, 2, 0},    {0, 0.1, 0.5, -1}, {1, 0.1, 0.5, -1},
+                         {1, 0.3, 2, 0},    {1, 5, 2.5, 0},    {1, 1, 1, -2},  {1, 0.2, 0.3, 0},
+                         {1, 0.5, 3, -1},   {0, 0.5, 3, -1}};
+    struct Set {
+        double t, k1, phi, dl;
+    };
+    const Set sets[] = {{27, 0.8, 0.8, 0.2}, {60, 1.1, 0.7, 0.4}};
     struct Level {
         int type;
         const Params* card;
@@ -409,7 +416,7 @@ TEST_F(Bsim1Devices, KeptFunctionsOfTheBulkBiasGiveAFreshEvaluation) {
     for (const Level& level : levels) {
         ModelParams* model = Model(level.type, *level.card);
         MosfetInstance* m = AddMosfet(model, 1, 2, 0, 3, 10e-6, 2e-6);
-        double k1 = 0, t = 0;
+        int set = -1;
         const auto evaluate = [m](const Step& b) {
             const bool normal = b.vd >= 0;
             const double vd = normal ? b.vd : -b.vd, vb = normal ? b.vb : b.vb - b.vd, vg = normal ? b.vg : b.vg - b.vd;
@@ -418,17 +425,21 @@ TEST_F(Bsim1Devices, KeptFunctionsOfTheBulkBiasGiveAFreshEvaluation) {
         const auto forget = [m] {
             if (m->level == 5) {
                 Level45(*m).bsim2->body_seen = {};
+                Level45(*m).bsim2->weak_seen = {};
+                Level45(*m).bsim2->mobility_seen = {};
             } else {
                 Level45(*m).bsim1->body_seen = {};
                 Level45(*m).bsim1->quadratic_seen = {};
             }
         };
         for (const Step& b : walk) {
-            SCOPED_TRACE(testing::Message() << "type " << level.type << " k1 " << b.k1 << " vd " << b.vd << " vg "
+            SCOPED_TRACE(testing::Message() << "type " << level.type << " set " << b.set << " vd " << b.vd << " vg "
                                             << b.vg << " vb " << b.vb);
-            if (b.k1 != k1 || b.t != t) {
-                ASSERT_TRUE(SetModelParam(*model, "K1", k1 = b.k1));
-                ASSERT_EQ(Temperatures(t = b.t), 0);
+            if (b.set != set) {
+                const Set& p = sets[set = b.set];
+                for (auto [name, value] : {std::pair{"K1", p.k1}, {"PHI", p.phi}, {"DL", p.dl}})
+                    ASSERT_TRUE(SetModelParam(*model, name, value)) << name;
+                ASSERT_EQ(Temperatures(p.t), 0);
             }
             const Bsim12Evaluation kept = evaluate(b);
             forget();

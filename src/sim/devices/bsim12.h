@@ -89,7 +89,12 @@ struct Bsim2SizeParams {
     double vddLimit = 0, vggLimit = 0, vbbLimit = 0;
     double vtm = 0;  // 8.625e-5 times the device temperature in K
     Bsim12Kept kept;
+    // phisb, its root, eta's, UA's, UB's, U1's, the threshold's and A's terms in vbs; VOF's
+    // and N's (weak inversion only); beta0's, betas', beta2's, beta3's and beta4's (a
+    // positive drive only).
     BodyValuesSeen<8> body_seen;
+    BodyValuesSeen<2> weak_seen;
+    BodyValuesSeen<5> mobility_seen;
 };
 
 // The model slots of level 5 beyond its 154 parameters.

@@ -138,8 +138,17 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
     const bool weak_model = s.n0 != 0;
     MosDual vgeff = vgst, exp0, exp1;
     if (weak_model && vgst.v < s.vghigh) {
-        const MosDual vof = s.vof0 + s.vofB * vbs + s.vofD * vds;
-        const MosDual n = s.n0 + s.nB / t1s + s.nD * vds;
+        BodyDual vof_body, n_body;
+        BodyValuesSeen<2>& weak = s.weak_seen;
+        if (weak.valid && weak.vbs_bits == vbs_bits) {
+            vof_body = LoadBody(weak.pairs), n_body = LoadBody(weak.pairs + 2);
+        } else {
+            vof_body = s.vof0 + s.vofB * vbs, n_body = s.n0 + s.nB / t1s;
+            StoreBody(weak.pairs, vof_body), StoreBody(weak.pairs + 2, n_body);
+            weak.valid = true, weak.vbs_bits = vbs_bits;
+        }
+        const MosDual vof = vof_body + s.vofD * vds;
+        const MosDual n = n_body + s.nD * vds;
         const MosDual slope = 0.5 / (n * vtm);  // d ln(Vgeff) / d Vgst
         exp1 = exp(Max(-vds / vtm, -30));
         const MosDual drain_factor = Max(1 - exp1, 1e-18);
@@ -168,10 +177,24 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         vdsat_value = vdsat.v;
 
         // Mobility: beta0 at zero drain bias turning towards betas at VDD by tanh.
-        const BodyDual beta0 = s.beta0 + s.beta0B * vbs, betas = s.betas0 + s.betasB * vbs;
-        const MosDual beta2 = s.beta20 + s.beta2B * vbs + s.beta2G * vgs;
-        const MosDual beta3 = s.beta30 + s.beta3B * vbs + s.beta3G * vgs;
-        const MosDual beta4 = s.beta40 + s.beta4B * vbs + s.beta4G * vgs;
+        BodyDual beta0, betas, beta2_body, beta3_body, beta4_body;
+        BodyValuesSeen<5>& strong = s.mobility_seen;
+        if (strong.valid && strong.vbs_bits == vbs_bits) {
+            const double* p = strong.pairs;
+            beta0 = LoadBody(p), betas = LoadBody(p + 2), beta2_body = LoadBody(p + 4), beta3_body = LoadBody(p + 6);
+            beta4_body = LoadBody(p + 8);
+        } else {
+            beta0 = s.beta0 + s.beta0B * vbs, betas = s.betas0 + s.betasB * vbs;
+            beta2_body = s.beta20 + s.beta2B * vbs, beta3_body = s.beta30 + s.beta3B * vbs;
+            beta4_body = s.beta40 + s.beta4B * vbs;
+            double* p = strong.pairs;
+            StoreBody(p, beta0), StoreBody(p + 2, betas), StoreBody(p + 4, beta2_body), StoreBody(p + 6, beta3_body);
+            StoreBody(p + 8, beta4_body);
+            strong.valid = true, strong.vbs_bits = vbs_bits;
+        }
+        const MosDual beta2 = beta2_body + s.beta2G * vgs;
+        const MosDual beta3 = beta3_body + s.beta3G * vgs;
+        const MosDual beta4 = beta4_body + s.beta4G * vgs;
         const MosDual beta1 = betas - (beta0 + s.vdd * (beta3 - s.vdd * beta4));
         const MosDual beta = beta0 + beta1 * Tanh(Min(vds * beta2 / vdsat, 30)) + vds * (beta3 - beta4 * vds);
 
