@@ -30,6 +30,7 @@
 #include "sim/devices/device_contract.h"
 
 #include "devices/bsim1_cards.h"
+#include "devices/bsim2_cards.h"
 
 namespace ob7 {
 namespace bsim1 {
@@ -382,6 +383,78 @@ TEST_F(Bsim1Devices, ChannelNoiseFollowsTheLevelsNoiseParameters) {
         EXPECT_GT(flicker, 0.1 * 8.0 / 3.0 * kt * m->gm);  // both terms weigh
         EXPECT_NEAR(channel * channel, 8.0 / 3.0 * kt * m->gm + flicker, 1e-9 * channel * channel);
         EXPECT_NEAR(drain * drain, 4 * kt / 50, 1e-9 * drain * drain);
+        FreeSimulationState();
+        ClearCircuitModels();
+    }
+}
+
+// What an evaluation keeps of its functions of vbs for the next at the same vbs: through a
+// walk of biases that returns to a bulk bias, leaves it, takes the exchanged channel (a
+// forward bulk for the oriented device), weak and strong inversion, and crosses new device
+// passes with other K1, PHI, DL and temperature (in weak and in strong inversion), each
+// evaluation of both levels gives, to the bit, what the same device gives with nothing
+// kept.
+TEST_F(Bsim1Devices, KeptFunctionsOfTheBulkBiasGiveAFreshEvaluation) {
+    struct Step {
+        int set;
+        double vd, vg, vb;
+    };
+    const Step walk[] = {{0, 0.1, 2, 0},    {0, 5, 2, 0},      {0, 7, 3, 0},   {0, 2, 1.2, 0},
+                         {0, -1, 2, 0},     {0, 0.3, 2, 0},    {0, 0.1, 0.5, -1}, {1, 0.1, 0.5, -1},
+                         {1, 0.3, 2, 0},    {1, 5, 2.5, 0},    {1, 1, 1, -2},  {1, 0.2, 0.3, 0},
+                         {1, 0.5, 3, -1},   {0, 0.5, 3, -1}};
+    struct Set {
+        double t, k1, phi, dl;
+    };
+    const Set sets[] = {{27, 0.8, 0.8, 0.2}, {60, 1.1, 0.7, 0.4}};
+    struct Level {
+        int type;
+        const Params* card;
+    };
+    const Level levels[] = {{kModelNmos4, &bsim1_cards::kNmosCard}, {kModelPmos4, &bsim1_cards::kPmosCard},
+                            {kModelNmos5, &bsim2_cards::kNmosCard}, {kModelPmos5, &bsim2_cards::kPmosCard}};
+    for (const Level& level : levels) {
+        ModelParams* model = Model(level.type, *level.card);
+        MosfetInstance* m = AddMosfet(model, 1, 2, 0, 3, 10e-6, 2e-6);
+        int set = -1;
+        const auto evaluate = [m](const Step& b) {
+            const bool normal = b.vd >= 0;
+            const double vd = normal ? b.vd : -b.vd, vb = normal ? b.vb : b.vb - b.vd, vg = normal ? b.vg : b.vg - b.vd;
+            return m->level == 5 ? EvaluateBsim2(*m, vd, vb, vg, true) : EvaluateBsim1(*m, vd, vb, vg, true);
+        };
+        const auto forget = [m] {
+            if (m->level == 5) {
+                Level45(*m).bsim2->body_seen = {};
+                Level45(*m).bsim2->weak_seen = {};
+                Level45(*m).bsim2->mobility_seen = {};
+            } else {
+                Level45(*m).bsim1->body_seen = {};
+                Level45(*m).bsim1->quadratic_seen = {};
+            }
+        };
+        for (const Step& b : walk) {
+            SCOPED_TRACE(testing::Message() << "type " << level.type << " set " << b.set << " vd " << b.vd << " vg "
+                                            << b.vg << " vb " << b.vb);
+            if (b.set != set) {
+                const Set& p = sets[set = b.set];
+                for (auto [name, value] : {std::pair{"K1", p.k1}, {"PHI", p.phi}, {"DL", p.dl}})
+                    ASSERT_TRUE(SetModelParam(*model, name, value)) << name;
+                ASSERT_EQ(Temperatures(p.t), 0);
+            }
+            const Bsim12Evaluation kept = evaluate(b);
+            forget();
+            const Bsim12Evaluation fresh = evaluate(b);
+            const MosDual* pairs[][2] = {{&kept.ids, &fresh.ids},
+                                         {&kept.qgate, &fresh.qgate},
+                                         {&kept.qbulk, &fresh.qbulk},
+                                         {&kept.qdrain, &fresh.qdrain}};
+            for (const auto& p : pairs) {
+                EXPECT_EQ(p[0]->v, p[1]->v);
+                for (int k = 0; k < 3; ++k) EXPECT_EQ(p[0]->d[k], p[1]->d[k]) << "partial " << k;
+            }
+            EXPECT_EQ(kept.von, fresh.von);
+            EXPECT_EQ(kept.vdsat, fresh.vdsat);
+        }
         FreeSimulationState();
         ClearCircuitModels();
     }

@@ -36,6 +36,17 @@ struct Bsim12Kept {
     double channel_current = 0;
 };
 
+// The functions of vbs alone that an evaluation took at one vbs (its bits), kept for the
+// next at the same vbs: a device whose bulk is tied to its source evaluates at one vbs
+// throughout. Each is a value and its vbs partial (BodyDual's pair); cleared by the
+// device pass.
+template <int kPairs>
+struct BodyValuesSeen {
+    bool valid = false;
+    unsigned long long vbs_bits = 0;
+    double pairs[2 * kPairs] = {};
+};
+
 // Level 4: the size-dependent values of one instance (lengths in um, the mobility terms
 // already multiplied by Cox W/L).
 struct Bsim1SizeParams {
@@ -49,6 +60,11 @@ struct Bsim1SizeParams {
     double vt = 0;     // thermal voltage at the device temperature
     double xpart = 0;
     Bsim12Kept kept;
+    // vpb, its root, eta's, the threshold's, A's, beta0's, beta at VDD's, ugs's, uds's and
+    // N's terms in vbs; then the mobility quadratic's two coefficients, kept apart (only
+    // an evaluation at vds up to VDD takes them).
+    BodyValuesSeen<10> body_seen;
+    BodyValuesSeen<2> quadratic_seen;
 };
 
 // The model slots of level 4 beyond its 98 parameters.
@@ -73,6 +89,12 @@ struct Bsim2SizeParams {
     double vddLimit = 0, vggLimit = 0, vbbLimit = 0;
     double vtm = 0;  // 8.625e-5 times the device temperature in K
     Bsim12Kept kept;
+    // phisb, its root, eta's, UA's, UB's, U1's, the threshold's and A's terms in vbs; VOF's
+    // and N's (weak inversion only); beta0's, betas', beta2's, beta3's and beta4's (a
+    // positive drive only).
+    BodyValuesSeen<8> body_seen;
+    BodyValuesSeen<2> weak_seen;
+    BodyValuesSeen<5> mobility_seen;
 };
 
 // The model slots of level 5 beyond its 154 parameters.

@@ -68,6 +68,7 @@ int UpdateBsim1Instances(double t) {
         if (int error = PrepareBsim12Instance(*m, model, mt)) return error;
 
         SizeDependentValues(*m, model, mt);
+        values->body_seen = {}, values->quadratic_seen = {};
         const Bsim1SizeParams& s = *values;
         FinishBsim12Instance(*m, s.vfb + s.phi + s.k1 * GuardedSqrt(m->model, s.phi, mt.td) - s.k2 * s.phi);
     }

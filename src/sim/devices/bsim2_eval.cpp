@@ -7,6 +7,7 @@
 // alone in BodyDual.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "sim/devices/bsim12.h"
@@ -15,6 +16,13 @@
 namespace ob7 {
 
 namespace {
+
+// The intrinsic charges an evaluation returns: zeros unless asked for. (Kept apart from
+// the result until its return, which is then written once: a result cleared at the start
+// took a string store, slow to start, at every evaluation.)
+struct IntrinsicCharges {
+    MosDual qgate, qbulk, qdrain;
+};
 
 template <class Dual>
 Dual Max(const Dual& a, double floor) { return a.v > floor ? a : Dual(floor); }
@@ -50,7 +58,7 @@ struct Saturation {
 // (linear and saturated) with the drain taking 40 % of the channel charge in saturation.
 [[gnu::always_inline]] inline void Charges(const Bsim2SizeParams& s, const MosDual& vds, const BodyDual& vbs, const MosDual& vgs,
              const BodyDual& phisb, const MosDual& vth, const MosDual& vgst, const BodyDual& ua, const BodyDual& ub,
-             const BodyDual& u1s, const BodyDual& a, const MosDual* vdsat_at_vgst, Bsim12Evaluation& r) {
+             const BodyDual& u1s, const BodyDual& a, const MosDual* vdsat_at_vgst, IntrinsicCharges& r) {
     const BodyDual vbseff = vbs.v < 0 ? vbs : s.phi - phisb;
     const MosDual arg1 = vgs - vbseff - s.vfb;
     const MosDual arg2 = vth - vbseff - s.vfb;
@@ -84,8 +92,9 @@ struct Saturation {
 
 OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_value, double vbs_value, double vgs_value,
                                                bool charges) {
-    const Bsim2SizeParams& s = *Level45(m).bsim2;
-    Bsim12Evaluation r;
+    Bsim2SizeParams& s = *Level45(m).bsim2;
+    MosDual ids;
+    double vdsat_value = 0;
     const MosDual vgs_in = MosDual::Variable(vgs_value, 0), vds_in = MosDual::Variable(vds_value, 1);
     const BodyDual vbs_in(vbs_value, 1.0);
     // Beyond the fitted range the voltages are held at its bounds.
@@ -94,29 +103,52 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
     const MosDual vds = Min(vds_in, s.vddLimit);
     const double vtm = s.vtm;
 
-    // Threshold; a forward-biased bulk continues the surface potential smoothly.
-    BodyDual phisb, t1s;
-    if (vbs.v <= 0) {
-        phisb = s.phi - vbs;
-        t1s = sqrt(phisb);
+    // Threshold; a forward-biased bulk continues the surface potential smoothly. What
+    // depends on vbs alone is taken again only at a vbs other than the last one's.
+    BodyDual phisb, t1s, eta, ua, ub, u1s, vth_body, a;
+    BodyValuesSeen<8>& seen = s.body_seen;
+    const unsigned long long vbs_bits = std::bit_cast<unsigned long long>(vbs_value);
+    if (seen.valid && seen.vbs_bits == vbs_bits) {
+        const double* p = seen.pairs;
+        phisb = LoadBody(p), t1s = LoadBody(p + 2), eta = LoadBody(p + 4), ua = LoadBody(p + 6);
+        ub = LoadBody(p + 8), u1s = LoadBody(p + 10), vth_body = LoadBody(p + 12), a = LoadBody(p + 14);
     } else {
-        phisb = s.phi * s.phi / (s.phi + vbs);
-        t1s = s.phiSqrtPhi / (s.phi + 0.5 * vbs);
+        if (vbs.v <= 0) {
+            phisb = s.phi - vbs;
+            t1s = sqrt(phisb);
+        } else {
+            phisb = s.phi * s.phi / (s.phi + vbs);
+            t1s = s.phiSqrtPhi / (s.phi + 0.5 * vbs);
+        }
+        eta = s.eta0 + s.etaB * vbs;
+        ua = s.ua0 + s.uaB * vbs, ub = s.ub0 + s.ubB * vbs, u1s = s.u10 + s.u1B * vbs;
+        vth_body = s.vfb + s.phi + s.k1 * t1s - s.k2 * phisb;
+        const BodyDual g = 1 - 1 / (1.744 + 0.8364 * phisb);
+        a = 1 + 0.5 * g * s.k1 / t1s;
+        double* p = seen.pairs;
+        StoreBody(p, phisb), StoreBody(p + 2, t1s), StoreBody(p + 4, eta), StoreBody(p + 6, ua);
+        StoreBody(p + 8, ub), StoreBody(p + 10, u1s), StoreBody(p + 12, vth_body), StoreBody(p + 14, a);
+        seen.valid = true, seen.vbs_bits = vbs_bits;
     }
-    const BodyDual eta = s.eta0 + s.etaB * vbs;
-    const BodyDual ua = s.ua0 + s.uaB * vbs, ub = s.ub0 + s.ubB * vbs, u1s = s.u10 + s.u1B * vbs;
-    const MosDual vth = s.vfb + s.phi + s.k1 * t1s - s.k2 * phisb - eta * vds;
+    const MosDual vth = vth_body - eta * vds;
     const MosDual vgst = vgs - vth;
-    const BodyDual g = 1 - 1 / (1.744 + 0.8364 * phisb);
-    const BodyDual a = 1 + 0.5 * g * s.k1 / t1s;
 
     // Effective gate drive: Vgst above VGHIGH, the weak-inversion exponential below VGLOW,
     // and between them the cubic with the value and slope of each at its end.
     const bool weak_model = s.n0 != 0;
     MosDual vgeff = vgst, exp0, exp1;
     if (weak_model && vgst.v < s.vghigh) {
-        const MosDual vof = s.vof0 + s.vofB * vbs + s.vofD * vds;
-        const MosDual n = s.n0 + s.nB / t1s + s.nD * vds;
+        BodyDual vof_body, n_body;
+        BodyValuesSeen<2>& weak = s.weak_seen;
+        if (weak.valid && weak.vbs_bits == vbs_bits) {
+            vof_body = LoadBody(weak.pairs), n_body = LoadBody(weak.pairs + 2);
+        } else {
+            vof_body = s.vof0 + s.vofB * vbs, n_body = s.n0 + s.nB / t1s;
+            StoreBody(weak.pairs, vof_body), StoreBody(weak.pairs + 2, n_body);
+            weak.valid = true, weak.vbs_bits = vbs_bits;
+        }
+        const MosDual vof = vof_body + s.vofD * vds;
+        const MosDual n = n_body + s.nD * vds;
         const MosDual slope = 0.5 / (n * vtm);  // d ln(Vgeff) / d Vgst
         exp1 = exp(Max(-vds / vtm, -30));
         const MosDual drain_factor = Max(1 - exp1, 1e-18);
@@ -134,7 +166,7 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         }
     }
 
-    r.ids = MosDual(0.0);
+    ids = MosDual(0.0);
     // In strong inversion the drive is Vgst itself, and the charges reuse its saturation.
     const bool drive_is_vgst = !(weak_model && vgst.v < s.vghigh);
     MosDual vdsat_at_vgst;
@@ -142,13 +174,27 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         Saturation sat = SaturationAt(vgeff, ua, ub, u1s, a);
         if (drive_is_vgst) vdsat_at_vgst = sat.vdsat;
         const MosDual vdsat = Max(sat.vdsat, 1e-18);
-        r.vdsat = vdsat.v;
+        vdsat_value = vdsat.v;
 
         // Mobility: beta0 at zero drain bias turning towards betas at VDD by tanh.
-        const BodyDual beta0 = s.beta0 + s.beta0B * vbs, betas = s.betas0 + s.betasB * vbs;
-        const MosDual beta2 = s.beta20 + s.beta2B * vbs + s.beta2G * vgs;
-        const MosDual beta3 = s.beta30 + s.beta3B * vbs + s.beta3G * vgs;
-        const MosDual beta4 = s.beta40 + s.beta4B * vbs + s.beta4G * vgs;
+        BodyDual beta0, betas, beta2_body, beta3_body, beta4_body;
+        BodyValuesSeen<5>& strong = s.mobility_seen;
+        if (strong.valid && strong.vbs_bits == vbs_bits) {
+            const double* p = strong.pairs;
+            beta0 = LoadBody(p), betas = LoadBody(p + 2), beta2_body = LoadBody(p + 4), beta3_body = LoadBody(p + 6);
+            beta4_body = LoadBody(p + 8);
+        } else {
+            beta0 = s.beta0 + s.beta0B * vbs, betas = s.betas0 + s.betasB * vbs;
+            beta2_body = s.beta20 + s.beta2B * vbs, beta3_body = s.beta30 + s.beta3B * vbs;
+            beta4_body = s.beta40 + s.beta4B * vbs;
+            double* p = strong.pairs;
+            StoreBody(p, beta0), StoreBody(p + 2, betas), StoreBody(p + 4, beta2_body), StoreBody(p + 6, beta3_body);
+            StoreBody(p + 8, beta4_body);
+            strong.valid = true, strong.vbs_bits = vbs_bits;
+        }
+        const MosDual beta2 = beta2_body + s.beta2G * vgs;
+        const MosDual beta3 = beta3_body + s.beta3G * vgs;
+        const MosDual beta4 = beta4_body + s.beta4G * vgs;
         const MosDual beta1 = betas - (beta0 + s.vdd * (beta3 - s.vdd * beta4));
         const MosDual beta = beta0 + beta1 * Tanh(Min(vds * beta2 / vdsat, 30)) + vds * (beta3 - beta4 * vds);
 
@@ -157,24 +203,23 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
                 const MosDual x = vds / vdsat - 1;
                 const MosDual u1 = u1s * (1 - s.u1D * x * x);
                 const MosDual utot = Max(sat.uvert + u1 * vds, 0.5);
-                r.ids = beta / utot * (vgeff - 0.5 * a * vds) * vds;
+                ids = beta / utot * (vgeff - 0.5 * a * vds) * vds;
                 m.region = kRegionLin;
             } else {
-                r.ids = beta / sat.uvert * 0.5 * vgeff * vgeff / (a * sat.k);
-                if (s.ai0 != 0) r.ids *= ImpactIonization(s, vds, vbs, vdsat);
+                ids = beta / sat.uvert * 0.5 * vgeff * vgeff / (a * sat.k);
+                if (s.ai0 != 0) ids *= ImpactIonization(s, vds, vbs, vdsat);
             }
         } else {
-            r.ids = beta * vtm * vtm * exp0 * exp0 * (1 - exp1);
-            if (vds.v > vdsat.v && s.ai0 != 0) r.ids *= ImpactIonization(s, vds, vbs, vdsat);
+            ids = beta * vtm * vtm * exp0 * exp0 * (1 - exp1);
+            if (vds.v > vdsat.v && s.ai0 != 0) ids *= ImpactIonization(s, vds, vbs, vdsat);
         }
     }
-    r.ids.v = std::max(r.ids.v, 1e-50);
-    r.von = vth.v;
-
+    ids.v = std::max(ids.v, 1e-50);
+    IntrinsicCharges q;
     if (charges)
         Charges(s, vds, vbs, vgs, phisb, vth, vgst, ua, ub, u1s, a, drive_is_vgst && vgeff.v > 0 ? &vdsat_at_vgst : nullptr,
-                r);
-    return r;
+                q);
+    return {ids, q.qgate, q.qbulk, q.qdrain, vth.v, vdsat_value};
 }
 
 }  // namespace ob7

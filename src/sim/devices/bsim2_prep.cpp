@@ -117,6 +117,7 @@ int UpdateBsim2Instances(double t) {
         if (int error = PrepareBsim12Instance(*m, model, mt)) return error;
 
         SizeDependentValues(*m, model, mt);
+        values->body_seen = {}, values->weak_seen = {}, values->mobility_seen = {};
         const Bsim2SizeParams& s = *values;
         FinishBsim12Instance(*m, s.vfb + s.phi + s.k1 * s.sqrtPhi - s.k2 * s.phi);
     }

@@ -79,11 +79,16 @@ struct Level45Model {
 };
 // The two levels share the slots of their first 34 parameters.
 Level45Model ModelValues(const MosfetInstance& m, MosfetBypass bypass_pass) {
-    static const int pb = FindModelParam(kModelNmos4, "PB"), pbsw = FindModelParam(kModelNmos4, "PBSW"),
-                     mj = FindModelParam(kModelNmos4, "MJ"), mjsw = FindModelParam(kModelNmos4, "MJSW"),
-                     tt = FindModelParam(kModelNmos4, "TT"), rds = FindModelParam(kModelNmos4, "RDS");
+    // (One guarded static, not one a slot: in a subcircuit each device has its own copy
+    // of the model, so these are read again at every device.)
+    struct Slots {
+        int pb, pbsw, mj, mjsw, tt, rds;
+    };
+    static const Slots k = {FindModelParam(kModelNmos4, "PB"),   FindModelParam(kModelNmos4, "PBSW"),
+                            FindModelParam(kModelNmos4, "MJ"),   FindModelParam(kModelNmos4, "MJSW"),
+                            FindModelParam(kModelNmos4, "TT"),   FindModelParam(kModelNmos4, "RDS")};
     const double* x = ModelReals(*m.model);
-    return {x[Bsim12PolaritySlot(m)], x[rds], x[pb], x[pbsw], x[mj], x[mjsw], x[tt], bypass_pass};
+    return {x[Bsim12PolaritySlot(m)], x[k.rds], x[k.pb], x[k.pbsw], x[k.mj], x[k.mjsw], x[k.tt], bypass_pass};
 }
 
 // The evaluation of the device's level.
