@@ -191,6 +191,45 @@ TEST_F(DeviceArena, ImagePutsBackNamedBytesAndWholeChunks) {
     delete stray;
 }
 
+TEST_F(DeviceArena, ImageKeepsEachDistinctSetOfWordsOnce) {
+    // Records at a few operating points, as the stages of a long chain stand: the image
+    // holds each distinct set of named words once, and every record gets its own back.
+    struct Case {
+        int records, period;  // record k's loaded word is k % period
+    };
+    const Case cases[] = {{300, 1}, {300, 2}, {300, 7}, {257, 300}, {40, 3}};
+    for (const Case& c : cases) {
+        FreeDeviceLists();
+        std::vector<NamedRecord*> records;
+        for (int k = 0; k < c.records; ++k) {
+            records.push_back(new (kMosfetList) NamedRecord);
+            records.back()->loaded = k % c.period;
+            AddDevice(kMosfetList, records.back());
+        }
+        // -0 and +0 are different words.
+        if (c.period == 1) records[5]->loaded = -0.0;
+        const int distinct = std::min(c.records, c.period) + (c.period == 1 ? 1 : 0);
+        DeviceRecordImage image;
+        KeepDeviceRecords(image);
+        EXPECT_EQ(image.set_at.size(), static_cast<std::size_t>(distinct)) << c.records << " " << c.period;
+        EXPECT_LE(image.values.size(), static_cast<std::size_t>(distinct));
+        std::vector<double> kept;
+        for (NamedRecord* r : records) kept.push_back(r->loaded), r->loaded = 99;
+        RestoreDeviceRecords(image);
+        for (int k = 0; k < c.records; ++k) {
+            EXPECT_EQ(std::memcmp(&records[k]->loaded, &kept[k], sizeof(double)), 0) << k;
+            EXPECT_EQ(records[k]->fixed, 3);
+        }
+        // Kept again after the records moved apart: the sets follow.
+        for (int k = 0; k < c.records; ++k) records[k]->loaded = k;
+        KeepDeviceRecords(image);
+        EXPECT_EQ(image.set_at.size(), static_cast<std::size_t>(c.records));
+        for (NamedRecord* r : records) r->loaded = -1;
+        RestoreDeviceRecords(image);
+        for (int k = 0; k < c.records; ++k) EXPECT_EQ(records[k]->loaded, k);
+    }
+}
+
 TEST_F(DeviceArena, LoadArrayFollowsTheList) {
     DeviceArray<SmallRecord> array(kResistorList);
     EXPECT_TRUE(array.Records().empty());

@@ -79,6 +79,34 @@ TEST_F(Integration, StateValuesImageIsExactOverStatesOfItsSize) {
     }
 }
 
+// States that take a few distinct values (a chain's devices at a few points) keep each
+// value once and a number a state; many distinct values are kept as they are. Either way
+// the image puts back every bit.
+TEST_F(Integration, StateValuesImageKeepsFewDistinctValuesOnce) {
+    struct Case {
+        std::size_t count, period;  // state k holds value k % period (0 and -0 among them)
+        bool numbered;  // when 4096 distinct values at most take less room so
+    };
+    const Case cases[] = {{1000, 3, true},      {20000, 4097, true}, {20000, 4098, false},
+                          {5000, 4096, false}, {3000, 2999, false}, {64, 2, true}};
+    for (const Case& c : cases) {
+        StateValues.assign(c.count, 0.0);
+        for (std::size_t k = 0; k < c.count; ++k) {
+            const std::size_t v = k % c.period;
+            StateValues[k] = v == 1 ? -0.0 : v == 2 ? std::nan("") : 0.25 * static_cast<double>(v);
+        }
+        const std::vector<double> kept = StateValues;
+        StateValuesImage image;
+        KeepStateValues(image);
+        EXPECT_EQ(!image.index.empty(), c.numbered) << c.count << " " << c.period;
+        if (c.numbered) EXPECT_EQ(image.values.size(), std::min(c.count, c.period) - 1);  // +0 not kept
+        StateValues.assign(c.count, 7.0);
+        RestoreStateValues(image);
+        ASSERT_EQ(StateValues.size(), kept.size());
+        EXPECT_EQ(std::memcmp(StateValues.data(), kept.data(), kept.size() * sizeof(double)), 0) << c.count;
+    }
+}
+
 // Pages of states that hold only zeros are given back and read as zeros after; a page with
 // a state that is not zero keeps it, and an image put back over them gives every bit.
 TEST_F(Integration, ZeroChargeStatePagesAreGivenBack) {

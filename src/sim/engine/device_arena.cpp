@@ -203,21 +203,35 @@ void LayOut(DeviceRecordImage& image) {
         image.whole.push_back({start, static_cast<std::size_t>(end - start)});
         whole_bytes += image.whole.back().bytes;
     }
-    std::size_t records = 0;
+    std::size_t records = 0, named_records = 0;
     for (int l = 0; l < kDeviceListCount; ++l)
         if (named >> l & 1)
             for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
                 const LoadedBytes& b = *d->LoadChangedBytes();
                 words += NamedWords(b);
                 records += b.record_bytes;
+                ++named_records;
             }
     image.named = named;
     image.words = words;
+    image.record_count = named_records;
     image.bytes.resize(whole_bytes);
-    image.nonzero.assign((words + 63) / 64, 0);
     if (DeviceImageChecks.on) image.check.resize(records);
     image.laid_out = true;
     image.record_events = RecordEvents;
+}
+
+// Gathers a named record's bytes into words, the last one filled out with zeros; returns
+// their count.
+std::size_t Gather(const char* record, const LoadedBytes& b, uint64_t* gathered) {
+    const std::size_t words = NamedWords(b);
+    gathered[words - 1] = 0;  // the last word's bytes past the named ones
+    char* at = reinterpret_cast<char*>(gathered);
+    for (int k = 0; k < b.count; ++k) {
+        std::memcpy(at, record + b.stretches[k].at, b.stretches[k].bytes);
+        at += b.stretches[k].bytes;
+    }
+    return words;
 }
 
 // Calls piece(words, count, record, named) for each named record in order, its named
@@ -231,52 +245,83 @@ void ForEachPiece(const DeviceRecordImage& image, Piece piece) {
             for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
                 const LoadedBytes& b = *d->LoadChangedBytes();
                 char* const record = reinterpret_cast<char*>(d);
-                const std::size_t words = NamedWords(b);
-                gathered[words - 1] = 0;  // the last word's bytes past the named ones
-                char* at = reinterpret_cast<char*>(gathered);
-                for (int k = 0; k < b.count; ++k) {
-                    std::memcpy(at, record + b.stretches[k].at, b.stretches[k].bytes);
-                    at += b.stretches[k].bytes;
-                }
-                piece(gathered, words, record, &b);
+                piece(gathered, Gather(record, b, gathered), record, &b);
             }
 }
 
-// Copies the whole chunks, then takes the named records' words not zero: their bits
-// first, then, once their count is known, the words themselves (held at just that size).
+uint64_t HashWords(const uint64_t* words, std::size_t count) {
+    uint64_t h = count * 0x9e3779b97f4a7c15u;
+    for (std::size_t i = 0; i < count; ++i) h = (h ^ words[i]) * 0xff51afd7ed558ccdu, h ^= h >> 32;
+    return h;
+}
+
+// Copies the whole chunks, then takes the named records' words. The devices of a long
+// chain stand at a few operating points, and their named words come out equal bit for bit:
+// each distinct set of words is kept once, and a record keeps the number of its set. Of a
+// set, the words not zero are held: their bits first, then the words themselves.
 void KeepWords(DeviceRecordImage& image) {
     char* to = image.bytes.data();
     for (const DeviceRecordImage::Stretch& s : image.whole) std::memcpy(to, s.at, s.bytes), to += s.bytes;
     if (!image.named) return;
-    std::fill(image.nonzero.begin(), image.nonzero.end(), 0);
-    std::size_t at = 0;
-    ForEachPiece(image, [&](const uint64_t* words, std::size_t count, char*, const LoadedBytes*) {
-        for (std::size_t i = 0; i < count; ++i, ++at) image.nonzero[at / 64] |= uint64_t(words[i] != 0) << (at % 64);
+    // The first record of each set, found through a table of set numbers by the words' hash.
+    struct First {
+        const char* record;
+        const LoadedBytes* b;
+    };
+    std::vector<First> firsts;
+    std::vector<uint32_t> table(std::bit_ceil(2 * image.record_count + 2), UINT32_MAX);
+    image.record_set.clear();
+    image.record_set.reserve(image.record_count);
+    std::size_t set_words = 0, kept = 0;
+    uint64_t other[kNamedWordsMost];
+    ForEachPiece(image, [&](const uint64_t* words, std::size_t count, char* record, const LoadedBytes* b) {
+        const std::size_t mask = table.size() - 1;
+        std::size_t slot = HashWords(words, count) & mask;
+        for (; table[slot] != UINT32_MAX; slot = (slot + 1) & mask) {
+            const First& f = firsts[table[slot]];
+            if (Gather(f.record, *f.b, other) == count && std::memcmp(other, words, count * 8) == 0) break;
+        }
+        if (table[slot] == UINT32_MAX) {
+            table[slot] = static_cast<uint32_t>(firsts.size());
+            firsts.push_back({record, b});
+            set_words += count;
+            for (std::size_t i = 0; i < count; ++i) kept += words[i] != 0;
+        }
+        image.record_set.push_back(table[slot]);
     });
-    std::size_t kept = 0;
-    for (uint64_t bits : image.nonzero) kept += static_cast<std::size_t>(std::popcount(bits));
+    std::vector<uint32_t>().swap(table);
+    image.nonzero.assign((set_words + 63) / 64, 0);
     if (image.values.capacity() < kept) {
         std::vector<uint64_t>().swap(image.values);
         image.values.reserve(kept);
     }
     image.values.clear();
-    ForEachPiece(image, [&](const uint64_t* words, std::size_t count, char*, const LoadedBytes*) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (words[i] != 0) image.values.push_back(words[i]);
-    });
+    image.set_at.resize(firsts.size());
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < firsts.size(); ++k) {
+        const std::size_t count = Gather(firsts[k].record, *firsts[k].b, other);
+        image.set_at[k] = {static_cast<uint32_t>(at), static_cast<uint32_t>(image.values.size())};
+        for (std::size_t i = 0; i < count; ++i, ++at)
+            if (other[i] != 0) {
+                image.nonzero[at / 64] |= uint64_t(1) << (at % 64);
+                image.values.push_back(other[i]);
+            }
+    }
 }
 
 void RestoreWords(const DeviceRecordImage& image) {
     const char* from = image.bytes.data();
     for (const DeviceRecordImage::Stretch& s : image.whole) std::memcpy(s.at, from, s.bytes), from += s.bytes;
     if (!image.named) return;
-    std::size_t at = 0;
-    const uint64_t* value = image.values.data();
-    ForEachPiece(image, [&](uint64_t* words, std::size_t count, char* record, const LoadedBytes* b) {
-        for (std::size_t i = 0; i < count; ++i, ++at) words[i] = image.nonzero[at / 64] >> (at % 64) & 1 ? *value++ : 0;
+    std::size_t record = 0;
+    ForEachPiece(image, [&](uint64_t* words, std::size_t count, char* to, const LoadedBytes* b) {
+        const auto [bit, value_at] = image.set_at[image.record_set[record++]];
+        const uint64_t* value = image.values.data() + value_at;
+        for (std::size_t i = 0, at = bit; i < count; ++i, ++at)
+            words[i] = image.nonzero[at / 64] >> (at % 64) & 1 ? *value++ : 0;
         const char* from = reinterpret_cast<const char*>(words);
         for (int k = 0; k < b->count; ++k) {
-            std::memcpy(record + b->stretches[k].at, from, b->stretches[k].bytes);
+            std::memcpy(to + b->stretches[k].at, from, b->stretches[k].bytes);
             from += b->stretches[k].bytes;
         }
     });

@@ -30,9 +30,10 @@ void TrimDeviceChunks() noexcept;
 // point (the junction voltages their limiting steps from, their currents and
 // conductances) with RestoreDeviceRecords. A list whose records all name the bytes a load
 // changes (DeviceInstance::LoadChangedBytes) and lie alone in its own chunks keeps those
-// bytes only, and of those, taken as 8-byte words, only the words not zero (many of a
-// record's numbers are zeros in a DC analysis: its charges, capacitances and terminal
-// currents); any other chunk is kept whole. Its layout is found at the first keep, and
+// bytes only, taken as 8-byte words: each distinct set of a record's words once (the
+// devices of a long chain stand at a few operating points), and of a set only the words
+// not zero (many of a record's numbers are zeros in a DC analysis: its charges,
+// capacitances and terminal currents); any other chunk is kept whole. Its layout is found at the first keep, and
 // again at a keep after records were built or freed; a restore needs the records of the
 // last keep.
 struct DeviceRecordImage {
@@ -46,7 +47,13 @@ struct DeviceRecordImage {
     bool laid_out = false;
     uint64_t record_events = 0;  // the arenas' count of records built and freed at the layout
     std::size_t words = 0;       // of the named records' bytes, in list order
-    std::vector<uint64_t> nonzero;  // a bit a word, set where it is not zero
+    std::size_t record_count = 0;  // named records
+    std::vector<uint32_t> record_set;  // each named record's set of words, in list order
+    struct SetAt {
+        uint32_t bit, value;  // its first word's bit in nonzero, its first word in values
+    };
+    std::vector<SetAt> set_at;      // each distinct set of words
+    std::vector<uint64_t> nonzero;  // a bit a word of the sets, set where it is not zero
     std::vector<uint64_t> values;   // those words in order
     std::vector<char> check;     // with DeviceImageChecks on: the named lists' records whole
 };

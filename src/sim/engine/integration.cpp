@@ -38,18 +38,73 @@ int BjtBlockCount = 0;
 int MosfetBlockCount = 0;
 int MosfetShiftedGroups = kMosfetChargeGroups;
 
+namespace {
+
+// A distinct value is held once where the states have at most this many of them (a long
+// chain's devices stand at a few points), each state then keeping its value's number.
+constexpr std::size_t kMostDistinctStates = 4096;
+constexpr uint16_t kNoState = 0xffff;
+
+std::size_t StateSlot(uint64_t bits, std::size_t mask) {
+    bits *= 0x9e3779b97f4a7c15u;
+    return static_cast<std::size_t>(bits >> 32 ^ bits) & mask;
+}
+
+}  // namespace
+
 void KeepStateValues(StateValuesImage& image) {
     const std::size_t n = StateValues.size();
     image.size = n;
     image.nonzero.assign((n + 63) / 64, 0);
     image.values.clear();
-    // By 64 states: a block of all zeros or none is skipped or taken whole.
+    image.index.clear();
+    std::size_t kept = 0;
     for (std::size_t w = 0; w < image.nonzero.size(); ++w) {
         const double* const block = StateValues.data() + 64 * w;
         const std::size_t count = std::min<std::size_t>(64, n - 64 * w);
         uint64_t bits = 0;
         for (std::size_t j = 0; j < count; ++j) bits |= uint64_t(std::bit_cast<uint64_t>(block[j]) != 0) << j;
         image.nonzero[w] = bits;
+        kept += static_cast<std::size_t>(std::popcount(bits));
+    }
+    // The distinct values, found through a table of their numbers.
+    std::vector<uint16_t> table(2 * kMostDistinctStates, kNoState);
+    const std::size_t mask = table.size() - 1;
+    const auto find = [&](uint64_t v) {
+        std::size_t slot = StateSlot(v, mask);
+        while (table[slot] != kNoState && std::bit_cast<uint64_t>(image.values[table[slot]]) != v) slot = (slot + 1) & mask;
+        return slot;
+    };
+    bool few = true;
+    for (std::size_t w = 0; w < image.nonzero.size() && few; ++w)
+        for (uint64_t bits = image.nonzero[w]; bits; bits &= bits - 1) {
+            const double q = StateValues[64 * w + static_cast<std::size_t>(std::countr_zero(bits))];
+            const std::size_t slot = find(std::bit_cast<uint64_t>(q));
+            if (table[slot] != kNoState) continue;
+            if (image.values.size() == kMostDistinctStates) {
+                few = false;
+                break;
+            }
+            table[slot] = static_cast<uint16_t>(image.values.size());
+            image.values.push_back(q);
+        }
+    // Numbers of two bytes where they take less room than the values themselves.
+    if (few && image.values.size() * 8 + kept * 2 < kept * 8) {
+        image.values.shrink_to_fit();
+        image.index.reserve(kept);
+        for (std::size_t w = 0; w < image.nonzero.size(); ++w)
+            for (uint64_t bits = image.nonzero[w]; bits; bits &= bits - 1)
+                image.index.push_back(table[find(std::bit_cast<uint64_t>(StateValues[64 * w + static_cast<std::size_t>(std::countr_zero(bits))]))]);
+        return;
+    }
+    std::vector<uint16_t>().swap(table);
+    std::vector<double>().swap(image.values);
+    image.values.reserve(kept);
+    // By 64 states: a block of all zeros or none is skipped or taken whole.
+    for (std::size_t w = 0; w < image.nonzero.size(); ++w) {
+        const double* const block = StateValues.data() + 64 * w;
+        const std::size_t count = std::min<std::size_t>(64, n - 64 * w);
+        uint64_t bits = image.nonzero[w];
         if (std::popcount(bits) == static_cast<int>(count)) image.values.insert(image.values.end(), block, block + count);
         else
             for (; bits; bits &= bits - 1) image.values.push_back(block[std::countr_zero(bits)]);
@@ -62,10 +117,12 @@ void RestoreStateValues(const StateValuesImage& image) {
     else
         for (double& q : StateValues)
             if (std::bit_cast<uint64_t>(q) != 0) q = 0.0;
+    std::size_t k = 0;
     const double* value = image.values.data();
     for (std::size_t w = 0; w < image.nonzero.size(); ++w)
         for (uint64_t bits = image.nonzero[w]; bits; bits &= bits - 1)
-            StateValues[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))] = *value++;
+            StateValues[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))] =
+                image.index.empty() ? *value++ : image.values[image.index[k++]];
 }
 
 namespace {

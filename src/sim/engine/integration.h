@@ -30,7 +30,8 @@ extern std::vector<double> StateDerivatives;
 struct StateValuesImage {
     std::size_t size = 0;
     std::vector<uint64_t> nonzero;  // a bit a state, set where it is not +0
-    std::vector<double> values;     // those states in order
+    std::vector<double> values;     // those states in order, or with index their distinct values
+    std::vector<uint16_t> index;    // if not empty: each of those states' value in values
 };
 void KeepStateValues(StateValuesImage& image);
 void RestoreStateValues(const StateValuesImage& image);
