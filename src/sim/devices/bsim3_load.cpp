@@ -483,7 +483,7 @@ struct Bsim3ChargeCurrents {
 
 // The stamps of the kept terminal currents (channel, junctions and charges), linearised
 // at (vgs, vds, vbs).
-OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, int state, const double* x,
+[[gnu::always_inline]] inline void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, int state, const double* x,
                 const Bsim3Slots& k, double type, double vgs, double vds, double vbs) {
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
     const Bsim3ChargeCurrents cq = ChargeCurrents(s, state);
@@ -723,8 +723,9 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     const bool charges = CapacitancesNeeded();
     // What follows the evaluation: the convergence test, the charges (computed by
     // terminal_charges) and their integration, the stamp and the operating values.
+    // (Inlined: built into the kernel's AVX2 copy too, and without spilling its operands.)
     const auto finish = [&](const MosDual& id, const MosDual& ib, double ids_v, double cbs_v, double cbd_v,
-                            auto&& terminal_charges) {
+                            auto&& terminal_charges) __attribute__((always_inline)) {
         // Convergence, against the prediction from the last evaluation. An instance set from
         // its starting values has not settled, OFF or not: the engine then goes on with the
         // pass that holds OFF instances at zero, so that OFF can pick a circuit's state.
