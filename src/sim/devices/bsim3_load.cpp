@@ -486,9 +486,13 @@ struct Bsim3ChargeCurrents {
 [[gnu::always_inline]] inline void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, int state, const double* x,
                 const Bsim3Slots& k, double type, double vgs, double vds, double vbs) {
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
-    const Bsim3ChargeCurrents cq = ChargeCurrents(s, state);
-    MosDual ig = cq.g, id = s.id + cq.d, ib = s.ib + cq.b;
-    MosDual is = s.is - (cq.g + cq.d + cq.b);
+    // Charge currents only after an integration (none in a DC pass).
+    MosDual ig(0.0), id = s.id, ib = s.ib, is = s.is;
+    if (s.charges_integrated) {
+        const Bsim3ChargeCurrents cq = ChargeCurrents(s, state);
+        ig = cq.g, id += cq.d, ib += cq.b;
+        is -= cq.g + cq.d + cq.b;
+    }
     // The relaxation current of the charge deficit: gtau * qdef into the channel, from
     // the drain and the source, out of the gate. by_qdef holds each row's partial by qdef.
     const bool nqs = m.charge_node != 0;
