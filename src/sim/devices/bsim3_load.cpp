@@ -124,7 +124,7 @@ OB7_DUAL_KERNEL BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const doub
     // Threshold voltage.
     const double V0 = s.v0;
     const BulkDual T3 = sqrt(Xdep);
-    const auto length_factor = [&](double dvt2) {
+    const auto length_factor = [&](double dvt2) __attribute__((always_inline)) {
         const BulkDual t = dvt2 * Vbseff;
         if (t.v >= -0.5) return 1 + t;
         return (1 + 3 * t) / (3 + 8 * t);
@@ -211,7 +211,7 @@ struct ChannelResult {
 
     Unfilled<BulkTerms> scratch;
     const BulkTerms& t = BulkTermsAt(bulk, s, x, k, Vbs.v, scratch);
-    const auto spread = [&](const BulkDual& a) { return Spread(a, Vbs); };
+    const auto spread = [&](const BulkDual& a) __attribute__((always_inline)) { return Spread(a, Vbs); };
     const MosDual VbseffM = spread(t.vbseff);
     const MosDual DIBL_Sft = spread(t.dibl) * Vds;
     const MosDual Vth = spread(t.vth) - DIBL_Sft;
@@ -507,7 +507,7 @@ struct Bsim3ChargeCurrents {
     }
     double gG[4], gD[4], gS[4], gB[4];
     ByNode(ig, gG), ByNode(id, gD), ByNode(is, gS), ByNode(ib, gB);
-    const auto equivalent = [&](const MosDual& c, double dq) {
+    const auto equivalent = [&](const MosDual& c, double dq) __attribute__((always_inline)) {
         return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs - dq * s.nqs->qdef);
     };
     // Without a charge node the deficit's terms are zero and left out.
@@ -516,7 +516,7 @@ struct Bsim3ChargeCurrents {
         rhs_terms[0] = equivalent(ig, by_qdef[0]), rhs_terms[1] = equivalent(id, by_qdef[1]);
         rhs_terms[2] = equivalent(is, by_qdef[2]), rhs_terms[3] = equivalent(ib, 0);
     } else {
-        const auto quasi_static = [&](const MosDual& c) {
+        const auto quasi_static = [&](const MosDual& c) __attribute__((always_inline)) {
             return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs);
         };
         rhs_terms[0] = quasi_static(ig), rhs_terms[1] = quasi_static(id);
@@ -691,7 +691,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     if (MosfetMayBypass(bypass_pass, m) && still_since_prediction) {
         const double rb = BypassTolerance, vntol = Options.vntol, abstol = Options.abstol;
         const double vbd = vbs - vds;
-        const auto still = [&](double now, double kept) {
+        const auto still = [&](double now, double kept) __attribute__((always_inline)) {
             return std::fabs(now - kept) < rb * std::max(std::fabs(now), std::fabs(kept)) + vntol;
         };
         bypassed = still(vbs, m.vbs) && still(vbd, m.vbd) && still(vgs, m.vgs) && still(vds, m.vds) &&
@@ -727,7 +727,8 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     const bool charges = CapacitancesNeeded();
     // What follows the evaluation: the convergence test, the charges (computed by
     // terminal_charges) and their integration, the stamp and the operating values.
-    // (Inlined: built into the kernel's AVX2 copy too, and without spilling its operands.)
+    // (This and the other lambdas inlined: built into the kernel's AVX2 copy too, not
+    // called as plain copies from it, and without spilling their operands.)
     const auto finish = [&](const MosDual& id, const MosDual& ib, double ids_v, double cbs_v, double cbd_v,
                             auto&& terminal_charges) __attribute__((always_inline)) {
         // Convergence, against the prediction from the last evaluation. An instance set from
@@ -812,7 +813,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
                 vgs = s.at_vgs, vds = s.at_vds, vbs = s.at_vbs;
             } else {
                 const double dg = vgs - s.at_vgs, dd = vds - s.at_vds, db = vbs - s.at_vbs;
-                const auto move = [&](MosDual& q) { q.v += q.d[0] * dg + q.d[1] * dd + q.d[2] * db; };
+                const auto move = [&](MosDual& q) __attribute__((always_inline)) { q.v += q.d[0] * dg + q.d[1] * dd + q.d[2] * db; };
                 move(s.id), move(s.ib), move(s.is), move(s.qg), move(s.qb), move(s.qd);
                 m.cbs += m.gbs * db, m.cbd += m.gbd * (db - dd), m.cd = s.id.v;
                 s.at_vgs = vgs, s.at_vds = vds, s.at_vbs = vbs;
@@ -864,7 +865,9 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     s.eval_vbs_bits = vbs_bits, s.eval_ids = ch.ids.v;
     s.at_vgs = vgs, s.at_vds = vds, s.at_vbs = vbs;
 
-    finish(id, ib, ch.ids.v, cbs.v, cbd.v, [&] { Bsim3TerminalCharges(m, s, x, k, cv.value, Vgs, Vds, Vbs, cbs, cbd); });
+    finish(id, ib, ch.ids.v, cbs.v, cbd.v, [&]() __attribute__((always_inline)) {
+        Bsim3TerminalCharges(m, s, x, k, cv.value, Vgs, Vds, Vbs, cbs, cbd);
+    });
 }
 
 
