@@ -255,7 +255,7 @@ struct ChannelResult {
     // Bias-dependent width, per device, then of all M.
     MosDual Weff = weff - 2 * (p[Bsim3Bin::DWG] * Vgsteff + spread(p[Bsim3Bin::DWB] * t.t9w));
     if (Weff.v < 2e-8) Weff = 2e-8 * (4e-8 - Weff) / (6e-8 - 2 * Weff);
-    Weff = Weff * M;
+    if (M != 1) Weff = Weff * M;  // (times 1 leaves every bit)
 
     // Source-drain resistance.
     const MosDual tr = p[Bsim3Bin::PRWG] * Vgsteff + spread(p[Bsim3Bin::PRWB] * t.t9w);
@@ -531,7 +531,12 @@ struct Bsim3ChargeCurrents {
     const double grds = x[k.RDS], gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
     const bool direct = TerminalsDirect(m);
     enum { g = 0, d = 1, sp = 2, b = 3 };
-    if (grds == 0 && gdrain == 0 && gsource == 0 && ggate == 0 && gbulk == 0) {
+    // All five zero (of either sign), tested on their bits at once: no compare chain.
+    const auto magnitude_bits = [](double g) __attribute__((always_inline)) {
+        return std::bit_cast<std::uint64_t>(g) << 1;
+    };
+    if ((magnitude_bits(grds) | magnitude_bits(gdrain) | magnitude_bits(gsource) | magnitude_bits(ggate) |
+         magnitude_bits(gbulk)) == 0) {
         // Without series resistances or shunt only the intrinsic positions of the 32
         // carry values: the others would add zeros.
         const double values[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
