@@ -637,7 +637,7 @@ TEST_F(Bsim3Devices, ParameterChecksReportAndKeepTheMatrixFinite) {
                 ExpectLoadsFinite(kBsim3Kind, {0, b.vd, b.vg, b.vb});
             }
             if (c.message == 14539) {
-                EXPECT_EQ(m->bsim3->size->p[FindModelParam(kModelNmos8, "A2")], 1);
+                EXPECT_EQ(m->bsim3->size->p[Bsim3Bin::A2], 1);
             }
             if (c.message == 14540) {
                 EXPECT_EQ(m->bsim3->size->rds0, 0);
@@ -682,7 +682,7 @@ TEST_F(Bsim3Devices, SizesAndJunctionValues) {
     ASSERT_EQ(Temperatures(27), 0);
     EXPECT_DOUBLE_EQ(m->bsim3->size->Weff, 40e-6 - 8 * 1e-7);
     EXPECT_DOUBLE_EQ(m->bsim3->size->vth0, 0.4 + 0.1 * 1e-6 / (40e-6 - 8e-7));  // WVTH0 binned on the total width
-    EXPECT_DOUBLE_EQ(m->bsim3->size->p[FindModelParam(kModelNmos8, "NCH")], 1.7e17);
+    EXPECT_DOUBLE_EQ(m->bsim3->size->p[Bsim3Bin::NCH], 1.7e17);
     EXPECT_DOUBLE_EQ(m->IsS, 1e-14);
     EXPECT_DOUBLE_EQ(m->IsD, 4 * 5e-12 * 2e-4 + 4 * 12e-6 * 1e-10);  // AD and PD scaled by M
     EXPECT_DOUBLE_EQ(single->IsD, 1e-14);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "sim/devices/bsim3_slots.h"
 #include "sim/devices/mosfet.h"
 #include "sim/devices/mosfet_dual.h"
 
@@ -24,9 +25,9 @@ inline constexpr int kBsim3VtmSlot = 429;
 // instance whose values come out equal shares one record (built of doubles alone, so
 // equal bytes are equal values).
 struct Bsim3SizeParams {
-    // Binned value of every grouped parameter at its model slot (other slots unused);
+    // Binned value of every grouped parameter at its place (Bsim3Bin);
     // U0, UA, UB, UC, VSAT and RDSW already at the device temperature.
-    std::array<double, kBsim3ParamCount> p{};
+    std::array<double, Bsim3Bin::kCount> p{};
     double dl = 0, dlc = 0, dw = 0, dwc = 0, Leff = 0, Weff = 0, LeffCV = 0, WeffCV = 0;
     double u0temp = 0, vsattemp = 0, rds0 = 0;
     double phi = 0, sqrtPhi = 0, phis3 = 0, Xdep0 = 0, vbi = 0, cdep0 = 0, litl = 0, ldeb = 0;

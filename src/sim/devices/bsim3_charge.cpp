@@ -36,7 +36,7 @@ Bsim3Charges LongChannelCharges(const Bsim3SizeParams& s, const double* x, const
     const double cox = x[kBsim3CoxSlot];
     const double CoxWL = cox * s.WeffCV * s.LeffCV;
     const MosDual vbseff = in.vbseff.v < 0 ? vbs : s.phi - in.phis;
-    const double vfb = s.p[k.VFBCV];
+    const double vfb = s.p[Bsim3Bin::VFBCV];
     const MosDual vth = vfb + s.phi + s.k1ox * sqrtphis;
     const MosDual vgst = in.vgs_eff - vth;
     const MosDual arg1 = in.vgs_eff - vbseff - vfb;
@@ -135,7 +135,7 @@ OB7_DUAL_KERNEL Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, con
 
     // The effective drive of the charges, with its own offset and slope.
     const MosDual vgst = in.vgs_eff - in.vth;
-    const double noff = s.p[k.NOFF], voffcv = s.p[k.VOFFCV];
+    const double noff = s.p[Bsim3Bin::NOFF], voffcv = s.p[Bsim3Bin::VOFFCV];
     const MosDual t0n = vtm * noff * in.n;
     // Without an offset and a slope of its own, the ratio is twice the current's and its
     // exponential the square of the current's.
@@ -201,7 +201,7 @@ OB7_DUAL_KERNEL Bsim3Charges Bsim3IntrinsicCharges(const Bsim3SizeParams& s, con
     const double tox = x[k.TOX];
     // CoxWL (epsSi / tcen) / (cox + epsSi / tcen), with one division.
     const auto with_centroid = [&](const MosDual& tcen) { return CoxWL * kEpsSi / (cox * tcen + kEpsSi); };
-    const MosDual acc_arg = (in.vgs_eff - vbseff - s.vfbzb) * s.inv_1e8_tox * s.p[k.ACDE];
+    const MosDual acc_arg = (in.vgs_eff - vbseff - s.vfbzb) * s.inv_1e8_tox * s.p[Bsim3Bin::ACDE];
     MosDual tcen;
     if (acc_arg.v <= -kExpThreshold) tcen = MosDual(s.ldeb * kMinExp);
     else if (acc_arg.v >= kExpThreshold) tcen = MosDual(s.ldeb * kMaxExp);

@@ -124,57 +124,65 @@ OB7_DUAL_KERNEL BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const doub
     // Threshold voltage.
     const double V0 = s.v0;
     const BulkDual T3 = sqrt(Xdep);
-    const auto length_factor = [&](double dvt2) {
+    const auto length_factor = [&](double dvt2) __attribute__((always_inline)) {
         const BulkDual t = dvt2 * Vbseff;
         if (t.v >= -0.5) return 1 + t;
         return (1 + 3 * t) / (3 + 8 * t);
     };
-    const BulkDual lt1 = factor1 * T3 * length_factor(p[k.DVT2]);
+    const BulkDual lt1 = factor1 * T3 * length_factor(p[Bsim3Bin::DVT2]);
     const BulkDual Theta0 = ShortChannelFactor(s.dvt1_arg / lt1);
-    const BulkDual Delt_vth = p[k.DVT0] * Theta0 * V0;
+    const BulkDual Delt_vth = p[Bsim3Bin::DVT0] * Theta0 * V0;
     // Most cards leave the narrow-width term out with DVT0W = 0.
     BulkDual narrow;
-    if (const double dvt0w = p[k.DVT0W]; dvt0w != 0) {
-        const BulkDual ltw = factor1 * T3 * length_factor(p[k.DVT2W]);
+    if (const double dvt0w = p[Bsim3Bin::DVT0W]; dvt0w != 0) {
+        const BulkDual ltw = factor1 * T3 * length_factor(p[Bsim3Bin::DVT2W]);
         narrow = dvt0w * ShortChannelFactor(s.dvt1w_arg / ltw) * V0;
     }
-    const BulkDual temp_terms = s.nlx_term + (s.kt1_term + p[k.KT2] * Vbseff) * s.temp_ratio;
+    const BulkDual temp_terms = s.nlx_term + (s.kt1_term + p[Bsim3Bin::KT2] * Vbseff) * s.temp_ratio;
     const double tmp2 = s.k3_width;
-    BulkDual eta = p[k.ETA0] + p[k.ETAB] * Vbseff;
+    BulkDual eta = p[Bsim3Bin::ETA0] + p[Bsim3Bin::ETAB] * Vbseff;
     if (eta.v < 1e-4) eta = (2e-4 - eta) / (3 - 2e4 * eta);
     t.dibl = eta * s.theta0vb0;
     t.vth = type * s.vth0 - s.k1 * s.sqrtPhi + s.k1ox * sqrtPhis - s.k2ox * Vbseff - Delt_vth - narrow +
-            (p[k.K3] + p[k.K3B] * Vbseff) * tmp2 + temp_terms;
+            (p[Bsim3Bin::K3] + p[Bsim3Bin::K3B] * Vbseff) * tmp2 + temp_terms;
 
     // Subthreshold swing.
-    t.cdsc = p[k.CDSC] + p[k.CDSCB] * Vbseff;
-    t.nfactor = p[k.NFACTOR] * kEpsSi / Xdep;
+    t.cdsc = p[Bsim3Bin::CDSC] + p[Bsim3Bin::CDSCB] * Vbseff;
+    t.nfactor = p[Bsim3Bin::NFACTOR] * kEpsSi / Xdep;
 
     // Bias-dependent width and source-drain resistance.
     t.t9w = sqrtPhis - s.sqrtPhi;
 
     // Bulk charge factor.
     const BulkDual t1a = 0.5 * s.k1ox / sqrtPhis;
-    const double xj = p[k.XJ];
+    const double xj = p[Bsim3Bin::XJ];
     const BulkDual T9 = sqrt(xj * Xdep);
     const BulkDual T5 = s.Leff / (s.Leff + 2 * T9);
-    const BulkDual T2 = p[k.A0] * T5 + s.b0_term;
+    const BulkDual T2 = p[Bsim3Bin::A0] * T5 + s.b0_term;
     const BulkDual T7 = T5 * T5 * T5;
     t.abulk0 = 1 + t1a * T2;
-    t.ags = t1a * p[k.AGS] * p[k.A0] * T7;
-    const BulkDual keta = p[k.KETA] * Vbseff;
+    t.ags = t1a * p[Bsim3Bin::AGS] * p[Bsim3Bin::A0] * T7;
+    const BulkDual keta = p[Bsim3Bin::KETA] * Vbseff;
     t.ketaf = keta.v >= -0.9 ? 1 / (1 + keta) : (17 + 20 * keta) / (0.8 + keta);
-    t.pdiblcb = p[k.PDIBLCB] * Vbseff;
+    t.pdiblcb = p[Bsim3Bin::PDIBLCB] * Vbseff;
     t.vbseff = Vbseff, t.phis = Phis, t.theta0 = Theta0;
     return t;
 }
+
+// Room for one record, left unfilled until a value is built in it: most loads read kept
+// values and would otherwise clear it for nothing.
+template <class T>
+union Unfilled {
+    T value;
+    Unfilled() {}
+};
 
 // The bulk terms at vbs: at a bias of zero (a bulk tied to its source) the kept ones of
 // its sign, evaluated and kept at their first use; at any other bias evaluated into
 // `scratch`.
 const BulkTerms& BulkTermsAt(Bsim3BulkCache& cache, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
-                             double vbs, BulkTerms& scratch) {
-    if (vbs != 0) return scratch = EvaluateBulkTerms(s, x, k, vbs);
+                             double vbs, Unfilled<BulkTerms>& scratch) {
+    if (vbs != 0) return *new (&scratch.value) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
     Bsim3BulkCache::Entry& entry = cache.entries[std::signbit(vbs)];
     if (entry.size != &s) {
         new (entry.storage) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
@@ -189,33 +197,33 @@ struct ChannelResult {
     // For the noise: the effective drive, the effective Vds, the bulk charge factor and
     // the source-drain resistance.
     double vgsteff = 0, vdseff = 0, abulk = 0, rds = 0;
-    Bsim3ChargeBias cv;
 };
 
 // The drain current and the substrate current of the intrinsic device at (Vgs, Vds,
-// Vbs) of the present mode (Vds >= 0).
+// Vbs) of the present mode (Vds >= 0); with cv, also what the charges start from.
 [[gnu::always_inline]] inline ChannelResult Bsim3Channel(const MosfetInstance& m, const Bsim3SizeParams& s,
                                                          const double* x, const Bsim3Slots& k, Bsim3BulkCache& bulk,
-                                                         const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs) {
+                                                         const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs,
+                                                         Bsim3ChargeBias* cv) {
     const auto& p = s.p;
     const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot];
     const double Leff = s.Leff, M = m.M, weff = s.weff_device;
 
-    BulkTerms scratch;
+    Unfilled<BulkTerms> scratch;
     const BulkTerms& t = BulkTermsAt(bulk, s, x, k, Vbs.v, scratch);
-    const auto spread = [&](const BulkDual& a) { return Spread(a, Vbs); };
+    const auto spread = [&](const BulkDual& a) __attribute__((always_inline)) { return Spread(a, Vbs); };
     const MosDual VbseffM = spread(t.vbseff);
     const MosDual DIBL_Sft = spread(t.dibl) * Vds;
     const MosDual Vth = spread(t.vth) - DIBL_Sft;
 
     // Subthreshold swing.
-    const MosDual tmp3 = spread(t.cdsc) + p[k.CDSCD] * Vds;
-    const MosDual tmp4 = (spread(t.nfactor) + tmp3 * spread(t.theta0) + p[k.CIT]) * s.inv_cox;
+    const MosDual tmp3 = spread(t.cdsc) + p[Bsim3Bin::CDSCD] * Vds;
+    const MosDual tmp4 = (spread(t.nfactor) + tmp3 * spread(t.theta0) + p[Bsim3Bin::CIT]) * s.inv_cox;
     const MosDual n = tmp4.v >= -0.5 ? 1 + tmp4 : (1 + 3 * tmp4) / (3 + 8 * tmp4);
 
     // Poly-gate depletion.
     MosDual Vgs_eff = Vgs;
-    const double ngate = p[k.NGATE];
+    const double ngate = p[Bsim3Bin::NGATE];
     if (ngate > 1e18 && ngate < 1e25 && Vgs.v > s.vfb + s.phi) {
         const double t1 = s.poly_scale;
         const MosDual t4 = sqrt(1 + 2 * (Vgs - s.vfb - s.phi) / t1);
@@ -230,12 +238,12 @@ struct ChannelResult {
     const MosDual Vgst = Vgs_eff - Vth;
     const MosDual T10 = 2 * n * Vtm;
     const MosDual VgstNVt = Vgst / T10;
-    const MosDual ExpArg = (2 * p[k.VOFF] - Vgst) / T10;
+    const MosDual ExpArg = (2 * p[Bsim3Bin::VOFF] - Vgst) / T10;
     MosDual Vgsteff, drive_exp;
     if (VgstNVt.v > kExpThreshold) {
         Vgsteff = Vgst;
     } else if (ExpArg.v > kExpThreshold) {
-        Vgsteff = Vtm * s.cdep0 / cox * exp((Vgst - p[k.VOFF]) / (n * Vtm));
+        Vgsteff = Vtm * s.cdep0 / cox * exp((Vgst - p[Bsim3Bin::VOFF]) / (n * Vtm));
         if (std::fabs(Vgsteff.v) < 1e-50) Vgsteff = MosDual(Vgsteff.v < 0 ? -1e-50 : 1e-50);
     } else {
         const MosDual& e = drive_exp = exp(VgstNVt);
@@ -245,12 +253,12 @@ struct ChannelResult {
     }
 
     // Bias-dependent width, per device, then of all M.
-    MosDual Weff = weff - 2 * (p[k.DWG] * Vgsteff + spread(p[k.DWB] * t.t9w));
+    MosDual Weff = weff - 2 * (p[Bsim3Bin::DWG] * Vgsteff + spread(p[Bsim3Bin::DWB] * t.t9w));
     if (Weff.v < 2e-8) Weff = 2e-8 * (4e-8 - Weff) / (6e-8 - 2 * Weff);
-    Weff = Weff * M;
+    if (M != 1) Weff = Weff * M;  // (times 1 leaves every bit)
 
     // Source-drain resistance.
-    const MosDual tr = p[k.PRWG] * Vgsteff + spread(p[k.PRWB] * t.t9w);
+    const MosDual tr = p[Bsim3Bin::PRWG] * Vgsteff + spread(p[Bsim3Bin::PRWB] * t.t9w);
     const MosDual Rds = tr.v >= -0.9 ? s.rds0 * (1 + tr) : s.rds0 * (0.8 + tr) / (17 + 20 * tr);
 
     // Bulk charge factor.
@@ -265,11 +273,11 @@ struct ChannelResult {
     const int mobmod = static_cast<int>(x[k.MOBMOD]);
     MosDual Tm;
     if (mobmod == 2) {
-        Tm = Vgsteff * s.inv_tox * (p[k.UA] + p[k.UC] * VbseffM + p[k.UB] * Vgsteff * s.inv_tox);
+        Tm = Vgsteff * s.inv_tox * (p[Bsim3Bin::UA] + p[Bsim3Bin::UC] * VbseffM + p[Bsim3Bin::UB] * Vgsteff * s.inv_tox);
     } else {
         const MosDual t3 = (Vgsteff + Vth + Vth) * s.inv_tox;
-        Tm = mobmod == 3 ? t3 * (p[k.UA] + p[k.UB] * t3) * (1 + p[k.UC] * VbseffM)
-                         : t3 * (p[k.UA] + p[k.UC] * VbseffM + p[k.UB] * t3);
+        Tm = mobmod == 3 ? t3 * (p[Bsim3Bin::UA] + p[Bsim3Bin::UB] * t3) * (1 + p[Bsim3Bin::UC] * VbseffM)
+                         : t3 * (p[Bsim3Bin::UA] + p[Bsim3Bin::UC] * VbseffM + p[Bsim3Bin::UB] * t3);
     }
     const MosDual Denomi = Tm.v >= -0.8 ? 1 + Tm : (0.6 + Tm) / (7 + 10 * Tm);
     const MosDual ueff = s.u0temp / Denomi;
@@ -279,7 +287,7 @@ struct ChannelResult {
     const MosDual WVCoxRds = WVCox * Rds;
     const MosDual Esat = s.esat_factor * Denomi;
     const MosDual EsatL = Esat * Leff;
-    const double a1 = p[k.A1], a2 = p[k.A2];
+    const double a1 = p[Bsim3Bin::A1], a2 = p[Bsim3Bin::A2];
     MosDual Lambda;
     if (a1 == 0) {
         Lambda = a2;
@@ -307,7 +315,7 @@ struct ChannelResult {
     }
 
     // Effective Vds.
-    const double delta = p[k.DELTA];
+    const double delta = p[Bsim3Bin::DELTA];
     const MosDual td = Vdsat - Vds - delta;
     MosDual Vdseff = Vdsat - 0.5 * (td + sqrt(td * td + 4 * delta * Vdsat));
     if (Vds.v == 0) Vdseff = MosDual(0.0);
@@ -318,8 +326,8 @@ struct ChannelResult {
     const MosDual tmp4s = 1 - 0.5 * Abulk * Vdsat / Vgst2Vtm;
     const MosDual Vasat = (EsatL + Vdsat + 2 * WVCoxRds * Vgsteff * tmp4s) / (2 * inv_lambda - 1 + WVCoxRds * Abulk);
     MosDual VACLM(kMaxExp);
-    if (p[k.PCLM] > 0 && diffVds.v > 1e-10)
-        VACLM = Leff * (Abulk + Vgsteff / EsatL) / (p[k.PCLM] * Abulk * s.litl) * diffVds;
+    if (p[Bsim3Bin::PCLM] > 0 && diffVds.v > 1e-10)
+        VACLM = Leff * (Abulk + Vgsteff / EsatL) / (p[Bsim3Bin::PCLM] * Abulk * s.litl) * diffVds;
     MosDual VADIBL(kMaxExp);
     if (s.thetaRout > 0) {
         const MosDual t8 = Abulk * Vdsat;
@@ -328,17 +336,17 @@ struct ChannelResult {
         VADIBL = t7.v >= -0.9 ? VADIBL / (1 + t7) : VADIBL * (17 + 20 * t7) / (0.8 + t7);
     }
     MosDual Va = VACLM * VADIBL / (VACLM + VADIBL);
-    if (const double pvag = p[k.PVAG]; pvag != 0) {
+    if (const double pvag = p[Bsim3Bin::PVAG]; pvag != 0) {
         const MosDual t9v = pvag / EsatL * Vgsteff;
         Va = (t9v.v > -0.9 ? 1 + t9v : (0.8 + t9v) / (17 + 20 * t9v)) * Va;
     }
     Va = Vasat + Va;
     MosDual VASCBE(kMaxExp);
-    if (p[k.PSCBE2] > 0) {
+    if (p[Bsim3Bin::PSCBE2] > 0) {
         if (diffVds.v > s.pscbe1_bound)
             VASCBE = Leff * exp(s.pscbe1_litl / diffVds) * s.inv_pscbe2;
         else
-            VASCBE = MosDual(kMaxExp * Leff / p[k.PSCBE2]);
+            VASCBE = MosDual(kMaxExp * Leff / p[Bsim3Bin::PSCBE2]);
     }
 
     // Drain current.
@@ -352,7 +360,7 @@ struct ChannelResult {
 
     // Substrate current.
     MosDual isub;
-    const double beta0 = p[k.BETA0];
+    const double beta0 = p[Bsim3Bin::BETA0];
     if (s.alpha_term > 0 && beta0 > 0) {
         const double t2 = s.alpha_term;
         const MosDual t1 = diffVds.v > s.beta0_bound ? t2 * diffVds * exp(-beta0 / diffVds)
@@ -360,8 +368,8 @@ struct ChannelResult {
         isub = t1 * Idsa;
     }
     // Built whole, not cleared first and filled in.
-    return {ids, isub, Vth.v, Vdsat.v, ueff.v, Vgsteff.v, Vdseff.v, Abulk.v, Rds.v,
-            {Vgs_eff, VbseffM, spread(t.phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs, VgstNVt, drive_exp}};
+    if (cv) new (cv) Bsim3ChargeBias{Vgs_eff, VbseffM, spread(t.phis), n, Vth, spread(Abulk0), Vgsteff, Vds, Vbs, VgstNVt, drive_exp};
+    return {ids, isub, Vth.v, Vdsat.v, ueff.v, Vgsteff.v, Vdseff.v, Abulk.v, Rds.v};
 }
 
 // Junction current with the IJTH linearisation, GMIN included.
@@ -475,12 +483,16 @@ struct Bsim3ChargeCurrents {
 
 // The stamps of the kept terminal currents (channel, junctions and charges), linearised
 // at (vgs, vds, vbs).
-OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, int state, const double* x,
+[[gnu::always_inline]] inline void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, int state, const double* x,
                 const Bsim3Slots& k, double type, double vgs, double vds, double vbs) {
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
-    const Bsim3ChargeCurrents cq = ChargeCurrents(s, state);
-    MosDual ig = cq.g, id = s.id + cq.d, ib = s.ib + cq.b;
-    MosDual is = s.is - (cq.g + cq.d + cq.b);
+    // Charge currents only after an integration (none in a DC pass).
+    MosDual ig(0.0), id = s.id, ib = s.ib, is = s.is;
+    if (s.charges_integrated) {
+        const Bsim3ChargeCurrents cq = ChargeCurrents(s, state);
+        ig = cq.g, id += cq.d, ib += cq.b;
+        is -= cq.g + cq.d + cq.b;
+    }
     // The relaxation current of the charge deficit: gtau * qdef into the channel, from
     // the drain and the source, out of the gate. by_qdef holds each row's partial by qdef.
     const bool nqs = m.charge_node != 0;
@@ -495,7 +507,7 @@ OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, i
     }
     double gG[4], gD[4], gS[4], gB[4];
     ByNode(ig, gG), ByNode(id, gD), ByNode(is, gS), ByNode(ib, gB);
-    const auto equivalent = [&](const MosDual& c, double dq) {
+    const auto equivalent = [&](const MosDual& c, double dq) __attribute__((always_inline)) {
         return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs - dq * s.nqs->qdef);
     };
     // Without a charge node the deficit's terms are zero and left out.
@@ -504,7 +516,7 @@ OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, i
         rhs_terms[0] = equivalent(ig, by_qdef[0]), rhs_terms[1] = equivalent(id, by_qdef[1]);
         rhs_terms[2] = equivalent(is, by_qdef[2]), rhs_terms[3] = equivalent(ib, 0);
     } else {
-        const auto quasi_static = [&](const MosDual& c) {
+        const auto quasi_static = [&](const MosDual& c) __attribute__((always_inline)) {
             return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs);
         };
         rhs_terms[0] = quasi_static(ig), rhs_terms[1] = quasi_static(id);
@@ -519,7 +531,12 @@ OB7_DUAL_KERNEL void StampBsim3(const MosfetInstance& m, const Bsim3Values& s, i
     const double grds = x[k.RDS], gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
     const bool direct = TerminalsDirect(m);
     enum { g = 0, d = 1, sp = 2, b = 3 };
-    if (grds == 0 && gdrain == 0 && gsource == 0 && ggate == 0 && gbulk == 0) {
+    // All five zero (of either sign), tested on their bits at once: no compare chain.
+    const auto magnitude_bits = [](double g) __attribute__((always_inline)) {
+        return std::bit_cast<std::uint64_t>(g) << 1;
+    };
+    if ((magnitude_bits(grds) | magnitude_bits(gdrain) | magnitude_bits(gsource) | magnitude_bits(ggate) |
+         magnitude_bits(gbulk)) == 0) {
         // Without series resistances or shunt only the intrinsic positions of the 32
         // carry values: the others would add zeros.
         const double values[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
@@ -550,16 +567,16 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
 // the source's of the mode frame when drain and source are exchanged), overlaps and
 // junctions, as (gate, bulk, drain) of the type-signed device.
 [[gnu::always_inline]] inline void Bsim3TerminalCharges(MosfetInstance& m, Bsim3Values& v, const double* x, const Bsim3Slots& k,
-                          const ChannelResult& ch, const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs,
+                          const Bsim3ChargeBias& cv, const MosDual& Vgs, const MosDual& Vds, const MosDual& Vbs,
                           const MosDual& cbs, const MosDual& cbd) {
     const Bsim3SizeParams& s = *v.size;
     const int capmod = static_cast<int>(x[k.CAPMOD]);
-    const Bsim3Charges in = Bsim3IntrinsicCharges(s, x, k, ch.cv);
+    const Bsim3Charges in = Bsim3IntrinsicCharges(s, x, k, cv);
     const MosDual qd_int = m.mode > 0 ? in.qd : -(in.qg + in.qb + in.qd);
     const auto& p = s.p;
     const MosDual Vgd = Vgs - Vds, Vbd = Vbs - Vds;
-    const MosDual qgdo = Bsim3OverlapCharge(capmod, s.cgdo, s.WeffCV * p[k.CGDL], p[k.CKAPPA], Vgd);
-    const MosDual qgso = Bsim3OverlapCharge(capmod, s.cgso, s.WeffCV * p[k.CGSL], p[k.CKAPPA], Vgs);
+    const MosDual qgdo = Bsim3OverlapCharge(capmod, s.cgdo, s.WeffCV * p[Bsim3Bin::CGDL], p[Bsim3Bin::CKAPPA], Vgd);
+    const MosDual qgso = Bsim3OverlapCharge(capmod, s.cgso, s.WeffCV * p[Bsim3Bin::CGSL], p[Bsim3Bin::CKAPPA], Vgs);
     const MosDual qgb = s.cgbo * (Vgs - Vbs);
     const double mj = x[k.MJ], mjsw = x[k.MJSW], mjswg = x[k.MJSWG], tt = x[k.TT];
     MosDual qbs = Bsim3JunctionCharge({m.Cbs, m.Cbssw, v.cbsswg, s.pb, s.pbsw, s.pbswg, mj, mjsw, mjswg}, Vbs);
@@ -612,7 +629,7 @@ MosDual NqsRelaxationRate(const Bsim3SizeParams& s, const double* x, const MosDu
 // keeps its bias too, so the jitter never adds up in its history.
 inline bool WithinHair(double now, double kept) { return std::fabs(now - kept) <= 1e-14; }
 
-OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k) {
+OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k, MosfetBypass pass) {
     const double* x = ModelReals(*m.model);
     Bsim3Values& s = *m.bsim3;
     const Bsim3SizeParams& z = *s.size;
@@ -673,13 +690,13 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     // the pass after the extrapolated one only where the solve left it within a hair of
     // the extrapolation, which then stays its history.
     bool bypassed = false;
-    const MosfetBypass bypass_pass = from_solution ? MosfetBypassInThisPass() : MosfetBypass::kNever;
+    const MosfetBypass bypass_pass = from_solution ? pass : MosfetBypass::kNever;
     const bool still_since_prediction = bypass_pass != MosfetBypass::kIfPredictionStill ||
                                         (WithinHair(vgs, m.vgs) && WithinHair(vds, m.vds) && WithinHair(vbs, m.vbs));
     if (MosfetMayBypass(bypass_pass, m) && still_since_prediction) {
         const double rb = BypassTolerance, vntol = Options.vntol, abstol = Options.abstol;
         const double vbd = vbs - vds;
-        const auto still = [&](double now, double kept) {
+        const auto still = [&](double now, double kept) __attribute__((always_inline)) {
             return std::fabs(now - kept) < rb * std::max(std::fabs(now), std::fabs(kept)) + vntol;
         };
         bypassed = still(vbs, m.vbs) && still(vbd, m.vbd) && still(vgs, m.vgs) && still(vds, m.vds) &&
@@ -715,8 +732,10 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     const bool charges = CapacitancesNeeded();
     // What follows the evaluation: the convergence test, the charges (computed by
     // terminal_charges) and their integration, the stamp and the operating values.
+    // (This and the other lambdas inlined: built into the kernel's AVX2 copy too, not
+    // called as plain copies from it, and without spilling their operands.)
     const auto finish = [&](const MosDual& id, const MosDual& ib, double ids_v, double cbs_v, double cbd_v,
-                            auto&& terminal_charges) {
+                            auto&& terminal_charges) __attribute__((always_inline)) {
         // Convergence, against the prediction from the last evaluation. An instance set from
         // its starting values has not settled, OFF or not: the engine then goes on with the
         // pass that holds OFF instances at zero, so that OFF can pick a circuit's state.
@@ -799,7 +818,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
                 vgs = s.at_vgs, vds = s.at_vds, vbs = s.at_vbs;
             } else {
                 const double dg = vgs - s.at_vgs, dd = vds - s.at_vds, db = vbs - s.at_vbs;
-                const auto move = [&](MosDual& q) { q.v += q.d[0] * dg + q.d[1] * dd + q.d[2] * db; };
+                const auto move = [&](MosDual& q) __attribute__((always_inline)) { q.v += q.d[0] * dg + q.d[1] * dd + q.d[2] * db; };
                 move(s.id), move(s.ib), move(s.is), move(s.qg), move(s.qb), move(s.qd);
                 m.cbs += m.gbs * db, m.cbd += m.gbd * (db - dd), m.cd = s.id.v;
                 s.at_vgs = vgs, s.at_vds = vds, s.at_vbs = vbs;
@@ -832,8 +851,9 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     m.mode = vds >= 0 ? 1 : -1;
     const bool normal = m.mode > 0;
     // One evaluation in the frame of the mode (inlined once).
+    Unfilled<Bsim3ChargeBias> cv;
     const ChannelResult ch = Bsim3Channel(m, z, x, k, *s.bulk, normal ? Vgs : Vgs - Vds, normal ? Vds : -Vds,
-                                          normal ? Vbs : Vbd);
+                                          normal ? Vbs : Vbd, charges ? &cv.value : nullptr);
     const MosDual id = normal ? ch.ids + ch.isub - cbd : -ch.ids - cbd;
     const MosDual ib = cbs + cbd - ch.isub;
 
@@ -850,7 +870,9 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     s.eval_vbs_bits = vbs_bits, s.eval_ids = ch.ids.v;
     s.at_vgs = vgs, s.at_vds = vds, s.at_vbs = vbs;
 
-    finish(id, ib, ch.ids.v, cbs.v, cbd.v, [&] { Bsim3TerminalCharges(m, s, x, k, ch, Vgs, Vds, Vbs, cbs, cbd); });
+    finish(id, ib, ch.ids.v, cbs.v, cbd.v, [&]() __attribute__((always_inline)) {
+        Bsim3TerminalCharges(m, s, x, k, cv.value, Vgs, Vds, Vbs, cbs, cbd);
+    });
 }
 
 
@@ -936,12 +958,13 @@ int LoadBsim3Mosfets() {
     const std::size_t count = Bsim3Devices.size();
     if (count == 0) return 0;
     const Bsim3Slots& k = Bsim3Slot();
+    const MosfetBypass pass = MosfetBypassInThisPass();  // the same for every device of a pass
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 2 < count) PrefetchRecord(Bsim3Devices[i + 2].first, Bsim3Devices[i + 2].second);
         if (i + 1 < count)
             if (const Bsim3Values* next = Bsim3Devices[i + 1].first->bsim3) PrefetchValues(next);
         auto [m, state] = Bsim3Devices[i];
-        if (m->bsim3) LoadBsim3(*m, state, k);
+        if (m->bsim3) LoadBsim3(*m, state, k, pass);
     }
     return 0;
 }

@@ -26,4 +26,24 @@ struct Bsim3Slots {
 
 const Bsim3Slots& Bsim3Slot();
 
+// The grouped (binned) parameters, whose values at an instance's size its size record
+// keeps by these places (VFB keeps its terms in the order X, LX, PX, WX).
+#define OB7_BSIM3_GROUPS(X)                                                                                         \
+    X(VTH0) X(K1) X(K2) X(K3) X(K3B) X(W0) X(NLX) X(DVT0) X(DVT1) X(DVT2) X(DVT0W) X(DVT1W) X(DVT2W) X(U0) X(UA)    \
+    X(UB) X(UC) X(VSAT) X(A0) X(AGS) X(B0) X(B1) X(KETA) X(A1) X(A2) X(RDSW) X(PRWB) X(PRWG) X(WR) X(DWG) X(DWB)    \
+    X(VOFF) X(NFACTOR) X(ETA0) X(ETAB) X(DSUB) X(CIT) X(CDSC) X(CDSCB) X(CDSCD) X(PCLM) X(PDIBLC1) X(PDIBLC2)       \
+    X(PDIBLCB) X(DROUT) X(PSCBE1) X(PSCBE2) X(PVAG) X(DELTA) X(NGATE) X(ALPHA0) X(ALPHA1) X(BETA0) X(CGSL)          \
+    X(CGDL) X(CKAPPA) X(CF) X(CLC) X(CLE) X(DLC) X(DWC) X(VFBCV) X(NOFF) X(MOIN) X(VOFFCV) X(ACDE) X(ELM) X(UTE)    \
+    X(KT1) X(KT1L) X(KT2) X(UA1) X(UB1) X(UC1) X(AT) X(PRT) X(XJ) X(GAMMA1) X(GAMMA2) X(NCH) X(NSUB) X(VBX)         \
+    X(VBM) X(XT) X(VFB)
+
+struct Bsim3Bin {
+    enum : int {
+#define OB7_BSIM3_BIN_PLACE(name) name,
+        OB7_BSIM3_GROUPS(OB7_BSIM3_BIN_PLACE)
+#undef OB7_BSIM3_BIN_PLACE
+        kCount
+    };
+};
+
 }  // namespace ob7

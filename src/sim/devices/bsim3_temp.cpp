@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <type_traits>
@@ -57,22 +58,11 @@ enum : int {
 
 double ClampedExp(double x) { return std::exp(std::clamp(x, -350.0, 350.0)); }
 
-// The grouped parameters (VFB keeps its terms in the order X, LX, PX, WX).
-
-#define OB7_G(name) &Bsim3Slots::name
-constexpr int Bsim3Slots::*kGroups[] = {
-    OB7_G(VTH0), OB7_G(K1), OB7_G(K2), OB7_G(K3), OB7_G(K3B), OB7_G(W0), OB7_G(NLX), OB7_G(DVT0), OB7_G(DVT1),
-    OB7_G(DVT2), OB7_G(DVT0W), OB7_G(DVT1W), OB7_G(DVT2W), OB7_G(U0), OB7_G(UA), OB7_G(UB), OB7_G(UC), OB7_G(VSAT),
-    OB7_G(A0), OB7_G(AGS), OB7_G(B0), OB7_G(B1), OB7_G(KETA), OB7_G(A1), OB7_G(A2), OB7_G(RDSW), OB7_G(PRWB),
-    OB7_G(PRWG), OB7_G(WR), OB7_G(DWG), OB7_G(DWB), OB7_G(VOFF), OB7_G(NFACTOR), OB7_G(ETA0), OB7_G(ETAB),
-    OB7_G(DSUB), OB7_G(CIT), OB7_G(CDSC), OB7_G(CDSCB), OB7_G(CDSCD), OB7_G(PCLM), OB7_G(PDIBLC1), OB7_G(PDIBLC2),
-    OB7_G(PDIBLCB), OB7_G(DROUT), OB7_G(PSCBE1), OB7_G(PSCBE2), OB7_G(PVAG), OB7_G(DELTA), OB7_G(NGATE),
-    OB7_G(ALPHA0), OB7_G(ALPHA1), OB7_G(BETA0), OB7_G(CGSL), OB7_G(CGDL), OB7_G(CKAPPA), OB7_G(CF), OB7_G(CLC),
-    OB7_G(CLE), OB7_G(DLC), OB7_G(DWC), OB7_G(VFBCV), OB7_G(NOFF), OB7_G(MOIN), OB7_G(VOFFCV), OB7_G(ACDE),
-    OB7_G(ELM), OB7_G(UTE), OB7_G(KT1), OB7_G(KT1L), OB7_G(KT2), OB7_G(UA1), OB7_G(UB1), OB7_G(UC1), OB7_G(AT),
-    OB7_G(PRT), OB7_G(XJ), OB7_G(GAMMA1), OB7_G(GAMMA2), OB7_G(NCH), OB7_G(NSUB), OB7_G(VBX), OB7_G(VBM), OB7_G(XT),
-    OB7_G(VFB)};
+// The grouped parameters' model slots, in the order of their places in a size record.
+#define OB7_G(name) &Bsim3Slots::name,
+constexpr int Bsim3Slots::*kGroups[] = {OB7_BSIM3_GROUPS(OB7_G)};
 #undef OB7_G
+static_assert(std::size(kGroups) == Bsim3Bin::kCount);
 
 // A model value that is not given reads as `otherwise`.
 double Or(const double* x, int slot, double otherwise) { return IsGiven(x[slot]) ? x[slot] : otherwise; }
@@ -169,12 +159,12 @@ int PrepareInstance(MosfetInstance& m, Bsim3Values& v, Bsim3SizeParams& s, doubl
     const double iL = (micron ? 1e-6 : 1.0) / Leff, iW = (micron ? 1e-6 : 1.0) / Weff;
     const double iLW = (micron ? 1e-12 : 1.0) / (Leff * Weff);
     auto& p = s.p;
-    for (int Bsim3Slots::*g : kGroups) {
-        const int i = k.*g;
+    for (int j = 0; j < Bsim3Bin::kCount; ++j) {
+        const int i = k.*kGroups[j];
         const bool swapped = i == k.VFB;
         const double base = x[i];
         const double lx = x[i + 1], wx = swapped ? x[i + 3] : x[i + 2], px = swapped ? x[i + 2] : x[i + 3];
-        p[i] = IsGiven(base) ? base + lx * iL + wx * iW + px * iLW : ParamNotGiven;
+        p[j] = IsGiven(base) ? base + lx * iL + wx * iW + px * iLW : ParamNotGiven;
     }
     const bool nch_given = IsGiven(x[k.NCH]), ngate_given = IsGiven(x[k.NGATE]);
     const bool k1_given = IsGiven(x[k.K1]), k2_given = IsGiven(x[k.K2]);
@@ -182,36 +172,36 @@ int PrepareInstance(MosfetInstance& m, Bsim3Values& v, Bsim3SizeParams& s, doubl
     const bool vbx_given = IsGiven(x[k.VBX]), vth0_given = IsGiven(x[k.VTH0]);
     const bool nsub_given = IsGiven(x[k.NSUB]), xt_given = IsGiven(x[k.XT]), vbm_given = IsGiven(x[k.VBM]);
     const bool vfb_given = IsGiven(x[k.VFB]);
-    if (!nch_given) p[k.NCH] = 1.7e17;
-    else if (p[k.NCH] > 1e20) p[k.NCH] *= 1e-6;
+    if (!nch_given) p[Bsim3Bin::NCH] = 1.7e17;
+    else if (p[Bsim3Bin::NCH] > 1e20) p[Bsim3Bin::NCH] *= 1e-6;
     x[kBsim3NgateGivenSlot] = ngate_given ? 1 : 0;
-    if (!ngate_given) p[k.NGATE] = 0;
-    for (int i : {k.K1, k.K2, k.GAMMA1, k.GAMMA2, k.VBX})
+    if (!ngate_given) p[Bsim3Bin::NGATE] = 0;
+    for (int i : {Bsim3Bin::K1, Bsim3Bin::K2, Bsim3Bin::GAMMA1, Bsim3Bin::GAMMA2, Bsim3Bin::VBX})
         if (!IsGiven(p[i])) p[i] = 0;
-    if (!nsub_given) p[k.NSUB] = 6e16;
-    if (!vbm_given) p[k.VBM] = -3;
-    if (!xt_given) p[k.XT] = 1.55e-7;
-    if (!IsGiven(p[k.CF])) p[k.CF] = 0;
-    s.abulkCVfactor = 1 + std::pow(p[k.CLC] / Leff, p[k.CLE]);
+    if (!nsub_given) p[Bsim3Bin::NSUB] = 6e16;
+    if (!vbm_given) p[Bsim3Bin::VBM] = -3;
+    if (!xt_given) p[Bsim3Bin::XT] = 1.55e-7;
+    if (!IsGiven(p[Bsim3Bin::CF])) p[Bsim3Bin::CF] = 0;
+    s.abulkCVfactor = 1 + std::pow(p[Bsim3Bin::CLC] / Leff, p[Bsim3Bin::CLE]);
 
     // 8. Mobility, velocity and resistance at T.
     const double ratio = Tk / Tnom;
     s.temp_ratio = ratio - 1;
-    p[k.UA] += p[k.UA1] * (ratio - 1);
-    p[k.UB] += p[k.UB1] * (ratio - 1);
-    p[k.UC] += p[k.UC1] * (ratio - 1);
-    if (p[k.U0] > 1) p[k.U0] *= 1e-4;
-    s.u0temp = p[k.U0] * std::pow(ratio, p[k.UTE]);
-    s.vsattemp = p[k.VSAT] - p[k.AT] * (ratio - 1);
-    s.rds0 = (p[k.RDSW] + p[k.PRT] * (ratio - 1)) / std::pow(Weff * 1e6, p[k.WR]);
+    p[Bsim3Bin::UA] += p[Bsim3Bin::UA1] * (ratio - 1);
+    p[Bsim3Bin::UB] += p[Bsim3Bin::UB1] * (ratio - 1);
+    p[Bsim3Bin::UC] += p[Bsim3Bin::UC1] * (ratio - 1);
+    if (p[Bsim3Bin::U0] > 1) p[Bsim3Bin::U0] *= 1e-4;
+    s.u0temp = p[Bsim3Bin::U0] * std::pow(ratio, p[Bsim3Bin::UTE]);
+    s.vsattemp = p[Bsim3Bin::VSAT] - p[Bsim3Bin::AT] * (ratio - 1);
+    s.rds0 = (p[Bsim3Bin::RDSW] + p[Bsim3Bin::PRT] * (ratio - 1)) / std::pow(Weff * 1e6, p[Bsim3Bin::WR]);
 
     // 9. Errors before the full check.
-    if (ngate_given && !(p[k.NGATE] > 0)) {
-        Report(m, kMsgNgateNotPositive, p[k.NGATE]);
+    if (ngate_given && !(p[Bsim3Bin::NGATE] > 0)) {
+        Report(m, kMsgNgateNotPositive, p[Bsim3Bin::NGATE]);
         return kMsgReported;
     }
-    if (!(p[k.PSCBE2] > 0)) {
-        Report(m, kMsgPscbe2NotPositive, p[k.PSCBE2]);
+    if (!(p[Bsim3Bin::PSCBE2] > 0)) {
+        Report(m, kMsgPscbe2NotPositive, p[Bsim3Bin::PSCBE2]);
         return kMsgReported;
     }
     if (CheckBsim3Parameters(m, model, s)) return kMsgReported;
@@ -219,46 +209,46 @@ int PrepareInstance(MosfetInstance& m, Bsim3Values& v, Bsim3SizeParams& s, doubl
     // 10. Overlap capacitances and the NQS time constant.
     const double cox = x[kBsim3CoxSlot];
     if (!AcOperatingPointSolved) {
-        s.cgdo = (x[k.CGDO] + p[k.CF]) * s.WeffCV;
-        s.cgso = (x[k.CGSO] + p[k.CF]) * s.WeffCV;
+        s.cgdo = (x[k.CGDO] + p[Bsim3Bin::CF]) * s.WeffCV;
+        s.cgso = (x[k.CGSO] + p[Bsim3Bin::CF]) * s.WeffCV;
         s.cgbo = x[k.CGBO] * s.LeffCV;
-        s.tconst = s.u0temp * p[k.ELM] / (cox * s.WeffCV * s.LeffCV * s.LeffCV);
+        s.tconst = s.u0temp * p[Bsim3Bin::ELM] / (cox * s.WeffCV * s.LeffCV * s.LeffCV);
         m.mode = 1;
     }
 
     // 11. Doping and threshold constants.
-    double nch = p[k.NCH];
+    double nch = p[Bsim3Bin::NCH];
     if (!nch_given && gamma1_given) {
-        nch = 3.021e22 * p[k.GAMMA1] * cox * p[k.GAMMA1] * cox;
+        nch = 3.021e22 * p[Bsim3Bin::GAMMA1] * cox * p[Bsim3Bin::GAMMA1] * cox;
         if (!(nch > 0)) nch = 1.7e17;
-        p[k.NCH] = nch;
+        p[Bsim3Bin::NCH] = nch;
     }
     s.phi = 2 * Vtm0 * std::log(nch / ni);
     s.sqrtPhi = GuardedSqrt(&model, s.phi, Tk);
     s.phis3 = s.sqrtPhi * s.phi;
     s.Xdep0 = std::sqrt(2.07188e-10 / (kCharge * nch * 1e6)) * s.sqrtPhi;
-    s.litl = std::sqrt(3 * p[k.XJ] * tox);
+    s.litl = std::sqrt(3 * p[Bsim3Bin::XJ] * tox);
     s.vbi = Vtm0 * std::log(nch * 1e20 / (ni * ni));
     s.cdep0 = std::sqrt(kCharge * 5.1797e-5 * nch / s.phi);
     s.ldeb = std::sqrt(kEpsSi * Vtm0 / (kCharge * nch * 1e6)) / 3;
-    p[k.ACDE] *= std::pow(5e-17 * nch, -0.25);
+    p[Bsim3Bin::ACDE] *= std::pow(5e-17 * nch, -0.25);
 
     // 12. K1 and K2.
-    s.k1 = p[k.K1], s.k2 = p[k.K2];
+    s.k1 = p[Bsim3Bin::K1], s.k2 = p[Bsim3Bin::K2];
     if (!k1_given && !k2_given) {
-        double vbx = p[k.VBX];
-        if (!vbx_given) vbx = s.phi - 7.7348e-4 * nch * p[k.XT] * p[k.XT];
+        double vbx = p[Bsim3Bin::VBX];
+        if (!vbx_given) vbx = s.phi - 7.7348e-4 * nch * p[Bsim3Bin::XT] * p[Bsim3Bin::XT];
         if (vbx > 0) vbx = -vbx;
-        double vbm = p[k.VBM];
+        double vbm = p[Bsim3Bin::VBM];
         if (vbm > 0) vbm = -vbm;
-        p[k.VBX] = vbx, p[k.VBM] = vbm;
-        if (!gamma1_given) p[k.GAMMA1] = 5.753e-12 * std::sqrt(nch) / cox;
-        if (!gamma2_given) p[k.GAMMA2] = 5.753e-12 * std::sqrt(p[k.NSUB]) / cox;
-        const double T0 = p[k.GAMMA1] - p[k.GAMMA2];
+        p[Bsim3Bin::VBX] = vbx, p[Bsim3Bin::VBM] = vbm;
+        if (!gamma1_given) p[Bsim3Bin::GAMMA1] = 5.753e-12 * std::sqrt(nch) / cox;
+        if (!gamma2_given) p[Bsim3Bin::GAMMA2] = 5.753e-12 * std::sqrt(p[Bsim3Bin::NSUB]) / cox;
+        const double T0 = p[Bsim3Bin::GAMMA1] - p[Bsim3Bin::GAMMA2];
         const double T1 = std::sqrt(s.phi - vbx) - s.sqrtPhi;
         const double T2 = std::sqrt(s.phi * (s.phi - vbm)) - s.phi;
         s.k2 = T0 * T1 / (2 * T2 + vbm);
-        s.k1 = p[k.GAMMA2] - 2 * s.k2 * std::sqrt(s.phi - vbm);
+        s.k1 = p[Bsim3Bin::GAMMA2] - 2 * s.k2 * std::sqrt(s.phi - vbm);
     } else {
         if (!k1_given) {
             LogModelWarning(kMsgK1Missing, model);
@@ -280,11 +270,11 @@ int PrepareInstance(MosfetInstance& m, Bsim3Values& v, Bsim3SizeParams& s, doubl
     } else {
         s.vbsc = -30;
     }
-    if (s.vbsc > p[k.VBM]) s.vbsc = p[k.VBM];
+    if (s.vbsc > p[Bsim3Bin::VBM]) s.vbsc = p[Bsim3Bin::VBM];
 
     // 14. VFB and VTH0.
-    s.vth0 = p[k.VTH0];
-    s.vfb = p[k.VFB];
+    s.vth0 = p[Bsim3Bin::VTH0];
+    s.vfb = p[Bsim3Bin::VFB];
     if (!vfb_given) s.vfb = vth0_given ? type * s.vth0 - s.phi - s.k1 * s.sqrtPhi : -1;
     if (!vth0_given) s.vth0 = type * (s.vfb + s.phi + s.k1 * s.sqrtPhi);
 
@@ -310,8 +300,8 @@ int PrepareInstance(MosfetInstance& m, Bsim3Values& v, Bsim3SizeParams& s, doubl
         const double e = arg > -kExpThreshold ? std::exp(arg) : kMinExp;
         return e * (1 + 2 * e);
     };
-    s.theta0vb0 = short_channel(-0.5 * p[k.DSUB] * Leff / lt0);
-    s.thetaRout = p[k.PDIBLC1] * short_channel(-0.5 * p[k.DROUT] * Leff / lt0) + p[k.PDIBLC2];
+    s.theta0vb0 = short_channel(-0.5 * p[Bsim3Bin::DSUB] * Leff / lt0);
+    s.thetaRout = p[Bsim3Bin::PDIBLC1] * short_channel(-0.5 * p[Bsim3Bin::DROUT] * Leff / lt0) + p[Bsim3Bin::PDIBLC2];
 
     // The flat-band voltage of the charge models: the threshold at zero bias less its
     // body terms, with the narrow-width terms of the total width.
@@ -319,34 +309,34 @@ int PrepareInstance(MosfetInstance& m, Bsim3Values& v, Bsim3SizeParams& s, doubl
     const auto short_channel_or_floor = [](double arg) {
         return arg > -kExpThreshold ? std::exp(arg) * (1 + 2 * std::exp(arg)) : kMinExp;
     };
-    const double narrow = p[k.DVT0W] * short_channel_or_floor(-0.5 * p[k.DVT1W] * s.Weff * Leff / lt) * v0;
-    const double short_ch = p[k.DVT0] * short_channel_or_floor(-0.5 * p[k.DVT1] * Leff / lt) * v0;
-    const double k3_term = p[k.K3] * tox * s.phi / (s.Weff + p[k.W0]);
-    const double temp_terms = s.k1ox * (std::sqrt(1 + p[k.NLX] / Leff) - 1) * s.sqrtPhi +
-                              (p[k.KT1] + p[k.KT1L] / Leff) * s.temp_ratio;
+    const double narrow = p[Bsim3Bin::DVT0W] * short_channel_or_floor(-0.5 * p[Bsim3Bin::DVT1W] * s.Weff * Leff / lt) * v0;
+    const double short_ch = p[Bsim3Bin::DVT0] * short_channel_or_floor(-0.5 * p[Bsim3Bin::DVT1] * Leff / lt) * v0;
+    const double k3_term = p[Bsim3Bin::K3] * tox * s.phi / (s.Weff + p[Bsim3Bin::W0]);
+    const double temp_terms = s.k1ox * (std::sqrt(1 + p[Bsim3Bin::NLX] / Leff) - 1) * s.sqrtPhi +
+                              (p[Bsim3Bin::KT1] + p[Bsim3Bin::KT1L] / Leff) * s.temp_ratio;
     s.vfbzb = type * s.vth0 - narrow - short_ch + k3_term + temp_terms - s.phi - s.k1 * s.sqrtPhi;
 
     // The load's bias-independent factors, in the load's order of operations.
     const double weff = s.Weff / M;
-    s.dvt1_arg = -0.5 * p[k.DVT1] * Leff;
-    s.dvt1w_arg = -0.5 * p[k.DVT1W] * weff * Leff;
+    s.dvt1_arg = -0.5 * p[Bsim3Bin::DVT1] * Leff;
+    s.dvt1w_arg = -0.5 * p[Bsim3Bin::DVT1W] * weff * Leff;
     s.v0 = v0;
-    s.nlx_term = s.k1ox * (std::sqrt(1 + p[k.NLX] / Leff) - 1) * s.sqrtPhi;
-    s.kt1_term = p[k.KT1] + p[k.KT1L] / Leff;
-    s.k3_width = tox * s.phi / (weff + p[k.W0]);
-    s.b0_term = p[k.B0] / (weff + p[k.B1]);
-    s.poly_scale = 1e6 * kCharge * kEpsSi * p[k.NGATE] / (cox * cox);
-    s.pscbe1_litl = p[k.PSCBE1] * s.litl;
-    s.alpha_term = (p[k.ALPHA0] + p[k.ALPHA1] * Leff) / Leff;
+    s.nlx_term = s.k1ox * (std::sqrt(1 + p[Bsim3Bin::NLX] / Leff) - 1) * s.sqrtPhi;
+    s.kt1_term = p[Bsim3Bin::KT1] + p[Bsim3Bin::KT1L] / Leff;
+    s.k3_width = tox * s.phi / (weff + p[Bsim3Bin::W0]);
+    s.b0_term = p[Bsim3Bin::B0] / (weff + p[Bsim3Bin::B1]);
+    s.poly_scale = 1e6 * kCharge * kEpsSi * p[Bsim3Bin::NGATE] / (cox * cox);
+    s.pscbe1_litl = p[Bsim3Bin::PSCBE1] * s.litl;
+    s.alpha_term = (p[Bsim3Bin::ALPHA0] + p[Bsim3Bin::ALPHA1] * Leff) / Leff;
     const auto reciprocal = [](double d) { return d != 0 ? 1.0 / d : 0.0; };
     s.weff_device = weff;
     s.inv_cox = reciprocal(cox), s.inv_tox = reciprocal(tox), s.inv_leff = reciprocal(Leff);
-    s.inv_theta_rout = reciprocal(s.thetaRout), s.inv_pscbe2 = reciprocal(p[k.PSCBE2]);
+    s.inv_theta_rout = reciprocal(s.thetaRout), s.inv_pscbe2 = reciprocal(p[Bsim3Bin::PSCBE2]);
     s.esat_factor = s.u0temp != 0 ? 2 * s.vsattemp / s.u0temp : 0.0;
     s.drive_slope = Vtm * s.cdep0 != 0 ? -cox / (Vtm * s.cdep0) : 0.0;
-    s.pscbe1_bound = s.pscbe1_litl / kExpThreshold, s.beta0_bound = p[k.BETA0] / kExpThreshold;
+    s.pscbe1_bound = s.pscbe1_litl / kExpThreshold, s.beta0_bound = p[Bsim3Bin::BETA0] / kExpThreshold;
     s.inv_1e8_tox = reciprocal(1e8 * tox), s.inv_2e8_tox = reciprocal(2e8 * tox);
-    const double moin = p[k.MOIN];
+    const double moin = p[Bsim3Bin::MOIN];
     s.inv_delta_phi_denominator = reciprocal(s.k1ox <= 0 ? 0.25 * moin * Vtm : moin * Vtm * s.k1ox * s.k1ox);
     return 0;
 }
@@ -372,71 +362,71 @@ int CheckBsim3Parameters(MosfetInstance& m, ModelParams& model, Bsim3SizeParams&
         if (condition) Report(m, id, value);
     };
     const double toxm = IsGiven(x[k.TOXM]) ? x[k.TOXM] : x[k.TOX];
-    error(p[k.NLX] < -s.Leff, 14500, p[k.NLX]);
+    error(p[Bsim3Bin::NLX] < -s.Leff, 14500, p[Bsim3Bin::NLX]);
     error(x[k.TOX] <= 0, 14501, x[k.TOX]);
     error(toxm <= 0, 14552, toxm);
-    error(p[k.NCH] <= 0, 14502, p[k.NCH]);
-    error(p[k.NSUB] <= 0, 14503, p[k.NSUB]);
-    error(p[k.NGATE] > 1e25, 14505, p[k.NGATE]);
-    error(p[k.XJ] <= 0, 14506, p[k.XJ]);
-    error(p[k.DVT1] < 0, 14507, p[k.DVT1]);
-    error(p[k.DVT1W] < 0, 14508, p[k.DVT1W]);
-    error_plain(p[k.W0] == -s.Weff, 14509);
-    error(p[k.DSUB] < 0, 14510, p[k.DSUB]);
-    error_plain(p[k.B1] == -s.Weff, 14511);
+    error(p[Bsim3Bin::NCH] <= 0, 14502, p[Bsim3Bin::NCH]);
+    error(p[Bsim3Bin::NSUB] <= 0, 14503, p[Bsim3Bin::NSUB]);
+    error(p[Bsim3Bin::NGATE] > 1e25, 14505, p[Bsim3Bin::NGATE]);
+    error(p[Bsim3Bin::XJ] <= 0, 14506, p[Bsim3Bin::XJ]);
+    error(p[Bsim3Bin::DVT1] < 0, 14507, p[Bsim3Bin::DVT1]);
+    error(p[Bsim3Bin::DVT1W] < 0, 14508, p[Bsim3Bin::DVT1W]);
+    error_plain(p[Bsim3Bin::W0] == -s.Weff, 14509);
+    error(p[Bsim3Bin::DSUB] < 0, 14510, p[Bsim3Bin::DSUB]);
+    error_plain(p[Bsim3Bin::B1] == -s.Weff, 14511);
     error(s.u0temp <= 0, 14512, s.u0temp);
-    error(p[k.DELTA] < 0, 14513, p[k.DELTA]);
+    error(p[Bsim3Bin::DELTA] < 0, 14513, p[Bsim3Bin::DELTA]);
     error(s.vsattemp <= 0, 14514, s.vsattemp);
-    error(p[k.PCLM] <= 0, 14515, p[k.PCLM]);
-    error(p[k.DROUT] < 0, 14516, p[k.DROUT]);
-    warn(p[k.NOFF] < 0.1, 14553, p[k.NOFF]);
-    error(p[k.NOFF] > 4, 14554, p[k.NOFF]);
-    error(p[k.VOFFCV] < -0.5, 14555, p[k.VOFFCV]);
-    error(p[k.VOFFCV] > 0.5, 14556, p[k.VOFFCV]);
+    error(p[Bsim3Bin::PCLM] <= 0, 14515, p[Bsim3Bin::PCLM]);
+    error(p[Bsim3Bin::DROUT] < 0, 14516, p[Bsim3Bin::DROUT]);
+    warn(p[Bsim3Bin::NOFF] < 0.1, 14553, p[Bsim3Bin::NOFF]);
+    error(p[Bsim3Bin::NOFF] > 4, 14554, p[Bsim3Bin::NOFF]);
+    error(p[Bsim3Bin::VOFFCV] < -0.5, 14555, p[Bsim3Bin::VOFFCV]);
+    error(p[Bsim3Bin::VOFFCV] > 0.5, 14556, p[Bsim3Bin::VOFFCV]);
     error(x[k.IJTH] < 0, 14561, x[k.IJTH]);
-    error(p[k.CLC] < 0, 14519, p[k.CLC]);
-    error(p[k.MOIN] < 5, 14557, p[k.MOIN]);
-    error(p[k.MOIN] > 25, 14558, p[k.MOIN]);
+    error(p[Bsim3Bin::CLC] < 0, 14519, p[Bsim3Bin::CLC]);
+    error(p[Bsim3Bin::MOIN] < 5, 14557, p[Bsim3Bin::MOIN]);
+    error(p[Bsim3Bin::MOIN] > 25, 14558, p[Bsim3Bin::MOIN]);
     const bool capmod3 = x[k.CAPMOD] == 3;
-    error(capmod3 && p[k.ACDE] < 0.4, 14559, p[k.ACDE]);
-    error(capmod3 && p[k.ACDE] > 1.6, 14560, p[k.ACDE]);
+    error(capmod3 && p[Bsim3Bin::ACDE] < 0.4, 14559, p[Bsim3Bin::ACDE]);
+    error(capmod3 && p[Bsim3Bin::ACDE] > 1.6, 14560, p[Bsim3Bin::ACDE]);
 
     if (x[k.PARAMCHK] == 1) {
         warn(s.Leff <= 5e-8, 14520, s.Leff);
         warn(s.LeffCV <= 5e-8, 14521, s.LeffCV);
         warn(s.Weff <= 1e-7, 14522, s.Weff);
         warn(s.WeffCV <= 1e-7, 14523, s.WeffCV);
-        warn(p[k.NLX] < 0, 14524, p[k.NLX]);
+        warn(p[Bsim3Bin::NLX] < 0, 14524, p[Bsim3Bin::NLX]);
         warn(x[k.TOX] < 1e-9, 14525, x[k.TOX]);
-        if (p[k.NCH] <= 1e15) warn(true, 14526, p[k.NCH]);
-        else warn(p[k.NCH] >= 1e21, 14527, p[k.NCH]);
-        if (p[k.NSUB] <= 1e14) warn(true, 14528, p[k.NSUB]);
-        else warn(p[k.NSUB] >= 1e21, 14529, p[k.NSUB]);
-        warn(p[k.NGATE] > 0 && p[k.NGATE] <= 1e18, 14530, p[k.NGATE]);
-        warn(p[k.DVT0] < 0, 14531, p[k.DVT0]);
-        if (std::fabs(1e-6 / (p[k.W0] + s.Weff)) > 10) ReportPlain(m, 14532);
-        warn(p[k.NFACTOR] < 0, 14533, p[k.NFACTOR]);
-        warn(p[k.CDSC] < 0, 14534, p[k.CDSC]);
-        warn(p[k.CDSCD] < 0, 14535, p[k.CDSCD]);
-        warn(p[k.ETA0] < 0, 14537, p[k.ETA0]);
-        if (std::fabs(1e-6 / (p[k.B1] + s.Weff)) > 10) ReportPlain(m, 14562);
-        if (p[k.A2] < 0.01) {
-            warn(true, 14538, p[k.A2]);
-            p[k.A2] = 0.01;
-        } else if (p[k.A2] > 1) {
-            warn(true, 14539, p[k.A2]);
-            p[k.A2] = 1, p[k.A1] = 0;
+        if (p[Bsim3Bin::NCH] <= 1e15) warn(true, 14526, p[Bsim3Bin::NCH]);
+        else warn(p[Bsim3Bin::NCH] >= 1e21, 14527, p[Bsim3Bin::NCH]);
+        if (p[Bsim3Bin::NSUB] <= 1e14) warn(true, 14528, p[Bsim3Bin::NSUB]);
+        else warn(p[Bsim3Bin::NSUB] >= 1e21, 14529, p[Bsim3Bin::NSUB]);
+        warn(p[Bsim3Bin::NGATE] > 0 && p[Bsim3Bin::NGATE] <= 1e18, 14530, p[Bsim3Bin::NGATE]);
+        warn(p[Bsim3Bin::DVT0] < 0, 14531, p[Bsim3Bin::DVT0]);
+        if (std::fabs(1e-6 / (p[Bsim3Bin::W0] + s.Weff)) > 10) ReportPlain(m, 14532);
+        warn(p[Bsim3Bin::NFACTOR] < 0, 14533, p[Bsim3Bin::NFACTOR]);
+        warn(p[Bsim3Bin::CDSC] < 0, 14534, p[Bsim3Bin::CDSC]);
+        warn(p[Bsim3Bin::CDSCD] < 0, 14535, p[Bsim3Bin::CDSCD]);
+        warn(p[Bsim3Bin::ETA0] < 0, 14537, p[Bsim3Bin::ETA0]);
+        if (std::fabs(1e-6 / (p[Bsim3Bin::B1] + s.Weff)) > 10) ReportPlain(m, 14562);
+        if (p[Bsim3Bin::A2] < 0.01) {
+            warn(true, 14538, p[Bsim3Bin::A2]);
+            p[Bsim3Bin::A2] = 0.01;
+        } else if (p[Bsim3Bin::A2] > 1) {
+            warn(true, 14539, p[Bsim3Bin::A2]);
+            p[Bsim3Bin::A2] = 1, p[Bsim3Bin::A1] = 0;
         }
-        if (p[k.RDSW] < 0) {
-            warn(true, 14540, p[k.RDSW]);
-            p[k.RDSW] = 0, s.rds0 = 0;
+        if (p[Bsim3Bin::RDSW] < 0) {
+            warn(true, 14540, p[Bsim3Bin::RDSW]);
+            p[Bsim3Bin::RDSW] = 0, s.rds0 = 0;
         } else if (s.rds0 > 0 && s.rds0 < 0.001) {
             warn(true, 14541, s.rds0);
             s.rds0 = 0;
         }
         warn(s.vsattemp < 1e3, 14542, s.vsattemp);
-        warn(p[k.PDIBLC1] < 0, 14543, p[k.PDIBLC1]);
-        warn(p[k.PDIBLC2] < 0, 14544, p[k.PDIBLC2]);
+        warn(p[Bsim3Bin::PDIBLC1] < 0, 14543, p[Bsim3Bin::PDIBLC1]);
+        warn(p[Bsim3Bin::PDIBLC2] < 0, 14544, p[Bsim3Bin::PDIBLC2]);
     }
     for (auto [slot, id] : {std::pair{k.CGDO, 14545}, {k.CGSO, 14546}, {k.CGBO, 14563}})
         if (x[slot] < 0) {
