@@ -2242,6 +2242,35 @@ struct ListedRealArrays {
     }
 }
 
+// A block of two nested columns j and j + 1 updating a listed column at its positions p
+// (row j) and p + 1 (row j + 1), as UpdateFromBlock<kListed> does it: `lower0`
+// and `lower1` are the columns' lower factors (row j + 1, then the `shared` rows, for
+// column j; the shared rows for column j + 1), `sharedAt` the shared rows' places. Each
+// shared row's sum is formed in a register in the accumulator's order. Returns p + 2.
+// `Direct`: the multipliers tested as a direct column's (see Multiplier); else as a column's
+// through positions, as UpdateFromBlock<kListedScattered> does it.
+template <bool Direct = true>
+[[gnu::always_inline]] inline int UpdateFromPair(double* __restrict v, int p,
+                                                 const double* __restrict lower0,
+                                                 const double* __restrict lower1, double recip0,
+                                                 double recip1, const int* __restrict sharedAt,
+                                                 int shared) {
+    const double u0 = Multiplier<Direct>(v[p], recip0);
+    v[p] = u0;
+    if (u0 != 0.0) v[p + 1] -= u0 * lower0[0];
+    const double u1 = Multiplier<Direct>(v[p + 1], recip1);
+    v[p + 1] = u1;
+    const double* __restrict shared0 = lower0 + 1;
+    if (u0 != 0.0 && u1 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= (0.0 + u0 * shared0[i]) + u1 * lower1[i];
+    } else if (u0 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u0 * shared0[i];
+    } else if (u1 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u1 * lower1[i];
+    }
+    return p + 2;
+}
+
 // A listed column tested as through positions whose rows start blocks: its updates and
 // their tests those of UpdateColumnReal<false>, in its order, each at its listed place, its
 // blocks through UpdateFromBlock as there. Out of line: few columns are of this kind.
@@ -2256,6 +2285,14 @@ struct ListedRealArrays {
     for (int p = s; p < d;) {
         const int j = rowOf[p];
         const int last = std::min(superEnd[j], k - 1);
+        if (last == j + 1) {
+            // A block of two (a transistor's inner nodes mostly): in registers, as the direct
+            // columns take theirs.
+            const PackedFactors::Lower next = lowerOf[last];
+            p = UpdateFromPair<false>(v, p, v + lowerOf[j].start, v + next.start, pivotRecip[j], pivotRecip[last],
+                                      target + first[p + 1], next.count);
+            continue;
+        }
         if (last != j) {
             p = UpdateFromBlock<Addressing::kListedScattered>(f, p, j, last, nullptr,
                                                               target + first[p + last - j]);
@@ -2274,32 +2311,6 @@ struct ListedRealArrays {
         for (int i = 0; i < lower.count; ++i) v[to[i]] -= u * from[i];
         ++p;
     }
-}
-
-// A block of two nested columns j and j + 1 updating a listed direct column at its
-// positions p (row j) and p + 1 (row j + 1), as UpdateFromBlock<kListed> does it: `lower0`
-// and `lower1` are the columns' lower factors (row j + 1, then the `shared` rows, for
-// column j; the shared rows for column j + 1), `sharedAt` the shared rows' places. Each
-// shared row's sum is formed in a register in the accumulator's order. Returns p + 2.
-[[gnu::always_inline]] inline int UpdateFromPair(double* __restrict v, int p,
-                                                 const double* __restrict lower0,
-                                                 const double* __restrict lower1, double recip0,
-                                                 double recip1, const int* __restrict sharedAt,
-                                                 int shared) {
-    const double u0 = Multiplier<true>(v[p], recip0);
-    v[p] = u0;
-    if (u0 != 0.0) v[p + 1] -= u0 * lower0[0];
-    const double u1 = Multiplier<true>(v[p + 1], recip1);
-    v[p + 1] = u1;
-    const double* __restrict shared0 = lower0 + 1;
-    if (u0 != 0.0 && u1 != 0.0) {
-        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= (0.0 + u0 * shared0[i]) + u1 * lower1[i];
-    } else if (u0 != 0.0) {
-        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u0 * shared0[i];
-    } else if (u1 != 0.0) {
-        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u1 * lower1[i];
-    }
-    return p + 2;
 }
 
 // A listed direct column: its updates and their tests of magnitude those of
