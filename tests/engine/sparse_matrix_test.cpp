@@ -741,7 +741,7 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
         for (Stamp& st : later.stamps) st.value *= 0.5 + (&st - later.stamps.data()) % 7;
         cases.push_back({s, trial % 3 ? later : TinyPart(later)});
     }
-    int listedColumns = 0, listedDirectColumns = 0, listedBlockColumns = 0;
+    int listedColumns = 0, listedDirectColumns = 0, listedBlockColumns = 0, pairBlocks = 0;
     for (size_t c = 0; c < cases.size(); ++c) {
         const MnaSystem first = RealPart(cases[c].first), later = RealPart(cases[c].second);
         StampedMatrix m(first);
@@ -757,6 +757,17 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
         listedColumns += static_cast<int>(std::count(kinds.begin(), kinds.end(), kListedByPositions));
         listedDirectColumns += static_cast<int>(std::count(kinds.begin(), kinds.end(), kListedDirect));
         listedBlockColumns += static_cast<int>(std::count(kinds.begin(), kinds.end(), kListedWithBlocks));
+        // The blocks those columns meet, walked as the refactorisation walks them: those of
+        // two columns take a path of their own.
+        const PackedFactors& lu = m.matrix->lu;
+        for (int k = 1; k < static_cast<int>(kinds.size()); ++k) {
+            if (kinds[k] != kListedWithBlocks) continue;
+            for (int p = lu.colStart[k]; p < lu.diagPos[k];) {
+                const int span = std::min(lu.superEnd[lu.rowOf[p]], k - 1) - lu.rowOf[p];
+                pairBlocks += span == 1;
+                p += span + 1;
+            }
+        }
         m.matrix->lu.listed.clear();  // as a larger matrix has it
         m.Load(later, 1.0);
         const std::vector<Complex> general = FactorAndSolve(m, later, false, &error);
@@ -771,6 +782,7 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
     EXPECT_GT(listedColumns, 1000);
     EXPECT_GT(listedDirectColumns, 100);
     EXPECT_GT(listedBlockColumns, 0) << "no column tested through positions started a block";
+    EXPECT_GT(pairBlocks, 0) << "no such column met a block of two columns";
 }
 
 // A layout refactored in real arithmetic without listed updates gathers its loaded values
