@@ -2227,10 +2227,12 @@ struct ListedRealArrays {
     for (int p = s; p < d; ++p) {
         const int j = rowOf[p];
         const PackedFactors::Lower lower = lowerOf[j];
-        // A reciprocal pivot is finite, and 0 where its magnitude was at most 1e-100.
+        // A reciprocal pivot is finite, and 0 where its magnitude was at most 1e-100: a zero
+        // one leaves u zero, or NaN where the value is infinite, which the test of u takes as
+        // negligible, as it takes a NaN value (with no test of the reciprocal of its own).
         const double value = v[p], recip = pivotRecip[j];
         const double u = value * recip;
-        if (recip == 0.0 || !(std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
+        if (!(std::fabs(value) > kNegligible) || !(std::fabs(u) > kNegligible)) {
             v[p] = 0.0;
             to += lower.count;
             continue;
@@ -2301,7 +2303,7 @@ template <bool Direct = true>
         const PackedFactors::Lower lower = lowerOf[j];
         const double value = v[p], recip = pivotRecip[j];
         const double u = value * recip;
-        if (recip == 0.0 || !(std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
+        if (!(std::fabs(value) > kNegligible) || !(std::fabs(u) > kNegligible)) {  // as UpdateListedColumnReal
             v[p++] = 0.0;
             continue;
         }
