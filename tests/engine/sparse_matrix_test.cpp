@@ -785,8 +785,8 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
     EXPECT_GT(pairBlocks, 0) << "no such column met a block of two columns";
 }
 
-// A layout refactored in real arithmetic without listed updates gathers its loaded values
-// column by column the first time, and from its second refactorisation on in the elements'
+// A layout refactored in real arithmetic, without listed updates or with them and every
+// column computed, gathers its loaded values column by column the first time, and from its second refactorisation on in the elements'
 // own order (where its factors are not too large for it). Either way the factors and the
 // solution are the same bits: a matrix kept to the columns' gathering, as a larger one is,
 // against the same layout refactored in the elements' order, on a
@@ -818,19 +818,27 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
     cases.push_back(RealLadder(300));
     std::mt19937 rng(1414);
     for (int trial = 0; trial < 60; ++trial) cases.push_back(RandomMna(rng, false));
-    int swept = 0;
-    for (size_t c = 0; c < cases.size(); ++c) {
-        const MnaSystem first = RealPart(cases[c]), other = RealPart(scaled(cases[c], 3.0));
-        const MnaSystem later = c % 4 == 3 ? TinyPart(RealPart(scaled(cases[c], 0.5))) : RealPart(scaled(cases[c], 0.5));
+    // Listed too: a small matrix refactored with every column computed (not comparing its
+    // loaded values) gathers them the same two ways.
+    int swept = 0, listedSwept = 0;
+    for (size_t c = 0; c < 2 * cases.size(); ++c) {
+        const bool keepList = c >= cases.size();
+        const MnaSystem& base = cases[c % cases.size()];
+        const MnaSystem first = RealPart(base), other = RealPart(scaled(base, 3.0));
+        const MnaSystem later = c % 4 == 3 ? TinyPart(RealPart(scaled(base, 0.5))) : RealPart(scaled(base, 0.5));
         // The layout and its plan from the first values; then the updates found as a larger
-        // matrix's are, not listed.
+        // matrix's are, not listed, or kept listed.
         auto prepare = [&](StampedMatrix& m) {
             int error = 0;
             FactorAndSolve(m, first, false, &error);
             m.Load(other, 1.0);
             FactorAndSolve(m, other, false, &error);
-            m.matrix->lu.listed.clear();
+            if (!keepList) m.matrix->lu.listed.clear();
             return error;
+        };
+        auto computeEvery = [](StampedMatrix& m) {
+            m.matrix->lu.realCompared = false;
+            m.matrix->lu.realUncompared = 0;
         };
         StampedMatrix once(first), twice(first);
         ASSERT_EQ(prepare(once), 0) << "case " << c;
@@ -839,16 +847,20 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
         once.matrix->lu.sweepUsed = false;
         int error = 0;
         twice.Load(first, 1.0);
+        computeEvery(twice);
         FactorAndSolve(twice, first, false, &error);
         ASSERT_EQ(error, 0) << "case " << c;
         once.Load(later, 1.0);
+        computeEvery(once);
         const std::vector<Complex> x = FactorAndSolve(once, later, false, &error);
         const int onceError = error;
         twice.Load(later, 1.0);
+        computeEvery(twice);
         const std::vector<Complex> y = FactorAndSolve(twice, later, false, &error);
         ASSERT_EQ(error, onceError) << "case " << c;
         EXPECT_FALSE(once.matrix->lu.sweepUsed) << "case " << c;
         swept += twice.matrix->lu.sweepUsed;
+        listedSwept += keepList && !twice.matrix->lu.listed.empty() && twice.matrix->lu.sweepUsed;
         if (error) continue;
         const PackedFactors& a = once.matrix->lu;
         const PackedFactors& b = twice.matrix->lu;
@@ -859,7 +871,8 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
             EXPECT_LT(RelativeDifference(y, DenseSolve(Dense(later, 1.0), later.rhs)), 1e-9) << "case " << c;
         }
     }
-    EXPECT_EQ(swept, int(cases.size()));
+    EXPECT_EQ(swept, 2 * int(cases.size()));
+    EXPECT_GT(listedSwept, int(cases.size()) / 2);
 }
 
 // A complex matrix with fill-ins is refactored through its listed update places; the same

@@ -2486,15 +2486,36 @@ template <bool Gathered = false>
     }
 }
 
+bool SweepReady(SparseMatrix* m);
+
 // The loaded values of every column at their places, zero at the listed fill-ins: where
-// the fill-ins are few, zeroing every place before the loaded ones wrote most twice.
-[[gnu::noinline]] void GatherListedReal(PackedFactors& f) {
+// the fill-ins are few, zeroing every place before the loaded ones wrote most twice. From a
+// layout's second refactorisation on, the elements are read in their own order (see
+// SweepReady), one after another, rather than each through its pointer.
+[[gnu::noinline]] void GatherListedReal(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
     double* __restrict v = f.real.data();
     const int* __restrict fillIn = f.fillInPos.data();
     const size_t fillIns = f.fillInPos.size();
     size_t z = 0;
     for (; z + 4 <= fillIns; z += 4) v[fillIn[z]] = v[fillIn[z + 1]] = v[fillIn[z + 2]] = v[fillIn[z + 3]] = 0.0;
     for (; z < fillIns; ++z) v[fillIn[z]] = 0.0;
+    if (SweepReady(m)) {
+        const int* __restrict pos = f.sweepPos.data();
+        const ElementPool& pool = m->elements;
+        for (size_t b = 0; b < pool.blocks.size(); ++b) {
+            const MatrixElement* __restrict e = pool.blocks[b].get();
+            const int used = pool.blockUsed[b];
+            int i = 0;
+            for (; i + 4 <= used; i += 4) {
+                const double a = e[i].real, c = e[i + 1].real, d = e[i + 2].real, g = e[i + 3].real;
+                v[pos[i]] = a, v[pos[i + 1]] = c, v[pos[i + 2]] = d, v[pos[i + 3]] = g;
+            }
+            for (; i < used; ++i) v[pos[i]] = e[i].real;
+            pos += used;
+        }
+        return;
+    }
     MatrixElement* const* __restrict el = f.storedElement.data();
     const int* __restrict at = f.storedPos.data();
     const int count = f.storedStart[f.size + 1];
@@ -2517,7 +2538,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
     const uint8_t* __restrict listed = f.listed.data();
     const ListedRealArrays a(f);
     const int n = m->size;
-    if (!f.realGathered) GatherListedReal(f);
+    if (!f.realGathered) GatherListedReal(m);
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)
@@ -2598,7 +2619,8 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
 }
 
 // The elements' places in the elements' own order (PackedFactors::sweepPos), for a layout
-// refactored unlisted from its second real refactorisation on, where its factors' numbers
+// refactored unlisted (or listed, every column computed) from its second real
+// refactorisation on, where its factors' numbers
 // fit in the caches. False (the columns gathered one by one) otherwise, or when the
 // elements are not exactly the stored ones. Memory running out leaves the columns'
 // gathering as it was.
