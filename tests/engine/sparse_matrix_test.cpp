@@ -741,7 +741,7 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
         for (Stamp& st : later.stamps) st.value *= 0.5 + (&st - later.stamps.data()) % 7;
         cases.push_back({s, trial % 3 ? later : TinyPart(later)});
     }
-    int listedColumns = 0, listedDirectColumns = 0, listedBlockColumns = 0;
+    int listedColumns = 0, listedDirectColumns = 0, listedBlockColumns = 0, pairBlocks = 0;
     for (size_t c = 0; c < cases.size(); ++c) {
         const MnaSystem first = RealPart(cases[c].first), later = RealPart(cases[c].second);
         StampedMatrix m(first);
@@ -757,6 +757,17 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
         listedColumns += static_cast<int>(std::count(kinds.begin(), kinds.end(), kListedByPositions));
         listedDirectColumns += static_cast<int>(std::count(kinds.begin(), kinds.end(), kListedDirect));
         listedBlockColumns += static_cast<int>(std::count(kinds.begin(), kinds.end(), kListedWithBlocks));
+        // The blocks those columns meet, walked as the refactorisation walks them: those of
+        // two columns take a path of their own.
+        const PackedFactors& lu = m.matrix->lu;
+        for (int k = 1; k < static_cast<int>(kinds.size()); ++k) {
+            if (kinds[k] != kListedWithBlocks) continue;
+            for (int p = lu.colStart[k]; p < lu.diagPos[k];) {
+                const int span = std::min(lu.superEnd[lu.rowOf[p]], k - 1) - lu.rowOf[p];
+                pairBlocks += span == 1;
+                p += span + 1;
+            }
+        }
         m.matrix->lu.listed.clear();  // as a larger matrix has it
         m.Load(later, 1.0);
         const std::vector<Complex> general = FactorAndSolve(m, later, false, &error);
@@ -771,10 +782,11 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
     EXPECT_GT(listedColumns, 1000);
     EXPECT_GT(listedDirectColumns, 100);
     EXPECT_GT(listedBlockColumns, 0) << "no column tested through positions started a block";
+    EXPECT_GT(pairBlocks, 0) << "no such column met a block of two columns";
 }
 
-// A layout refactored in real arithmetic without listed updates gathers its loaded values
-// column by column the first time, and from its second refactorisation on in the elements'
+// A layout refactored in real arithmetic, without listed updates or with them and every
+// column computed, gathers its loaded values column by column the first time, and from its second refactorisation on in the elements'
 // own order (where its factors are not too large for it). Either way the factors and the
 // solution are the same bits: a matrix kept to the columns' gathering, as a larger one is,
 // against the same layout refactored in the elements' order, on a
@@ -806,19 +818,27 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
     cases.push_back(RealLadder(300));
     std::mt19937 rng(1414);
     for (int trial = 0; trial < 60; ++trial) cases.push_back(RandomMna(rng, false));
-    int swept = 0;
-    for (size_t c = 0; c < cases.size(); ++c) {
-        const MnaSystem first = RealPart(cases[c]), other = RealPart(scaled(cases[c], 3.0));
-        const MnaSystem later = c % 4 == 3 ? TinyPart(RealPart(scaled(cases[c], 0.5))) : RealPart(scaled(cases[c], 0.5));
+    // Listed too: a small matrix refactored with every column computed (not comparing its
+    // loaded values) gathers them the same two ways.
+    int swept = 0, listedSwept = 0;
+    for (size_t c = 0; c < 2 * cases.size(); ++c) {
+        const bool keepList = c >= cases.size();
+        const MnaSystem& base = cases[c % cases.size()];
+        const MnaSystem first = RealPart(base), other = RealPart(scaled(base, 3.0));
+        const MnaSystem later = c % 4 == 3 ? TinyPart(RealPart(scaled(base, 0.5))) : RealPart(scaled(base, 0.5));
         // The layout and its plan from the first values; then the updates found as a larger
-        // matrix's are, not listed.
+        // matrix's are, not listed, or kept listed.
         auto prepare = [&](StampedMatrix& m) {
             int error = 0;
             FactorAndSolve(m, first, false, &error);
             m.Load(other, 1.0);
             FactorAndSolve(m, other, false, &error);
-            m.matrix->lu.listed.clear();
+            if (!keepList) m.matrix->lu.listed.clear();
             return error;
+        };
+        auto computeEvery = [](StampedMatrix& m) {
+            m.matrix->lu.realCompared = false;
+            m.matrix->lu.realUncompared = 0;
         };
         StampedMatrix once(first), twice(first);
         ASSERT_EQ(prepare(once), 0) << "case " << c;
@@ -827,16 +847,20 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
         once.matrix->lu.sweepUsed = false;
         int error = 0;
         twice.Load(first, 1.0);
+        computeEvery(twice);
         FactorAndSolve(twice, first, false, &error);
         ASSERT_EQ(error, 0) << "case " << c;
         once.Load(later, 1.0);
+        computeEvery(once);
         const std::vector<Complex> x = FactorAndSolve(once, later, false, &error);
         const int onceError = error;
         twice.Load(later, 1.0);
+        computeEvery(twice);
         const std::vector<Complex> y = FactorAndSolve(twice, later, false, &error);
         ASSERT_EQ(error, onceError) << "case " << c;
         EXPECT_FALSE(once.matrix->lu.sweepUsed) << "case " << c;
         swept += twice.matrix->lu.sweepUsed;
+        listedSwept += keepList && !twice.matrix->lu.listed.empty() && twice.matrix->lu.sweepUsed;
         if (error) continue;
         const PackedFactors& a = once.matrix->lu;
         const PackedFactors& b = twice.matrix->lu;
@@ -847,7 +871,8 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
             EXPECT_LT(RelativeDifference(y, DenseSolve(Dense(later, 1.0), later.rhs)), 1e-9) << "case " << c;
         }
     }
-    EXPECT_EQ(swept, int(cases.size()));
+    EXPECT_EQ(swept, 2 * int(cases.size()));
+    EXPECT_GT(listedSwept, int(cases.size()) / 2);
 }
 
 // A complex matrix with fill-ins is refactored through its listed update places; the same

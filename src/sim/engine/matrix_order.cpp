@@ -2227,10 +2227,12 @@ struct ListedRealArrays {
     for (int p = s; p < d; ++p) {
         const int j = rowOf[p];
         const PackedFactors::Lower lower = lowerOf[j];
-        // A reciprocal pivot is finite, and 0 where its magnitude was at most 1e-100.
+        // A reciprocal pivot is finite, and 0 where its magnitude was at most 1e-100: a zero
+        // one leaves u zero, or NaN where the value is infinite, which the test of u takes as
+        // negligible, as it takes a NaN value (with no test of the reciprocal of its own).
         const double value = v[p], recip = pivotRecip[j];
         const double u = value * recip;
-        if (recip == 0.0 || !(std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
+        if (!(std::fabs(value) > kNegligible) || !(std::fabs(u) > kNegligible)) {
             v[p] = 0.0;
             to += lower.count;
             continue;
@@ -2240,6 +2242,35 @@ struct ListedRealArrays {
         for (int i = 0; i < lower.count; ++i) v[to[i]] -= u * from[i];
         to += lower.count;
     }
+}
+
+// A block of two nested columns j and j + 1 updating a listed column at its positions p
+// (row j) and p + 1 (row j + 1), as UpdateFromBlock<kListed> does it: `lower0`
+// and `lower1` are the columns' lower factors (row j + 1, then the `shared` rows, for
+// column j; the shared rows for column j + 1), `sharedAt` the shared rows' places. Each
+// shared row's sum is formed in a register in the accumulator's order. Returns p + 2.
+// `Direct`: the multipliers tested as a direct column's (see Multiplier); else as a column's
+// through positions, as UpdateFromBlock<kListedScattered> does it.
+template <bool Direct = true>
+[[gnu::always_inline]] inline int UpdateFromPair(double* __restrict v, int p,
+                                                 const double* __restrict lower0,
+                                                 const double* __restrict lower1, double recip0,
+                                                 double recip1, const int* __restrict sharedAt,
+                                                 int shared) {
+    const double u0 = Multiplier<Direct>(v[p], recip0);
+    v[p] = u0;
+    if (u0 != 0.0) v[p + 1] -= u0 * lower0[0];
+    const double u1 = Multiplier<Direct>(v[p + 1], recip1);
+    v[p + 1] = u1;
+    const double* __restrict shared0 = lower0 + 1;
+    if (u0 != 0.0 && u1 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= (0.0 + u0 * shared0[i]) + u1 * lower1[i];
+    } else if (u0 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u0 * shared0[i];
+    } else if (u1 != 0.0) {
+        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u1 * lower1[i];
+    }
+    return p + 2;
 }
 
 // A listed column tested as through positions whose rows start blocks: its updates and
@@ -2256,6 +2287,14 @@ struct ListedRealArrays {
     for (int p = s; p < d;) {
         const int j = rowOf[p];
         const int last = std::min(superEnd[j], k - 1);
+        if (last == j + 1) {
+            // A block of two (a transistor's inner nodes mostly): in registers, as the direct
+            // columns take theirs.
+            const PackedFactors::Lower next = lowerOf[last];
+            p = UpdateFromPair<false>(v, p, v + lowerOf[j].start, v + next.start, pivotRecip[j], pivotRecip[last],
+                                      target + first[p + 1], next.count);
+            continue;
+        }
         if (last != j) {
             p = UpdateFromBlock<Addressing::kListedScattered>(f, p, j, last, nullptr,
                                                               target + first[p + last - j]);
@@ -2264,7 +2303,7 @@ struct ListedRealArrays {
         const PackedFactors::Lower lower = lowerOf[j];
         const double value = v[p], recip = pivotRecip[j];
         const double u = value * recip;
-        if (recip == 0.0 || !(std::fabs(value) > kNegligible) || std::fabs(u) <= kNegligible) {
+        if (!(std::fabs(value) > kNegligible) || !(std::fabs(u) > kNegligible)) {  // as UpdateListedColumnReal
             v[p++] = 0.0;
             continue;
         }
@@ -2274,32 +2313,6 @@ struct ListedRealArrays {
         for (int i = 0; i < lower.count; ++i) v[to[i]] -= u * from[i];
         ++p;
     }
-}
-
-// A block of two nested columns j and j + 1 updating a listed direct column at its
-// positions p (row j) and p + 1 (row j + 1), as UpdateFromBlock<kListed> does it: `lower0`
-// and `lower1` are the columns' lower factors (row j + 1, then the `shared` rows, for
-// column j; the shared rows for column j + 1), `sharedAt` the shared rows' places. Each
-// shared row's sum is formed in a register in the accumulator's order. Returns p + 2.
-[[gnu::always_inline]] inline int UpdateFromPair(double* __restrict v, int p,
-                                                 const double* __restrict lower0,
-                                                 const double* __restrict lower1, double recip0,
-                                                 double recip1, const int* __restrict sharedAt,
-                                                 int shared) {
-    const double u0 = Multiplier<true>(v[p], recip0);
-    v[p] = u0;
-    if (u0 != 0.0) v[p + 1] -= u0 * lower0[0];
-    const double u1 = Multiplier<true>(v[p + 1], recip1);
-    v[p + 1] = u1;
-    const double* __restrict shared0 = lower0 + 1;
-    if (u0 != 0.0 && u1 != 0.0) {
-        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= (0.0 + u0 * shared0[i]) + u1 * lower1[i];
-    } else if (u0 != 0.0) {
-        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u0 * shared0[i];
-    } else if (u1 != 0.0) {
-        for (int i = 0; i < shared; ++i) v[sharedAt[i]] -= 0.0 + u1 * lower1[i];
-    }
-    return p + 2;
 }
 
 // A listed direct column: its updates and their tests of magnitude those of
@@ -2473,15 +2486,36 @@ template <bool Gathered = false>
     }
 }
 
+bool SweepReady(SparseMatrix* m);
+
 // The loaded values of every column at their places, zero at the listed fill-ins: where
-// the fill-ins are few, zeroing every place before the loaded ones wrote most twice.
-[[gnu::noinline]] void GatherListedReal(PackedFactors& f) {
+// the fill-ins are few, zeroing every place before the loaded ones wrote most twice. From a
+// layout's second refactorisation on, the elements are read in their own order (see
+// SweepReady), one after another, rather than each through its pointer.
+[[gnu::noinline]] void GatherListedReal(SparseMatrix* m) {
+    PackedFactors& f = m->lu;
     double* __restrict v = f.real.data();
     const int* __restrict fillIn = f.fillInPos.data();
     const size_t fillIns = f.fillInPos.size();
     size_t z = 0;
     for (; z + 4 <= fillIns; z += 4) v[fillIn[z]] = v[fillIn[z + 1]] = v[fillIn[z + 2]] = v[fillIn[z + 3]] = 0.0;
     for (; z < fillIns; ++z) v[fillIn[z]] = 0.0;
+    if (SweepReady(m)) {
+        const int* __restrict pos = f.sweepPos.data();
+        const ElementPool& pool = m->elements;
+        for (size_t b = 0; b < pool.blocks.size(); ++b) {
+            const MatrixElement* __restrict e = pool.blocks[b].get();
+            const int used = pool.blockUsed[b];
+            int i = 0;
+            for (; i + 4 <= used; i += 4) {
+                const double a = e[i].real, c = e[i + 1].real, d = e[i + 2].real, g = e[i + 3].real;
+                v[pos[i]] = a, v[pos[i + 1]] = c, v[pos[i + 2]] = d, v[pos[i + 3]] = g;
+            }
+            for (; i < used; ++i) v[pos[i]] = e[i].real;
+            pos += used;
+        }
+        return;
+    }
     MatrixElement* const* __restrict el = f.storedElement.data();
     const int* __restrict at = f.storedPos.data();
     const int count = f.storedStart[f.size + 1];
@@ -2504,7 +2538,7 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
     const uint8_t* __restrict listed = f.listed.data();
     const ListedRealArrays a(f);
     const int n = m->size;
-    if (!f.realGathered) GatherListedReal(f);
+    if (!f.realGathered) GatherListedReal(m);
     for (int k = 1; k <= n; ++k) {
         const int d = diagPos[k];
         if (listed[k] == kListedByPositions)
@@ -2585,7 +2619,8 @@ OB7_AVX2_CLONES OB7_UNVECTORIZED [[gnu::noinline]] int RefactorListedRealAll(Spa
 }
 
 // The elements' places in the elements' own order (PackedFactors::sweepPos), for a layout
-// refactored unlisted from its second real refactorisation on, where its factors' numbers
+// refactored unlisted (or listed, every column computed) from its second real
+// refactorisation on, where its factors' numbers
 // fit in the caches. False (the columns gathered one by one) otherwise, or when the
 // elements are not exactly the stored ones. Memory running out leaves the columns'
 // gathering as it was.

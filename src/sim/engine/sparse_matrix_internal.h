@@ -172,9 +172,10 @@ struct PackedFactors {
     LargeVector<int> varyingColumns;  // the columns that vary, in order
     bool varyingPlanned = false;
     bool varyingFactorsKept = false;
-    // An unlisted real refactorisation's loaded values gathered in the elements' own order:
-    // the place of each element of the pool, in pool order (see SweepReady). Made for layout
-    // sweepLayout, used while sweepUsed; sweepSeen: the layout last refactored unlisted.
+    // A real refactorisation's loaded values gathered in the elements' own order (unlisted,
+    // or listed with every column computed): the place of each element of the pool, in pool
+    // order (see SweepReady). Made for layout sweepLayout, used while sweepUsed; sweepSeen:
+    // the layout last gathered so.
     LargeVector<int> sweepPos;
     // The loaded values are at their places in `real` already, the fill-ins' zero: set by
     // an ordering from the pattern for the refactorisation that follows it.
