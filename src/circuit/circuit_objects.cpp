@@ -61,8 +61,8 @@ std::string AttrNode::Name() const
 
 bool AttrNode::IsParam() const
 {
-    const std::string& name = userName.str();
-    return id == 0 && name.size() >= 6 && strncasecmp(name.c_str(), "Param:", 6) == 0;
+    const std::string_view name = userName.view();
+    return id == 0 && name.size() >= 6 && strncasecmp(name.data(), "Param:", 6) == 0;
 }
 
 void AttrNode::SetName(const std::string& name)
@@ -77,26 +77,58 @@ void AttrNode::SetOffset(int32_t x, int32_t y)
     dy = static_cast<int16_t>(std::clamp(y, -1000, 1000));
 }
 
+void OptionalName::CopyFrom(const OptionalName& o)
+{
+    if (o.empty() || o.IsInline()) {
+        std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+        return;
+    }
+    *this = *o.Heap();
+}
+
 OptionalName& OptionalName::operator=(const OptionalName& o)
 {
-    if (this != &o)
-        text_ = o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr;
+    if (this != &o) {
+        clear();
+        CopyFrom(o);
+    }
+    return *this;
+}
+
+OptionalName& OptionalName::operator=(OptionalName&& o) noexcept
+{
+    if (this != &o) {
+        clear();
+        Take(o);
+    }
     return *this;
 }
 
 OptionalName& OptionalName::operator=(const std::string& text)
 {
-    if (text.empty())
-        text_.reset();
-    else
-        text_ = std::make_unique<std::string>(text);
+    clear();
+    if (text.empty()) return *this;
+    if (text.size() <= kInlineMax) {
+        bytes_[kTagByte] = static_cast<char>((text.size() << 1) | 1);
+        std::memcpy(bytes_ + kFirstChar, text.data(), text.size());
+        return *this;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(new std::string(text));
+    std::memcpy(bytes_, &address, sizeof address);
     return *this;
 }
 
-const std::string& OptionalName::str() const
+std::string_view OptionalName::view() const
 {
-    static const std::string none;
-    return text_ ? *text_ : none;
+    if (empty()) return {};
+    if (IsInline()) return {bytes_ + kFirstChar, static_cast<size_t>(static_cast<unsigned char>(bytes_[kTagByte]) >> 1)};
+    return *Heap();
+}
+
+void OptionalName::clear()
+{
+    if (!empty() && !IsInline()) delete Heap();
+    std::memset(bytes_, 0, sizeof bytes_);
 }
 
 const AttrNode* FindAttrIn(const std::vector<AttrNode>& attrs, int wanted)
@@ -122,7 +154,7 @@ AttrNode* FindAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name
 {
     for (auto& a : attrs) {
         const char* tableName = AttributeIdName(a.id);
-        if (SameNameNoCase(tableName ? std::string_view(tableName) : std::string_view(a.userName.str()), name))
+        if (SameNameNoCase(tableName ? std::string_view(tableName) : a.userName.view(), name))
             return &a;
     }
     return nullptr;

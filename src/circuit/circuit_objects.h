@@ -5,9 +5,12 @@
 
 #include "libraries/attribute_ids.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/font_record.h"
@@ -91,21 +94,40 @@ FontRecord ToFontRecord(const FontRef& f);
 // The stored reference of a drawing font.
 FontRef ToFontRef(const FontRecord& f);
 
-// A name that few records carry: one pointer while it is empty.
+// A name that few records carry: one word. A name of up to seven characters is kept in
+// the word itself (thousands of subcircuit calls each name a parameter "$.P R0"); a longer
+// one in a heap block the word points to.
 class OptionalName {
 public:
     OptionalName() = default;
-    OptionalName(const OptionalName& o) : text_(o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr) {}
-    OptionalName(OptionalName&&) noexcept = default;
+    OptionalName(const OptionalName& o) { CopyFrom(o); }
+    OptionalName(OptionalName&& o) noexcept { Take(o); }
     OptionalName& operator=(const OptionalName& o);
-    OptionalName& operator=(OptionalName&&) noexcept = default;
+    OptionalName& operator=(OptionalName&& o) noexcept;
     OptionalName& operator=(const std::string& text);
-    const std::string& str() const;
-    bool empty() const { return !text_; }
-    void clear() { text_.reset(); }
+    ~OptionalName() { clear(); }
+    std::string str() const { return std::string(view()); }
+    std::string_view view() const;
+    bool empty() const { return Word() == 0; }
+    void clear();
 
 private:
-    std::unique_ptr<std::string> text_;
+    // The word's lowest bit is set for a name kept in place (a heap block's address has it
+    // clear); that byte also holds the length, the other seven the characters.
+    static constexpr size_t kTagByte = std::endian::native == std::endian::little ? 0 : 7;
+    static constexpr size_t kFirstChar = kTagByte == 0 ? 1 : 0;
+    static constexpr size_t kInlineMax = 7;
+    std::uintptr_t Word() const { std::uintptr_t w; std::memcpy(&w, bytes_, sizeof w); return w; }
+    bool IsInline() const { return (static_cast<unsigned char>(bytes_[kTagByte]) & 1) != 0; }
+    std::string* Heap() const { return reinterpret_cast<std::string*>(Word()); }
+    void CopyFrom(const OptionalName& o);
+    void Take(OptionalName& o) noexcept {
+        std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+        std::memset(o.bytes_, 0, sizeof o.bytes_);
+    }
+
+    static_assert(sizeof(std::uintptr_t) == 8, "a name word is eight bytes");
+    alignas(std::uintptr_t) char bytes_[8] = {};
 };
 
 // A deck of many cards holds two or three of these a part: kept small.

@@ -454,7 +454,7 @@ void SubstituteOptionalNode(NetlistCircuit& c, std::string& token) {
     constexpr size_t kPrefix = 4;
     for (const AttrNode& a : c.parts[owner].object.attrs) {
         if (AttributeIdName(a.id) || a.userName.empty()) continue;
-        const std::string& name = a.userName.str();
+        const std::string_view name = a.userName.view();
         if (name.size() != kPrefix + token.size()) continue;
         bool same = true;
         for (size_t i = 0; same && i < name.size(); ++i)

@@ -74,6 +74,39 @@ TEST(CircuitObjects, CopiesKeepUserNames)
     EXPECT_TRUE(part.attrs[0].userName.empty());
 }
 
+TEST(CircuitObjects, OptionalNamesOfEveryLength)
+{
+    // Names up to seven characters are kept in place, longer ones apart: each length is
+    // read back whole, through copies, moves and a reassignment of the other kind.
+    const std::string names[] = {"A", "$.P R0", "1234567", "12345678", "$.O A_LONGER_NODE_NAME"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        OptionalName n;
+        EXPECT_TRUE(n.empty());
+        n = name;
+        EXPECT_FALSE(n.empty());
+        EXPECT_EQ(n.str(), name);
+        EXPECT_EQ(n.view(), name);
+        OptionalName copy = n;
+        OptionalName moved = std::move(n);
+        EXPECT_TRUE(n.empty());
+        EXPECT_EQ(copy.str(), name);
+        EXPECT_EQ(moved.view(), name);
+        for (const std::string& other : names) {
+            OptionalName m = copy;
+            m = other;
+            EXPECT_EQ(m.view(), other);
+            m = moved;
+            EXPECT_EQ(m.view(), name);
+        }
+        copy = std::string();
+        EXPECT_TRUE(copy.empty());
+        EXPECT_EQ(copy.view(), "");
+        moved.clear();
+        EXPECT_TRUE(moved.empty());
+    }
+}
+
 TEST(CircuitObjects, LoadLimits)
 {
     bool illegal = false;
