@@ -30,16 +30,18 @@ namespace ob7 {
 struct CircuitDocument;
 
 // A component part made from a card (page -1) or an expanded subcircuit body.
+// The small fields side by side: a deck makes thousands of parts. Scope numbers are 16-bit
+// (the expansion stops at INT16_MAX scopes), and a deck reads far fewer include files.
 struct NetlistPart {
     PartObject object;
-    int type = 0;                // component type code
-    int scope = 1;
-    int line = 0;                // logical-line start of the card (0-based)
-    int includeFile = -1;        // the include file the card was read from (NetlistCircuit::includeFiles); -1: its scope's own
-    PinNodeList pinNodes;        // node numbers, in the definition's pin order
+    int16_t type = 0;            // component type code
     bool skipParamCheck = false; // calls made by the program skip the unused-parameter check
     bool fromSpiceCard = false;  // read as a plain device card: its VALUE may be a model name written first
-    int openedScope = -1;        // the scope a Subckt part's expansion opened
+    int scope = 1;
+    int line = 0;                // logical-line start of the card (0-based)
+    int16_t includeFile = -1;    // the include file the card was read from (NetlistCircuit::includeFiles); -1: its scope's own
+    int16_t openedScope = -1;    // the scope a Subckt part's expansion opened
+    PinNodeList pinNodes;        // node numbers, in the definition's pin order
 };
 
 // One curve of an analysis: what .PRINT and .PLOT statements make.
