@@ -131,7 +131,10 @@ void OptionalName::clear()
     std::memset(bytes_, 0, sizeof bytes_);
 }
 
-const AttrNode* FindAttrIn(const std::vector<AttrNode>& attrs, int wanted)
+namespace {
+
+template <typename Attr>
+const Attr* FindAttrOf(const std::vector<Attr>& attrs, int wanted)
 {
     for (const auto& a : attrs)
         if (a.id != 0 && a.id == wanted)
@@ -140,7 +143,7 @@ const AttrNode* FindAttrIn(const std::vector<AttrNode>& attrs, int wanted)
 }
 
 // The case-blind equality of EqualNoCase, without making a name string per attribute.
-static bool SameNameNoCase(std::string_view a, const std::string& b)
+bool SameNameNoCase(std::string_view a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
@@ -150,7 +153,8 @@ static bool SameNameNoCase(std::string_view a, const std::string& b)
     return true;
 }
 
-AttrNode* FindAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name)
+template <typename Attr>
+Attr* FindAttrByNameOf(std::vector<Attr>& attrs, const std::string& name)
 {
     for (auto& a : attrs) {
         const char* tableName = AttributeIdName(a.id);
@@ -160,9 +164,10 @@ AttrNode* FindAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name
     return nullptr;
 }
 
-AttrNode& SetAttrIn(std::vector<AttrNode>& attrs, int wanted, const std::string& value, uint8_t& added)
+template <typename Attr>
+Attr& SetAttrOf(std::vector<Attr>& attrs, int wanted, const std::string& value, uint8_t& added)
 {
-    AttrNode* a = FindAttrIn(attrs, wanted);
+    Attr* a = const_cast<Attr*>(FindAttrOf(static_cast<const std::vector<Attr>&>(attrs), wanted));
     if (!a) {
         // The value may be the text of another attribute of this list, which growing it moves.
         std::string kept = value;
@@ -177,13 +182,13 @@ AttrNode& SetAttrIn(std::vector<AttrNode>& attrs, int wanted, const std::string&
     return *a;
 }
 
-AttrNode& SetAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name, const std::string& value,
-                          uint8_t& added)
+template <typename Attr>
+Attr& SetAttrByNameOf(std::vector<Attr>& attrs, const std::string& name, const std::string& value, uint8_t& added)
 {
     int wanted = AttributeIdFromName(name.c_str());
     if (wanted)
-        return SetAttrIn(attrs, wanted, value, added);
-    AttrNode* a = FindAttrByNameIn(attrs, name);
+        return SetAttrOf(attrs, wanted, value, added);
+    Attr* a = FindAttrByNameOf(attrs, name);
     if (!a) {
         // Name and value may be texts of this list's attributes, which growing it moves.
         std::string keptName = name, keptValue = value;
@@ -196,6 +201,28 @@ AttrNode& SetAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name,
     }
     a->value = value;
     return *a;
+}
+
+}  // namespace
+
+const AttrNode* FindAttrIn(const std::vector<AttrNode>& attrs, int wanted) { return FindAttrOf(attrs, wanted); }
+const PartAttrNode* FindAttrIn(const std::vector<PartAttrNode>& attrs, int wanted) { return FindAttrOf(attrs, wanted); }
+AttrNode* FindAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name)
+{
+    return FindAttrByNameOf(attrs, name);
+}
+PartAttrNode* FindAttrByNameIn(std::vector<PartAttrNode>& attrs, const std::string& name)
+{
+    return FindAttrByNameOf(attrs, name);
+}
+AttrNode& SetAttrIn(std::vector<AttrNode>& attrs, int wanted, const std::string& value, uint8_t& added)
+{
+    return SetAttrOf(attrs, wanted, value, added);
+}
+AttrNode& SetAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name, const std::string& value,
+                          uint8_t& added)
+{
+    return SetAttrByNameOf(attrs, name, value, added);
 }
 
 AttrNode* CircuitObject::FindAttr(int wanted) { return FindAttrIn(attrs, wanted); }
@@ -211,22 +238,62 @@ AttrNode& CircuitObject::SetAttrByName(const std::string& name, const std::strin
 }
 
 PartObject::PartObject(const CircuitObject& o)
-    : kind(o.kind), page(o.page), switchState(o.switchState), def(o.def), attrs(o.attrs)
+    : kind(o.kind), page(o.page), switchState(o.switchState), def(o.def)
 {
+    attrs.reserve(o.attrs.size());
+    for (const AttrNode& a : o.attrs)
+        attrs.emplace_back(a);
 }
 
-AttrNode* PartObject::FindAttr(int wanted) { return FindAttrIn(attrs, wanted); }
-const AttrNode* PartObject::FindAttr(int wanted) const { return FindAttrIn(attrs, wanted); }
-AttrNode* PartObject::FindAttrByName(const std::string& name) { return FindAttrByNameIn(attrs, name); }
-AttrNode& PartObject::SetAttr(int wanted, const std::string& value)
+PartAttrNode* PartObject::FindAttr(int wanted) { return FindAttrIn(attrs, wanted); }
+const PartAttrNode* PartObject::FindAttr(int wanted) const { return FindAttrIn(attrs, wanted); }
+PartAttrNode* PartObject::FindAttrByName(const std::string& name) { return FindAttrByNameIn(attrs, name); }
+PartAttrNode& PartObject::SetAttr(int wanted, const std::string& value)
 {
     uint8_t added = 0;
-    return SetAttrIn(attrs, wanted, value, added);
+    return SetAttrOf(attrs, wanted, value, added);
 }
-AttrNode& PartObject::SetAttrByName(const std::string& name, const std::string& value)
+PartAttrNode& PartObject::SetAttrByName(const std::string& name, const std::string& value)
 {
     uint8_t added = 0;
-    return SetAttrByNameIn(attrs, name, value, added);
+    return SetAttrByNameOf(attrs, name, value, added);
+}
+
+AttrNode PartAttrNode::ToAttrNode() const
+{
+    AttrNode a;
+    a.flags = flags;
+    a.id = id;
+    a.userName = userName;
+    a.value = value;
+    return a;
+}
+
+std::string PartAttrNode::Name() const
+{
+    const char* name = AttributeIdName(id);
+    return name ? std::string(name) : userName.str();
+}
+
+bool PartAttrNode::IsParam() const
+{
+    const std::string_view name = userName.view();
+    return id == 0 && name.size() >= 6 && strncasecmp(name.data(), "Param:", 6) == 0;
+}
+
+void PartAttrNode::SetName(const std::string& name)
+{
+    id = static_cast<int16_t>(AttributeIdFromName(name.c_str()));
+    userName = id ? std::string() : name;
+}
+
+std::vector<AttrNode> ToAttrNodes(const std::vector<PartAttrNode>& attrs)
+{
+    std::vector<AttrNode> nodes;
+    nodes.reserve(attrs.size());
+    for (const PartAttrNode& a : attrs)
+        nodes.push_back(a.ToAttrNode());
+    return nodes;
 }
 
 std::string ShownGridText(const GridText& text)

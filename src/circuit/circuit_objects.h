@@ -149,6 +149,24 @@ struct AttrNode {
     void SetOffset(int32_t x, int32_t y);
 };
 
+// An attribute of a netlist part: name and value without the drawing's offset and font
+// (48 bytes, not 56: a deck of many cards holds two or three a part). A drawn part's
+// attributes become these when it joins a netlist.
+struct PartAttrNode {
+    std::string value;
+    OptionalName userName;
+    uint16_t flags = 0;
+    int16_t id = 0;          // AttributeId 1..62, or 0 for a user attribute named below
+
+    PartAttrNode() = default;
+    explicit PartAttrNode(const AttrNode& a) : value(a.value), userName(a.userName), flags(a.flags), id(a.id) {}
+    // The drawn attribute of the same name, value and flags, placed and drawn as a new one.
+    AttrNode ToAttrNode() const;
+    std::string Name() const;
+    bool IsParam() const;
+    void SetName(const std::string& name);
+};
+
 struct CircuitObject {
     LineStyle style;
     uint8_t state = 0;           // bit 0 selected
@@ -195,6 +213,12 @@ AttrNode* FindAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name
 AttrNode& SetAttrIn(std::vector<AttrNode>& attrs, int id, const std::string& value, uint8_t& added);
 AttrNode& SetAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name, const std::string& value,
                           uint8_t& added);
+const PartAttrNode* FindAttrIn(const std::vector<PartAttrNode>& attrs, int id);
+inline PartAttrNode* FindAttrIn(std::vector<PartAttrNode>& attrs, int id)
+{
+    return const_cast<PartAttrNode*>(FindAttrIn(static_cast<const std::vector<PartAttrNode>&>(attrs), id));
+}
+PartAttrNode* FindAttrByNameIn(std::vector<PartAttrNode>& attrs, const std::string& name);
 
 // What a part of a netlist keeps of its component object: kind, page (-1 for a card),
 // definition, attributes and a digital switch's state. The drawing's place, look and
@@ -204,16 +228,20 @@ struct PartObject {
     int16_t page = 0;
     uint8_t switchState = 0;     // bit 0: a digital switch is closed
     ComponentDef* def = nullptr;
-    std::vector<AttrNode> attrs; // in display order
+    std::vector<PartAttrNode> attrs; // in display order
 
     PartObject() = default;
     explicit PartObject(const CircuitObject& o);
-    AttrNode* FindAttr(int id);
-    const AttrNode* FindAttr(int id) const;
-    AttrNode* FindAttrByName(const std::string& name);
-    AttrNode& SetAttr(int id, const std::string& value);
-    AttrNode& SetAttrByName(const std::string& name, const std::string& value);
+    PartAttrNode* FindAttr(int id);
+    const PartAttrNode* FindAttr(int id) const;
+    PartAttrNode* FindAttrByName(const std::string& name);
+    PartAttrNode& SetAttr(int id, const std::string& value);
+    PartAttrNode& SetAttrByName(const std::string& name, const std::string& value);
 };
+
+// The drawn attributes of a part's netlist attributes (a report that lists parts as drawn
+// objects).
+std::vector<AttrNode> ToAttrNodes(const std::vector<PartAttrNode>& attrs);
 
 // A rotated and mirrored pin offset (quarter turns, then the mirror negates y).
 void RotatePinOffset(int rotation, int32_t& dx, int32_t& dy);

@@ -452,7 +452,7 @@ void SubstituteOptionalNode(NetlistCircuit& c, std::string& token) {
     // The call's optional nodes are user attributes named "$.O " and the node: found without
     // making the name, as every node of every card in the body asks.
     constexpr size_t kPrefix = 4;
-    for (const AttrNode& a : c.parts[owner].object.attrs) {
+    for (const PartAttrNode& a : c.parts[owner].object.attrs) {
         if (AttributeIdName(a.id) || a.userName.empty()) continue;
         const std::string_view name = a.userName.view();
         if (name.size() != kPrefix + token.size()) continue;
@@ -575,7 +575,7 @@ int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
             out += t == "{" ? '(' : ')';
             continue;
         }
-        const AttrNode* param = owner ? owner->object.FindAttrByName("$.P " + t) : nullptr;
+        const PartAttrNode* param = owner ? owner->object.FindAttrByName("$.P " + t) : nullptr;
         AppendExpressionToken(out, param ? param->value : t);
     }
     *index = close + 1;

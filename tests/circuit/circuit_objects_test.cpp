@@ -107,6 +107,37 @@ TEST(CircuitObjects, OptionalNamesOfEveryLength)
     }
 }
 
+TEST(CircuitObjects, NetlistPartsKeepNamesValuesAndFlags)
+{
+    // A drawn part joins a netlist without its attributes' places and fonts; the report
+    // that lists netlist parts as drawn objects gets the names, values and flags back.
+    CircuitObject drawn;
+    drawn.SetAttr(ATTR_PART, "R7");
+    drawn.SetAttrByName("Param:GAIN", "12").flags = 0x8000;
+    drawn.SetAttrByName("A_LONG_USER_NAME", "x").SetOffset(30, -40);
+    PartObject part(drawn);
+    ASSERT_EQ(part.attrs.size(), 3u);
+    EXPECT_EQ(part.FindAttr(ATTR_PART)->value, "R7");
+    EXPECT_TRUE(part.attrs[1].IsParam());
+    EXPECT_EQ(part.attrs[1].flags, 0x8000);
+    EXPECT_EQ(part.FindAttrByName("a_long_user_name")->value, "x");
+    part.SetAttrByName("Value", "2k");  // a table name becomes its id
+    EXPECT_EQ(part.attrs.back().id, ATTR_VALUE);
+    part.attrs[2].SetName("Other");
+    EXPECT_EQ(part.attrs[2].Name(), "Other");
+
+    const std::vector<AttrNode> back = ToAttrNodes(part.attrs);
+    ASSERT_EQ(back.size(), 4u);
+    const char* names[] = {"PART", "Param:GAIN", "Other", "VALUE"};
+    const char* values[] = {"R7", "12", "x", "2k"};
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].Name(), names[i]);
+        EXPECT_EQ(back[i].value, values[i]);
+        EXPECT_EQ(back[i].dx, 0);
+    }
+    EXPECT_EQ(back[1].flags, 0x8000);
+}
+
 TEST(CircuitObjects, LoadLimits)
 {
     bool illegal = false;
