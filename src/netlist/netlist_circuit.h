@@ -118,6 +118,31 @@ struct NetlistNodeTable {
     void Clear();
 };
 
+// Names that few records have: one pointer while there are none (a deck of thousands of
+// subcircuit calls keeps a scope record for each, and only a body that nests definitions
+// names them).
+class FewNames {
+public:
+    FewNames() = default;
+    FewNames(const FewNames& o) { *this = o; }
+    FewNames(FewNames&&) noexcept = default;
+    FewNames& operator=(const FewNames& o) {
+        if (this != &o) names_ = o.names_ ? std::make_unique<std::vector<std::string>>(*o.names_) : nullptr;
+        return *this;
+    }
+    FewNames& operator=(FewNames&&) noexcept = default;
+    const std::string* begin() const { return names_ ? names_->data() : nullptr; }
+    const std::string* end() const { return names_ ? names_->data() + names_->size() : nullptr; }
+    size_t size() const { return names_ ? names_->size() : 0; }
+    void push_back(std::string name) {
+        if (!names_) names_ = std::make_unique<std::vector<std::string>>();
+        names_->push_back(std::move(name));
+    }
+
+private:
+    std::unique_ptr<std::vector<std::string>> names_;
+};
+
 // Where a subcircuit call's definition was found, kept with its scope.
 struct SubcktScopeInfo {
     int ownerPart = -1;
@@ -126,7 +151,7 @@ struct SubcktScopeInfo {
     bool positioned = false;
     std::string subcktName;
     size_t start = 0, end = 0;  // byte range of the definition in its text
-    std::vector<std::string> nestedNames;
+    FewNames nestedNames;
 };
 
 // The lines of a subcircuit body after its header as one read met them, replayed by the
