@@ -418,7 +418,7 @@ std::string CompiledNodeName(const NetlistCircuit& c, int number, int scope, boo
 }
 
 std::string PartNameOf(const NetlistPart& part) {
-    const AttrNode* name = part.object.FindAttr(ATTR_PART);
+    const PartAttrNode* name = part.object.FindAttr(ATTR_PART);
     return name ? name->value : std::string();
 }
 

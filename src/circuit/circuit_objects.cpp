@@ -61,8 +61,8 @@ std::string AttrNode::Name() const
 
 bool AttrNode::IsParam() const
 {
-    const std::string& name = userName.str();
-    return id == 0 && name.size() >= 6 && strncasecmp(name.c_str(), "Param:", 6) == 0;
+    const std::string_view name = userName.view();
+    return id == 0 && name.size() >= 6 && strncasecmp(name.data(), "Param:", 6) == 0;
 }
 
 void AttrNode::SetName(const std::string& name)
@@ -77,29 +77,64 @@ void AttrNode::SetOffset(int32_t x, int32_t y)
     dy = static_cast<int16_t>(std::clamp(y, -1000, 1000));
 }
 
+void OptionalName::CopyFrom(const OptionalName& o)
+{
+    if (o.empty() || o.IsInline()) {
+        std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+        return;
+    }
+    *this = *o.Heap();
+}
+
 OptionalName& OptionalName::operator=(const OptionalName& o)
 {
-    if (this != &o)
-        text_ = o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr;
+    if (this != &o) {
+        clear();
+        CopyFrom(o);
+    }
+    return *this;
+}
+
+OptionalName& OptionalName::operator=(OptionalName&& o) noexcept
+{
+    if (this != &o) {
+        clear();
+        Take(o);
+    }
     return *this;
 }
 
 OptionalName& OptionalName::operator=(const std::string& text)
 {
-    if (text.empty())
-        text_.reset();
-    else
-        text_ = std::make_unique<std::string>(text);
+    clear();
+    if (text.empty()) return *this;
+    if (text.size() <= kInlineMax) {
+        bytes_[kTagByte] = static_cast<char>((text.size() << 1) | 1);
+        std::memcpy(bytes_ + kFirstChar, text.data(), text.size());
+        return *this;
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(new std::string(text));
+    std::memcpy(bytes_, &address, sizeof address);
     return *this;
 }
 
-const std::string& OptionalName::str() const
+std::string_view OptionalName::view() const
 {
-    static const std::string none;
-    return text_ ? *text_ : none;
+    if (empty()) return {};
+    if (IsInline()) return {bytes_ + kFirstChar, static_cast<size_t>(static_cast<unsigned char>(bytes_[kTagByte]) >> 1)};
+    return *Heap();
 }
 
-const AttrNode* FindAttrIn(const std::vector<AttrNode>& attrs, int wanted)
+void OptionalName::clear()
+{
+    if (!empty() && !IsInline()) delete Heap();
+    std::memset(bytes_, 0, sizeof bytes_);
+}
+
+namespace {
+
+template <typename Attr>
+const Attr* FindAttrOf(const std::vector<Attr>& attrs, int wanted)
 {
     for (const auto& a : attrs)
         if (a.id != 0 && a.id == wanted)
@@ -108,7 +143,7 @@ const AttrNode* FindAttrIn(const std::vector<AttrNode>& attrs, int wanted)
 }
 
 // The case-blind equality of EqualNoCase, without making a name string per attribute.
-static bool SameNameNoCase(std::string_view a, const std::string& b)
+bool SameNameNoCase(std::string_view a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
@@ -118,19 +153,21 @@ static bool SameNameNoCase(std::string_view a, const std::string& b)
     return true;
 }
 
-AttrNode* FindAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name)
+template <typename Attr>
+Attr* FindAttrByNameOf(std::vector<Attr>& attrs, const std::string& name)
 {
     for (auto& a : attrs) {
         const char* tableName = AttributeIdName(a.id);
-        if (SameNameNoCase(tableName ? std::string_view(tableName) : std::string_view(a.userName.str()), name))
+        if (SameNameNoCase(tableName ? std::string_view(tableName) : a.userName.view(), name))
             return &a;
     }
     return nullptr;
 }
 
-AttrNode& SetAttrIn(std::vector<AttrNode>& attrs, int wanted, const std::string& value, uint8_t& added)
+template <typename Attr>
+Attr& SetAttrOf(std::vector<Attr>& attrs, int wanted, const std::string& value, uint8_t& added)
 {
-    AttrNode* a = FindAttrIn(attrs, wanted);
+    Attr* a = const_cast<Attr*>(FindAttrOf(static_cast<const std::vector<Attr>&>(attrs), wanted));
     if (!a) {
         // The value may be the text of another attribute of this list, which growing it moves.
         std::string kept = value;
@@ -145,13 +182,13 @@ AttrNode& SetAttrIn(std::vector<AttrNode>& attrs, int wanted, const std::string&
     return *a;
 }
 
-AttrNode& SetAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name, const std::string& value,
-                          uint8_t& added)
+template <typename Attr>
+Attr& SetAttrByNameOf(std::vector<Attr>& attrs, const std::string& name, const std::string& value, uint8_t& added)
 {
     int wanted = AttributeIdFromName(name.c_str());
     if (wanted)
-        return SetAttrIn(attrs, wanted, value, added);
-    AttrNode* a = FindAttrByNameIn(attrs, name);
+        return SetAttrOf(attrs, wanted, value, added);
+    Attr* a = FindAttrByNameOf(attrs, name);
     if (!a) {
         // Name and value may be texts of this list's attributes, which growing it moves.
         std::string keptName = name, keptValue = value;
@@ -164,6 +201,28 @@ AttrNode& SetAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name,
     }
     a->value = value;
     return *a;
+}
+
+}  // namespace
+
+const AttrNode* FindAttrIn(const std::vector<AttrNode>& attrs, int wanted) { return FindAttrOf(attrs, wanted); }
+const PartAttrNode* FindAttrIn(const std::vector<PartAttrNode>& attrs, int wanted) { return FindAttrOf(attrs, wanted); }
+AttrNode* FindAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name)
+{
+    return FindAttrByNameOf(attrs, name);
+}
+PartAttrNode* FindAttrByNameIn(std::vector<PartAttrNode>& attrs, const std::string& name)
+{
+    return FindAttrByNameOf(attrs, name);
+}
+AttrNode& SetAttrIn(std::vector<AttrNode>& attrs, int wanted, const std::string& value, uint8_t& added)
+{
+    return SetAttrOf(attrs, wanted, value, added);
+}
+AttrNode& SetAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name, const std::string& value,
+                          uint8_t& added)
+{
+    return SetAttrByNameOf(attrs, name, value, added);
 }
 
 AttrNode* CircuitObject::FindAttr(int wanted) { return FindAttrIn(attrs, wanted); }
@@ -179,22 +238,62 @@ AttrNode& CircuitObject::SetAttrByName(const std::string& name, const std::strin
 }
 
 PartObject::PartObject(const CircuitObject& o)
-    : kind(o.kind), page(o.page), switchState(o.switchState), def(o.def), attrs(o.attrs)
+    : kind(o.kind), page(o.page), switchState(o.switchState), def(o.def)
 {
+    attrs.reserve(o.attrs.size());
+    for (const AttrNode& a : o.attrs)
+        attrs.emplace_back(a);
 }
 
-AttrNode* PartObject::FindAttr(int wanted) { return FindAttrIn(attrs, wanted); }
-const AttrNode* PartObject::FindAttr(int wanted) const { return FindAttrIn(attrs, wanted); }
-AttrNode* PartObject::FindAttrByName(const std::string& name) { return FindAttrByNameIn(attrs, name); }
-AttrNode& PartObject::SetAttr(int wanted, const std::string& value)
+PartAttrNode* PartObject::FindAttr(int wanted) { return FindAttrIn(attrs, wanted); }
+const PartAttrNode* PartObject::FindAttr(int wanted) const { return FindAttrIn(attrs, wanted); }
+PartAttrNode* PartObject::FindAttrByName(const std::string& name) { return FindAttrByNameIn(attrs, name); }
+PartAttrNode& PartObject::SetAttr(int wanted, const std::string& value)
 {
     uint8_t added = 0;
-    return SetAttrIn(attrs, wanted, value, added);
+    return SetAttrOf(attrs, wanted, value, added);
 }
-AttrNode& PartObject::SetAttrByName(const std::string& name, const std::string& value)
+PartAttrNode& PartObject::SetAttrByName(const std::string& name, const std::string& value)
 {
     uint8_t added = 0;
-    return SetAttrByNameIn(attrs, name, value, added);
+    return SetAttrByNameOf(attrs, name, value, added);
+}
+
+AttrNode PartAttrNode::ToAttrNode() const
+{
+    AttrNode a;
+    a.flags = flags;
+    a.id = id;
+    a.userName = userName;
+    a.value = value;
+    return a;
+}
+
+std::string PartAttrNode::Name() const
+{
+    const char* name = AttributeIdName(id);
+    return name ? std::string(name) : userName.str();
+}
+
+bool PartAttrNode::IsParam() const
+{
+    const std::string_view name = userName.view();
+    return id == 0 && name.size() >= 6 && strncasecmp(name.data(), "Param:", 6) == 0;
+}
+
+void PartAttrNode::SetName(const std::string& name)
+{
+    id = static_cast<int16_t>(AttributeIdFromName(name.c_str()));
+    userName = id ? std::string() : name;
+}
+
+std::vector<AttrNode> ToAttrNodes(const std::vector<PartAttrNode>& attrs)
+{
+    std::vector<AttrNode> nodes;
+    nodes.reserve(attrs.size());
+    for (const PartAttrNode& a : attrs)
+        nodes.push_back(a.ToAttrNode());
+    return nodes;
 }
 
 std::string ShownGridText(const GridText& text)

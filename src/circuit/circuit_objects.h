@@ -5,9 +5,12 @@
 
 #include "libraries/attribute_ids.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/font_record.h"
@@ -91,21 +94,40 @@ FontRecord ToFontRecord(const FontRef& f);
 // The stored reference of a drawing font.
 FontRef ToFontRef(const FontRecord& f);
 
-// A name that few records carry: one pointer while it is empty.
+// A name that few records carry: one word. A name of up to seven characters is kept in
+// the word itself (thousands of subcircuit calls each name a parameter "$.P R0"); a longer
+// one in a heap block the word points to.
 class OptionalName {
 public:
     OptionalName() = default;
-    OptionalName(const OptionalName& o) : text_(o.text_ ? std::make_unique<std::string>(*o.text_) : nullptr) {}
-    OptionalName(OptionalName&&) noexcept = default;
+    OptionalName(const OptionalName& o) { CopyFrom(o); }
+    OptionalName(OptionalName&& o) noexcept { Take(o); }
     OptionalName& operator=(const OptionalName& o);
-    OptionalName& operator=(OptionalName&&) noexcept = default;
+    OptionalName& operator=(OptionalName&& o) noexcept;
     OptionalName& operator=(const std::string& text);
-    const std::string& str() const;
-    bool empty() const { return !text_; }
-    void clear() { text_.reset(); }
+    ~OptionalName() { clear(); }
+    std::string str() const { return std::string(view()); }
+    std::string_view view() const;
+    bool empty() const { return Word() == 0; }
+    void clear();
 
 private:
-    std::unique_ptr<std::string> text_;
+    // The word's lowest bit is set for a name kept in place (a heap block's address has it
+    // clear); that byte also holds the length, the other seven the characters.
+    static constexpr size_t kTagByte = std::endian::native == std::endian::little ? 0 : 7;
+    static constexpr size_t kFirstChar = kTagByte == 0 ? 1 : 0;
+    static constexpr size_t kInlineMax = 7;
+    std::uintptr_t Word() const { std::uintptr_t w; std::memcpy(&w, bytes_, sizeof w); return w; }
+    bool IsInline() const { return (static_cast<unsigned char>(bytes_[kTagByte]) & 1) != 0; }
+    std::string* Heap() const { return reinterpret_cast<std::string*>(Word()); }
+    void CopyFrom(const OptionalName& o);
+    void Take(OptionalName& o) noexcept {
+        std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+        std::memset(o.bytes_, 0, sizeof o.bytes_);
+    }
+
+    static_assert(sizeof(std::uintptr_t) == 8, "a name word is eight bytes");
+    alignas(std::uintptr_t) char bytes_[8] = {};
 };
 
 // A deck of many cards holds two or three of these a part: kept small.
@@ -125,6 +147,24 @@ struct AttrNode {
     void SetName(const std::string& name);
     // Sets the text offset, clamped to -1000..1000.
     void SetOffset(int32_t x, int32_t y);
+};
+
+// An attribute of a netlist part: name and value without the drawing's offset and font
+// (48 bytes, not 56: a deck of many cards holds two or three a part). A drawn part's
+// attributes become these when it joins a netlist.
+struct PartAttrNode {
+    std::string value;
+    OptionalName userName;
+    uint16_t flags = 0;
+    int16_t id = 0;          // AttributeId 1..62, or 0 for a user attribute named below
+
+    PartAttrNode() = default;
+    explicit PartAttrNode(const AttrNode& a) : value(a.value), userName(a.userName), flags(a.flags), id(a.id) {}
+    // The drawn attribute of the same name, value and flags, placed and drawn as a new one.
+    AttrNode ToAttrNode() const;
+    std::string Name() const;
+    bool IsParam() const;
+    void SetName(const std::string& name);
 };
 
 struct CircuitObject {
@@ -173,6 +213,12 @@ AttrNode* FindAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name
 AttrNode& SetAttrIn(std::vector<AttrNode>& attrs, int id, const std::string& value, uint8_t& added);
 AttrNode& SetAttrByNameIn(std::vector<AttrNode>& attrs, const std::string& name, const std::string& value,
                           uint8_t& added);
+const PartAttrNode* FindAttrIn(const std::vector<PartAttrNode>& attrs, int id);
+inline PartAttrNode* FindAttrIn(std::vector<PartAttrNode>& attrs, int id)
+{
+    return const_cast<PartAttrNode*>(FindAttrIn(static_cast<const std::vector<PartAttrNode>&>(attrs), id));
+}
+PartAttrNode* FindAttrByNameIn(std::vector<PartAttrNode>& attrs, const std::string& name);
 
 // What a part of a netlist keeps of its component object: kind, page (-1 for a card),
 // definition, attributes and a digital switch's state. The drawing's place, look and
@@ -182,16 +228,20 @@ struct PartObject {
     int16_t page = 0;
     uint8_t switchState = 0;     // bit 0: a digital switch is closed
     ComponentDef* def = nullptr;
-    std::vector<AttrNode> attrs; // in display order
+    std::vector<PartAttrNode> attrs; // in display order
 
     PartObject() = default;
     explicit PartObject(const CircuitObject& o);
-    AttrNode* FindAttr(int id);
-    const AttrNode* FindAttr(int id) const;
-    AttrNode* FindAttrByName(const std::string& name);
-    AttrNode& SetAttr(int id, const std::string& value);
-    AttrNode& SetAttrByName(const std::string& name, const std::string& value);
+    PartAttrNode* FindAttr(int id);
+    const PartAttrNode* FindAttr(int id) const;
+    PartAttrNode* FindAttrByName(const std::string& name);
+    PartAttrNode& SetAttr(int id, const std::string& value);
+    PartAttrNode& SetAttrByName(const std::string& name, const std::string& value);
 };
+
+// The drawn attributes of a part's netlist attributes (a report that lists parts as drawn
+// objects).
+std::vector<AttrNode> ToAttrNodes(const std::vector<PartAttrNode>& attrs);
 
 // A rotated and mirrored pin offset (quarter turns, then the mirror negates y).
 void RotatePinOffset(int rotation, int32_t& dx, int32_t& dy);

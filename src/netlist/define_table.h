@@ -52,11 +52,12 @@ private:
 // The circuit's own scope: the symbols its text and schematic define.
 constexpr int kMainScope = 1;
 
+// Small fields side by side: a deck of thousands of subcircuit calls has a scope for each.
 struct ScopeEntry {
-    int kind = kScopeText;
-    int parentScope = -1;   // the scope of the part whose expansion opened this one
+    int16_t kind = kScopeText;
     bool libraryParamsLoaded = false;
     bool refreshed = false;
+    int parentScope = -1;   // the scope of the part whose expansion opened this one
     SharedPath filePath;
     std::string title;      // file name without folder and extension
     std::string scopeName;  // "'OMBRINC'" for scope 0, empty for scope 1, else a part path

@@ -456,9 +456,9 @@ void SubstituteOptionalNode(NetlistCircuit& c, std::string& token) {
     // The call's optional nodes are user attributes named "$.O " and the node: found without
     // making the name, as every node of every card in the body asks.
     constexpr size_t kPrefix = 4;
-    for (const AttrNode& a : c.parts[owner].object.attrs) {
+    for (const PartAttrNode& a : c.parts[owner].object.attrs) {
         if (AttributeIdName(a.id) || a.userName.empty()) continue;
-        const std::string& name = a.userName.str();
+        const std::string_view name = a.userName.view();
         if (name.size() != kPrefix + token.size()) continue;
         bool same = true;
         for (size_t i = 0; same && i < name.size(); ++i)
@@ -564,10 +564,10 @@ constexpr size_t kHeaderPrefix = 4;  // "$.P "
 
 // The call's header parameters: its user attributes named "$.P " and the parameter, in
 // their order. No table attribute's name begins with "$".
-void CollectHeaderParams(const NetlistPart& owner, std::vector<const AttrNode*>& out) {
-    for (const AttrNode& a : owner.object.attrs) {
+void CollectHeaderParams(const NetlistPart& owner, std::vector<const PartAttrNode*>& out) {
+    for (const PartAttrNode& a : owner.object.attrs) {
         if (AttributeIdName(a.id) || a.userName.empty()) continue;
-        const std::string& attr = a.userName.str();
+        const std::string_view attr = a.userName.view();
         bool header = attr.size() > kHeaderPrefix;
         for (size_t i = 0; header && i < kHeaderPrefix; ++i) header = ToUpperMap(attr[i]) == ToUpperMap("$.P "[i]);
         if (header) out.push_back(&a);
@@ -576,9 +576,9 @@ void CollectHeaderParams(const NetlistPart& owner, std::vector<const AttrNode*>&
 
 // The header parameter of a name, found without making its attribute's name: every field
 // of every braced value in the body asks.
-const AttrNode* HeaderParamAttr(const std::vector<const AttrNode*>& params, const std::string& name) {
-    for (const AttrNode* a : params) {
-        const std::string& attr = a->userName.str();
+const PartAttrNode* HeaderParamAttr(const std::vector<const PartAttrNode*>& params, const std::string& name) {
+    for (const PartAttrNode* a : params) {
+        const std::string_view attr = a->userName.view();
         if (attr.size() != kHeaderPrefix + name.size()) continue;
         bool same = true;
         for (size_t i = kHeaderPrefix; same && i < attr.size(); ++i)
@@ -599,7 +599,7 @@ int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
     const int close = MatchingBrace(c, *index);
     if (close < 0) return ReportReadError(c, 11900, "}");
     // Inside a subcircuit body a name of the call's header parameters stands for its value.
-    std::vector<const AttrNode*> params;
+    std::vector<const PartAttrNode*> params;
     if (c.currentScope > 1 && c.currentScope < static_cast<int>(c.scopeInfo.size()) &&
         c.scopeInfo[c.currentScope].ownerPart >= 0)
         CollectHeaderParams(c.parts[c.scopeInfo[c.currentScope].ownerPart], params);
@@ -609,7 +609,7 @@ int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
             out += t == "{" ? '(' : ')';
             continue;
         }
-        const AttrNode* param = HeaderParamAttr(params, t);
+        const PartAttrNode* param = HeaderParamAttr(params, t);
         AppendExpressionToken(out, param ? param->value : t);
     }
     *index = close + 1;

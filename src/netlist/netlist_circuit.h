@@ -30,16 +30,18 @@ namespace ob7 {
 struct CircuitDocument;
 
 // A component part made from a card (page -1) or an expanded subcircuit body.
+// The small fields side by side: a deck makes thousands of parts. Scope numbers are 16-bit
+// (the expansion stops at INT16_MAX scopes), and a deck reads far fewer include files.
 struct NetlistPart {
     PartObject object;
-    int type = 0;                // component type code
-    int scope = 1;
-    int line = 0;                // logical-line start of the card (0-based)
-    int includeFile = -1;        // the include file the card was read from (NetlistCircuit::includeFiles); -1: its scope's own
-    PinNodeList pinNodes;        // node numbers, in the definition's pin order
+    int16_t type = 0;            // component type code
     bool skipParamCheck = false; // calls made by the program skip the unused-parameter check
     bool fromSpiceCard = false;  // read as a plain device card: its VALUE may be a model name written first
-    int openedScope = -1;        // the scope a Subckt part's expansion opened
+    int scope = 1;
+    int line = 0;                // logical-line start of the card (0-based)
+    int16_t includeFile = -1;    // the include file the card was read from (NetlistCircuit::includeFiles); -1: its scope's own
+    int16_t openedScope = -1;    // the scope a Subckt part's expansion opened
+    PinNodeList pinNodes;        // node numbers, in the definition's pin order
 };
 
 // One curve of an analysis: what .PRINT and .PLOT statements make.
@@ -116,6 +118,31 @@ struct NetlistNodeTable {
     void Clear();
 };
 
+// Names that few records have: one pointer while there are none (a deck of thousands of
+// subcircuit calls keeps a scope record for each, and only a body that nests definitions
+// names them).
+class FewNames {
+public:
+    FewNames() = default;
+    FewNames(const FewNames& o) { *this = o; }
+    FewNames(FewNames&&) noexcept = default;
+    FewNames& operator=(const FewNames& o) {
+        if (this != &o) names_ = o.names_ ? std::make_unique<std::vector<std::string>>(*o.names_) : nullptr;
+        return *this;
+    }
+    FewNames& operator=(FewNames&&) noexcept = default;
+    const std::string* begin() const { return names_ ? names_->data() : nullptr; }
+    const std::string* end() const { return names_ ? names_->data() + names_->size() : nullptr; }
+    size_t size() const { return names_ ? names_->size() : 0; }
+    void push_back(std::string name) {
+        if (!names_) names_ = std::make_unique<std::vector<std::string>>();
+        names_->push_back(std::move(name));
+    }
+
+private:
+    std::unique_ptr<std::vector<std::string>> names_;
+};
+
 // Where a subcircuit call's definition was found, kept with its scope.
 struct SubcktScopeInfo {
     int ownerPart = -1;
@@ -124,7 +151,7 @@ struct SubcktScopeInfo {
     bool positioned = false;
     std::string subcktName;
     size_t start = 0, end = 0;  // byte range of the definition in its text
-    std::vector<std::string> nestedNames;
+    FewNames nestedNames;
 };
 
 // The lines of a subcircuit body after its header as one read met them, replayed by the

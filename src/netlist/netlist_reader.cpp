@@ -125,13 +125,13 @@ std::string PartAttr(const NetlistPart& part, int id) { return PartAttrText(part
 
 const std::string& PartAttrText(const NetlistPart& part, int id) {
     static const std::string none;
-    for (const AttrNode& a : part.object.attrs)
+    for (const PartAttrNode& a : part.object.attrs)
         if (a.id == id) return a.value;
     return none;
 }
 
 std::string PartAttrByName(NetlistPart& part, const std::string& name) {
-    const AttrNode* a = part.object.FindAttrByName(name);
+    const PartAttrNode* a = part.object.FindAttrByName(name);
     return a ? a->value : std::string();
 }
 

@@ -36,7 +36,7 @@ std::string Trim(const std::string& s) {
 // Appends an attribute of a "$" name: no attribute of the table has one, so it is a user
 // attribute, and the caller knows the part has none of that name yet.
 void AddCallAttr(NetlistPart& p, std::string name, std::string value) {
-    AttrNode& a = p.object.attrs.emplace_back();
+    PartAttrNode& a = p.object.attrs.emplace_back();
     a.userName = std::move(name);
     a.value = std::move(value);
 }
@@ -177,10 +177,10 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
         if (int code = DefineSubcktParam(c, part, '.', letter, &i)) return code;
         NetlistPart& p = c.parts[part];
         const std::string headerAttr = std::string("$.") + letter + " " + t;
-        AttrNode* header = p.object.FindAttrByName(headerAttr);
+        PartAttrNode* header = p.object.FindAttrByName(headerAttr);
         std::string value = header ? header->value : std::string();
         const std::string callAttr = std::string("$X") + letter + " " + t;
-        if (const AttrNode* given = p.object.FindAttrByName(callAttr)) {
+        if (const PartAttrNode* given = p.object.FindAttrByName(callAttr)) {
             value = given->value;
             used.insert(callAttr);
             // The header attribute holds the value in force for this call.
@@ -221,7 +221,7 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
                              PartAttr(c.parts[part], ATTR_PART).c_str(), 10909, subckt.c_str()),
                kMsgReported;
     if (!c.parts[part].skipParamCheck) {
-        for (const AttrNode& a : c.parts[part].object.attrs) {
+        for (const PartAttrNode& a : c.parts[part].object.attrs) {
             if (AttributeIdName(a.id)) continue;  // no table name begins with "$"
             const std::string& n = a.userName.str();
             if ((StartsWith(n, "$XP ") || StartsWith(n, "$XT ")) && !used.count(n))
@@ -235,7 +235,7 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
     auto& attrs = c.parts[part].object.attrs;
     const bool deckCall = !c.parts[part].skipParamCheck;
     if (!c.exporting)
-        std::erase_if(attrs, [deckCall](const AttrNode& a) {
+        std::erase_if(attrs, [deckCall](const PartAttrNode& a) {
             if (a.id == ATTR_PARAMS || a.id == ATTR_TEXT_PARAMS || a.id == ATTR_FILE) return deckCall;
             if (AttributeIdName(a.id) || a.userName.empty()) return false;
             const std::string& n = a.userName.str();

@@ -353,7 +353,7 @@ void CCirDraw::BillOfMaterials()
                 o.kind = p.object.kind;
                 o.page = p.object.page;
                 o.def = p.object.def;
-                o.attrs = p.object.attrs;
+                o.attrs = ToAttrNodes(p.object.attrs);
                 parts.push_back({&o, p.type,
                                  p.scope > 1 ? GetScopedPartName(circuit->tables, p) : AttrValue(o, ATTR_PART)});
             }

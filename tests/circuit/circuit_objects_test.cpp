@@ -74,6 +74,70 @@ TEST(CircuitObjects, CopiesKeepUserNames)
     EXPECT_TRUE(part.attrs[0].userName.empty());
 }
 
+TEST(CircuitObjects, OptionalNamesOfEveryLength)
+{
+    // Names up to seven characters are kept in place, longer ones apart: each length is
+    // read back whole, through copies, moves and a reassignment of the other kind.
+    const std::string names[] = {"A", "$.P R0", "1234567", "12345678", "$.O A_LONGER_NODE_NAME"};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        OptionalName n;
+        EXPECT_TRUE(n.empty());
+        n = name;
+        EXPECT_FALSE(n.empty());
+        EXPECT_EQ(n.str(), name);
+        EXPECT_EQ(n.view(), name);
+        OptionalName copy = n;
+        OptionalName moved = std::move(n);
+        EXPECT_TRUE(n.empty());
+        EXPECT_EQ(copy.str(), name);
+        EXPECT_EQ(moved.view(), name);
+        for (const std::string& other : names) {
+            OptionalName m = copy;
+            m = other;
+            EXPECT_EQ(m.view(), other);
+            m = moved;
+            EXPECT_EQ(m.view(), name);
+        }
+        copy = std::string();
+        EXPECT_TRUE(copy.empty());
+        EXPECT_EQ(copy.view(), "");
+        moved.clear();
+        EXPECT_TRUE(moved.empty());
+    }
+}
+
+TEST(CircuitObjects, NetlistPartsKeepNamesValuesAndFlags)
+{
+    // A drawn part joins a netlist without its attributes' places and fonts; the report
+    // that lists netlist parts as drawn objects gets the names, values and flags back.
+    CircuitObject drawn;
+    drawn.SetAttr(ATTR_PART, "R7");
+    drawn.SetAttrByName("Param:GAIN", "12").flags = 0x8000;
+    drawn.SetAttrByName("A_LONG_USER_NAME", "x").SetOffset(30, -40);
+    PartObject part(drawn);
+    ASSERT_EQ(part.attrs.size(), 3u);
+    EXPECT_EQ(part.FindAttr(ATTR_PART)->value, "R7");
+    EXPECT_TRUE(part.attrs[1].IsParam());
+    EXPECT_EQ(part.attrs[1].flags, 0x8000);
+    EXPECT_EQ(part.FindAttrByName("a_long_user_name")->value, "x");
+    part.SetAttrByName("Value", "2k");  // a table name becomes its id
+    EXPECT_EQ(part.attrs.back().id, ATTR_VALUE);
+    part.attrs[2].SetName("Other");
+    EXPECT_EQ(part.attrs[2].Name(), "Other");
+
+    const std::vector<AttrNode> back = ToAttrNodes(part.attrs);
+    ASSERT_EQ(back.size(), 4u);
+    const char* names[] = {"PART", "Param:GAIN", "Other", "VALUE"};
+    const char* values[] = {"R7", "12", "x", "2k"};
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].Name(), names[i]);
+        EXPECT_EQ(back[i].value, values[i]);
+        EXPECT_EQ(back[i].dx, 0);
+    }
+    EXPECT_EQ(back[1].flags, 0x8000);
+}
+
 TEST(CircuitObjects, LoadLimits)
 {
     bool illegal = false;

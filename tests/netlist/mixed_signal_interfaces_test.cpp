@@ -110,7 +110,7 @@ TEST_F(MixedSignalTest, GateBetweenAnalogNodesGetsBothInterfaces) {
     EXPECT_EQ(atod[0]->pinNodes[3], FindNodeByName(*circuit, "$G_DGND", 1));
 
     // The output part knows it drives a D-to-A interface; the input-only part does not.
-    const AttrNode* isDtoA = const_cast<NetlistPart*>(Part("U1"))->object.FindAttrByName(" ISDTOA ");
+    const PartAttrNode* isDtoA = const_cast<NetlistPart*>(Part("U1"))->object.FindAttrByName(" ISDTOA ");
     ASSERT_NE(isDtoA, nullptr);
     EXPECT_EQ(isDtoA->value, "TRUE");
     EXPECT_EQ(const_cast<NetlistPart*>(Part("U2"))->object.FindAttrByName(" ISDTOA "), nullptr);

@@ -21,7 +21,7 @@ void MarkPartErrorSource(NetlistCircuit& circuit, int part) {
         ErrorSource.state = 1;
         ErrorSource.file = PartIncludeFile(circuit, p);
         ErrorSource.def = p.object.def;
-        if (const AttrNode* name = p.object.FindAttr(ATTR_PART)) ErrorSource.partName = name->value;
+        if (const PartAttrNode* name = p.object.FindAttr(ATTR_PART)) ErrorSource.partName = name->value;
     } else {
         // A card is a line of its text.
         ErrorSource.state = 3;

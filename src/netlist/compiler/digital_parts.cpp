@@ -251,7 +251,7 @@ private:
         d->io = IoValuesOf(*io);
         if (int code = NumericAttribute(cc_, index, ATTR_MNTYMXDLY, &d->timing_mode)) return code;
         if (int code = NumericAttribute(cc_, index, ATTR_IO_LEVEL, &d->io_level)) return code;
-        const AttrNode* isDtoA = p.object.FindAttrByName(" ISDTOA ");
+        const PartAttrNode* isDtoA = p.object.FindAttrByName(" ISDTOA ");
         d->drives_dtoa = isDtoA && !isDtoA->value.empty() && std::toupper(static_cast<unsigned char>(isDtoA->value[0])) == 'T';
         return Attributes(index, d);
     }
@@ -271,7 +271,7 @@ private:
         // The ids the part carries, so that a gate (which has none of these) is not
         // searched nine times.
         uint64_t present = 0;
-        for (const AttrNode& a : p.object.attrs)
+        for (const PartAttrNode& a : p.object.attrs)
             if (a.id > 0 && a.id < 64) present |= uint64_t{1} << a.id;
         int code = 0;
         for (const auto& a : kTexts) {

@@ -298,7 +298,7 @@ int ExpandMacroPart(NetlistCircuit& c, int part) {
     std::string valueText = Trim(PartAttr(c.parts[part], ATTR_VALUE));
     // A part that gives its parameters by Param: attributes names a file, not an alias.
     const bool paramAttributes = std::any_of(c.parts[part].object.attrs.begin(), c.parts[part].object.attrs.end(),
-                                             [](const AttrNode& a) { return StartsWithNoCase(a.Name(), "Param:"); });
+                                             [](const PartAttrNode& a) { return StartsWithNoCase(a.Name(), "Param:"); });
     if (path.empty() && valueText.empty() && !paramAttributes) {
         std::string aliasFolder = folder;
         int error = 0;

@@ -437,7 +437,7 @@ void WriteUnsupportedPart(SpiceExport& ex, ExportLine& line, int part) {
     for (size_t i = 0; i < p.pinNodes.size(); ++i)
         line.text += " " + NodeNameForExport(ex, p.pinNodes[i], p.scope, IsDigitalPin(p, static_cast<int>(i)) ? 1 : 0);
     line.text += "\n* Attributes:\n";
-    for (const AttrNode& a : p.object.attrs)
+    for (const PartAttrNode& a : p.object.attrs)
         if (a.id != ATTR_PART && !a.value.empty() && !(a.flags & 0x8000))
             line.text += Fmt("*   %s: %s\n", a.Name().c_str(), a.value.c_str());
 }
@@ -445,7 +445,7 @@ void WriteUnsupportedPart(SpiceExport& ex, ExportLine& line, int part) {
 void WriteSubcktCallParams(SpiceExport& ex, std::string& text, const NetlistPart& part, char marker) {
     for (const char* keyword : {"PARAMS:", "OPTIONAL:", "TEXT:"}) {
         std::string collected;
-        for (const AttrNode& a : part.object.attrs) {
+        for (const PartAttrNode& a : part.object.attrs) {
             const std::string n = a.Name();
             if (n.size() < 5 || n[0] != '$' || n[1] != marker || n[2] != keyword[0]) continue;
             std::string value = a.value;

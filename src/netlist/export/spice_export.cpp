@@ -584,7 +584,7 @@ int ExportSchematicToSpice(CircuitDocument& doc, const std::string& title, const
             code = kMsgReported;
             break;
         }
-        for (const AttrNode& a : p.object.attrs) {
+        for (const PartAttrNode& a : p.object.attrs) {
             if (std::none_of(a.value.begin(), a.value.end(), control)) continue;
             ReportMessage("dME", c.tables.services->ReportOwner(), "Part:", name.c_str(), 10897, a.value.c_str());
             code = kMsgReported;
