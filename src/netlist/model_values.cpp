@@ -403,11 +403,16 @@ void ReuseParse(NetlistCircuitTables& tables, ModelParams& R, int S, const Parse
     }
 }
 
-// Diodes, bipolar transistors, JFETs, GaAsFETs, level 1 to 3 MOSFETs and BSIM3 MOSFETs
-// only read their model record outside the model and temperature passes. (An op-amp
-// macro's input pair writes into records of its own, made for each op-amp.)
+// Resistors, capacitors, inductors, diodes, bipolar transistors, JFETs, GaAsFETs and
+// MOSFETs of levels 1 to 5 and 8 only read their model record outside the model and
+// temperature passes (levels 4 and 5 bring each record to temperature once per pass; the
+// passives' passes only fill coefficients not given with 0). (An op-amp macro's input
+// pair writes into records of its own, made for each op-amp.)
 bool DevicesLeaveModelAlone(int type) {
     switch (type) {
+    case kModelRes:
+    case kModelCap:
+    case kModelInd:
     case kModelDiode:
     case kModelNpn:
     case kModelPnp:
@@ -417,6 +422,10 @@ bool DevicesLeaveModelAlone(int type) {
     case kModelGasfet:
     case kModelNmos:
     case kModelPmos:
+    case kModelNmos4:
+    case kModelPmos4:
+    case kModelNmos5:
+    case kModelPmos5:
     case kModelNmos8:
     case kModelPmos8: return true;
     default: return false;

@@ -527,6 +527,33 @@ TEST_F(OtherSimulatorDecks, Bsim1UnderForwardBulkBias) {
     for (const auto& c : cases) EXPECT_NEAR(At(k, c.vbs), c.id, 1e-5 * std::fabs(c.id)) << "at " << c.vbs;
 }
 
+// BSIM1 MOSFETs in three subcircuit calls: N4 of the top level serves every call, NL of
+// the body takes each call's VFB; each drain current is the sum of the call's two devices
+// (ngspice 39 of the same deck; to 1e-4, the point near threshold as the iterations leave it).
+TEST_F(OtherSimulatorDecks, Bsim1ModelsOfAndInsideSubcircuitCalls) {
+    const std::string values = "PHI=0.78 K1=1.05 K2=0.06 ETA=0.01 MUZ=580 DL=0.2 DW=0.3 U0=0.07 U1=0.3 MUS=650 "
+                               "TOX=0.02 VDD=5 XPART=1 N0=1.2)\n";
+    const std::string deck = "bsim1 in subcircuit calls\nVD1 d1 0 DC 2\nVD2 d2 0 DC 2\nVD3 d3 0 DC 2\nVG g 0 DC 2.5\n"
+                             "X1 d1 g CELL PARAMS: VF=-0.85\nX2 d2 g CELL PARAMS: VF=-0.6\n"
+                             "X3 d3 g CELL PARAMS: VF=-1.1\n.SUBCKT CELL d g PARAMS: VF=-0.85\n"
+                             "M1 d g 0 0 NL L=2u W=20u\nM2 d g 0 0 N4 L=2u W=10u\n.MODEL NL NMOS(LEVEL=4 VFB={VF} " +
+                             values + ".ENDS\n.MODEL N4 NMOS(LEVEL=4 VFB=-0.85 " + values +
+                             ".DC VG 1 3 1\n.PRINT DC I(VD1) I(VD2) I(VD3)\n.END\n";
+    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+    const struct {
+        double vg;
+        std::array<double, 3> id;
+    } cases[] = {{1, {-3.25022256278e-05, -1.16043408299e-05, -9.89309202150e-05}},
+                 {2, {-7.75714521712e-04, -5.98245955330e-04, -9.81139934874e-04}},
+                 {3, {-2.20277230491e-03, -1.93297922411e-03, -2.48882043524e-03}}};
+    for (int call = 0; call < 3; ++call) {
+        const int k = Curve("I(VD" + std::to_string(call + 1) + ")");
+        ASSERT_GE(k, 0);
+        for (const auto& c : cases)
+            EXPECT_NEAR(At(k, c.vg), c.id[call], 1e-4 * std::fabs(c.id[call])) << "X" << call + 1 << " at " << c.vg;
+    }
+}
+
 // The currents of sources given by an expression, a table or a Laplace transfer: an E
 // form's is its branch current, a G form's its output current, into the first node (so
 // -V(e)/RE for E1 driving RE). With V(a) = x/2: E1 = 2a + a^2, G1 = 1m*a + 0.5m*a^2,

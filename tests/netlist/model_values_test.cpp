@@ -145,15 +145,19 @@ TEST_F(ModelValuesTest, RecordsAreSharedUnlessPrivateOrDeviceToleranced) {
     ASSERT_NE(first, second);
     EXPECT_EQ(second->parent, first);
     EXPECT_EQ(second->nominal, first->nominal);
+    // With private records, a type that is not known to leave its record alone (a switch)
+    // gets a copy for each device.
+    ASSERT_EQ(Add(".MODEL SW VSWITCH (RON=2)"), 0);
+    EXPECT_EQ(FindModel(tables, -1, 2), FindModel(tables, -1, 2));
     circuit.privateAnalog = true;
-    ModelParams* third = FindModel(tables, -1, 0);
-    EXPECT_NE(third, FindModel(tables, -1, 0));
-    EXPECT_DOUBLE_EQ(third->values[0].real, 2.0);
+    ModelParams* third = FindModel(tables, -1, 2);
+    EXPECT_NE(third, FindModel(tables, -1, 2));
+    EXPECT_DOUBLE_EQ(third->values[FindModelParam(kModelVSwitch, "RON")].real, 2.0);
 }
 
-// Private analog records: diodes, bipolars, JFETs, GaAsFETs and MOSFETs of levels 1 to 3
-// and 8 only read their record, so their devices share it unless a tolerance or a
-// sensitivity run varies it per device; other types (a level-4 MOSFET here) still get a
+// Private analog records: resistors, capacitors, inductors, diodes, bipolars, JFETs,
+// GaAsFETs and MOSFETs of levels 1 to 5 and 8 only read their record, so their devices share it unless a tolerance or a
+// sensitivity run varies it per device; other types (a voltage switch here) still get a
 // copy per device.
 TEST_F(ModelValuesTest, PrivateRecordsOfReadOnlyTypesAreShared) {
     circuit.privateAnalog = true;
@@ -175,7 +179,18 @@ TEST_F(ModelValuesTest, PrivateRecordsOfReadOnlyTypesAreShared) {
         {".MODEL J1 NJF (VTO=-2)", false, true},
         {".MODEL G1 GASFET (VTO=-2)", false, true},
         {".MODEL Q3 NPN (BF=50 DEV=10%)", false, false},
-        {".MODEL N4 NMOS (LEVEL=4)", false, false},
+        {".MODEL N4 NMOS (LEVEL=4)", false, true},
+        {".MODEL P4 PMOS (LEVEL=4)", false, true},
+        {".MODEL N5 NMOS (LEVEL=5)", false, true},
+        {".MODEL P5 PMOS (LEVEL=5)", false, true},
+        {".MODEL N6 NMOS (LEVEL=4 VFB=-0.8 DEV=5%)", false, false},
+        {".MODEL P6 PMOS (LEVEL=5)", true, false},
+        {".MODEL R1 RES (R=2 TC1=1M)", false, true},
+        {".MODEL C1 CAP (C=2 VC1=0.1)", false, true},
+        {".MODEL L1 IND (L=2 IL1=0.1)", false, true},
+        {".MODEL R2 RES (R=2 DEV=5%)", false, false},
+        {".MODEL C2 CAP (C=2)", true, false},
+        {".MODEL S1 VSWITCH (RON=1)", false, false},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(Add(c.text), 0) << c.text;

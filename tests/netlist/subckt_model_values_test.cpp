@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "netlist/compiler/circuit_compiler.h"
+#include "sim/devices/mosfet.h"
+#include "sim/engine/device_lists.h"
 #include "sim/engine/simulation_options.h"
 #include "sim/engine/solver_state.h"
 #include "compiled_text_circuit_fixture.h"
@@ -75,6 +77,43 @@ TEST_F(SubcktModelValues, ASymbolFreeModelIsParsedOnceAndAParameterisedOnePerCal
     }
     // Each call's statement has its own warning of the unknown parameter, in call order.
     EXPECT_EQ(warned, dxStatements);
+}
+
+// With private analog records, the BSIM1 and BSIM2 MOSFETs of every call read one record
+// of a model of the top level; a model of the body stays one record per call, with that
+// call's values. A DEV tolerance still gives each device its own record.
+TEST_F(SubcktModelValues, CallsShareATopLevelMosfetModelAndKeepTheirOwn) {
+    services.privateAnalog = true;
+    const struct {
+        const char* level;
+        const char* tolerance;
+        bool shared;
+    } cases[] = {{"4", "", true}, {"5", "", true}, {"4", " DEV=5%", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("LEVEL=") + c.level + c.tolerance);
+        const std::string level = c.level;
+        ASSERT_EQ(Read("t\nV1 1 0 DC 1\nX1 1 AMP\nX2 1 AMP PARAMS: VF=-0.6\nX3 1 AMP PARAMS: VF=-1.1\n"
+                       ".SUBCKT AMP A PARAMS: VF=-0.85\nMT A A 0 0 NT L=2U W=10U\nMB A A 0 0 NB L=2U W=10U\n"
+                       ".MODEL NB NMOS(LEVEL=" + level + " VFB={VF} TOX=0.02)\n.ENDS\n"
+                       ".MODEL NT NMOS(LEVEL=" + level + " VFB=-0.85 TOX=0.02" + c.tolerance + ")\n.END\n",
+                       kDc),
+                  0)
+            << FirstReport();
+        ASSERT_EQ(CompileCircuit(*circuit, {}, &compiled), 0) << FirstReport();
+        const double vfb[] = {-0.85, -0.6, -1.1};  // each call's VF
+        std::vector<const ModelParams*> top, body;
+        for (const MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList))
+            (m->model->scopedName == "NT" ? top : body).push_back(m->model);
+        ASSERT_EQ(top.size(), 3u);
+        ASSERT_EQ(body.size(), 3u);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(top[k] == top[0], k == 0 || c.shared) << k;
+            EXPECT_EQ(top[k]->parent ? top[k]->parent : top[k], top[0]) << k;
+            EXPECT_EQ(body[k]->scopedName, "X" + std::to_string(k + 1) + ".NB");
+            EXPECT_EQ(body[k]->values[FindModelParam(body[k]->modelType, "VFB")].real, vfb[k]);
+        }
+        ClearCompiledDevices();
+    }
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ void ClearCircuitModels();
 
 // The working values of every record of the lists. The temperature passes convert model
 // values in place: a new temperature update starts from values kept before the last.
-// Each device mostly holds a private copy of its model, equal to its neighbours': equal
-// value arrays are kept once (compared by their bits, so that values not given compare
-// equal too).
+// Devices with tolerances hold private copies of their model, mostly equal to their
+// neighbours': equal value arrays are kept once (compared by their bits, so that values
+// not given compare equal too).
 struct ModelValueSnapshot {
     std::vector<std::vector<double>> arrays;  // each distinct array once
     std::vector<int> arrayOf;                 // by record, in list order: its array

@@ -79,8 +79,8 @@ struct Level45Model {
 };
 // The two levels share the slots of their first 34 parameters.
 Level45Model ModelValues(const MosfetInstance& m, MosfetBypass bypass_pass) {
-    // (One guarded static, not one a slot: in a subcircuit each device has its own copy
-    // of the model, so these are read again at every device.)
+    // (One guarded static, not one a slot: read again wherever the model changes along
+    // the list, each device's own where tolerances give it its own copy.)
     struct Slots {
         int pb, pbsw, mj, mjsw, tt, rds;
     };
