@@ -2,6 +2,7 @@
 // calling text, its FILE or the libraries, binds the header to the call and reads the
 // body in the new scope, where further calls become parts that are expanded in turn.
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -58,6 +59,29 @@ bool IsPlainNumber(const std::string& text) {
     return p == text.size() || (p + 1 == text.size() && text[p] && std::strchr("FPNUMKGT", text[p]));
 }
 
+// A value wholly inside one pair of parentheses, of numbers alone, becomes its number in
+// parentheses: the text it stands in for reads the same. The number is the shortest that
+// reads back as the same double; a value without the outer pair stays as written.
+void FoldEnclosedValue(std::string& value, double folded) {
+    if (value.size() < 2 || value.front() != '(' || value.back() != ')') return;
+    int depth = 0;
+    for (size_t i = 0; i + 1 < value.size(); ++i) {
+        depth += value[i] == '(' ? 1 : value[i] == ')' ? -1 : 0;
+        if (depth == 0) return;  // the first parenthesis closes before the end
+    }
+    char buffer[40];
+    buffer[0] = '(';
+    const auto [end, error] = std::to_chars(buffer + 1, buffer + sizeof buffer - 1, folded);
+    if (error != std::errc()) return;
+    *end = ')';
+    std::string text(buffer, end + 1);
+    for (char& ch : text)
+        if (ch == 'e') ch = 'E';
+    double again = 0;
+    if (!EvaluatePlainArithmetic(text, &again) || std::memcmp(&again, &folded, sizeof again) != 0) return;
+    value = std::move(text);
+}
+
 // Reads NAME = value at *index into the attribute "$<prefix><section> NAME".
 int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, int* index) {
     const std::string name = c.Token(*index);
@@ -76,7 +100,11 @@ int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, in
         if (SubstituteDefines(c.tables, substituted, c.parts[part].scope, value, true)) return kMsgReported;
         value = substituted;
         double folded = 0;
-        if (section == 'P' && !IsPlainNumber(value) && !EvaluatePlainArithmetic(value, &folded)) {
+        if (section == 'P' && !IsPlainNumber(value) && EvaluatePlainArithmetic(value, &folded)) {
+            // Each level of a nest passes its values down as text: a value of numbers alone
+            // is put in as its number, or the texts at the leaves grow with the depth.
+            FoldEnclosedValue(value, folded);
+        } else if (section == 'P' && !IsPlainNumber(value)) {
             CompiledExpression e;
             InitCompiledExpression(&e);
             ExpressionCompiler compiler;
