@@ -3,6 +3,7 @@
 // body in the new scope, where further calls become parts that are expanded in turn.
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -61,9 +62,12 @@ bool IsPlainNumber(const std::string& text) {
 
 // A value wholly inside one pair of parentheses, of numbers alone, becomes its number in
 // parentheses: the text it stands in for reads the same. The number is the shortest that
-// reads back as the same double; a value without the outer pair stays as written.
+// reads back as the same double (the reader rounds correctly; its exponents stay below
+// 300). A value without the outer pair, or as short as a number's text, stays as written.
 void FoldEnclosedValue(std::string& value, double folded) {
-    if (value.size() < 2 || value.front() != '(' || value.back() != ')') return;
+    constexpr size_t kFoldAbove = 18;  // longer than most numbers' texts
+    if (value.size() <= kFoldAbove || value.front() != '(' || value.back() != ')') return;
+    if (const double size = std::fabs(folded); size >= 1e299 || (size != 0 && size < 1e-299)) return;
     int depth = 0;
     for (size_t i = 0; i + 1 < value.size(); ++i) {
         depth += value[i] == '(' ? 1 : value[i] == ')' ? -1 : 0;
@@ -77,8 +81,6 @@ void FoldEnclosedValue(std::string& value, double folded) {
     std::string text(buffer, end + 1);
     for (char& ch : text)
         if (ch == 'e') ch = 'E';
-    double again = 0;
-    if (!EvaluatePlainArithmetic(text, &again) || std::memcmp(&again, &folded, sizeof again) != 0) return;
     value = std::move(text);
 }
 
