@@ -101,10 +101,11 @@ int ParseTCard(NetlistCircuit& c) {
 int MatchingBrace(const NetlistCircuit& c, int open) {
     int depth = 0;
     for (int i = open;; ++i) {
-        const std::string t = c.Token(i);
-        if (t.empty()) return -1;
-        if (t == "{") ++depth;
-        else if (t == "}" && --depth == 0) return i;
+        const char* t = c.tokens.Field(i);  // looked at in place: a value may have many fields
+        if (!t[0]) return -1;
+        if (t[1]) continue;
+        if (t[0] == '{') ++depth;
+        else if (t[0] == '}' && --depth == 0) return i;
     }
 }
 
@@ -443,7 +444,7 @@ std::string JoinValueTokens(const NetlistCircuit& c, int index) {
     return out;
 }
 
-void AppendExpressionToken(std::string& out, const std::string& token) {
+void AppendExpressionToken(std::string& out, std::string_view token) {
     auto word = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
     if (!out.empty() && !token.empty() && word(out.back()) && word(token.front())) out += ' ';
     out += token;
@@ -576,7 +577,7 @@ void CollectHeaderParams(const NetlistPart& owner, std::vector<const AttrNode*>&
 
 // The header parameter of a name, found without making its attribute's name: every field
 // of every braced value in the body asks.
-const AttrNode* HeaderParamAttr(const std::vector<const AttrNode*>& params, const std::string& name) {
+const AttrNode* HeaderParamAttr(const std::vector<const AttrNode*>& params, std::string_view name) {
     for (const AttrNode* a : params) {
         const std::string& attr = a->userName.str();
         if (attr.size() != kHeaderPrefix + name.size()) continue;
@@ -604,13 +605,13 @@ int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
         c.scopeInfo[c.currentScope].ownerPart >= 0)
         CollectHeaderParams(c.parts[c.scopeInfo[c.currentScope].ownerPart], params);
     for (int i = *index; i <= close; ++i) {
-        const std::string t = c.Token(i);
+        const std::string_view t = c.tokens.Field(i);
         if (t == "{" || t == "}") {
             out += t == "{" ? '(' : ')';
             continue;
         }
-        const AttrNode* param = HeaderParamAttr(params, t);
-        AppendExpressionToken(out, param ? param->value : t);
+        const AttrNode* param = params.empty() ? nullptr : HeaderParamAttr(params, t);
+        AppendExpressionToken(out, param ? std::string_view(param->value) : t);
     }
     *index = close + 1;
     return 0;

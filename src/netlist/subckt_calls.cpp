@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <set>
+#include <algorithm>
 
 #include "libraries/attribute_ids.h"
 #include "expression/compiler.h"
@@ -169,7 +169,9 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
     int bound = 0, positional = 0;
     char section = 0;
     std::vector<std::string> optionalNames;
-    std::set<std::string> used;
+    // The call's own values taken by the header, by their place in the attribute list (only
+    // appended to while the header is read).
+    std::vector<size_t> used;
     for (int i = 2; c.Token(i)[0];) {
         const std::string t = c.Token(i);
         if (t == ",") {
@@ -212,7 +214,7 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
         const std::string callAttr = std::string("$X") + letter + " " + t;
         if (const AttrNode* given = p.object.FindAttrByName(callAttr)) {
             value = given->value;
-            used.insert(callAttr);
+            used.push_back(static_cast<size_t>(given - p.object.attrs.data()));
             // The header attribute holds the value in force for this call.
             if (header) header->value = value;
             else AddCallAttr(p, headerAttr, value);
@@ -251,10 +253,12 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
                              PartAttr(c.parts[part], ATTR_PART).c_str(), 10909, subckt.c_str()),
                kMsgReported;
     if (!c.parts[part].skipParamCheck) {
-        for (const AttrNode& a : c.parts[part].object.attrs) {
+        const auto& attrs = c.parts[part].object.attrs;
+        for (size_t k = 0; k < attrs.size(); ++k) {
+            const AttrNode& a = attrs[k];
             if (AttributeIdName(a.id)) continue;  // no table name begins with "$"
             const std::string& n = a.userName.str();
-            if ((StartsWith(n, "$XP ") || StartsWith(n, "$XT ")) && !used.count(n))
+            if ((StartsWith(n, "$XP ") || StartsWith(n, "$XT ")) && std::find(used.begin(), used.end(), k) == used.end())
                 return ReportPartError(c, part, 10930, n.substr(4).c_str());
         }
     }
