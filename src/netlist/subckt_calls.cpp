@@ -2,16 +2,17 @@
 // calling text, its FILE or the libraries, binds the header to the call and reads the
 // body in the new scope, where further calls become parts that are expanded in turn.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 
 #include "libraries/attribute_ids.h"
 #include "expression/compiler.h"
 #include "expression/expression.h"
 #include "expression/plain_arithmetic.h"
+#include "foundation/char_classes.h"
 #include "foundation/paths.h"
 #include "libraries/component_types.h"
 #include "netlist/library_index.h"
@@ -60,6 +61,13 @@ bool IsPlainNumber(const std::string& text) {
     return p == text.size() || (p + 1 == text.size() && text[p] && std::strchr("FPNUMKGT", text[p]));
 }
 
+// Upper case already, and nothing a substitution would collapse.
+bool IsUpperWithoutBlanks(const std::string& text) {
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) <= ' ' || ToUpperMap(ch) != ch) return false;
+    return true;
+}
+
 // A value wholly inside one pair of parentheses, of numbers alone, becomes its number in
 // parentheses: the text it stands in for reads the same. The number is the shortest that
 // reads back as the same double (the reader rounds correctly; its exponents stay below
@@ -98,9 +106,15 @@ int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, in
     // A call's value is read in the caller's scope; a PARAMS: value must be an expression.
     // An export keeps the values as written.
     if (prefix == 'X' && !c.exporting) {
-        std::string substituted;
-        if (SubstituteDefines(c.tables, substituted, c.parts[part].scope, value, true)) return kMsgReported;
-        value = substituted;
+        // The call's text was substituted and upper-cased already: a value of no names and
+        // no blanks, with the libraries' parameters in place, would come back as it is.
+        const bool loaded = c.tables.defines.noLibraryParams ||
+                            (!c.tables.scopes.empty() && c.tables.scopes[0].libraryParamsLoaded);
+        if (!loaded || MayHoldSymbols(value) || !IsUpperWithoutBlanks(value)) {
+            std::string substituted;
+            if (SubstituteDefines(c.tables, substituted, c.parts[part].scope, value, true)) return kMsgReported;
+            value = substituted;
+        }
         double folded = 0;
         if (section == 'P' && !IsPlainNumber(value) && EvaluatePlainArithmetic(value, &folded)) {
             // Each level of a nest passes its values down as text: a value of numbers alone
