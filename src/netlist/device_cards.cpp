@@ -564,43 +564,47 @@ namespace {
 constexpr size_t kHeaderPrefix = 4;  // "$.P "
 
 // The call's header parameters: its user attributes named "$.P " and the parameter, in
-// their order. No table attribute's name begins with "$".
-void CollectHeaderParams(const NetlistPart& owner, std::vector<const AttrNode*>& out) {
+// their order, each with its name after the prefix. No table attribute's name begins with "$".
+struct HeaderParam {
+    std::string_view name;
+    const AttrNode* attr;
+};
+
+void CollectHeaderParams(const NetlistPart& owner, std::vector<HeaderParam>& out) {
     for (const AttrNode& a : owner.object.attrs) {
         if (AttributeIdName(a.id) || a.userName.empty()) continue;
         const std::string& attr = a.userName.str();
         bool header = attr.size() > kHeaderPrefix;
         for (size_t i = 0; header && i < kHeaderPrefix; ++i) header = ToUpperMap(attr[i]) == ToUpperMap("$.P "[i]);
-        if (header) out.push_back(&a);
+        if (header) out.push_back({std::string_view(attr).substr(kHeaderPrefix), &a});
     }
 }
 
 // The header parameter of a name, found without making its attribute's name: every field
 // of every braced value in the body asks.
-const AttrNode* HeaderParamAttr(const std::vector<const AttrNode*>& params, std::string_view name) {
-    for (const AttrNode* a : params) {
-        const std::string& attr = a->userName.str();
-        if (attr.size() != kHeaderPrefix + name.size()) continue;
+const AttrNode* HeaderParamAttr(const std::vector<HeaderParam>& params, std::string_view name) {
+    for (const HeaderParam& p : params) {
+        if (p.name.size() != name.size()) continue;
         bool same = true;
-        for (size_t i = kHeaderPrefix; same && i < attr.size(); ++i)
-            same = ToUpperMap(attr[i]) == ToUpperMap(name[i - kHeaderPrefix]);
-        if (same) return a;
+        for (size_t i = 0; same && i < name.size(); ++i) same = ToUpperMap(p.name[i]) == ToUpperMap(name[i]);
+        if (same) return p.attr;
     }
     return nullptr;
 }
 }  // namespace
 
 int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
-    out.clear();
-    if (c.Token(*index) != "{") {
-        out = c.Token(*index);
+    const char* first = c.tokens.Field(*index);
+    if (first[0] != '{' || first[1]) {
+        out = first;
         ++*index;
         return 0;
     }
+    out.clear();
     const int close = MatchingBrace(c, *index);
     if (close < 0) return ReportReadError(c, 11900, "}");
     // Inside a subcircuit body a name of the call's header parameters stands for its value.
-    std::vector<const AttrNode*> params;
+    std::vector<HeaderParam> params;
     if (c.currentScope > 1 && c.currentScope < static_cast<int>(c.scopeInfo.size()) &&
         c.scopeInfo[c.currentScope].ownerPart >= 0)
         CollectHeaderParams(c.parts[c.scopeInfo[c.currentScope].ownerPart], params);
