@@ -21,13 +21,20 @@ public:
     // The text is read in the compiler's form, mapped once: each character is looked at
     // several times as the descent peeks.
     explicit PlainArithmetic(std::string_view text) {
-        mapped_.resize(text.size());
+        // Most texts fit the buffer on the stack: a value's text is mapped at every read.
+        char* out = small_;
+        if (text.size() > sizeof small_) {
+            mapped_.resize(text.size());
+            out = mapped_.data();
+        }
         for (size_t i = 0; i < text.size(); ++i) {
             const char ch = text[i];
-            mapped_[i] = ch == '{' ? '(' : ch == '}' ? ')' : ToUpperMap(ch);
+            out[i] = ch == '{' ? '(' : ch == '}' ? ')' : ToUpperMap(ch);
         }
-        text_ = mapped_;
+        text_ = std::string_view(out, text.size());
     }
+    PlainArithmetic(const PlainArithmetic&) = delete;  // the text may be in its own buffer
+    PlainArithmetic& operator=(const PlainArithmetic&) = delete;
 
     bool Run(double* value) {
         SkipBlanks();
@@ -39,6 +46,7 @@ public:
 private:
     static constexpr int kDeepest = 200;
 
+    char small_[96];
     std::string mapped_;
     std::string_view text_;
     size_t pos_ = 0;

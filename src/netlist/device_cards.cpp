@@ -101,10 +101,11 @@ int ParseTCard(NetlistCircuit& c) {
 int MatchingBrace(const NetlistCircuit& c, int open) {
     int depth = 0;
     for (int i = open;; ++i) {
-        const std::string t = c.Token(i);
-        if (t.empty()) return -1;
-        if (t == "{") ++depth;
-        else if (t == "}" && --depth == 0) return i;
+        const char* t = c.tokens.Field(i);  // looked at in place: a value may have many fields
+        if (!t[0]) return -1;
+        if (t[1]) continue;
+        if (t[0] == '{') ++depth;
+        else if (t[0] == '}' && --depth == 0) return i;
     }
 }
 
@@ -443,7 +444,7 @@ std::string JoinValueTokens(const NetlistCircuit& c, int index) {
     return out;
 }
 
-void AppendExpressionToken(std::string& out, const std::string& token) {
+void AppendExpressionToken(std::string& out, std::string_view token) {
     auto word = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
     if (!out.empty() && !token.empty() && word(out.back()) && word(token.front())) out += ' ';
     out += token;
@@ -563,54 +564,58 @@ namespace {
 constexpr size_t kHeaderPrefix = 4;  // "$.P "
 
 // The call's header parameters: its user attributes named "$.P " and the parameter, in
-// their order. No table attribute's name begins with "$".
-void CollectHeaderParams(const NetlistPart& owner, std::vector<const PartAttrNode*>& out) {
+// their order, each with its name after the prefix. No table attribute's name begins with "$".
+struct HeaderParam {
+    std::string_view name;
+    const PartAttrNode* attr;
+};
+
+void CollectHeaderParams(const NetlistPart& owner, std::vector<HeaderParam>& out) {
     for (const PartAttrNode& a : owner.object.attrs) {
         if (AttributeIdName(a.id) || a.userName.empty()) continue;
         const std::string_view attr = a.userName.view();
         bool header = attr.size() > kHeaderPrefix;
         for (size_t i = 0; header && i < kHeaderPrefix; ++i) header = ToUpperMap(attr[i]) == ToUpperMap("$.P "[i]);
-        if (header) out.push_back(&a);
+        if (header) out.push_back({std::string_view(attr).substr(kHeaderPrefix), &a});
     }
 }
 
 // The header parameter of a name, found without making its attribute's name: every field
 // of every braced value in the body asks.
-const PartAttrNode* HeaderParamAttr(const std::vector<const PartAttrNode*>& params, const std::string& name) {
-    for (const PartAttrNode* a : params) {
-        const std::string_view attr = a->userName.view();
-        if (attr.size() != kHeaderPrefix + name.size()) continue;
+const PartAttrNode* HeaderParamAttr(const std::vector<HeaderParam>& params, std::string_view name) {
+    for (const HeaderParam& p : params) {
+        if (p.name.size() != name.size()) continue;
         bool same = true;
-        for (size_t i = kHeaderPrefix; same && i < attr.size(); ++i)
-            same = ToUpperMap(attr[i]) == ToUpperMap(name[i - kHeaderPrefix]);
-        if (same) return a;
+        for (size_t i = 0; same && i < name.size(); ++i) same = ToUpperMap(p.name[i]) == ToUpperMap(name[i]);
+        if (same) return p.attr;
     }
     return nullptr;
 }
 }  // namespace
 
 int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
-    out.clear();
-    if (c.Token(*index) != "{") {
-        out = c.Token(*index);
+    const char* first = c.tokens.Field(*index);
+    if (first[0] != '{' || first[1]) {
+        out = first;
         ++*index;
         return 0;
     }
+    out.clear();
     const int close = MatchingBrace(c, *index);
     if (close < 0) return ReportReadError(c, 11900, "}");
     // Inside a subcircuit body a name of the call's header parameters stands for its value.
-    std::vector<const PartAttrNode*> params;
+    std::vector<HeaderParam> params;
     if (c.currentScope > 1 && c.currentScope < static_cast<int>(c.scopeInfo.size()) &&
         c.scopeInfo[c.currentScope].ownerPart >= 0)
         CollectHeaderParams(c.parts[c.scopeInfo[c.currentScope].ownerPart], params);
     for (int i = *index; i <= close; ++i) {
-        const std::string t = c.Token(i);
+        const std::string_view t = c.tokens.Field(i);
         if (t == "{" || t == "}") {
             out += t == "{" ? '(' : ')';
             continue;
         }
-        const PartAttrNode* param = HeaderParamAttr(params, t);
-        AppendExpressionToken(out, param ? param->value : t);
+        const PartAttrNode* param = params.empty() ? nullptr : HeaderParamAttr(params, t);
+        AppendExpressionToken(out, param ? std::string_view(param->value) : t);
     }
     *index = close + 1;
     return 0;

@@ -2,6 +2,7 @@
 // Shared steps of the netlist reader's files (cards, dot commands, subcircuit calls).
 
 #include <string>
+#include <string_view>
 
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
@@ -80,7 +81,7 @@ std::string JoinValueTokens(const NetlistCircuit& c, int index);
 // Appends an expression's next token to the text of a brace group. Tokens are joined
 // without blanks, except between two words or numbers, which would otherwise merge: the
 // word operators (5 MOD 3) stay apart from their operands.
-void AppendExpressionToken(std::string& out, const std::string& token);
+void AppendExpressionToken(std::string& out, std::string_view token);
 int ParseUCard(NetlistCircuit& c);
 int DispatchDeviceCard(NetlistCircuit& c, char letter, bool* known);
 // '{'..'}' group (or a single token) at *index as text: braces become parentheses.

@@ -2,14 +2,17 @@
 // calling text, its FILE or the libraries, binds the header to the call and reads the
 // body in the new scope, where further calls become parts that are expanded in turn.
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <set>
 
 #include "libraries/attribute_ids.h"
 #include "expression/compiler.h"
 #include "expression/expression.h"
 #include "expression/plain_arithmetic.h"
+#include "foundation/char_classes.h"
 #include "foundation/paths.h"
 #include "libraries/component_types.h"
 #include "netlist/library_index.h"
@@ -58,6 +61,37 @@ bool IsPlainNumber(const std::string& text) {
     return p == text.size() || (p + 1 == text.size() && text[p] && std::strchr("FPNUMKGT", text[p]));
 }
 
+// Upper case already, and nothing a substitution would collapse.
+bool IsUpperWithoutBlanks(const std::string& text) {
+    for (const char ch : text)
+        if (static_cast<unsigned char>(ch) <= ' ' || ToUpperMap(ch) != ch) return false;
+    return true;
+}
+
+// A value wholly inside one pair of parentheses, of numbers alone, becomes its number in
+// parentheses: the text it stands in for reads the same. The number is the shortest that
+// reads back as the same double (the reader rounds correctly; its exponents stay below
+// 300). A value without the outer pair, or as short as a number's text, stays as written.
+void FoldEnclosedValue(std::string& value, double folded) {
+    constexpr size_t kFoldAbove = 18;  // longer than most numbers' texts
+    if (value.size() <= kFoldAbove || value.front() != '(' || value.back() != ')') return;
+    if (const double size = std::fabs(folded); size >= 1e299 || (size != 0 && size < 1e-299)) return;
+    int depth = 0;
+    for (size_t i = 0; i + 1 < value.size(); ++i) {
+        depth += value[i] == '(' ? 1 : value[i] == ')' ? -1 : 0;
+        if (depth == 0) return;  // the first parenthesis closes before the end
+    }
+    char buffer[40];
+    buffer[0] = '(';
+    const auto [end, error] = std::to_chars(buffer + 1, buffer + sizeof buffer - 1, folded);
+    if (error != std::errc()) return;
+    *end = ')';
+    std::string text(buffer, end + 1);
+    for (char& ch : text)
+        if (ch == 'e') ch = 'E';
+    value = std::move(text);
+}
+
 // Reads NAME = value at *index into the attribute "$<prefix><section> NAME".
 int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, int* index) {
     const std::string name = c.Token(*index);
@@ -72,11 +106,21 @@ int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, in
     // A call's value is read in the caller's scope; a PARAMS: value must be an expression.
     // An export keeps the values as written.
     if (prefix == 'X' && !c.exporting) {
-        std::string substituted;
-        if (SubstituteDefines(c.tables, substituted, c.parts[part].scope, value, true)) return kMsgReported;
-        value = substituted;
+        // The call's text was substituted and upper-cased already: a value of no names and
+        // no blanks, with the libraries' parameters in place, would come back as it is.
+        const bool loaded = c.tables.defines.noLibraryParams ||
+                            (!c.tables.scopes.empty() && c.tables.scopes[0].libraryParamsLoaded);
+        if (!loaded || MayHoldSymbols(value) || !IsUpperWithoutBlanks(value)) {
+            std::string substituted;
+            if (SubstituteDefines(c.tables, substituted, c.parts[part].scope, value, true)) return kMsgReported;
+            value = substituted;
+        }
         double folded = 0;
-        if (section == 'P' && !IsPlainNumber(value) && !EvaluatePlainArithmetic(value, &folded)) {
+        if (section == 'P' && !IsPlainNumber(value) && EvaluatePlainArithmetic(value, &folded)) {
+            // Each level of a nest passes its values down as text: a value of numbers alone
+            // is put in as its number, or the texts at the leaves grow with the depth.
+            FoldEnclosedValue(value, folded);
+        } else if (section == 'P' && !IsPlainNumber(value)) {
             CompiledExpression e;
             InitCompiledExpression(&e);
             ExpressionCompiler compiler;
@@ -139,7 +183,9 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
     int bound = 0, positional = 0;
     char section = 0;
     std::vector<std::string> optionalNames;
-    std::set<std::string> used;
+    // The call's own values taken by the header, by their place in the attribute list (only
+    // appended to while the header is read).
+    std::vector<size_t> used;
     for (int i = 2; c.Token(i)[0];) {
         const std::string t = c.Token(i);
         if (t == ",") {
@@ -182,7 +228,7 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
         const std::string callAttr = std::string("$X") + letter + " " + t;
         if (const PartAttrNode* given = p.object.FindAttrByName(callAttr)) {
             value = given->value;
-            used.insert(callAttr);
+            used.push_back(static_cast<size_t>(given - p.object.attrs.data()));
             // The header attribute holds the value in force for this call.
             if (header) header->value = value;
             else AddCallAttr(p, headerAttr, value);
@@ -221,10 +267,12 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
                              PartAttr(c.parts[part], ATTR_PART).c_str(), 10909, subckt.c_str()),
                kMsgReported;
     if (!c.parts[part].skipParamCheck) {
-        for (const PartAttrNode& a : c.parts[part].object.attrs) {
+        const auto& attrs = c.parts[part].object.attrs;
+        for (size_t k = 0; k < attrs.size(); ++k) {
+            const PartAttrNode& a = attrs[k];
             if (AttributeIdName(a.id)) continue;  // no table name begins with "$"
             const std::string& n = a.userName.str();
-            if ((StartsWith(n, "$XP ") || StartsWith(n, "$XT ")) && !used.count(n))
+            if ((StartsWith(n, "$XP ") || StartsWith(n, "$XT ")) && std::find(used.begin(), used.end(), k) == used.end())
                 return ReportPartError(c, part, 10930, n.substr(4).c_str());
         }
     }

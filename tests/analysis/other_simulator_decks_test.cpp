@@ -59,6 +59,24 @@ TEST_F(OtherSimulatorDecks, ParametersAsControlledSourceGains) {
     }
 }
 
+// Call values passed down three levels through a .FUNC, each level's value a product of the
+// one above: the leaf's resistance is ngspice 39's V(1) for 1 A, 713.1797 ohms, and the
+// current steps of the sweep see the same resistance.
+TEST_F(OtherSimulatorDecks, CallValuesPassedDownANest) {
+    const std::string deck =
+        "nested call values\n.PARAM SC=1.05\n.FUNC SCL(X,K) {X*(1+K/20)}\n"
+        ".SUBCKT L0 a b PARAMS: R=1 G=1\nR1 a b {SCL(R,G)}\n.ENDS\n"
+        ".SUBCKT L1 a b PARAMS: R=1 G=1\nX1 a b L0 PARAMS: R={SCL(R,3)*SC} G={G+2}\n.ENDS\n"
+        ".SUBCKT L2 a b PARAMS: R=1 G=1\nX1 a b L1 PARAMS: R={SCL(R,7)*SC} G={G*3}\n.ENDS\n"
+        "I1 0 1 DC 1\nX1 1 0 L2 PARAMS: R={1K/3} G=1\n.DC I1 1 2 0.5\n.PRINT DC V(1)\n.END\n";
+    ASSERT_EQ(Run(deck, 2), 0) << AllReports();
+    const int k = Curve("V(1)");
+    ASSERT_GE(k, 0);
+    const std::vector<double> x = Column(k, -1), y = Column(k, kAxisY);
+    ASSERT_EQ(y.size(), 3u);
+    for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(y[i] / x[i], 713.1797, 1e-4);
+}
+
 // Mixed signal: the times at which an interface output starts to switch, against the
 // input's threshold crossings plus the gate delays (TPLH 10 ns, TPHL 20 ns), within
 // RELTOL of the time. An inverter on a 0-5 V ramp over 10 us leaves the '0' band (below

@@ -37,7 +37,8 @@ TEST_F(SubcktTest, HeaderDefaultsAndCallOverrides) {
     EXPECT_EQ(ScopedPart(3, "R1")->pinNodes[0], Node("2"));
 }
 
-// A call's PARAMS: value that is a plain number is taken without compiling it; anything
+// A call's PARAMS: value that is a plain number is taken without compiling it, a long braced
+// one of numbers alone as its number (the shortest text that reads back the same); anything
 // else is still compiled, and a bad number still reported.
 TEST_F(SubcktTest, CallParameterValuesPlainAndOtherwise) {
     const struct Case {
@@ -46,6 +47,10 @@ TEST_F(SubcktTest, CallParameterValuesPlainAndOtherwise) {
         const char* body;  // {RA} in the body
     } cases[] = {{"5K", 0, "{5K}"},         {"1.5MEG", 0, "{1.5MEG}"}, {"47", 0, "{47}"},
                  {"2.2U", 0, "{2.2U}"},     {"1E3", 0, "{1E3}"},       {"{2*3}", 0, "{(2*3)}"},
+                 {"{1/3*(1+0/20)*(1+0/20)*(1+0)}", 0, "{(0.3333333333333333)}"},
+                 {"{1E-5*3+0*(1+2+3+4+5+6+7+8)}", 0, "{(3.0000000000000004E-05)}"},
+                 {"{-2.5*4*(1+0)*(1+0)*(1+0)*(1+0)}", 0, "{(-10)}"},
+                 {"{SQRT(4)*(1+0)*(1+0)*(1+0)*(1+0)}", 0, "{(SQRT(4)*(1+0)*(1+0)*(1+0)*(1+0))}"},
                  {"1.2.3", 10404, nullptr}, {"1E999", 10404, nullptr}, {"5K+", 10403, nullptr}};
     for (const Case& c : cases) {
         const int code = Read(std::string("T\nX1 1 0 DIV PARAMS: RA=") + c.value +
