@@ -3344,13 +3344,24 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
 }
 
 namespace {
+// The first refactorisation of a layout, with its plan. The plan and the refactorisation's
+// arrays take what they need of the blocks the ordering freed; the rest would lie idle
+// beside the factors through every iteration until the next ordering, at the run's peak
+// (the operating point's fall-backs order again at each step), so they go back now.
+int PlanAndRefactor(SparseMatrix* m) {
+    if (!PlanRefactor(m)) return m->error;
+    const int result = Refactor(m);
+    ReleaseEpochBlocks();
+    return result;
+}
+
 // A complex refactorisation groups its products otherwise than the ordering's elimination
 // (see RefactorComplex), so the numbers of a complex ordering are computed again in the
 // new order: every frequency's factors then come from the same arithmetic, and a run
 // repeated on a kept matrix gives the same bits.
 int FactorAfterOrdering(SparseMatrix* m, int ordered) {
     if (ordered != 0 || !m->complex) return ordered;
-    if (!m->lu.planned && !PlanRefactor(m)) return m->error;
+    if (!m->lu.planned) return PlanAndRefactor(m);
     return Refactor(m);
 }
 }  // namespace
@@ -3366,7 +3377,7 @@ int FactorMatrix(SparseMatrix* m) {
             return m->error;
         }
     }
-    if (!m->lu.planned && !PlanRefactor(m)) return m->error;
+    if (!m->lu.planned) return PlanAndRefactor(m);
     return Refactor(m);
 }
 
