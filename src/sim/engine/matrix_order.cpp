@@ -3369,11 +3369,13 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
 }
 
 namespace {
-// The first refactorisation of a layout, with its plan. The plan and the refactorisation's
-// arrays take what they need of the blocks the ordering freed; the rest would lie idle
-// beside the factors through every iteration until the next ordering, at the run's peak
-// (the operating point's fall-backs order again at each step), so they go back now.
+// The first refactorisation of a layout, with its plan. The blocks the ordering freed go
+// back first: the plan's arrays take few of their sizes, and the rest would lie idle beside
+// the factors through every iteration until the next ordering, at the run's peak (the
+// operating point's fall-backs order again at each step). What the plan and the
+// refactorisation free on the way goes back after them.
 int PlanAndRefactor(SparseMatrix* m) {
+    ReleaseEpochBlocks();
     if (!PlanRefactor(m)) return m->error;
     const int result = Refactor(m);
     ReleaseEpochBlocks();
