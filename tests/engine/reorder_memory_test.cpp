@@ -138,5 +138,27 @@ TEST(ReorderMemory, ALargestOfColumnOrderingStartsWithNoLeftovers) {
     ReleaseLargeBlocks();
 }
 
+// What an ordering leaves kept goes back once its layout's first refactorisation has made
+// its plan: kept on, it lay idle beside the factors through every iteration until the next
+// ordering (an operating point's fall-backs order at each step), at the run's peak. So for
+// an ordering that keeps the record's threshold and one by magnitude.
+TEST(ReorderMemory, AnOrderingsLeftoversGoBackWithItsLayoutsFirstRefactorisation) {
+    ReleaseLargeBlocks();
+    SparseMatrix* big = StampedGrid(60);
+    ASSERT_EQ(OrderAndFactorMatrix(big, 0.0, 0.0), 0);
+    ASSERT_EQ(FactorMatrix(big), 0);
+    for (const double relThreshold : {0.0, 1.0}) {
+        ASSERT_EQ(OrderAndFactorMatrix(big, relThreshold, 0.0), 0) << relThreshold;
+        ASSERT_GT(KeptLargeBlockBytes(), 0u) << relThreshold;
+        ASSERT_EQ(FactorMatrix(big), 0) << relThreshold;
+        EXPECT_EQ(KeptLargeBlockBytes(), 0u) << relThreshold;
+        // Later refactorisations keep nothing either.
+        ASSERT_EQ(FactorMatrix(big), 0) << relThreshold;
+        EXPECT_EQ(KeptLargeBlockBytes(), 0u) << relThreshold;
+    }
+    DestroyCircuitMatrix(big);
+    ReleaseLargeBlocks();
+}
+
 }  // namespace
 }  // namespace ob7

@@ -12,8 +12,9 @@
 // costs more than fresh pages), and one the work under way left serves any size
 // (StartLargeBlockEpoch), so that no kept block lies idle beside a fresh one.
 // An ordering gives back every kept block once it has dropped the old layout, once its
-// elimination is done and once it ends (see ReleaseLargeBlocks): kept on, they lay idle
-// beside its work arrays or its factors at its peak. The run gives back all once it has
+// elimination is done and once it ends (see ReleaseLargeBlocks), and its layout's first
+// refactorisation what the ordering left: kept on, they lay idle beside its work arrays or
+// its factors at its peak. A destroyed matrix's go back with it. The run gives back all once it has
 // its first point, and the engine when an analysis ends.
 // Smaller blocks come from the ordinary heap, aligned to cache lines.
 

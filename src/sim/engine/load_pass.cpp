@@ -488,6 +488,9 @@ void DestroyMatrixAndTrail(MatrixSlot& slot) {
     DestroyCircuitMatrix(slot.matrix);
     slot.matrix = nullptr;
     slot.trail = {};  // its room too: a large circuit's trail holds megabytes
+    // Its blocks too: kept, they lay idle beside the next matrix's first ordering (an
+    // operating point started again from scratch), whose arrays take few of their sizes.
+    ReleaseLargeBlocks();
 }
 
 void ReleaseEngineMatrices() {

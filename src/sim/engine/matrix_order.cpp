@@ -3176,8 +3176,38 @@ namespace {
 // Links the rows and columns from the packed factors: every place when `fillIns`, else
 // only the stored elements, for an ordering about to drop the fill-ins (DropFillIns), which
 // would only give back the elements made for them here.
+// The stored elements alone linked from their places, the fill-ins left out: each column's
+// lie in the order of their places, so they are walked as LinkPlaces walks the places, with
+// no array by place beside the old layout (an ordering's start, where the operating point's
+// fall-backs reach their peak).
+void LinkStoredPlaces(SparseMatrix* m) {
+    const PackedFactors& f = m->lu;
+    const int n = m->size;
+    // The fill-ins leave the count here, as DropFillIns counts those it unlinks.
+    m->elementCount -= f.colStart[n + 1] - f.storedStart[n + 1];
+    std::fill(m->firstInRow.begin(), m->firstInRow.end(), nullptr);
+    for (int k = n; k >= 1; --k) {
+        MatrixElement* below = nullptr;
+        for (int i = f.storedStart[k + 1] - 1; i >= f.storedStart[k]; --i) {
+            MatrixElement* e = f.storedElement[i];
+            e->row = f.rowOf[f.storedPos[i]];
+            e->col = k;
+            e->nextInCol = below;
+            below = e;
+            e->nextInRow = m->firstInRow[e->row];
+            m->firstInRow[e->row] = e;
+        }
+        m->firstInCol[k] = below;
+    }
+    m->linksPending = false;
+}
+
 bool LinkPlaces(SparseMatrix* m, bool fillIns) {
     if (!m->linksPending) return true;
+    if (!fillIns) {
+        LinkStoredPlaces(m);
+        return true;
+    }
     PackedFactors& f = m->lu;
     const int n = m->size;
     const int count = f.colStart[n + 1];
@@ -3191,23 +3221,18 @@ bool LinkPlaces(SparseMatrix* m, bool fillIns) {
         return false;
     }
     for (int i = 0; i < f.storedStart[n + 1]; ++i) element[f.storedPos[i]] = f.storedElement[i];
-    if (fillIns) {
-        for (int k = 1; k <= n; ++k)
-            if (!element[f.diagPos[k]]) element[f.diagPos[k]] = m->diag[k];
-        int missing = 0;
-        for (int p = 0; p < count; ++p) missing += element[p] == nullptr;
-        if (!m->fillIns.Reserve(missing)) {
-            m->error = kMatrixNoMemory;
-            return false;
-        }
-        for (int p = 0; p < count; ++p) {
-            if (element[p]) continue;
-            element[p] = m->fillIns.Take();
-            *element[p] = MatrixElement{0.0, 0.0, 0, 0, nullptr, nullptr};
-        }
-    } else {
-        // The fill-ins leave the count here, as DropFillIns counts those it unlinks.
-        m->elementCount -= count - f.storedStart[n + 1];
+    for (int k = 1; k <= n; ++k)
+        if (!element[f.diagPos[k]]) element[f.diagPos[k]] = m->diag[k];
+    int missing = 0;
+    for (int p = 0; p < count; ++p) missing += element[p] == nullptr;
+    if (!m->fillIns.Reserve(missing)) {
+        m->error = kMatrixNoMemory;
+        return false;
+    }
+    for (int p = 0; p < count; ++p) {
+        if (element[p]) continue;
+        element[p] = m->fillIns.Take();
+        *element[p] = MatrixElement{0.0, 0.0, 0, 0, nullptr, nullptr};
     }
     // Columns in row order as laid out; rows in column order, the columns from the last
     // each put in front.
@@ -3379,13 +3404,26 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
 }
 
 namespace {
+// The first refactorisation of a layout, with its plan. The blocks the ordering freed go
+// back first: the plan's arrays take few of their sizes, and the rest would lie idle beside
+// the factors through every iteration until the next ordering, at the run's peak (the
+// operating point's fall-backs order again at each step). What the plan and the
+// refactorisation free on the way goes back after them.
+int PlanAndRefactor(SparseMatrix* m) {
+    ReleaseEpochBlocks();
+    if (!PlanRefactor(m)) return m->error;
+    const int result = Refactor(m);
+    ReleaseEpochBlocks();
+    return result;
+}
+
 // A complex refactorisation groups its products otherwise than the ordering's elimination
 // (see RefactorComplex), so the numbers of a complex ordering are computed again in the
 // new order: every frequency's factors then come from the same arithmetic, and a run
 // repeated on a kept matrix gives the same bits.
 int FactorAfterOrdering(SparseMatrix* m, int ordered) {
     if (ordered != 0 || !m->complex) return ordered;
-    if (!m->lu.planned && !PlanRefactor(m)) return m->error;
+    if (!m->lu.planned) return PlanAndRefactor(m);
     return Refactor(m);
 }
 }  // namespace
@@ -3401,7 +3439,7 @@ int FactorMatrix(SparseMatrix* m) {
             return m->error;
         }
     }
-    if (!m->lu.planned && !PlanRefactor(m)) return m->error;
+    if (!m->lu.planned) return PlanAndRefactor(m);
     return Refactor(m);
 }
 

@@ -356,9 +356,10 @@ TEST_F(AcRun, AutoStepsFollowTheCurve) {
 
 // The operating point's matrix goes before the frequencies' complex one is built, and the
 // blocks its orderings kept go with it: of a real matrix's sizes, they would lie idle
-// beside the complex ordering's arrays. At the first frequency everything kept is what
-// the complex ordering left, which a next ordering would take up again, so a new epoch
-// gives none of it back. A ladder long enough that its arrays are mapped blocks.
+// beside the complex ordering's arrays. What the complex ordering left goes back once its
+// layout's first refactorisation is done, so that at the first frequency nothing is kept,
+// and a new epoch has nothing to give back. A ladder long enough that its arrays are
+// mapped blocks.
 TEST_F(AcRun, TheOperatingPointsKeptBlocksGoBeforeTheComplexOrdering) {
     constexpr int kSections = 3000;
     AcSource(1, 0, 1, 1);
@@ -382,8 +383,8 @@ TEST_F(AcRun, TheOperatingPointsKeptBlocksGoBeforeTheComplexOrdering) {
     s.frequency_range = "1e3,1e2";
     s.points = 2;
     ASSERT_EQ(RunAcAnalysis(s, sink), 0);
-    EXPECT_GT(kept, 0u);
-    EXPECT_EQ(keptAfterEpoch, kept);
+    EXPECT_EQ(kept, 0u);
+    EXPECT_EQ(keptAfterEpoch, 0u);
     ReleaseLargeBlocks();
 }
 
