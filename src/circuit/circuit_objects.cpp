@@ -53,22 +53,38 @@ std::string GetAttrTextUpper(const CircuitObject& object, int id)
     return text;
 }
 
-std::string AttrNode::Name() const
+// The identity both attribute records share: a table id, or 0 and a user name.
+static std::string AttributeName(int16_t id, const OptionalName& userName)
 {
     const char* name = AttributeIdName(id);
     return name ? std::string(name) : userName.str();
 }
 
-bool AttrNode::IsParam() const
+static bool IsParamAttribute(int16_t id, const OptionalName& userName)
 {
     const std::string_view name = userName.view();
     return id == 0 && name.size() >= 6 && strncasecmp(name.data(), "Param:", 6) == 0;
 }
 
-void AttrNode::SetName(const std::string& name)
+static void SetAttributeName(const std::string& name, int16_t& id, OptionalName& userName)
 {
     id = static_cast<int16_t>(AttributeIdFromName(name.c_str()));
     userName = id ? std::string() : name;
+}
+
+std::string AttrNode::Name() const
+{
+    return AttributeName(id, userName);
+}
+
+bool AttrNode::IsParam() const
+{
+    return IsParamAttribute(id, userName);
+}
+
+void AttrNode::SetName(const std::string& name)
+{
+    SetAttributeName(name, id, userName);
 }
 
 void AttrNode::SetOffset(int32_t x, int32_t y)
@@ -271,20 +287,17 @@ AttrNode PartAttrNode::ToAttrNode() const
 
 std::string PartAttrNode::Name() const
 {
-    const char* name = AttributeIdName(id);
-    return name ? std::string(name) : userName.str();
+    return AttributeName(id, userName);
 }
 
 bool PartAttrNode::IsParam() const
 {
-    const std::string_view name = userName.view();
-    return id == 0 && name.size() >= 6 && strncasecmp(name.data(), "Param:", 6) == 0;
+    return IsParamAttribute(id, userName);
 }
 
 void PartAttrNode::SetName(const std::string& name)
 {
-    id = static_cast<int16_t>(AttributeIdFromName(name.c_str()));
-    userName = id ? std::string() : name;
+    SetAttributeName(name, id, userName);
 }
 
 std::vector<AttrNode> ToAttrNodes(const std::vector<PartAttrNode>& attrs)

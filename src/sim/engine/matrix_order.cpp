@@ -3173,9 +3173,17 @@ int Refactor(SparseMatrix* m) {
 
 namespace {
 
-// Links the rows and columns from the packed factors: every place when `fillIns`, else
-// only the stored elements, for an ordering about to drop the fill-ins (DropFillIns), which
-// would only give back the elements made for them here.
+// Links e in at (row, k) while column k is walked from its last place up: in front of its
+// row's list and above `below` in its column, which it then heads.
+inline void LinkAbove(SparseMatrix* m, MatrixElement* e, int row, int k, MatrixElement*& below) {
+    e->row = row;
+    e->col = k;
+    e->nextInCol = below;
+    below = e;
+    e->nextInRow = m->firstInRow[row];
+    m->firstInRow[row] = e;
+}
+
 // The stored elements alone linked from their places, the fill-ins left out: each column's
 // lie in the order of their places, so they are walked as LinkPlaces walks the places, with
 // no array by place beside the old layout (an ordering's start, where the operating point's
@@ -3189,19 +3197,16 @@ void LinkStoredPlaces(SparseMatrix* m) {
     for (int k = n; k >= 1; --k) {
         MatrixElement* below = nullptr;
         for (int i = f.storedStart[k + 1] - 1; i >= f.storedStart[k]; --i) {
-            MatrixElement* e = f.storedElement[i];
-            e->row = f.rowOf[f.storedPos[i]];
-            e->col = k;
-            e->nextInCol = below;
-            below = e;
-            e->nextInRow = m->firstInRow[e->row];
-            m->firstInRow[e->row] = e;
+            LinkAbove(m, f.storedElement[i], f.rowOf[f.storedPos[i]], k, below);
         }
         m->firstInCol[k] = below;
     }
     m->linksPending = false;
 }
 
+// Links the rows and columns from the packed factors: every place when `fillIns`, else
+// only the stored elements, for an ordering about to drop the fill-ins (DropFillIns), which
+// would only give back the elements made for them here.
 bool LinkPlaces(SparseMatrix* m, bool fillIns) {
     if (!m->linksPending) return true;
     if (!fillIns) {
@@ -3240,14 +3245,7 @@ bool LinkPlaces(SparseMatrix* m, bool fillIns) {
     for (int k = n; k >= 1; --k) {
         MatrixElement* below = nullptr;
         for (int p = f.colStart[k + 1] - 1; p >= f.colStart[k]; --p) {
-            MatrixElement* e = element[p];
-            if (!e) continue;
-            e->row = f.rowOf[p];
-            e->col = k;
-            e->nextInCol = below;
-            below = e;
-            e->nextInRow = m->firstInRow[e->row];
-            m->firstInRow[e->row] = e;
+            if (element[p]) LinkAbove(m, element[p], f.rowOf[p], k, below);
         }
         m->firstInCol[k] = below;
     }
