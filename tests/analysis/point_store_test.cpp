@@ -266,7 +266,9 @@ TEST_F(PointStoreTest, PackedPagesShareEqualColumnsAndReadBackEveryValue) {
         ASSERT_NE(page.owner, nullptr) << "page " << p;
         for (int c = 0; c < kColumns; ++c) {
             EXPECT_EQ(page.owner[c], columns[c].owner) << "page " << p << " column " << c;
-            if (columns[c].owner >= 0) EXPECT_EQ(page.blocks[c], page.blocks[columns[c].owner]);
+            if (columns[c].owner >= 0) {
+                EXPECT_EQ(page.blocks[c], page.blocks[columns[c].owner]);
+            }
         }
     }
     EXPECT_EQ(store.Page(3).owner, nullptr);  // the page still being written

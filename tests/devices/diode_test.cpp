@@ -161,7 +161,9 @@ TEST_F(DiodeDevices, InterleavedModelsAndAreasKeepTheirOwnValues) {
             const auto& c = cases[i];
             const double v = x[2 * i + 1];
             const int junction = c.rs != 0 ? 2 * i + 2 : 2 * i + 1;
-            if (c.rs != 0) EXPECT_DOUBLE_EQ(load.G(2 * i + 1, junction), -c.area / c.rs);
+            if (c.rs != 0) {
+                EXPECT_DOUBLE_EQ(load.G(2 * i + 1, junction), -c.area / c.rs);
+            }
             if (point == LoadPoint::Time) {
                 const double cj = c.area * c.cjo / std::sqrt(1 - v / c.vj);
                 EXPECT_NEAR(diodes[i]->capacitance, cj, 1e-9 * cj);

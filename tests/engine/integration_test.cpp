@@ -99,7 +99,9 @@ TEST_F(Integration, StateValuesImageKeepsFewDistinctValuesOnce) {
         StateValuesImage image;
         KeepStateValues(image);
         EXPECT_EQ(!image.index.empty(), c.numbered) << c.count << " " << c.period;
-        if (c.numbered) EXPECT_EQ(image.values.size(), std::min(c.count, c.period) - 1);  // +0 not kept
+        if (c.numbered) {
+            EXPECT_EQ(image.values.size(), std::min(c.count, c.period) - 1);  // +0 not kept
+        }
         StateValues.assign(c.count, 7.0);
         RestoreStateValues(image);
         ASSERT_EQ(StateValues.size(), kept.size());

@@ -882,10 +882,6 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
 // their variants with a third of the entries so small that the link's product of two
 // entries underflows and the pivot is updated in the usual order.
 TEST(SparseMatrixRefactor, ComplexListedUpdatesGiveTheGeneralPathsBits) {
-    auto tinyPart = [](MnaSystem s) {
-        for (size_t i = 0; i < s.stamps.size(); i += 3) s.stamps[i].value *= 1e-160;
-        return s;
-    };
     std::vector<std::pair<MnaSystem, MnaSystem>> cases;
     for (int n : {11, 61}) {
         cases.push_back({RingOfStages(n, 1e-4, 1e-3), RingOfStages(n, 3e-3, 2e-6)});
@@ -1154,11 +1150,6 @@ TEST(SparseMatrixSolve, PartialSolutionsLeaveTheirWorkVectorZero) {
 // refactorisation that computes every column, bit for bit, through loads where a few
 // stamps change (some to values at the 1e-100 flush), none changes, or all do.
 TEST(SparseMatrixRefactor, RealColumnsLoadedAlikeKeepTheirFactors) {
-    auto real = [](MnaSystem s) {
-        for (Stamp& st : s.stamps) st.value = st.value.real();
-        for (Complex& b : s.rhs) b = b.real();
-        return s;
-    };
     std::vector<MnaSystem> systems = {RealPart(RingOfStages(300, 1e-4, 1e-3)), RealPart(RingOfStages(20, 1e-4, 1e-3))};
     std::mt19937 rng(3141);
     for (int trial = 0; trial < 40; ++trial) systems.push_back(RandomMna(rng, false));
