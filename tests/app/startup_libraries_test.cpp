@@ -40,6 +40,17 @@ protected:
     }
 };
 
+// The shipped package file has eight packages, the first two bound to the resistor and
+// the capacitor of the shipped component library.
+void ExpectShippedPackagesBound() {
+    ASSERT_EQ(PackageList().size(), 8u);
+    EXPECT_EQ(PackageList()[0].name, "AXIAL400");
+    EXPECT_EQ(PackageList()[0].component, FindComponentByName("Resistor", nullptr, false));
+    EXPECT_EQ(PackageList()[1].name, "RAD200");
+    EXPECT_EQ(PackageList()[1].component, FindComponentByName("Capacitor", nullptr, false));
+    ASSERT_NE(PackageList()[1].component, nullptr);
+}
+
 TEST_F(StartupLibraries, PlaceholdersLibrariesAndPackageListAreInPlace) {
     CopyShipped(true);
     MissingComponentPlaceholder() = ComponentDef();
@@ -55,14 +66,8 @@ TEST_F(StartupLibraries, PlaceholdersLibrariesAndPackageListAreInPlace) {
     EXPECT_TRUE(reports.ids.empty());
     ASSERT_EQ(ComponentLibraryTable().size(), 1u);
     EXPECT_FALSE(ComponentLibraryTable()[0].components.empty());
-    // The shipped package file has eight packages, the first two bound to the resistor
-    // and the capacitor just loaded.
-    ASSERT_EQ(PackageList().size(), 8u);
-    EXPECT_EQ(PackageList()[0].name, "AXIAL400");
-    EXPECT_EQ(PackageList()[0].component, FindComponentByName("Resistor", nullptr, false));
-    EXPECT_EQ(PackageList()[1].name, "RAD200");
-    EXPECT_EQ(PackageList()[1].component, FindComponentByName("Capacitor", nullptr, false));
-    ASSERT_NE(PackageList()[1].component, nullptr);
+    ExpectShippedPackagesBound();
+    if (HasFatalFailure()) return;
     ASSERT_NE(CurrentComponent, nullptr);
     EXPECT_EQ(CurrentComponent->name, "Resistor");
     // A second start-up in the same process does not double the list.
@@ -99,12 +104,8 @@ TEST_F(StartupLibraries, PackagesMadeWhenFirstAskedFor) {
             EXPECT_TRUE(PackageList().empty());
             continue;
         }
-        ASSERT_EQ(PackageList().size(), 8u);
-        EXPECT_EQ(PackageList()[0].name, "AXIAL400");
-        EXPECT_EQ(PackageList()[0].component, FindComponentByName("Resistor", nullptr, false));
-        EXPECT_EQ(PackageList()[1].name, "RAD200");
-        EXPECT_EQ(PackageList()[1].component, FindComponentByName("Capacitor", nullptr, false));
-        ASSERT_NE(PackageList()[1].component, nullptr);
+        ExpectShippedPackagesBound();
+        if (HasFatalFailure()) return;
         // Made once: a second start-up leaves a file to read again, not a doubled list.
         ASSERT_EQ(LoadStartupLibraries(true), StartupLibraryResult::Loaded);
         EXPECT_EQ(PackageList().size(), 8u);

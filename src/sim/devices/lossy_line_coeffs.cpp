@@ -48,10 +48,21 @@ double Weight(double w) { return std::fabs(w) < kNegligibleWeight ? 0.0 : w; }
     return Weight(first);
 }
 
-// Every point's lag t - t(j).
-void FormLags(const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
+// Every point's lag t - t(j). (Inlined, so that it runs in the callers' AVX2 copies.)
+[[gnu::always_inline]] inline void FormLags(const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
     c.lag.resize(h.size());
-    for (size_t j = 0; j < h.size(); ++j) c.lag[j] = t - h[j].t;
+    double* lag = c.lag.data();
+    for (size_t j = 0; j < h.size(); ++j) lag[j] = t - h[j].t;
+}
+
+// The intervals the hat weights divide by: span[j] ends at point j (j >= 1), span[n] at t.
+[[gnu::always_inline]] inline void FormSpans(const std::vector<LossyLinePoint>& h, double t, LossyCoefficients& c) {
+    const size_t n = h.size();
+    c.span.resize(n + 1);
+    double* span = c.span.data();
+    span[0] = 0;
+    for (size_t j = 1; j < n; ++j) span[j] = Span(h[j - 1].t, h[j].t);
+    span[n] = Span(h[n - 1].t, t);
 }
 
 // exp(-beta lag) at the lags under 3.75 / beta, where the RLC responses take it (NaN
@@ -132,14 +143,10 @@ OB7_AVX2_CLONES void SetupRcCoefficients(double* x, const std::vector<LossyLineP
                                          LossyCoefficients& c) {
     const double cbyr = x[kLossyCbyR], rcl = x[kLossyRclsqr];
     const size_t n = h.size();
-    c.lag.resize(n);
-    c.span.resize(n + 1);
-    double* lag = c.lag.data();
-    double* span = c.span.data();
-    span[0] = 0;
-    for (size_t j = 0; j < n; ++j) lag[j] = t - h[j].t;
-    for (size_t j = 1; j < n; ++j) span[j] = Span(h[j - 1].t, h[j].t);
-    span[n] = Span(h[n - 1].t, t);
+    FormLags(h, t, c);
+    FormSpans(h, t, c);
+    const double* lag = c.lag.data();
+    const double* span = c.span.data();
     // The three responses at every lag, into the scratch arrays.
     std::vector<double>&h1 = c.response[0], &h2 = c.response[1], &h3 = c.response[2];
     h1.resize(n), h2.resize(n), h3.resize(n);
@@ -161,10 +168,7 @@ OB7_AVX2_CLONES void SetupRlcCoefficients(double* x, const std::vector<LossyLine
     FormLags(h, t, c);
     FormDecays(h, t, beta, c);
     LossyH1dashTwiceIntAt(c.lag.data(), c.decay.data(), n, beta, c.response[0].data());
-    c.span.resize(n + 1);
-    c.span[0] = 0;
-    for (size_t j = 1; j < n; ++j) c.span[j] = Span(h[j - 1].t, h[j].t);
-    c.span[n] = Span(h[n - 1].t, t);
+    FormSpans(h, t, c);
     x[kLossyFirstH1] = HatWeights(c.span.data(), n, c.response[0], c.h1);
     x[kLossyFirstH2] = x[kLossyFirstH3] = 0;  // h2 and h3' begin only at TD
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
