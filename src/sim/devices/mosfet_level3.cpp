@@ -178,10 +178,18 @@ namespace {
     if (saturated && kappa > 0 && xd > 0) {
         MosDual delxl;
         if (vmax > 0) {
-            // The field at the pinch-off point sets the shortening.
-            MosDual gdsat = current * (1 - fdrain) / vdsc;
-            if (gdsat.v < 1e-12) gdsat = 1e-12;
-            const MosDual arga = Over(0.5 * current, gdsat * leff) * xd * xd;
+            // The field at the pinch-off point sets the shortening: arga is half the
+            // current over its slope gdsat = current (1 - fdrain) / vdsc, times XD^2 /
+            // Leff. The current cancels, and 1 - fdrain is vdsat / (vdsc + vdsat): taken
+            // so, arga waits for vdsat alone, not for the current. Where gdsat is held
+            // at its floor (the current vanishing with vdsat), the quotient stands.
+            const double gdsat_value = current.v * (1 - fdrain.v) * (1.0 / vdsc.v);
+            MosDual arga;
+            if (gdsat_value < 1e-12) {
+                arga = Over(0.5 * current, MosDual(1e-12) * leff) * xd * xd;
+            } else {
+                arga = Over((0.5 * xd * xd / leff) * vdsc * (vdsc + vdsat), vdsat);
+            }
             delxl = RootOf(arga * arga + kappa * xd * xd * (vds - vdsat)) - arga;
         } else {
             delxl = RootOf(kappa * xd * xd * (vds - vdsat));
