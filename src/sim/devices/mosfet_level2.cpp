@@ -123,15 +123,17 @@ template <class V, class S>
     const auto scaled_slope_at = [&](double v, double sbarg) {
         return 2 * sbarg * (gs - bin - eta * v - gamasd * sbarg + xvv * eta) + xvv * gamasd;
     };
-    // From the device's last root where it lies in the bracket: a few Newton steps. A
-    // Newton step within the tolerance ends the search at v, even where rounding puts it
-    // on or past the bracket's end that v has just become: bisecting from there would only
+    // From the device's last root where it lies in the bracket: a few Newton steps, taken
+    // in sbarg = sqrt(phibs + v), of which the residual is a polynomial: a step then
+    // waits for one quotient, not for a root as well (v is sbarg^2 - phibs). A Newton
+    // step within the tolerance ends the search at v, even where rounding puts it on or
+    // past the bracket's end that v has just become: bisecting from there would only
     // walk back to the same root.
     double low = 0, high = pinch, v = last_root > 0 && last_root < pinch ? last_root : pinch;
-    double scaled_slope = 0, sbarg_at_v = 0;
+    double scaled_slope = 0, sbarg_at_v = std::sqrt(phibs + v);
     bool slope_at_v = false;
     for (int i = 0; i < 60 && high - low > 1e-13 * std::max(1.0, high); ++i) {
-        const double sbarg = sbarg_at_v = std::sqrt(phibs + v);
+        const double sbarg = sbarg_at_v;
         const double g = residual_value(v, sbarg);
         // Selected, not jumped over: the residual's sign is chance from step to step.
         const bool above = g > 0;
@@ -140,19 +142,20 @@ template <class V, class S>
         scaled_slope = scaled_slope_at(v, sbarg);
         slope_at_v = true;
         const double tolerance = 1e-14 * std::max(1.0, std::fabs(v));
-        double next = scaled_slope > 0 ? v - g * (2 * sbarg) / scaled_slope : 0.5 * (low + high);
+        const double next_sbarg = scaled_slope > 0 ? sbarg - g / scaled_slope : -1.0;
+        double next = next_sbarg > 0 ? next_sbarg * next_sbarg - phibs : 0.5 * (low + high);
         if (std::fabs(next - v) <= tolerance) break;
-        if (!(next > low && next < high)) {
+        if (next_sbarg > 0 && next > low && next < high) {
+            sbarg_at_v = next_sbarg;
+        } else {
             next = 0.5 * (low + high);
             if (std::fabs(next - v) <= tolerance) break;
+            sbarg_at_v = std::sqrt(phibs + next);
         }
         v = next;
         slope_at_v = false;
     }
-    if (!slope_at_v) {
-        sbarg_at_v = std::sqrt(phibs + v);
-        scaled_slope = scaled_slope_at(v, sbarg_at_v);
-    }
+    if (!slope_at_v) scaled_slope = scaled_slope_at(v, sbarg_at_v);
     const MosDual at_root = residual(v, sbarg_at_v);
     MosDual root(v);
     if (scaled_slope != 0) {
