@@ -98,8 +98,10 @@ template <class V, class S>
 // search finds its one root there; its moves with the terminal voltages follow from the
 // implicit function rule.
 [[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, double pinch, double leff,
-                                  const MosDual& ueff, double vmax, double last_root) {
-    const MosDual xv = vmax * leff / ueff;
+                                  double uo, const MosDual& over_ufact, double vmax, double last_root) {
+    // vmax leff / ueff, with ueff = uo ufact: a product by 1 / ufact, not a quotient that
+    // waits for the mobility.
+    const MosDual xv = vmax * leff * (1.0 / uo) * over_ufact;
     // (At v, whose root sqrt(phibs + v) the search has taken.)
     const auto residual = [&](double v, double root) {
         const BodyDual sbarg = SqrtOfKnown(t.phibs + v, root);
@@ -333,21 +335,25 @@ namespace {
     const MosDual vgsx = weak ? von : vgs;
 
     // Mobility falls once the vertical field passes the critical one.
-    MosDual ufact = 1;
+    MosDual ufact = 1, over_ufact = 1;
     if (uexp != 0 && cox != 0) {
         const MosDual drive = vgsx - von;
         if (drive.v > ucrit) {
-            // (ucrit / drive)^uexp through one logarithm and one exponential, cheaper than
-            // the general power; its slope uexp ufact / drive by each partial of drive.
-            const double r = std::exp(uexp * std::log(ucrit / drive.v));
+            // ufact = (ucrit / drive)^uexp, taken as its reciprocal (drive / ucrit)^uexp
+            // through one logarithm and one exponential, cheaper than the general power:
+            // the velocity term reads that, and no quotient comes before the logarithm.
+            // The slopes are -uexp ufact / drive and uexp / (ufact drive).
+            const double over = std::exp(uexp * std::log(drive.v * (1.0 / ucrit)));
+            const double r = 1.0 / over;
             ufact = ChainRule(drive, r, -(uexp * r / drive.v));
+            over_ufact = ChainRule(drive, over, uexp * over / drive.v);
         }
     }
     const MosDual ueff = x[kMosUo] * ufact;
 
     // Where velocity saturation sets it, the pinch-off voltage bounds its search alone.
     const double pinch = vmax > 0 ? PinchOffValue(t, vgsx.v) : 0.0;
-    MosDual vdsat = pinch > 0 ? VelocitySaturationVoltage(t, vgsx, pinch, leff, ueff, vmax, p * m.vdsat)
+    MosDual vdsat = pinch > 0 ? VelocitySaturationVoltage(t, vgsx, pinch, leff, x[kMosUo], over_ufact, vmax, p * m.vdsat)
                               : PinchOffVoltage(t, vgsx);
     if (vdsat.v < 0) vdsat = 0;
     m.vdsat = p * vdsat.v;
