@@ -56,8 +56,10 @@ template <class T>
     else wponxj = xd * sqphbs * e.inverse_depth;
     const T wconxj = kDepth0 + kDepth1 * wponxj + kDepth2 * wponxj * wponxj;
     const double djonxj = e.lateral_over_depth;
-    const T argc = Over(wponxj, 1 + wponxj);
-    return 1 - e.depth_over_length * ((wconxj + djonxj) * RootOf(1 - argc * argc) - djonxj);
+    // sqrt(1 - argc^2) for argc = wponxj / (1 + wponxj) is sqrt(1 + 2 wponxj) / (1 + wponxj):
+    // the root and the reciprocal do not wait for each other.
+    const T root = RootOf(1 + 2 * wponxj) * (1 / (1 + wponxj));
+    return 1 - e.depth_over_length * ((wconxj + djonxj) * root - djonxj);
 }
 
 // The depletion charge over Cox in plain numbers: the value part of its dual form in
