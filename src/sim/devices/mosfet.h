@@ -88,6 +88,11 @@ struct Mos2SourceRoots {
     double sarg = 0, args = 0;
     bool duals = false;
     double sarg_dual[4] = {}, args_dual[4] = {}, sarg_cubed[4] = {};
+    // The last velocity-saturation root and its partials by the kernel's vgs, vds and vbs:
+    // the next search starts from it moved along them, where the record's vdsat is still
+    // that root.
+    double root = std::numeric_limits<double>::quiet_NaN();
+    double root_slopes[3] = {};
 };
 
 // Level 3's terms of the threshold that are functions of vbs alone, at the last vbs: the

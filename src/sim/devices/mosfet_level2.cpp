@@ -353,8 +353,25 @@ namespace {
 
     // Where velocity saturation sets it, the pinch-off voltage bounds its search alone.
     const double pinch = vmax > 0 ? PinchOffValue(t, vgsx.v) : 0.0;
-    MosDual vdsat = pinch > 0 ? VelocitySaturationVoltage(t, vgsx, pinch, leff, x[kMosUo], over_ufact, vmax, p * m.vdsat)
-                              : PinchOffVoltage(t, vgsx);
+    MosDual vdsat;
+    if (pinch > 0) {
+        // The search starts from the last root moved along its partials by the change of
+        // the bias since (the record's voltages are still those it was taken at), where
+        // that root is the record's vdsat and the mode is the same.
+        double start = p * m.vdsat;
+        const int last_mode = m.vds >= 0 ? 1 : -1;
+        if (kept.root == start && last_mode == m.mode) {
+            const bool normal = m.mode > 0;
+            const double last_vgs = normal ? m.vgs : m.vgs - m.vds, last_vbs = normal ? m.vbs : m.vbd;
+            start += kept.root_slopes[0] * (vgs.v - last_vgs) + kept.root_slopes[1] * (vds.v - m.vds * m.mode) +
+                     kept.root_slopes[2] * (vbs.v - last_vbs);
+        }
+        vdsat = VelocitySaturationVoltage(t, vgsx, pinch, leff, x[kMosUo], over_ufact, vmax, start);
+        kept.root = vdsat.v;
+        for (int i = 0; i < 3; ++i) kept.root_slopes[i] = vdsat.d[i];
+    } else {
+        vdsat = PinchOffVoltage(t, vgsx);
+    }
     if (vdsat.v < 0) vdsat = 0;
     m.vdsat = p * vdsat.v;
 
