@@ -118,5 +118,40 @@ TEST_F(MosfetReference, DrainCurrentsMatchTheReference) {
     }
 }
 
+// Level 2's velocity-saturation voltage is the root of a search that starts from the
+// device's last one: the currents at a bias come out the same (to the search's tolerance)
+// whether the device comes there fresh or from each of the other biases.
+TEST_F(MosfetReference, Level2VelocitySaturationCurrentsDoNotDependOnTheLastBias) {
+    const Params cards[] = {
+        {{"LEVEL", 2}, {"VTO", 0.8}, {"TOX", 2e-8}, {"NSUB", 1e16}, {"UO", 600}, {"VMAX", 5e4}, {"NEFF", 4}},
+        {{"LEVEL", 2}, {"VTO", 0.7}, {"KP", 6e-5}, {"GAMMA", 0.5}, {"PHI", 0.65}, {"TOX", 2e-8}, {"NSUB", 1e16},
+         {"UCRIT", 1e4}, {"UEXP", 0.1}, {"LAMBDA", 0.02}, {"VMAX", 1.5e5}, {"NFS", 1e11}, {"NEFF", 2}, {"XJ", 3e-7}},
+    };
+    // The drain current at bias `at` of a fresh device, first taken to bias `from` where
+    // that is one of kBiases.
+    const auto current = [this](const Params& params, size_t from, const Bias& at) {
+        ModelParams* model = Model(kModelNmos, params);
+        AddMosfet(model, 1, 2, 0, 3, 10e-6, 2e-6);
+        EXPECT_EQ(Temperatures(27), 0);
+        EXPECT_EQ(Prepare(3), 0);
+        if (from < std::size(kBiases)) DrainCurrent({0, kBiases[from].vd, kBiases[from].vg, kBiases[from].vb});
+        const double id = DrainCurrent({0, at.vd, at.vg, at.vb});
+        FreeSimulationState();
+        ClearCircuitModels();
+        return id;
+    };
+    MosfetBypassAllowed = false;
+    for (const Params& params : cards) {
+        for (const Bias& at : kBiases) {
+            const double fresh = current(params, std::size(kBiases), at);
+            for (size_t from = 0; from < std::size(kBiases); ++from) {
+                SCOPED_TRACE(testing::Message() << "vd " << at.vd << " vg " << at.vg << " from " << from);
+                EXPECT_NEAR(current(params, from, at), fresh, 1e-11 * std::fabs(fresh));
+            }
+        }
+    }
+    MosfetBypassAllowed = true;
+}
+
 }  // namespace mosfet_reference
 }  // namespace ob7
