@@ -5,6 +5,7 @@
 // stamp (mosfet_level45_ac.cpp).
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 #include "sim/devices/mosfet.h"
@@ -125,6 +126,16 @@ struct Bsim12Evaluation {
 // Region codes the charge branches of level 4 set besides OFF, LIN and SAT.
 inline constexpr int kRegionBsimAccumulation = 9;
 inline constexpr int kRegionBsimDepletion = 10;
+
+// The square root of a dual with its slope 0.5 / s taken as s times 0.5 / x: that quotient
+// waits for x alone, not for the root, so the evaluations' chains of roots and divisions
+// are one division shorter at each root (the slope moves in its last bits only). Outside
+// the range that keeps 0.5 / x a normal number it takes the plain form.
+[[gnu::always_inline]] inline MosDual Bsim12Root(const MosDual& x) {
+    const double s = std::sqrt(x.v);
+    if (x.v >= 0x1p-1000 && x.v <= 0x1p1000) return ChainRule(x, s, s * (0.5 / x.v));
+    return ChainRule(x, s, s > 0 ? 0.5 / s : 0.0);
+}
 
 // Level 4 at (vds, vbs, vgs) of the oriented device, the partials by these three;
 // charges only when `charges`.

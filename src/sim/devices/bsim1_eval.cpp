@@ -144,8 +144,8 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, double vds_val
     ids = MosDual(0.0);
     if (vgst.v > 0) {
         const MosDual vc = uds * vgst / a;
-        const MosDual k = (1 + vc + sqrt(1 + 2 * vc)) / 2;
-        const MosDual vdsat = vgst / (a * sqrt(k));
+        const MosDual k = (1 + vc + Bsim12Root(1 + 2 * vc)) / 2;
+        const MosDual vdsat = vgst / (a * Bsim12Root(k));
         vdsat_value = vdsat.v;
         if (vds.v < vdsat.v) {
             ids = beta / (1 + ugs * vgst) * (vgst * vds - a / 2 * vds * vds) / (1 + uds * vds);

@@ -43,8 +43,8 @@ struct Saturation {
     Saturation r;
     r.uvert = Max(1 + vg * (ua + vg * ub), 0.2);
     const MosDual vc = u1s * vg / (a * r.uvert);
-    r.k = (1 + vc + sqrt(1 + 2 * vc)) / 2;
-    r.vdsat = vg / (a * sqrt(r.k));
+    r.k = (1 + vc + Bsim12Root(1 + 2 * vc)) / 2;
+    r.vdsat = vg / (a * Bsim12Root(r.k));
     return r;
 }
 
@@ -152,12 +152,12 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         const MosDual slope = 0.5 / (n * vtm);  // d ln(Vgeff) / d Vgst
         exp1 = exp(Max(-vds / vtm, -30));
         const MosDual drain_factor = Max(1 - exp1, 1e-18);
-        const MosDual prefactor = sqrt(2 * a * drain_factor) * vtm;
+        const MosDual prefactor = Bsim12Root(2 * a * drain_factor) * vtm;
         if (vgst.v <= s.vglow) {
             exp0 = exp(0.5 * vof + Max(vgst * slope, -30));
             vgeff = prefactor * exp0;
         } else {
-            const MosDual low = sqrt(2 * a * (1 - exp1)) * vtm * exp(0.5 * vof + Max(s.vglow * slope, -30));
+            const MosDual low = Bsim12Root(2 * a * (1 - exp1)) * vtm * exp(0.5 * vof + Max(s.vglow * slope, -30));
             const MosDual low_slope = low * slope;
             const double h = s.vghigh - s.vglow;
             const MosDual t = (vgst - s.vglow) / h, t2 = t * t, t3 = t2 * t;

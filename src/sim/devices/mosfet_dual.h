@@ -95,8 +95,8 @@ OB7_DUAL_INLINE MosDual& operator*=(MosDual& a, const MosDual& b) { return a = a
 // choice never mixes with another's. The exact form divides each partial as the plain
 // per-partial formula does; the one-reciprocal form (a file compiled with
 // OB7_DUAL_ONE_RECIPROCAL) multiplies by the divisor's reciprocal: one division instead
-// of four, the results moving in their last bits. BSIM1/2 keep the exact form, which
-// their reference comparisons were settled with.
+// of four, the results moving in their last bits. BSIM2 keeps the exact form, which
+// its reference comparisons were settled with.
 #ifdef OB7_DUAL_ONE_RECIPROCAL
 #define OB7_DUAL_QUOTIENTS dual_one_reciprocal
 #else

@@ -200,6 +200,13 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
         m.mode = vds >= 0 ? 1 : -1;
         const bool normal = m.mode > 0;
         const bool charges = CapacitancesNeeded();
+        // The junction charges first: their logarithm and power need nothing of the
+        // evaluation, and so run while its chain of divisions and roots starts.
+        BodyDual qbs, qbd;
+        if (charges) {
+            qbs = JunctionCharge(vbs, m.Cbs, m.Cbssw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbs, m.gbs);
+            qbd = JunctionCharge(vbd, m.Cbd, m.Cbdsw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbd, m.gbd);
+        }
         const Bsim12Evaluation e =
             normal ? Evaluate(m, vds, vbs, vgs, charges) : Evaluate(m, -vds, vbs - vds, vgs - vds, charges);
         // The current's partials, in the frame of the oriented device.
@@ -220,9 +227,6 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
                        : Bsim12GateCharges(ExchangedFrame(e.qgate), ExchangedFrame(e.qbulk),
                                            ExchangedFrame(-(e.qgate + e.qbulk + e.qdrain)), m.CGSOVL, m.CGDOVL,
                                            m.CGBOVL, Vgs, Vds, Vbs);
-            const BodyDual qbs = JunctionCharge(vbs, m.Cbs, m.Cbssw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbs, m.gbs);
-            const BodyDual qbd =
-                JunctionCharge(vbs - vds, m.Cbd, m.Cbdsw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbd, m.gbd);
             m.capbs = qbs.d, m.capbd = qbd.d;
             sv[s + 12] = qbd.v, sv[s + 16] = qbs.v;
             // By (vgs, vds, vbs): qbs moves with vbs alone, qbd with vbd = vbs - vds.
