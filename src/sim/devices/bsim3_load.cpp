@@ -841,10 +841,15 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     // The source junction's current is kept with the bias and GMIN it was evaluated at,
     // when its exponential stayed well inside the double range (an evaluation that raises
     // floating-point flags is repeated, as the solver reads them).
-    if (s.cbs_size != s.size.get() || s.cbs_vbs_bits != vbs_bits || s.cbs_gmin_bits != gmin_bits) {
+    // A bulk tied to its source stands at +0 in some passes and at -0 in others (a
+    // prediction's sum against a p-channel device's type-signed difference); where the
+    // current takes the exponential's form both zeros give the same bits, so share a memo.
+    const bool either_zero = vbs == 0 && m.IsS > 0 && (ijth == 0 || s.vjsm > 0);
+    const std::uint64_t cbs_key = either_zero ? 0 : vbs_bits;
+    if (s.cbs_size != s.size.get() || s.cbs_vbs_bits != cbs_key || s.cbs_gmin_bits != gmin_bits) {
         s.cbs_kept = Junction(Vbs, m.IsS, nvtm, s.vjsm, s.IsEvjsm, ijth);
         const bool quiet = std::fabs(vbs) <= 300 * nvtm;
-        s.cbs_size = quiet ? s.size.get() : nullptr, s.cbs_vbs_bits = vbs_bits, s.cbs_gmin_bits = gmin_bits;
+        s.cbs_size = quiet ? s.size.get() : nullptr, s.cbs_vbs_bits = cbs_key, s.cbs_gmin_bits = gmin_bits;
     }
     const MosDual cbs = s.cbs_kept;
     const MosDual cbd = Junction(Vbd, m.IsD, nvtm, s.vjdm, s.IsEvjdm, ijth);
