@@ -246,9 +246,13 @@ struct ChannelResult {
         Vgsteff = Vtm * s.cdep0 / cox * exp((Vgst - p[Bsim3Bin::VOFF]) / (n * Vtm));
         if (std::fabs(Vgsteff.v) < 1e-50) Vgsteff = MosDual(Vgsteff.v < 0 ? -1e-50 : 1e-50);
     } else {
-        const MosDual& e = drive_exp = exp(VgstNVt);
-        const MosDual t1 = T10 * log(1 + e);
-        const MosDual dT2_dVg = s.drive_slope * exp(ExpArg);
+        // The three library calls back to back, then their duals (as exp and log of
+        // MosDual form them): the values live across the calls are saved once, not thrice.
+        const double ev = std::exp(VgstNVt.v), lv = std::log(1 + ev), ev2 = std::exp(ExpArg.v);
+        const MosDual& e = drive_exp = ChainRule(VgstNVt, ev, ev);
+        const MosDual one_e = 1 + e;
+        const MosDual t1 = T10 * ChainRule(one_e, lv, 1 / one_e.v);
+        const MosDual dT2_dVg = s.drive_slope * ChainRule(ExpArg, ev2, ev2);
         Vgsteff = t1 / (1 - T10 * dT2_dVg);
     }
 
