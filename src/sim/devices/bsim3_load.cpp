@@ -96,7 +96,17 @@ struct BulkTerms {
     BulkDual ketaf;    // the KETA factor
     BulkDual pdiblcb;  // PDIBLCB Vbseff
 };
-static_assert(sizeof(BulkTerms) <= sizeof(Bsim3BulkCache::Entry::storage) && alignof(BulkTerms) <= 16);
+
+// The bulk terms spread over (vgs, vds, vbs) as the channel takes them in the normal mode,
+// where the bulk bias is the variable vbs itself: kept with the terms at a zero bias.
+struct SpreadTerms {
+    MosDual vbseff, dibl, vth, cdsc, nfactor, theta0, dwb_t9w, prwb_t9w, abulk0, ags, ketaf, pdiblcb;
+};
+struct KeptBulkTerms {
+    BulkTerms terms;
+    SpreadTerms spread;
+};
+static_assert(sizeof(KeptBulkTerms) <= sizeof(Bsim3BulkCache::Entry::storage) && alignof(KeptBulkTerms) <= 16);
 
 OB7_DUAL_KERNEL BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k, double vbs_value) {
     const auto& p = s.p;
@@ -178,17 +188,31 @@ union Unfilled {
 };
 
 // The bulk terms at vbs: at a bias of zero (a bulk tied to its source) the kept ones of
-// its sign, evaluated and kept at their first use; at any other bias evaluated into
-// `scratch`.
-const BulkTerms& BulkTermsAt(Bsim3BulkCache& cache, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
-                             double vbs, Unfilled<BulkTerms>& scratch) {
-    if (vbs != 0) return *new (&scratch.value) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
-    Bsim3BulkCache::Entry& entry = cache.entries[std::signbit(vbs)];
-    if (entry.size != &s) {
-        new (entry.storage) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
-        entry.size = &s;
+// its sign, evaluated and kept at their first use, with their spread (*spread); at any
+// other bias evaluated into `scratch` (*spread null).
+[[gnu::noinline]] void KeepBulkTerms(Bsim3BulkCache::Entry& entry, const Bsim3SizeParams& s, const double* x,
+                                     const Bsim3Slots& k, double vbs) {
+    const BulkTerms t = EvaluateBulkTerms(s, x, k, vbs);
+    const MosDual v = MosDual::Variable(vbs, 2);
+    const auto& p = s.p;
+    const auto at = [&](const BulkDual& a) { return Spread(a, v); };
+    new (entry.storage) KeptBulkTerms{t, {at(t.vbseff), at(t.dibl), at(t.vth), at(t.cdsc), at(t.nfactor), at(t.theta0),
+                                          at(p[Bsim3Bin::DWB] * t.t9w), at(p[Bsim3Bin::PRWB] * t.t9w), at(t.abulk0),
+                                          at(t.ags), at(t.ketaf), at(t.pdiblcb)}};
+    entry.size = &s;
+}
+[[gnu::always_inline]] inline const BulkTerms& BulkTermsAt(Bsim3BulkCache& cache, const Bsim3SizeParams& s,
+                                                           const double* x, const Bsim3Slots& k, double vbs,
+                                                           Unfilled<BulkTerms>& scratch, const SpreadTerms** spread) {
+    if (vbs != 0) {
+        *spread = nullptr;
+        return *new (&scratch.value) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
     }
-    return *std::launder(reinterpret_cast<const BulkTerms*>(entry.storage));
+    Bsim3BulkCache::Entry& entry = cache.entries[std::signbit(vbs)];
+    if (entry.size != &s) KeepBulkTerms(entry, s, x, k, vbs);
+    const KeptBulkTerms* kept = std::launder(reinterpret_cast<const KeptBulkTerms*>(entry.storage));
+    *spread = &kept->spread;
+    return kept->terms;
 }
 
 struct ChannelResult {
@@ -209,16 +233,25 @@ struct ChannelResult {
     const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot];
     const double Leff = s.Leff, M = m.M, weff = s.weff_device;
 
+    const bool normal = m.mode > 0;
     Unfilled<BulkTerms> scratch;
-    const BulkTerms& t = BulkTermsAt(bulk, s, x, k, Vbs.v, scratch);
+    const SpreadTerms* kept_spread;
+    const BulkTerms& t = BulkTermsAt(bulk, s, x, k, Vbs.v, scratch, &kept_spread);
     const auto spread = [&](const BulkDual& a) __attribute__((always_inline)) { return Spread(a, Vbs); };
-    const MosDual VbseffM = spread(t.vbseff);
-    const MosDual DIBL_Sft = spread(t.dibl) * Vds;
-    const MosDual Vth = spread(t.vth) - DIBL_Sft;
+    // The kept spread holds for the normal mode's bulk variable alone.
+    const SpreadTerms* sp = normal ? kept_spread : nullptr;
+    const auto spread_of = [&](MosDual SpreadTerms::*kept, const BulkDual& a) __attribute__((always_inline)) {
+        return sp ? sp->*kept : Spread(a, Vbs);
+    };
+    const MosDual VbseffM = spread_of(&SpreadTerms::vbseff, t.vbseff);
+    const MosDual DIBL_Sft = spread_of(&SpreadTerms::dibl, t.dibl) * Vds;
+    const MosDual Vth = spread_of(&SpreadTerms::vth, t.vth) - DIBL_Sft;
 
     // Subthreshold swing.
-    const MosDual tmp3 = spread(t.cdsc) + p[Bsim3Bin::CDSCD] * Vds;
-    const MosDual tmp4 = (spread(t.nfactor) + tmp3 * spread(t.theta0) + p[Bsim3Bin::CIT]) * s.inv_cox;
+    const MosDual tmp3 = spread_of(&SpreadTerms::cdsc, t.cdsc) + p[Bsim3Bin::CDSCD] * Vds;
+    const MosDual tmp4 = (spread_of(&SpreadTerms::nfactor, t.nfactor) + tmp3 * spread_of(&SpreadTerms::theta0, t.theta0) +
+                          p[Bsim3Bin::CIT]) *
+                         s.inv_cox;
     const MosDual n = tmp4.v >= -0.5 ? 1 + tmp4 : (1 + 3 * tmp4) / (3 + 8 * tmp4);
 
     // Poly-gate depletion.
@@ -257,20 +290,20 @@ struct ChannelResult {
     }
 
     // Bias-dependent width, per device, then of all M.
-    MosDual Weff = weff - 2 * (p[Bsim3Bin::DWG] * Vgsteff + spread(p[Bsim3Bin::DWB] * t.t9w));
+    MosDual Weff = weff - 2 * (p[Bsim3Bin::DWG] * Vgsteff + spread_of(&SpreadTerms::dwb_t9w, p[Bsim3Bin::DWB] * t.t9w));
     if (Weff.v < 2e-8) Weff = 2e-8 * (4e-8 - Weff) / (6e-8 - 2 * Weff);
     if (M != 1) Weff = Weff * M;  // (times 1 leaves every bit)
 
     // Source-drain resistance.
-    const MosDual tr = p[Bsim3Bin::PRWG] * Vgsteff + spread(p[Bsim3Bin::PRWB] * t.t9w);
+    const MosDual tr = p[Bsim3Bin::PRWG] * Vgsteff + spread_of(&SpreadTerms::prwb_t9w, p[Bsim3Bin::PRWB] * t.t9w);
     const MosDual Rds = tr.v >= -0.9 ? s.rds0 * (1 + tr) : s.rds0 * (0.8 + tr) / (17 + 20 * tr);
 
     // Bulk charge factor.
     BulkDual Abulk0 = t.abulk0;
-    MosDual Abulk = spread(Abulk0) - spread(t.ags) * Vgsteff;
+    MosDual Abulk = spread_of(&SpreadTerms::abulk0, Abulk0) - spread_of(&SpreadTerms::ags, t.ags) * Vgsteff;
     if (Abulk0.v < 0.1) Abulk0 = (0.2 - Abulk0) / (3 - 20 * Abulk0);
     if (Abulk.v < 0.1) Abulk = (0.2 - Abulk) / (3 - 20 * Abulk);
-    Abulk = Abulk * spread(t.ketaf);
+    Abulk = Abulk * spread_of(&SpreadTerms::ketaf, t.ketaf);
     Abulk0 = Abulk0 * t.ketaf;
 
     // Mobility.
@@ -336,7 +369,7 @@ struct ChannelResult {
     if (s.thetaRout > 0) {
         const MosDual t8 = Abulk * Vdsat;
         VADIBL = (Vgst2Vtm - Vgst2Vtm * t8 / (Vgst2Vtm + t8)) * s.inv_theta_rout;
-        const MosDual t7 = spread(t.pdiblcb);
+        const MosDual t7 = spread_of(&SpreadTerms::pdiblcb, t.pdiblcb);
         VADIBL = t7.v >= -0.9 ? VADIBL / (1 + t7) : VADIBL * (17 + 20 * t7) / (0.8 + t7);
     }
     MosDual Va = VACLM * VADIBL / (VACLM + VADIBL);
