@@ -492,22 +492,16 @@ bool TerminalsDirect(const MosfetInstance& m) {
 
 // The intrinsic values alone at their places among the set-up entries: (G',G'),
 // (B',B'), (D',D'), (S',S') and the twelve off-diagonal positions, in set-up order.
-// Without a gate current the gate row's four (the first and the fifth to seventh) are
-// zeros and are left out.
-template <bool kGateRow>
 [[gnu::always_inline]] inline void StampIntrinsic(bool direct, const double* values) {
     MatrixElement* const* cursor = TrailCursor;
-    const auto stamped = [](int k) __attribute__((always_inline)) { return kGateRow || (k != 0 && (k < 4 || k > 6)); };
     if (direct) {
 #pragma GCC unroll 16
-        for (int k = 0; k < kBsim3IntrinsicEntries; ++k)
-            if (stamped(k)) cursor[k]->real += values[k];
+        for (int k = 0; k < kBsim3IntrinsicEntries; ++k) cursor[k]->real += values[k];
         TrailCursor += kBsim3IntrinsicEntries;
         return;
     }
 #pragma GCC unroll 16
-    for (int k = 0; k < kBsim3IntrinsicEntries; ++k)
-        if (stamped(k)) cursor[kBsim3IntrinsicPlace[k]]->real += values[k];
+    for (int k = 0; k < kBsim3IntrinsicEntries; ++k) cursor[kBsim3IntrinsicPlace[k]]->real += values[k];
     TrailCursor += kBsim3Entries;
 }
 
@@ -539,9 +533,6 @@ struct Bsim3ChargeCurrents {
     // The relaxation current of the charge deficit: gtau * qdef into the channel, from
     // the drain and the source, out of the gate. by_qdef holds each row's partial by qdef.
     const bool nqs = m.charge_node != 0;
-    // Without integrated charges or a charge node the gate carries no current: its row's
-    // values are zeros, which add nothing (a sum that starts at +0 never reaches -0).
-    const bool gate_current = s.charges_integrated || nqs;
     double by_qdef[4] = {};
     MosDual iq;
     if (nqs) {
@@ -565,11 +556,11 @@ struct Bsim3ChargeCurrents {
         const auto quasi_static = [&](const MosDual& c) __attribute__((always_inline)) {
             return type * (c.v - c.d[0] * vgs - c.d[1] * vds - c.d[2] * vbs);
         };
-        rhs_terms[0] = gate_current ? quasi_static(ig) : 0.0, rhs_terms[1] = quasi_static(id);
+        rhs_terms[0] = quasi_static(ig), rhs_terms[1] = quasi_static(id);
         rhs_terms[2] = quasi_static(is), rhs_terms[3] = quasi_static(ib);
     }
     double* rhs = RightHandSide.data();
-    if (gate_current) rhs[G] -= rhs_terms[0];
+    rhs[G] -= rhs_terms[0];
     rhs[D] -= rhs_terms[1];
     rhs[S] -= rhs_terms[2];
     rhs[B] -= rhs_terms[3];
@@ -587,10 +578,7 @@ struct Bsim3ChargeCurrents {
         // carry values: the others would add zeros.
         const double values[] = {gG[g], gB[b], gD[d], gS[sp], gG[b], gG[d], gG[sp], gB[g],
                                  gB[d], gB[sp], gD[g], gD[b], gD[sp], gS[g], gS[b], gS[d]};
-        if (gate_current)
-            StampIntrinsic<true>(direct, values);
-        else
-            StampIntrinsic<false>(direct, values);
+        StampIntrinsic(direct, values);
     } else {
         StampWithSeries(direct, grds, gdrain, gsource, ggate, gbulk, gG, gD, gS, gB);
     }
