@@ -65,7 +65,7 @@ struct Bsim3SizeParams {
 struct Bsim3BulkCache {
     struct Entry {
         const Bsim3SizeParams* size = nullptr;  // null: nothing kept
-        alignas(16) unsigned char storage[24 * sizeof(double)];
+        alignas(16) unsigned char storage[72 * sizeof(double)];  // the terms, then their spread
     };
     Entry entries[2];  // at +0 and at -0
 };

@@ -96,7 +96,17 @@ struct BulkTerms {
     BulkDual ketaf;    // the KETA factor
     BulkDual pdiblcb;  // PDIBLCB Vbseff
 };
-static_assert(sizeof(BulkTerms) <= sizeof(Bsim3BulkCache::Entry::storage) && alignof(BulkTerms) <= 16);
+
+// The bulk terms spread over (vgs, vds, vbs) as the channel takes them in the normal mode,
+// where the bulk bias is the variable vbs itself: kept with the terms at a zero bias.
+struct SpreadTerms {
+    MosDual vbseff, dibl, vth, cdsc, nfactor, theta0, dwb_t9w, prwb_t9w, abulk0, ags, ketaf, pdiblcb;
+};
+struct KeptBulkTerms {
+    BulkTerms terms;
+    SpreadTerms spread;
+};
+static_assert(sizeof(KeptBulkTerms) <= sizeof(Bsim3BulkCache::Entry::storage) && alignof(KeptBulkTerms) <= 16);
 
 OB7_DUAL_KERNEL BulkTerms EvaluateBulkTerms(const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k, double vbs_value) {
     const auto& p = s.p;
@@ -178,17 +188,31 @@ union Unfilled {
 };
 
 // The bulk terms at vbs: at a bias of zero (a bulk tied to its source) the kept ones of
-// its sign, evaluated and kept at their first use; at any other bias evaluated into
-// `scratch`.
-const BulkTerms& BulkTermsAt(Bsim3BulkCache& cache, const Bsim3SizeParams& s, const double* x, const Bsim3Slots& k,
-                             double vbs, Unfilled<BulkTerms>& scratch) {
-    if (vbs != 0) return *new (&scratch.value) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
-    Bsim3BulkCache::Entry& entry = cache.entries[std::signbit(vbs)];
-    if (entry.size != &s) {
-        new (entry.storage) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
-        entry.size = &s;
+// its sign, evaluated and kept at their first use, with their spread (*spread); at any
+// other bias evaluated into `scratch` (*spread null).
+[[gnu::noinline]] void KeepBulkTerms(Bsim3BulkCache::Entry& entry, const Bsim3SizeParams& s, const double* x,
+                                     const Bsim3Slots& k, double vbs) {
+    const BulkTerms t = EvaluateBulkTerms(s, x, k, vbs);
+    const MosDual v = MosDual::Variable(vbs, 2);
+    const auto& p = s.p;
+    const auto at = [&](const BulkDual& a) { return Spread(a, v); };
+    new (entry.storage) KeptBulkTerms{t, {at(t.vbseff), at(t.dibl), at(t.vth), at(t.cdsc), at(t.nfactor), at(t.theta0),
+                                          at(p[Bsim3Bin::DWB] * t.t9w), at(p[Bsim3Bin::PRWB] * t.t9w), at(t.abulk0),
+                                          at(t.ags), at(t.ketaf), at(t.pdiblcb)}};
+    entry.size = &s;
+}
+[[gnu::always_inline]] inline const BulkTerms& BulkTermsAt(Bsim3BulkCache& cache, const Bsim3SizeParams& s,
+                                                           const double* x, const Bsim3Slots& k, double vbs,
+                                                           Unfilled<BulkTerms>& scratch, const SpreadTerms** spread) {
+    if (vbs != 0) {
+        *spread = nullptr;
+        return *new (&scratch.value) BulkTerms(EvaluateBulkTerms(s, x, k, vbs));
     }
-    return *std::launder(reinterpret_cast<const BulkTerms*>(entry.storage));
+    Bsim3BulkCache::Entry& entry = cache.entries[std::signbit(vbs)];
+    if (entry.size != &s) KeepBulkTerms(entry, s, x, k, vbs);
+    const KeptBulkTerms* kept = std::launder(reinterpret_cast<const KeptBulkTerms*>(entry.storage));
+    *spread = &kept->spread;
+    return kept->terms;
 }
 
 struct ChannelResult {
@@ -209,16 +233,25 @@ struct ChannelResult {
     const double Vtm = x[kBsim3VtmSlot], cox = x[kBsim3CoxSlot];
     const double Leff = s.Leff, M = m.M, weff = s.weff_device;
 
+    const bool normal = m.mode > 0;
     Unfilled<BulkTerms> scratch;
-    const BulkTerms& t = BulkTermsAt(bulk, s, x, k, Vbs.v, scratch);
+    const SpreadTerms* kept_spread;
+    const BulkTerms& t = BulkTermsAt(bulk, s, x, k, Vbs.v, scratch, &kept_spread);
     const auto spread = [&](const BulkDual& a) __attribute__((always_inline)) { return Spread(a, Vbs); };
-    const MosDual VbseffM = spread(t.vbseff);
-    const MosDual DIBL_Sft = spread(t.dibl) * Vds;
-    const MosDual Vth = spread(t.vth) - DIBL_Sft;
+    // The kept spread holds for the normal mode's bulk variable alone.
+    const SpreadTerms* sp = normal ? kept_spread : nullptr;
+    const auto spread_of = [&](MosDual SpreadTerms::*kept, const BulkDual& a) __attribute__((always_inline)) {
+        return sp ? sp->*kept : Spread(a, Vbs);
+    };
+    const MosDual VbseffM = spread_of(&SpreadTerms::vbseff, t.vbseff);
+    const MosDual DIBL_Sft = spread_of(&SpreadTerms::dibl, t.dibl) * Vds;
+    const MosDual Vth = spread_of(&SpreadTerms::vth, t.vth) - DIBL_Sft;
 
     // Subthreshold swing.
-    const MosDual tmp3 = spread(t.cdsc) + p[Bsim3Bin::CDSCD] * Vds;
-    const MosDual tmp4 = (spread(t.nfactor) + tmp3 * spread(t.theta0) + p[Bsim3Bin::CIT]) * s.inv_cox;
+    const MosDual tmp3 = spread_of(&SpreadTerms::cdsc, t.cdsc) + p[Bsim3Bin::CDSCD] * Vds;
+    const MosDual tmp4 = (spread_of(&SpreadTerms::nfactor, t.nfactor) + tmp3 * spread_of(&SpreadTerms::theta0, t.theta0) +
+                          p[Bsim3Bin::CIT]) *
+                         s.inv_cox;
     const MosDual n = tmp4.v >= -0.5 ? 1 + tmp4 : (1 + 3 * tmp4) / (3 + 8 * tmp4);
 
     // Poly-gate depletion.
@@ -246,27 +279,31 @@ struct ChannelResult {
         Vgsteff = Vtm * s.cdep0 / cox * exp((Vgst - p[Bsim3Bin::VOFF]) / (n * Vtm));
         if (std::fabs(Vgsteff.v) < 1e-50) Vgsteff = MosDual(Vgsteff.v < 0 ? -1e-50 : 1e-50);
     } else {
-        const MosDual& e = drive_exp = exp(VgstNVt);
-        const MosDual t1 = T10 * log(1 + e);
-        const MosDual dT2_dVg = s.drive_slope * exp(ExpArg);
+        // The three library calls back to back, then their duals (as exp and log of
+        // MosDual form them): the values live across the calls are saved once, not thrice.
+        const double ev = std::exp(VgstNVt.v), lv = std::log(1 + ev), ev2 = std::exp(ExpArg.v);
+        const MosDual& e = drive_exp = ChainRule(VgstNVt, ev, ev);
+        const MosDual one_e = 1 + e;
+        const MosDual t1 = T10 * ChainRule(one_e, lv, 1 / one_e.v);
+        const MosDual dT2_dVg = s.drive_slope * ChainRule(ExpArg, ev2, ev2);
         Vgsteff = t1 / (1 - T10 * dT2_dVg);
     }
 
     // Bias-dependent width, per device, then of all M.
-    MosDual Weff = weff - 2 * (p[Bsim3Bin::DWG] * Vgsteff + spread(p[Bsim3Bin::DWB] * t.t9w));
+    MosDual Weff = weff - 2 * (p[Bsim3Bin::DWG] * Vgsteff + spread_of(&SpreadTerms::dwb_t9w, p[Bsim3Bin::DWB] * t.t9w));
     if (Weff.v < 2e-8) Weff = 2e-8 * (4e-8 - Weff) / (6e-8 - 2 * Weff);
     if (M != 1) Weff = Weff * M;  // (times 1 leaves every bit)
 
     // Source-drain resistance.
-    const MosDual tr = p[Bsim3Bin::PRWG] * Vgsteff + spread(p[Bsim3Bin::PRWB] * t.t9w);
+    const MosDual tr = p[Bsim3Bin::PRWG] * Vgsteff + spread_of(&SpreadTerms::prwb_t9w, p[Bsim3Bin::PRWB] * t.t9w);
     const MosDual Rds = tr.v >= -0.9 ? s.rds0 * (1 + tr) : s.rds0 * (0.8 + tr) / (17 + 20 * tr);
 
     // Bulk charge factor.
     BulkDual Abulk0 = t.abulk0;
-    MosDual Abulk = spread(Abulk0) - spread(t.ags) * Vgsteff;
+    MosDual Abulk = spread_of(&SpreadTerms::abulk0, Abulk0) - spread_of(&SpreadTerms::ags, t.ags) * Vgsteff;
     if (Abulk0.v < 0.1) Abulk0 = (0.2 - Abulk0) / (3 - 20 * Abulk0);
     if (Abulk.v < 0.1) Abulk = (0.2 - Abulk) / (3 - 20 * Abulk);
-    Abulk = Abulk * spread(t.ketaf);
+    Abulk = Abulk * spread_of(&SpreadTerms::ketaf, t.ketaf);
     Abulk0 = Abulk0 * t.ketaf;
 
     // Mobility.
@@ -332,7 +369,7 @@ struct ChannelResult {
     if (s.thetaRout > 0) {
         const MosDual t8 = Abulk * Vdsat;
         VADIBL = (Vgst2Vtm - Vgst2Vtm * t8 / (Vgst2Vtm + t8)) * s.inv_theta_rout;
-        const MosDual t7 = spread(t.pdiblcb);
+        const MosDual t7 = spread_of(&SpreadTerms::pdiblcb, t.pdiblcb);
         VADIBL = t7.v >= -0.9 ? VADIBL / (1 + t7) : VADIBL * (17 + 20 * t7) / (0.8 + t7);
     }
     MosDual Va = VACLM * VADIBL / (VACLM + VADIBL);
@@ -841,10 +878,15 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
     // The source junction's current is kept with the bias and GMIN it was evaluated at,
     // when its exponential stayed well inside the double range (an evaluation that raises
     // floating-point flags is repeated, as the solver reads them).
-    if (s.cbs_size != s.size.get() || s.cbs_vbs_bits != vbs_bits || s.cbs_gmin_bits != gmin_bits) {
+    // A bulk tied to its source stands at +0 in some passes and at -0 in others (a
+    // prediction's sum against a p-channel device's type-signed difference); where the
+    // current takes the exponential's form both zeros give the same bits, so share a memo.
+    const bool either_zero = vbs == 0 && m.IsS > 0 && (ijth == 0 || s.vjsm > 0);
+    const std::uint64_t cbs_key = either_zero ? 0 : vbs_bits;
+    if (s.cbs_size != s.size.get() || s.cbs_vbs_bits != cbs_key || s.cbs_gmin_bits != gmin_bits) {
         s.cbs_kept = Junction(Vbs, m.IsS, nvtm, s.vjsm, s.IsEvjsm, ijth);
         const bool quiet = std::fabs(vbs) <= 300 * nvtm;
-        s.cbs_size = quiet ? s.size.get() : nullptr, s.cbs_vbs_bits = vbs_bits, s.cbs_gmin_bits = gmin_bits;
+        s.cbs_size = quiet ? s.size.get() : nullptr, s.cbs_vbs_bits = cbs_key, s.cbs_gmin_bits = gmin_bits;
     }
     const MosDual cbs = s.cbs_kept;
     const MosDual cbd = Junction(Vbd, m.IsD, nvtm, s.vjdm, s.IsEvjdm, ijth);
