@@ -143,15 +143,23 @@ struct Mos23Values {
         sizeof(Mos2SourceRoots) > sizeof(Mos3BodyTerms) ? sizeof(Mos2SourceRoots) : sizeof(Mos3BodyTerms);
 };
 
-// Values of levels 1 to 3 that only a device with junction capacitances reads.
-struct Mos123JunctionCharges {
+// What a device's bulk junction charges take of its model and size: the same for every
+// device of one model with the same zero-bias capacitances, kept once for all of them by
+// the temperature update (a chain's thousands of devices have a few).
+struct Mos123JunctionShape {
     double f2d = 0, f3d = 0, f4d = 0;  // drain junction charge above tDepCap
     double f2s = 0, f3s = 0, f4s = 0;  // source junction
     double tDepCap = 0;
-    JunctionMemo source_power, drain_power;  // the junction charges below tDepCap
     GradingForm bottom = GradingForm::kOther, sidewall = GradingForm::kOther;  // MJ's and MJSW's
     bool one_grading = false;                         // MJ equals MJSW
     bool drain_charged = false, source_charged = false;  // a capacitance on the side
+};
+
+// Values of levels 1 to 3 that only a device with junction capacitances reads: the shared
+// shape and the device's own memos of the charges below tDepCap.
+struct Mos123JunctionCharges {
+    const Mos123JunctionShape* shape = nullptr;
+    JunctionMemo source_power, drain_power;
 };
 
 // Which of the 32 stamps of levels 1 to 5 can be nonzero: all; the intrinsic device's

@@ -471,7 +471,7 @@ GradingPowerEntry grading_powers[1 << kKeptTableBits];
 // The depletion charge and capacitance of one bulk junction side below its knee, bottom
 // and sidewall.
 [[gnu::always_inline]] inline JunctionMemo::Entry DepletionEntry(double v, double pb, double cj, double cjsw,
-                                                     const Mos123JunctionCharges& j, double mj, double mjsw) {
+                                                     const Mos123JunctionShape& j, double mj, double mjsw) {
     const double x = v / pb;
     const double arg = 1 - x;
     const auto terms = [&](GradingForm form, double grading, double& value, double& charge)
@@ -503,7 +503,7 @@ GradingPowerEntry grading_powers[1 << kKeptTableBits];
 // The depletion charge and capacitance of one bulk junction (bottom and sidewall), the
 // terms of the last two voltages below dep_cap kept; zeros for a side without capacitance.
 [[gnu::always_inline]] inline void JunctionSideDepletion(double v, double cj, double cjsw, bool charged, double f2,
-                                                         double f3, double f4, const Mos123JunctionCharges& j, double pb,
+                                                         double f3, double f4, const Mos123JunctionShape& j, double pb,
                                                          double mj, double mjsw, JunctionMemo& memo, double& q,
                                                          double& cap) {
     if (!charged) {
@@ -779,11 +779,12 @@ template <int Kind, bool Predict, bool Simple>
         if (junction_depletion) {
             const double* x = ModelReals(*m.model);
             const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw];
-            Mos123JunctionCharges& j = *Level123(m).j123;
+            Mos123JunctionCharges& memos = *Level123(m).j123;
+            const Mos123JunctionShape& j = *memos.shape;
             JunctionSideDepletion(vbd, m.Cbd, m.Cbdsw, j.drain_charged, j.f2d, j.f3d, j.f4d, j, pb, mj, mjsw,
-                                  j.drain_power, sv[s + 12], m.capbd);
+                                  memos.drain_power, sv[s + 12], m.capbd);
             JunctionSideDepletion(vbs, m.Cbs, m.Cbssw, j.source_charged, j.f2s, j.f3s, j.f4s, j, pb, mj, mjsw,
-                                  j.source_power, sv[s + 16], m.capbs);
+                                  memos.source_power, sv[s + 16], m.capbs);
         }
         BulkJunction(vbs, m.IsS, m.NVt, e.source_g0, pass.gmin, e.source_exp, m.cbs, m.gbs);
         BulkJunction(vbd, m.IsD, m.NVt, e.drain_g0, pass.gmin, e.drain_exp, m.cbd, m.gbd);
@@ -799,7 +800,7 @@ template <int Kind, bool Predict, bool Simple>
         if (charges) {
             if (junction_depletion) {
                 const double tt = ModelReals(*m.model)[kMosTt];
-                const Mos123JunctionCharges& j = *Level123(m).j123;
+                const Mos123JunctionShape& j = *Level123(m).j123->shape;
                 AddJunctionTransit(j.drain_charged, tt, m.cbd, m.gbd, sv[s + 12], m.capbd);
                 AddJunctionTransit(j.source_charged, tt, m.cbs, m.gbs, sv[s + 16], m.capbs);
             } else if (!kFixed || !m.junction_states_zero) {
