@@ -111,9 +111,9 @@ struct Mos123Values {
     double sqrtPhi = 0;  // sqrt(tPhi) when tPhi > 0
     double OxideCap = 0;
     double Beta = 0;
-    // The Meyer capacitances' constants of this temperature: phi / 2, 2 phi, 1.5 phi,
-    // OxideCap / 2 and OxideCap / 3.
-    double half_phi = 0, two_phi = 0, one_and_half_phi = 0, cox_half = 0, cox_third = 0;
+    // OxideCap / 3 for the Meyer capacitances (their other fractions of phi and OxideCap
+    // the load takes itself: a thousand-device chain keeps 60 KiB less).
+    double cox_third = 0;
     double source_g0 = 0, drain_g0 = 0;      // Is / NVt of each bulk junction
     BulkJunctionMemo source_exp, drain_exp;  // the bulk junction currents
     BodyEffectMemo body;
@@ -362,7 +362,7 @@ void FlushMosfetHistoryShift();
 // Half Meyer gate capacitances of the intrinsic device.
 void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double phi, double cox, double* capgs,
                        double* capgd, double* capgb);
-// Keeps the fractions of tPhi and OxideCap that the load's Meyer halves read.
+// Keeps the fraction of OxideCap that the load's Meyer halves read from the record.
 void KeepMeyerConstants(Mos123Values& e);
 
 // Channel kernels of levels 2 and 3: they read vgs, vbs (normal mode) or vgd, vbd

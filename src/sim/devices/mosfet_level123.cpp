@@ -108,9 +108,7 @@ void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double 
 }
 
 void KeepMeyerConstants(Mos123Values& e) {
-    const MeyerConstants k = MakeMeyerConstants(e.tPhi, e.OxideCap);
-    e.half_phi = k.half_phi, e.two_phi = k.two_phi, e.one_and_half_phi = k.one_and_half_phi;
-    e.cox_half = k.cox_half, e.cox_third = k.cox_third;
+    e.cox_third = MakeMeyerConstants(e.tPhi, e.OxideCap).cox_third;
 }
 
 // --- Set-up ------------------------------------------------------------------------------
@@ -839,8 +837,10 @@ template <int Kind, bool Predict, bool Simple>
             MeyerHalfValues h = {0, 0, 0};
             if (Simple || e.OxideCap > 0) {
                 const double von = p * m.von, vdsat = p * m.vdsat;
-                const MeyerConstants k = {e.tPhi,    e.half_phi, e.two_phi,  e.one_and_half_phi,
-                                          e.OxideCap, e.cox_half, e.cox_third};
+                // Halves and doubles are exact, and 1.5 phi is taken as the update took it: the
+                // record keeps only the third, whose division is the one that costs.
+                const MeyerConstants k = {e.tPhi,     e.tPhi / 2,     2 * e.tPhi, 1.5 * e.tPhi,
+                                          e.OxideCap, e.OxideCap / 2, e.cox_third};
                 if (m.mode > 0) {
                     h = MeyerHalvesOf(vgs, vgd, von, vdsat, k);
                 } else {
