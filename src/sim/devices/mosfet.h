@@ -108,7 +108,6 @@ struct Mos123Values {
     double capgd = 0, capgd_prev = 0;
     double capgb = 0, capgb_prev = 0;
     double tVbi = 0, tPhi = 0;
-    double sqrtPhi = 0;  // sqrt(tPhi) when tPhi > 0
     double OxideCap = 0;
     double Beta = 0;
     // OxideCap / 3 for the Meyer capacitances (their other fractions of phi and OxideCap

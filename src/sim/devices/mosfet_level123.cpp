@@ -385,7 +385,8 @@ template <bool Simple>
         bool keep = true;
         if (vbx > 0) {
             keep = e.tPhi > 0;
-            const double sqphi = keep ? e.sqrtPhi : GuardedSqrt(m.model, e.tPhi, device_kelvin());
+            // Forward bias is rare: the root is taken here, not kept in every record.
+            const double sqphi = keep ? std::sqrt(e.tPhi) : GuardedSqrt(m.model, e.tPhi, device_kelvin());
             sarg = std::max(sqphi - vbx / (2 * sqphi), 0.0);
         } else {
             const double phibs = e.tPhi - vbx;

@@ -314,7 +314,6 @@ namespace {
         Mos123Values& e = Level123(*m).m123;
 
         e.tPhi = mt.tPhi;
-        e.sqrtPhi = mt.tPhi > 0 ? std::sqrt(mt.tPhi) : 0;
         e.tVbi = mt.tVbi;
         m->tVto = mt.tVbi + polarity * x[kMosGamma] * GuardedSqrt(m->model, mt.tPhi, x[kMosDeviceTemp] + kKelvin);
         m->NVt = x[kMosN] * vt;
