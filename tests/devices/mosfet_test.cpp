@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "devices/device_checks.h"
 #include "foundation/message_codes.h"
@@ -279,6 +280,51 @@ TEST_F(MosfetDevices, TemperatureUpdateRenewsTheKeptJunctionTerms) {
     expect_at_bias();
     EXPECT_GT(m->cbs, 100 * cbs27);
     MosfetBypassAllowed = true;
+}
+
+// Devices of one model and the same junction areas and perimeters share one set of junction
+// coefficients; another size, or another model, has its own. The bottom junction's
+// capacitance above FC * PB continues the depletion form linearly: with PB = 1, FC = 0.5
+// and MJ = 0.5 the knee is at 0.5 V, where the capacitance is CJ * AD * 2^0.5 and its slope
+// CJ * AD * 2^0.5 per volt.
+TEST_F(MosfetDevices, JunctionCoefficientsSharedByModelAndSize) {
+    const Params values = {{"VTO", 1}, {"KP", 2e-5}, {"CJ", 1e-4}, {"PB", 1}, {"MJ", 0.5}, {"FC", 0.5}};
+    ModelParams* model = Model(kModelNmos, values);
+    ModelParams* other = Model(kModelNmos, values);
+    struct Case {
+        ModelParams* model;
+        double ad;
+        int shares_with;  // the earlier case whose coefficients it shares, or -1
+    };
+    const Case cases[] = {{model, 1e-11, -1}, {model, 1e-11, 0}, {model, 2e-11, -1}, {other, 1e-11, -1}, {model, 2e-11, 2}};
+    std::vector<MosfetInstance*> devices;
+    for (const Case& c : cases) {
+        MosfetInstance* m = AddMosfet(c.model, 1, 2, 0, 0, 10e-6, 10e-6);
+        m->parsed_AD = c.ad;
+        devices.push_back(m);
+    }
+    RestoreMosfetGeometry();
+    ASSERT_EQ(Temperatures(27), 0);
+    for (std::size_t k = 0; k < devices.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Mos123JunctionCharges* j = Level123(*devices[k]).j123.get();
+        ASSERT_NE(j, nullptr);
+        for (std::size_t e = 0; e < k; ++e)
+            EXPECT_EQ(j->shape == Level123(*devices[e]).j123->shape, cases[k].shares_with == static_cast<int>(e));
+        const double cj = 1e-4 * cases[k].ad, knee = cj * std::sqrt(2.0);
+        EXPECT_DOUBLE_EQ(j->shape->tDepCap, 0.5);
+        EXPECT_NEAR(j->shape->f2d + j->shape->f3d * 0.5, knee, 1e-12 * knee);
+        EXPECT_NEAR(j->shape->f3d, knee, 1e-12 * knee);
+    }
+    // Another temperature: new coefficients, shared as before.
+    const Mos123JunctionShape before = *Level123(*devices[0]).j123->shape;
+    for (ModelParams* p : {model, other}) p->values.CopyFrom(*p->nominal, p->nominal->Size());
+    ASSERT_EQ(Temperatures(127), 0);
+    EXPECT_NE(Level123(*devices[0]).j123->shape->f2d, before.f2d);
+    for (std::size_t k = 0; k < devices.size(); ++k)
+        for (std::size_t e = 0; e < k; ++e)
+            EXPECT_EQ(Level123(*devices[k]).j123->shape == Level123(*devices[e]).j123->shape,
+                      cases[k].shares_with == static_cast<int>(e));
 }
 
 // A forward bulk voltage that returns after another (as a time point's extrapolated one

@@ -113,12 +113,11 @@ struct Mos123Values {
     double capgd = 0, capgd_prev = 0;
     double capgb = 0, capgb_prev = 0;
     double tVbi = 0, tPhi = 0;
-    double sqrtPhi = 0;  // sqrt(tPhi) when tPhi > 0
     double OxideCap = 0;
     double Beta = 0;
-    // The Meyer capacitances' constants of this temperature: phi / 2, 2 phi, 1.5 phi,
-    // OxideCap / 2 and OxideCap / 3.
-    double half_phi = 0, two_phi = 0, one_and_half_phi = 0, cox_half = 0, cox_third = 0;
+    // OxideCap / 3 for the Meyer capacitances (their other fractions of phi and OxideCap
+    // the load takes itself: a thousand-device chain keeps 60 KiB less).
+    double cox_third = 0;
     double source_g0 = 0, drain_g0 = 0;      // Is / NVt of each bulk junction
     BulkJunctionMemo source_exp, drain_exp;  // the bulk junction currents
     BodyEffectMemo body;
@@ -148,15 +147,23 @@ struct Mos23Values {
         sizeof(Mos2SourceRoots) > sizeof(Mos3BodyTerms) ? sizeof(Mos2SourceRoots) : sizeof(Mos3BodyTerms);
 };
 
-// Values of levels 1 to 3 that only a device with junction capacitances reads.
-struct Mos123JunctionCharges {
+// What a device's bulk junction charges take of its model and size: the same for every
+// device of one model with the same zero-bias capacitances, kept once for all of them by
+// the temperature update (a chain's thousands of devices have a few).
+struct Mos123JunctionShape {
     double f2d = 0, f3d = 0, f4d = 0;  // drain junction charge above tDepCap
     double f2s = 0, f3s = 0, f4s = 0;  // source junction
     double tDepCap = 0;
-    JunctionMemo source_power, drain_power;  // the junction charges below tDepCap
     GradingForm bottom = GradingForm::kOther, sidewall = GradingForm::kOther;  // MJ's and MJSW's
     bool one_grading = false;                         // MJ equals MJSW
     bool drain_charged = false, source_charged = false;  // a capacitance on the side
+};
+
+// Values of levels 1 to 3 that only a device with junction capacitances reads: the shared
+// shape and the device's own memos of the charges below tDepCap.
+struct Mos123JunctionCharges {
+    const Mos123JunctionShape* shape = nullptr;
+    JunctionMemo source_power, drain_power;
 };
 
 // Which of the 32 stamps of levels 1 to 5 can be nonzero: all; the intrinsic device's
@@ -359,7 +366,7 @@ void FlushMosfetHistoryShift();
 // Half Meyer gate capacitances of the intrinsic device.
 void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double phi, double cox, double* capgs,
                        double* capgd, double* capgb);
-// Keeps the fractions of tPhi and OxideCap that the load's Meyer halves read.
+// Keeps the fraction of OxideCap that the load's Meyer halves read from the record.
 void KeepMeyerConstants(Mos123Values& e);
 
 // Channel kernels of levels 2 and 3: they read vgs, vbs (normal mode) or vgd, vbd

@@ -108,9 +108,7 @@ void MeyerCapacitances(double vgs, double vgd, double von, double vdsat, double 
 }
 
 void KeepMeyerConstants(Mos123Values& e) {
-    const MeyerConstants k = MakeMeyerConstants(e.tPhi, e.OxideCap);
-    e.half_phi = k.half_phi, e.two_phi = k.two_phi, e.one_and_half_phi = k.one_and_half_phi;
-    e.cox_half = k.cox_half, e.cox_third = k.cox_third;
+    e.cox_third = MakeMeyerConstants(e.tPhi, e.OxideCap).cox_third;
 }
 
 // --- Set-up ------------------------------------------------------------------------------
@@ -387,7 +385,8 @@ template <bool Simple>
         bool keep = true;
         if (vbx > 0) {
             keep = e.tPhi > 0;
-            const double sqphi = keep ? e.sqrtPhi : GuardedSqrt(m.model, e.tPhi, device_kelvin());
+            // Forward bias is rare: the root is taken here, not kept in every record.
+            const double sqphi = keep ? std::sqrt(e.tPhi) : GuardedSqrt(m.model, e.tPhi, device_kelvin());
             sarg = std::max(sqphi - vbx / (2 * sqphi), 0.0);
         } else {
             const double phibs = e.tPhi - vbx;
@@ -471,7 +470,7 @@ GradingPowerEntry grading_powers[1 << kKeptTableBits];
 // The depletion charge and capacitance of one bulk junction side below its knee, bottom
 // and sidewall.
 [[gnu::always_inline]] inline JunctionMemo::Entry DepletionEntry(double v, double pb, double cj, double cjsw,
-                                                     const Mos123JunctionCharges& j, double mj, double mjsw) {
+                                                     const Mos123JunctionShape& j, double mj, double mjsw) {
     const double x = v / pb;
     const double arg = 1 - x;
     const auto terms = [&](GradingForm form, double grading, double& value, double& charge)
@@ -503,7 +502,7 @@ GradingPowerEntry grading_powers[1 << kKeptTableBits];
 // The depletion charge and capacitance of one bulk junction (bottom and sidewall), the
 // terms of the last two voltages below dep_cap kept; zeros for a side without capacitance.
 [[gnu::always_inline]] inline void JunctionSideDepletion(double v, double cj, double cjsw, bool charged, double f2,
-                                                         double f3, double f4, const Mos123JunctionCharges& j, double pb,
+                                                         double f3, double f4, const Mos123JunctionShape& j, double pb,
                                                          double mj, double mjsw, JunctionMemo& memo, double& q,
                                                          double& cap) {
     if (!charged) {
@@ -779,11 +778,12 @@ template <int Kind, bool Predict, bool Simple>
         if (junction_depletion) {
             const double* x = ModelReals(*m.model);
             const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw];
-            Mos123JunctionCharges& j = *Level123(m).j123;
+            Mos123JunctionCharges& memos = *Level123(m).j123;
+            const Mos123JunctionShape& j = *memos.shape;
             JunctionSideDepletion(vbd, m.Cbd, m.Cbdsw, j.drain_charged, j.f2d, j.f3d, j.f4d, j, pb, mj, mjsw,
-                                  j.drain_power, sv[s + 12], m.capbd);
+                                  memos.drain_power, sv[s + 12], m.capbd);
             JunctionSideDepletion(vbs, m.Cbs, m.Cbssw, j.source_charged, j.f2s, j.f3s, j.f4s, j, pb, mj, mjsw,
-                                  j.source_power, sv[s + 16], m.capbs);
+                                  memos.source_power, sv[s + 16], m.capbs);
         }
         BulkJunction(vbs, m.IsS, m.NVt, e.source_g0, pass.gmin, e.source_exp, m.cbs, m.gbs);
         BulkJunction(vbd, m.IsD, m.NVt, e.drain_g0, pass.gmin, e.drain_exp, m.cbd, m.gbd);
@@ -799,7 +799,7 @@ template <int Kind, bool Predict, bool Simple>
         if (charges) {
             if (junction_depletion) {
                 const double tt = ModelReals(*m.model)[kMosTt];
-                const Mos123JunctionCharges& j = *Level123(m).j123;
+                const Mos123JunctionShape& j = *Level123(m).j123->shape;
                 AddJunctionTransit(j.drain_charged, tt, m.cbd, m.gbd, sv[s + 12], m.capbd);
                 AddJunctionTransit(j.source_charged, tt, m.cbs, m.gbs, sv[s + 16], m.capbs);
             } else if (!kFixed || !m.junction_states_zero) {
@@ -838,8 +838,10 @@ template <int Kind, bool Predict, bool Simple>
             MeyerHalfValues h = {0, 0, 0};
             if (Simple || e.OxideCap > 0) {
                 const double von = p * m.von, vdsat = p * m.vdsat;
-                const MeyerConstants k = {e.tPhi,    e.half_phi, e.two_phi,  e.one_and_half_phi,
-                                          e.OxideCap, e.cox_half, e.cox_third};
+                // Halves and doubles are exact, and 1.5 phi is taken as the update took it: the
+                // record keeps only the third, whose division is the one that costs.
+                const MeyerConstants k = {e.tPhi,     e.tPhi / 2,     2 * e.tPhi, 1.5 * e.tPhi,
+                                          e.OxideCap, e.OxideCap / 2, e.cox_third};
                 if (m.mode > 0) {
                     h = MeyerHalvesOf(vgs, vgd, von, vdsat, k);
                 } else {
