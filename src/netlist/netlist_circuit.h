@@ -156,7 +156,7 @@ struct SubcktScopeInfo {
     int startLine = 0;
     int level = 0;
     bool positioned = false;
-    std::string subcktName;
+    OptionalName subcktName;  // one word: a deck of thousands of calls has a row for each
     size_t start = 0, end = 0;  // byte range of the definition in its text
     FewNames nestedNames;
 };
