@@ -103,7 +103,11 @@ struct NetlistNodeTable {
     std::vector<NodeEntry> entries;
     NodeNameStore names;  // the entries' names
     int highest = 0;
-    NameTrie trie;
+    // Names -> entries. Once a compile is done the trie may be let go (DropTrie): the few
+    // look-ups after it walk the entries, and more of them build it again.
+    mutable NameTrie trie;
+    mutable bool trieDropped = false;
+    mutable int walkedLookups = 0;
     // Names the trie cannot hold: a character outside its set, or a name so long that its
     // trie path would cost one node per character.
     std::unordered_map<std::string, int> otherNames;
@@ -116,6 +120,9 @@ struct NetlistNodeTable {
     // top level's node, as a "$G_" name is (upper case).
     std::unordered_set<std::string> declaredGlobals;
     void Clear();
+    void DropTrie();
+    // The trie again, when it was let go.
+    void RestoreTrie() const;
 };
 
 // Names that few records have: one pointer while there are none (a deck of thousands of
@@ -149,7 +156,7 @@ struct SubcktScopeInfo {
     int startLine = 0;
     int level = 0;
     bool positioned = false;
-    std::string subcktName;
+    OptionalName subcktName;  // one word: a deck of thousands of calls has a row for each
     size_t start = 0, end = 0;  // byte range of the definition in its text
     FewNames nestedNames;
 };

@@ -45,6 +45,8 @@ void NetlistNodeTable::Clear() {
     names.Clear();
     highest = 0;
     trie.Clear();
+    trieDropped = false;
+    walkedLookups = 0;
     otherNames.clear();
     ties.clear();
     internal.clear();
@@ -529,16 +531,54 @@ bool TrieCanHold(const std::string& name) {
     return true;
 }
 
+// Look-ups that walk the entries while the trie is let go; a run that asks for more
+// has it built again.
+constexpr int kWalkedLookups = 16;
+
 int LookupNode(const NetlistNodeTable& t, const std::string& name) {
+    if (t.trieDropped && TrieCanHold(name)) {
+        if (t.walkedLookups < kWalkedLookups) {
+            ++t.walkedLookups;
+            // The last entry of the name is what the trie held.
+            for (size_t i = t.entries.size(); i-- > 0;)
+                if (t.entries[i].name == name) return static_cast<int>(i);
+            return -1;
+        }
+        t.RestoreTrie();
+    }
     if (TrieCanHold(name)) return t.trie.Lookup(name);
     auto it = t.otherNames.find(name);
     return it == t.otherNames.end() ? -1 : it->second;
 }
 
 void InsertNode(NetlistNodeTable& t, const std::string& name, int index) {
+    t.RestoreTrie();
     if (TrieCanHold(name)) t.trie.Insert(name, index);
     else t.otherNames[name] = index;
 }
+
+}  // namespace
+
+void NetlistNodeTable::DropTrie() {
+    if (trieDropped) return;
+    trie.Clear();
+    trie.ShrinkToFit();
+    trieDropped = true;
+}
+
+void NetlistNodeTable::RestoreTrie() const {
+    if (!trieDropped) return;
+    trieDropped = false;
+    // Each entry was put in once, as it was made: in the same order, the same names find
+    // the same entries.
+    std::string name;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        name.assign(entries[i].name.view());
+        if (TrieCanHold(name)) trie.Insert(name, static_cast<int>(i));
+    }
+}
+
+namespace {
 
 int NewNodeEntry(NetlistNodeTable& t, const std::string& name, int scope, int forced) {
     if (t.entries.empty()) {

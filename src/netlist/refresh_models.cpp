@@ -116,7 +116,7 @@ void RefreshSubcktText(NetlistCircuit& c, const NetlistPart& part, bool update) 
     if (scope < 2 || scope >= static_cast<int>(c.tables.scopes.size())) return;
     const SubcktScopeInfo& info = c.scopeInfo[scope];
     for (size_t s = 2; s < c.tables.scopes.size(); ++s)
-        if (c.tables.scopes[s].refreshed && c.scopeInfo[s].subcktName == info.subcktName) return;
+        if (c.tables.scopes[s].refreshed && c.scopeInfo[s].subcktName.view() == info.subcktName.view()) return;
     c.tables.scopes[scope].refreshed = true;
     const std::string& file = c.tables.scopes[scope].filePath;
     const bool local = file == c.page->Title();
@@ -131,7 +131,7 @@ void RefreshSubcktText(NetlistCircuit& c, const NetlistPart& part, bool update) 
     if (!update) return;
     int error = 0;
     LibrarySearchResult result;
-    const long position = FindModelOrSubckt(c.tables, 0, info.subcktName, kFindSubckt, &error, &result);
+    const long position = FindModelOrSubckt(c.tables, 0, info.subcktName.str(), kFindSubckt, &error, &result);
     if (position < 0 || result.fileName.empty()) return;
     const std::string block = ReadBlock(FileText(result.fileName), static_cast<size_t>(position));
     if (block.empty()) return;

@@ -504,3 +504,31 @@ TEST_F(SubcktTest, PolarityFromALibraryModel) {
 }
 
 }  // namespace
+
+// Once the trie is let go, names are found by walking the entries, and after a run of
+// look-ups by the trie built again: each way finds what the first trie found.
+TEST_F(SubcktTest, NodeLookupsAfterTheTrieIsLetGo) {
+    ASSERT_EQ(Read("T\n.SUBCKT CELL IN OUT\nR1 IN M 1k\nR2 M OUT 1k\n.ENDS\n"
+                   "X1 A B CELL\nX2 B C CELL\nR3 C 0 1k\nR4 OUT<1> 0 1\n"),
+              0)
+        << FirstReport();
+    const char* names[] = {"A", "b", "[C]", "0", "X1.M", "X2.M", "OUT<1>", "X3.M", "MISSING", "X1"};
+    std::vector<int> before;
+    for (const char* n : names) before.push_back(FindNodeIndexByName(*circuit, n, 1));
+    EXPECT_GE(before[4], 0);
+    EXPECT_NE(before[4], before[5]);
+    EXPECT_EQ(before[7], -1);
+    EXPECT_EQ(before[9], -1);  // a call's name is no node of its own
+    circuit->nodes.DropTrie();
+    // Three rounds: more look-ups than the walk takes, so the last ones use a new trie.
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < std::size(names); ++i)
+            EXPECT_EQ(FindNodeIndexByName(*circuit, names[i], 1), before[i]) << names[i] << " round " << round;
+    EXPECT_FALSE(circuit->nodes.trieDropped);
+    // A node made while the trie is let go is found again.
+    circuit->nodes.DropTrie();
+    int entry = -1;
+    ASSERT_EQ(ResolveNodeName(*circuit, "NEW1", &entry, 1, -1, false, false), 0);
+    EXPECT_EQ(FindNodeIndexByName(*circuit, "NEW1", 1), entry);
+    EXPECT_EQ(FindNodeIndexByName(*circuit, "X2.M", 1), before[5]);
+}

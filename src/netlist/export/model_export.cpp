@@ -372,7 +372,7 @@ int WriteSubcircuits(SpiceExport& ex) {
         const NetlistPart& owner = ex.c.parts[static_cast<size_t>(info.ownerPart)];
         if (IsInsertedByProgram(owner) && !ex.HoldsDigital()) continue;
         const ScopeEntry& entry = ex.c.tables.scopes[static_cast<size_t>(s)];
-        const std::string name = UpperText(owner.type == CT_SUBCKT ? info.subcktName : entry.title);
+        const std::string name = UpperText(owner.type == CT_SUBCKT ? info.subcktName.str() : entry.title);
         bool seen = false;
         for (const std::string& d : done) seen = seen || d == name;
         if (seen) continue;
@@ -382,7 +382,7 @@ int WriteSubcircuits(SpiceExport& ex) {
             // The circuit's own subcircuits are copied from its text below.
             if (EqualNoCase(entry.filePath, ex.c.page->Title()) || !ex.settings.expandSubckt) continue;
             ex.AddLine(s, "*** From file %s\n", entry.filePath.c_str()).sortable = false;
-            const std::string text = SubcktDefinitionText(ReadWholeFile(entry.filePath), info.subcktName);
+            const std::string text = SubcktDefinitionText(ReadWholeFile(entry.filePath), info.subcktName.str());
             AddVerbatimLines(ex, s, text);
             AddVerbatimLines(ex, s, ModelsUsedBy(ex, entry.filePath, text, copiedModels));
             ex.AddLine(s, "\n").sortable = false;
