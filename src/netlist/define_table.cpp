@@ -743,22 +743,41 @@ int CompleteScopeDefines(NetlistCircuitTables& tables, int scope) {
     return 0;
 }
 
-void EvaluateDefineValues(NetlistCircuitTables& tables) {
+namespace {
+// Whether the rows are as they were when the values were checked.
+bool RowsAsChecked(const NetlistCircuitTables& tables, const CheckedDefineValues& checked) {
+    const auto& rows = tables.defines.rows;
+    if (rows.size() != checked.rowSizes.size()) return false;
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].size() != checked.rowSizes[r]) return false;
+    return true;
+}
+}  // namespace
+
+void EvaluateDefineValues(NetlistCircuitTables& tables, const CheckedDefineValues* checked) {
     const bool running = tables.services->RunInProgress();
     for (const auto& row : tables.defines.rows)
         for (const DefineEntry& e : row)
             if (LoadLibraryParamsFor(tables, e.value, false)) return;
     // The calls of a subcircuit give their defines the same few texts: each is evaluated
-    // once. Nothing the evaluation reads changes in this walk.
+    // once. Nothing the evaluation reads changes in this walk, nor since the fault check.
     std::unordered_map<std::string, double> evaluated;
+    if (checked) evaluated = checked->byText;
+    const bool byEntry = checked && RowsAsChecked(tables, *checked);
+    size_t k = 0;
     for (size_t r = 0; r < tables.defines.rows.size(); ++r) {
         for (DefineEntry& e : tables.defines.rows[r]) {
+            const size_t entry = k++;
             if (running) {
                 double v;
                 if (tables.services->RunCaseDefineNumber(e.name, static_cast<int>(r), &v)) e.evaluated = v;
                 continue;
             }
             if (e.functionLike) continue;
+            if (byEntry && checked->known[entry]) {
+                e.evaluated = checked->values[entry];
+                continue;
+            }
             std::string text;
             // A value is an expression: symbols of .PARAM count in it as inside braces.
             if (SubstituteDefines(tables, text, e.scope, e.value, true)) continue;
@@ -775,14 +794,34 @@ void EvaluateDefineValues(NetlistCircuitTables& tables) {
     }
 }
 
-int CheckDefineValueFaults(NetlistCircuitTables& tables) {
+int CheckDefineValueFaults(NetlistCircuitTables& tables, CheckedDefineValues* checked) {
+    // Many statements give the same text: one that evaluated cleanly and drew no random
+    // number is not read again.
+    CheckedDefineValues local;
+    CheckedDefineValues& found = checked ? *checked : local;
+    found = CheckedDefineValues{};
     for (const auto& row : tables.defines.rows) {
+        found.rowSizes.push_back(row.size());
         for (const DefineEntry& e : row) {
+            found.values.push_back(0.0);
+            found.known.push_back(false);
             if (e.functionLike || e.origin.line < 0) continue;
             std::string text;
             if (SubstituteDefines(tables, text, e.scope, e.value, true)) return kMsgReported;
+            if (const auto at = found.byText.find(text); at != found.byText.end()) {
+                found.values.back() = at->second;
+                found.known.back() = true;
+                continue;
+            }
             int code = 0;
-            EvalNumberOrExpression(text.c_str(), &code);
+            const unsigned long drawn = RandomValuesDrawn();
+            const double value = EvalNumberOrExpression(text.c_str(), &code);
+            if (code == 0 && RandomValuesDrawn() == drawn) {
+                found.values.back() = value;
+                found.known.back() = true;
+                found.byText.emplace(std::move(text), value);
+                continue;
+            }
             // Values that are not numbers (names, node texts) are the users' business.
             if (code != kMsgPending || PendingMessage.id != kMsgFloatingPoint) {
                 if (code == kMsgPending) ClearPendingMessage();
