@@ -608,14 +608,25 @@ std::string MakeScopedName(const NetlistCircuitTables& tables, const std::string
     const std::string* prefix = nullptr;
     if (scope == 0) prefix = &kIncludeScope;
     else if (!IsTopLevelScope(tables, scope)) prefix = &tables.scopes[scope].scopeName;
+    // ToUpperMap's mapping (ASCII letters alone), in a form the compiler does many bytes
+    // at once: the prefixes of deep nests are long.
+    const auto upper = [](char* to, const std::string& from) {
+        const size_t n = from.size();
+        const char* in = from.data();
+        for (size_t i = 0; i < n; ++i) {
+            const auto ch = static_cast<unsigned char>(in[i]);
+            to[i] = static_cast<char>(ch - (static_cast<unsigned char>(ch - 'a') < 26 ? 32 : 0));
+        }
+        return to + n;
+    };
     std::string out;
     out.resize((prefix ? prefix->size() + 1 : 0) + name.size());
     char* at = out.data();
     if (prefix) {
-        for (char ch : *prefix) *at++ = ToUpperMap(ch);
-        *at++ = ToUpperMap('.');
+        at = upper(at, *prefix);
+        *at++ = '.';
     }
-    for (char ch : name) *at++ = ToUpperMap(ch);
+    upper(at, name);
     return out;
 }
 
@@ -762,7 +773,6 @@ void EvaluateDefineValues(NetlistCircuitTables& tables, const CheckedDefineValue
     // The calls of a subcircuit give their defines the same few texts: each is evaluated
     // once. Nothing the evaluation reads changes in this walk, nor since the fault check.
     std::unordered_map<std::string, double> evaluated;
-    if (checked) evaluated = checked->byText;
     const bool byEntry = checked && RowsAsChecked(tables, *checked);
     size_t k = 0;
     for (size_t r = 0; r < tables.defines.rows.size(); ++r) {
@@ -785,6 +795,11 @@ void EvaluateDefineValues(NetlistCircuitTables& tables, const CheckedDefineValue
                 e.evaluated = at->second;
                 continue;
             }
+            if (checked)
+                if (const auto at = checked->byText.find(text); at != checked->byText.end()) {
+                    e.evaluated = at->second;
+                    continue;
+                }
             int code = 0;
             const unsigned long drawn = RandomValuesDrawn();
             e.evaluated = EvalNumberOrExpression(text.c_str(), &code);

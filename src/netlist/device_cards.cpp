@@ -604,7 +604,9 @@ int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
     const int close = MatchingBrace(c, *index);
     if (close < 0) return ReportReadError(c, 11900, "}");
     // Inside a subcircuit body a name of the call's header parameters stands for its value.
-    std::vector<HeaderParam> params;
+    // One list serves every value read: each call's values ask.
+    thread_local std::vector<HeaderParam> params;
+    params.clear();
     if (c.currentScope > 1 && c.currentScope < static_cast<int>(c.scopeInfo.size()) &&
         c.scopeInfo[c.currentScope].ownerPart >= 0)
         CollectHeaderParams(c.parts[c.scopeInfo[c.currentScope].ownerPart], params);

@@ -238,9 +238,9 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
         auto& row = c.tables.defines.rows[scope];
         if (!row.empty()) row.back().macroParam = true;
     }
-    const std::string file = ScopeFileName(c.tables, scope);
     if (positional > pins)
-        return ReportMessage("dMME", c.tables.services->ReportOwner(), "Macro File:", file.c_str(), "Part:",
+        return ReportMessage("dMME", c.tables.services->ReportOwner(), "Macro File:",
+                             ScopeFileName(c.tables, scope).c_str(), "Part:",
                              PartAttr(c.parts[part], ATTR_PART).c_str(), 10919, subckt.c_str()),
                kMsgReported;
     for (const std::string& name : optionalNames) {
@@ -263,7 +263,8 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
         }
     }
     if (bound < pins)
-        return ReportMessage("dMME", c.tables.services->ReportOwner(), "Macro File:", file.c_str(), "Part:",
+        return ReportMessage("dMME", c.tables.services->ReportOwner(), "Macro File:",
+                             ScopeFileName(c.tables, scope).c_str(), "Part:",
                              PartAttr(c.parts[part], ATTR_PART).c_str(), 10909, subckt.c_str()),
                kMsgReported;
     if (!c.parts[part].skipParamCheck) {
