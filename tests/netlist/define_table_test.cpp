@@ -297,6 +297,55 @@ TEST_F(DefineTableTest, EachDefineIsEvaluatedWhereTheSameTextRecurs) {
     EXPECT_TRUE(reports.reports.empty());
 }
 
+TEST_F(DefineTableTest, FaultCheckValuesServeTheEvaluation) {
+    struct Case {
+        const char* statement;
+        int scope;
+        const char* name;
+        double value;
+    };
+    const Case cases[] = {
+        {".DEFINE K 2*3", 2, "K", 6}, {".DEFINE K 2*4", 1, "K", 8}, {".DEFINE M K+1", 2, "M", 7},
+        {".DEFINE M K+1", 1, "M", 9}, {".DEFINE Q (2*3+1)", 3, "Q", 7},
+    };
+    const auto defineAt = [this](const char* text, int scope, int line) {
+        return ParseDefineStatement(tables, text, scope, StatementOrigin{nullptr, line}, 2, kKeywordDefine);
+    };
+    int line = 0;
+    for (const Case& c : cases) ASSERT_EQ(defineAt(c.statement, c.scope, ++line), 0) << c.statement;
+    ASSERT_EQ(defineAt(".DEFINE A RND", 1, ++line), 0);
+    ASSERT_EQ(defineAt(".DEFINE B RND", 1, ++line), 0);
+    const auto expectValues = [&]() {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.statement);
+            const int i = FindDefineIndex(tables.defines, c.scope, c.name);
+            ASSERT_GE(i, 0);
+            EXPECT_EQ(tables.defines.rows[c.scope][i].evaluated, c.value);
+        }
+    };
+    // A random value is drawn by the check and drawn again by the evaluation.
+    for (const bool grown : {false, true}) {
+        SCOPED_TRACE(grown ? "a row grew after the check" : "rows as checked");
+        CheckedDefineValues checked;
+        const unsigned long before = RandomValuesDrawn();
+        ASSERT_EQ(CheckDefineValueFaults(tables, &checked), 0);
+        EXPECT_EQ(RandomValuesDrawn() - before, 2u);
+        if (grown) ASSERT_EQ(Define(".DEFINE N (M)*2", 2), 0);
+        EvaluateDefineValues(tables, &checked);
+        EXPECT_EQ(RandomValuesDrawn() - before, 4u);
+        expectValues();
+        if (grown) EXPECT_EQ(tables.defines.rows[2][FindDefineIndex(tables.defines, 2, "N")].evaluated, 14);
+    }
+    EXPECT_NE(tables.defines.rows[1][FindDefineIndex(tables.defines, 1, "A")].evaluated,
+              tables.defines.rows[1][FindDefineIndex(tables.defines, 1, "B")].evaluated);
+    EXPECT_TRUE(reports.reports.empty());
+    // A text that faults is reported at its statement however often it was read before.
+    ASSERT_EQ(defineAt(".DEFINE Z (K+1)/(K-8)", 1, ++line), 0);
+    CheckedDefineValues checked;
+    EXPECT_EQ(CheckDefineValueFaults(tables, &checked), kMsgReported);
+    EXPECT_EQ(reports.reports.size(), 1u);
+}
+
 TEST_F(DefineTableTest, LotToleranceOfADefine) {
     ASSERT_EQ(Define(".DEFINE {LOT/3/UNIFORM=10%} RV 1K"), 0);
     ASSERT_EQ(CompleteScopeDefines(tables, 1), 0);
