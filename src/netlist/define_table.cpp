@@ -127,6 +127,28 @@ std::vector<std::string> SplitArguments(const std::string& text) {
     return parts;
 }
 
+// As SplitArguments, into views of the text: a function's arguments at every call.
+void SplitArgumentViews(std::string_view text, std::vector<std::string_view>& parts) {
+    const auto trimmed = [](std::string_view part) {
+        const size_t first = part.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos) return std::string_view();
+        return part.substr(first, part.find_last_not_of(" \t\r\n") - first + 1);
+    };
+    parts.clear();
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(' || c == '{') ++depth;
+        else if (c == ')' || c == '}') --depth;
+        if (c == ',' && depth == 0) {
+            parts.push_back(trimmed(text.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    parts.push_back(trimmed(text.substr(start)));
+}
+
 // Skips white space; for text lines also a line feed followed by '+'.
 size_t SkipDefineBlanks(const std::string& text, size_t p, int originKind) {
     const bool lines = originKind == 2 || originKind == 4 || originKind == 5 || NetlistTranslateMode;
@@ -250,11 +272,16 @@ int Substitution::ExpandCall(const DefineEntry& e, const std::string& text, size
                       ScopeFileName(tables_, WrittenScope(e)).c_str(), "Expanding:", text.c_str(), kMsgExpecting, ")");
         return kMsgReported;
     }
-    std::vector<std::string> args = SplitArguments(text.substr(p + 1, close - p - 1));
+    // Views into the text, which stays as it is until the replacement is made; one list
+    // serves every call (an expansion makes no other).
+    thread_local std::vector<std::string_view> args;
+    SplitArgumentViews(std::string_view(text).substr(p + 1, close - p - 1), args);
     if (args.size() == 1 && args[0].empty()) args.clear();
-    if (args.size() != e.Args().size()) return ReportDefineError(tables_, e, scope_, text, 10884);
+    const std::vector<std::string>& names = e.Args();
+    if (args.size() != names.size()) return ReportDefineError(tables_, e, scope_, text, 10884);
     std::string out;
     const std::string& body = e.value;
+    out.reserve(body.size() + text.size());
     for (size_t i = 0; i < body.size();) {
         if (!IsIdentChar(body[i])) {
             out += body[i++];
@@ -262,10 +289,10 @@ int Substitution::ExpandCall(const DefineEntry& e, const std::string& text, size
         }
         size_t end = i;
         while (end < body.size() && IsIdentChar(body[end])) ++end;
-        const std::string word = body.substr(i, end - i);
+        const std::string_view word(body.data() + i, end - i);
         size_t k = 0;
-        while (k < e.Args().size() && e.Args()[k] != word) ++k;
-        out += k < e.Args().size() ? args[k] : word;
+        while (k < names.size() && names[k] != word) ++k;
+        out += k < names.size() ? args[k] : word;
         // Long arguments used many times make a long text before it is put in place.
         if (out.size() > kMaxDefineExpansionLength) return ReportDefineError(tables_, e, scope_, text, 10887);
         i = end;
