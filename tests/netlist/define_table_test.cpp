@@ -93,6 +93,36 @@ TEST_F(DefineTableTest, FunctionsExpandOnlyInsideBraces) {
     EXPECT_EQ(reports.reports[0].id, 10884);
 }
 
+TEST_F(DefineTableTest, FunctionArgumentsSplitAtTheirOwnCommas) {
+    ASSERT_EQ(Func(".FUNC FA(X,Y) X-Y"), 0);
+    ASSERT_EQ(Func(".FUNC GA() 7"), 0);
+    ASSERT_EQ(Func(".FUNC HA(X) XX+X"), 0);
+    struct Case {
+        const char* text;
+        const char* expanded;  // null: a wrong argument count
+    };
+    const Case cases[] = {
+        {"{FA(1,2)}", "{1-2}"},        {"{FA( 1 , 2 )}", "{1-2}"}, {"{FA((1,2),3)}", "{(1,2)-3}"},
+        {"{FA(FA(1,2),3)}", "{1-2-3}"}, {"{GA()}", "{7}"},          {"{HA(2)}", "{XX+2}"},
+        {"{FA(1)}", nullptr},          {"{FA(1,2,3)}", nullptr},   {"{FA()}", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        reports.reports.clear();
+        int code = -1;
+        const std::string out = Sub(c.text, 1, &code);
+        if (c.expanded) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(out, c.expanded);
+            EXPECT_TRUE(reports.reports.empty());
+        } else {
+            EXPECT_EQ(code, kMsgReported);
+            ASSERT_EQ(reports.reports.size(), 1u);
+            EXPECT_EQ(reports.reports[0].id, 10884);
+        }
+    }
+}
+
 TEST_F(DefineTableTest, ADefineNamingAFunctionIsUsedTwice) {
     // The call the define's text opens runs past that text and shrinks: the define is
     // met again later in the line, which is no recursion.
