@@ -330,6 +330,7 @@ int ParseWCard(NetlistCircuit& c) {
 std::string CollectSection(const NetlistCircuit& c, int* index, const char* stop) {
     // Read from the fields in place: a call's values are many short fields.
     std::string text;
+    text.reserve(64);
     for (const char* t; *(t = c.tokens.Field(*index)) && std::strcmp(t, stop) != 0; ++*index) {
         text += t;
         text += ' ';

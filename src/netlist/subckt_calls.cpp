@@ -148,7 +148,7 @@ int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, in
 // Splits an attribute's text into the token list and reads NAME=value pairs of a call.
 int ReadCallParams(NetlistCircuit& c, int part, int attr, char section) {
     const std::string text = PartAttr(c.parts[part], attr);
-    if (Trim(text).empty()) return 0;
+    if (text.find_first_not_of(' ') == std::string::npos) return 0;
     std::string upper;
     if (!c.exporting || section == 'T') {
         const bool saved = c.tables.defines.bracesOnly;
