@@ -127,6 +127,28 @@ std::vector<std::string> SplitArguments(const std::string& text) {
     return parts;
 }
 
+// As SplitArguments, into views of the text: a function's arguments at every call.
+void SplitArgumentViews(std::string_view text, std::vector<std::string_view>& parts) {
+    const auto trimmed = [](std::string_view part) {
+        const size_t first = part.find_first_not_of(" \t\r\n");
+        if (first == std::string_view::npos) return std::string_view();
+        return part.substr(first, part.find_last_not_of(" \t\r\n") - first + 1);
+    };
+    parts.clear();
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(' || c == '{') ++depth;
+        else if (c == ')' || c == '}') --depth;
+        if (c == ',' && depth == 0) {
+            parts.push_back(trimmed(text.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    parts.push_back(trimmed(text.substr(start)));
+}
+
 // Skips white space; for text lines also a line feed followed by '+'.
 size_t SkipDefineBlanks(const std::string& text, size_t p, int originKind) {
     const bool lines = originKind == 2 || originKind == 4 || originKind == 5 || NetlistTranslateMode;
@@ -250,11 +272,16 @@ int Substitution::ExpandCall(const DefineEntry& e, const std::string& text, size
                       ScopeFileName(tables_, WrittenScope(e)).c_str(), "Expanding:", text.c_str(), kMsgExpecting, ")");
         return kMsgReported;
     }
-    std::vector<std::string> args = SplitArguments(text.substr(p + 1, close - p - 1));
+    // Views into the text, which stays as it is until the replacement is made; one list
+    // serves every call (an expansion makes no other).
+    thread_local std::vector<std::string_view> args;
+    SplitArgumentViews(std::string_view(text).substr(p + 1, close - p - 1), args);
     if (args.size() == 1 && args[0].empty()) args.clear();
-    if (args.size() != e.Args().size()) return ReportDefineError(tables_, e, scope_, text, 10884);
+    const std::vector<std::string>& names = e.Args();
+    if (args.size() != names.size()) return ReportDefineError(tables_, e, scope_, text, 10884);
     std::string out;
     const std::string& body = e.value;
+    out.reserve(body.size() + text.size());
     for (size_t i = 0; i < body.size();) {
         if (!IsIdentChar(body[i])) {
             out += body[i++];
@@ -262,10 +289,10 @@ int Substitution::ExpandCall(const DefineEntry& e, const std::string& text, size
         }
         size_t end = i;
         while (end < body.size() && IsIdentChar(body[end])) ++end;
-        const std::string word = body.substr(i, end - i);
+        const std::string_view word(body.data() + i, end - i);
         size_t k = 0;
-        while (k < e.Args().size() && e.Args()[k] != word) ++k;
-        out += k < e.Args().size() ? args[k] : word;
+        while (k < names.size() && names[k] != word) ++k;
+        out += k < names.size() ? args[k] : word;
         // Long arguments used many times make a long text before it is put in place.
         if (out.size() > kMaxDefineExpansionLength) return ReportDefineError(tables_, e, scope_, text, 10887);
         i = end;
@@ -608,14 +635,25 @@ std::string MakeScopedName(const NetlistCircuitTables& tables, const std::string
     const std::string* prefix = nullptr;
     if (scope == 0) prefix = &kIncludeScope;
     else if (!IsTopLevelScope(tables, scope)) prefix = &tables.scopes[scope].scopeName;
+    // ToUpperMap's mapping (ASCII letters alone), in a form the compiler does many bytes
+    // at once: the prefixes of deep nests are long.
+    const auto upper = [](char* to, const std::string& from) {
+        const size_t n = from.size();
+        const char* in = from.data();
+        for (size_t i = 0; i < n; ++i) {
+            const auto ch = static_cast<unsigned char>(in[i]);
+            to[i] = static_cast<char>(ch - (static_cast<unsigned char>(ch - 'a') < 26 ? 32 : 0));
+        }
+        return to + n;
+    };
     std::string out;
     out.resize((prefix ? prefix->size() + 1 : 0) + name.size());
     char* at = out.data();
     if (prefix) {
-        for (char ch : *prefix) *at++ = ToUpperMap(ch);
-        *at++ = ToUpperMap('.');
+        at = upper(at, *prefix);
+        *at++ = '.';
     }
-    for (char ch : name) *at++ = ToUpperMap(ch);
+    upper(at, name);
     return out;
 }
 
@@ -743,22 +781,40 @@ int CompleteScopeDefines(NetlistCircuitTables& tables, int scope) {
     return 0;
 }
 
-void EvaluateDefineValues(NetlistCircuitTables& tables) {
+namespace {
+// Whether the rows are as they were when the values were checked.
+bool RowsAsChecked(const NetlistCircuitTables& tables, const CheckedDefineValues& checked) {
+    const auto& rows = tables.defines.rows;
+    if (rows.size() != checked.rowSizes.size()) return false;
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].size() != checked.rowSizes[r]) return false;
+    return true;
+}
+}  // namespace
+
+void EvaluateDefineValues(NetlistCircuitTables& tables, const CheckedDefineValues* checked) {
     const bool running = tables.services->RunInProgress();
     for (const auto& row : tables.defines.rows)
         for (const DefineEntry& e : row)
             if (LoadLibraryParamsFor(tables, e.value, false)) return;
     // The calls of a subcircuit give their defines the same few texts: each is evaluated
-    // once. Nothing the evaluation reads changes in this walk.
+    // once. Nothing the evaluation reads changes in this walk, nor since the fault check.
     std::unordered_map<std::string, double> evaluated;
+    const bool byEntry = checked && RowsAsChecked(tables, *checked);
+    size_t k = 0;
     for (size_t r = 0; r < tables.defines.rows.size(); ++r) {
         for (DefineEntry& e : tables.defines.rows[r]) {
+            const size_t entry = k++;
             if (running) {
                 double v;
                 if (tables.services->RunCaseDefineNumber(e.name, static_cast<int>(r), &v)) e.evaluated = v;
                 continue;
             }
             if (e.functionLike) continue;
+            if (byEntry && checked->known[entry]) {
+                e.evaluated = checked->values[entry];
+                continue;
+            }
             std::string text;
             // A value is an expression: symbols of .PARAM count in it as inside braces.
             if (SubstituteDefines(tables, text, e.scope, e.value, true)) continue;
@@ -766,6 +822,11 @@ void EvaluateDefineValues(NetlistCircuitTables& tables) {
                 e.evaluated = at->second;
                 continue;
             }
+            if (checked)
+                if (const auto at = checked->byText.find(text); at != checked->byText.end()) {
+                    e.evaluated = at->second;
+                    continue;
+                }
             int code = 0;
             const unsigned long drawn = RandomValuesDrawn();
             e.evaluated = EvalNumberOrExpression(text.c_str(), &code);
@@ -775,14 +836,34 @@ void EvaluateDefineValues(NetlistCircuitTables& tables) {
     }
 }
 
-int CheckDefineValueFaults(NetlistCircuitTables& tables) {
+int CheckDefineValueFaults(NetlistCircuitTables& tables, CheckedDefineValues* checked) {
+    // Many statements give the same text: one that evaluated cleanly and drew no random
+    // number is not read again.
+    CheckedDefineValues local;
+    CheckedDefineValues& found = checked ? *checked : local;
+    found = CheckedDefineValues{};
     for (const auto& row : tables.defines.rows) {
+        found.rowSizes.push_back(row.size());
         for (const DefineEntry& e : row) {
+            found.values.push_back(0.0);
+            found.known.push_back(false);
             if (e.functionLike || e.origin.line < 0) continue;
             std::string text;
             if (SubstituteDefines(tables, text, e.scope, e.value, true)) return kMsgReported;
+            if (const auto at = found.byText.find(text); at != found.byText.end()) {
+                found.values.back() = at->second;
+                found.known.back() = true;
+                continue;
+            }
             int code = 0;
-            EvalNumberOrExpression(text.c_str(), &code);
+            const unsigned long drawn = RandomValuesDrawn();
+            const double value = EvalNumberOrExpression(text.c_str(), &code);
+            if (code == 0 && RandomValuesDrawn() == drawn) {
+                found.values.back() = value;
+                found.known.back() = true;
+                found.byText.emplace(std::move(text), value);
+                continue;
+            }
             // Values that are not numbers (names, node texts) are the users' business.
             if (code != kMsgPending || PendingMessage.id != kMsgFloatingPoint) {
                 if (code == kMsgPending) ClearPendingMessage();

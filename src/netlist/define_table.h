@@ -217,11 +217,22 @@ int CompleteScopeDefines(NetlistCircuitTables& tables, int scope);
 // The tolerances alone ("{LOT=10%}") of a scope's defines, for the circuit's own scope,
 // whose values are substituted where they are used. 0 or 15055 (reported).
 int ReadScopeDefineTolerances(NetlistCircuitTables& tables, int scope);
-// Evaluates every entry that is not function-like into `evaluated`.
-void EvaluateDefineValues(NetlistCircuitTables& tables);
+// The values CheckDefineValueFaults found, for EvaluateDefineValues of the same compile: a
+// value is read from its text once. Only values that evaluated cleanly and drew no random
+// number are kept, and the entries' ones only while no row has grown since.
+struct CheckedDefineValues {
+    std::unordered_map<std::string, double> byText;  // substituted text -> value
+    std::vector<size_t> rowSizes;                     // the rows' sizes when checked
+    std::vector<double> values;                       // by entry, the rows in order
+    std::vector<bool> known;
+};
+// Evaluates every entry that is not function-like into `evaluated`; `checked` (may be null)
+// gives what the fault check of this compile found.
+void EvaluateDefineValues(NetlistCircuitTables& tables, const CheckedDefineValues* checked = nullptr);
 // A value whose evaluation is a floating-point fault (a division by zero) is reported at its
 // own statement, with its file and line, rather than where a part uses it. 0 or 15055.
-int CheckDefineValueFaults(NetlistCircuitTables& tables);
+// `checked` (may be null) receives the values evaluated.
+int CheckDefineValueFaults(NetlistCircuitTables& tables, CheckedDefineValues* checked = nullptr);
 
 // Replaces the symbols of `text` in scope `scope` (upper-casing it first); `braces`
 // treats the whole text as inside { }. 0 or 15055 (reported).

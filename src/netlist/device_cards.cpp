@@ -330,6 +330,7 @@ int ParseWCard(NetlistCircuit& c) {
 std::string CollectSection(const NetlistCircuit& c, int* index, const char* stop) {
     // Read from the fields in place: a call's values are many short fields.
     std::string text;
+    text.reserve(64);
     for (const char* t; *(t = c.tokens.Field(*index)) && std::strcmp(t, stop) != 0; ++*index) {
         text += t;
         text += ' ';
@@ -604,7 +605,9 @@ int ParseBraceValue(NetlistCircuit& c, int* index, std::string& out) {
     const int close = MatchingBrace(c, *index);
     if (close < 0) return ReportReadError(c, 11900, "}");
     // Inside a subcircuit body a name of the call's header parameters stands for its value.
-    std::vector<HeaderParam> params;
+    // One list serves every value read: each call's values ask.
+    thread_local std::vector<HeaderParam> params;
+    params.clear();
     if (c.currentScope > 1 && c.currentScope < static_cast<int>(c.scopeInfo.size()) &&
         c.scopeInfo[c.currentScope].ownerPart >= 0)
         CollectHeaderParams(c.parts[c.scopeInfo[c.currentScope].ownerPart], params);

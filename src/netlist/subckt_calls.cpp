@@ -132,26 +132,33 @@ int DefineSubcktParam(NetlistCircuit& c, int part, char prefix, char section, in
             if (code) return ReportPartError(c, part, kMsgPending);
         }
     }
-    const std::string attr = std::string("$") + prefix + section + " " + name;
+    std::string attr;
+    attr.reserve(name.size() + 4);
+    attr += '$';
+    attr += prefix;
+    attr += section;
+    attr += ' ';
+    attr += name;
     NetlistPart& p = c.parts[part];
     if (p.object.FindAttrByName(attr)) return report(10929, name.c_str(), value.c_str());
-    AddCallAttr(p, attr, value);
+    AddCallAttr(p, std::move(attr), std::move(value));
     return 0;
 }
 
 // Splits an attribute's text into the token list and reads NAME=value pairs of a call.
 int ReadCallParams(NetlistCircuit& c, int part, int attr, char section) {
     const std::string text = PartAttr(c.parts[part], attr);
-    if (Trim(text).empty()) return 0;
-    std::string substituted = text;
+    if (text.find_first_not_of(' ') == std::string::npos) return 0;
+    std::string upper;
     if (!c.exporting || section == 'T') {
         const bool saved = c.tables.defines.bracesOnly;
         c.tables.defines.bracesOnly = true;
-        const int code = SubstituteDefines(c.tables, substituted, c.parts[part].scope, text, false);
+        const int code = SubstituteDefines(c.tables, upper, c.parts[part].scope, text, false);
         c.tables.defines.bracesOnly = saved;
         if (code) return code;
+    } else {
+        upper = text;
     }
-    std::string upper = substituted;
     // The substitution wrote the letters upper case already: only a lower-case letter or
     // a byte past ASCII asks the locale's mapping.
     for (char& ch : upper) {
@@ -184,8 +191,9 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
     char section = 0;
     std::vector<std::string> optionalNames;
     // The call's own values taken by the header, by their place in the attribute list (only
-    // appended to while the header is read).
-    std::vector<size_t> used;
+    // appended to while the header is read). One list serves every call.
+    thread_local std::vector<size_t> used;
+    used.clear();
     for (int i = 2; c.Token(i)[0];) {
         const std::string t = c.Token(i);
         if (t == ",") {
@@ -222,25 +230,23 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
         const char letter = section == 'P' ? 'P' : 'T';
         if (int code = DefineSubcktParam(c, part, '.', letter, &i)) return code;
         NetlistPart& p = c.parts[part];
-        const std::string headerAttr = std::string("$.") + letter + " " + t;
-        PartAttrNode* header = p.object.FindAttrByName(headerAttr);
-        std::string value = header ? header->value : std::string();
-        const std::string callAttr = std::string("$X") + letter + " " + t;
+        // The header's value is the attribute just added.
+        PartAttrNode& header = p.object.attrs.back();
+        std::string callAttr = header.userName.str();
+        callAttr[1] = 'X';
         if (const PartAttrNode* given = p.object.FindAttrByName(callAttr)) {
-            value = given->value;
             used.push_back(static_cast<size_t>(given - p.object.attrs.data()));
             // The header attribute holds the value in force for this call.
-            if (header) header->value = value;
-            else AddCallAttr(p, headerAttr, value);
+            header.value = given->value;
         }
-        if (AddDefine(c.tables, t, nullptr, value, scope, StatementOrigin{}, 4, 0, std::string()))
+        if (AddDefine(c.tables, t, nullptr, header.value, scope, StatementOrigin{}, 4, 0, std::string()))
             return kMsgReported;
         auto& row = c.tables.defines.rows[scope];
         if (!row.empty()) row.back().macroParam = true;
     }
-    const std::string file = ScopeFileName(c.tables, scope);
     if (positional > pins)
-        return ReportMessage("dMME", c.tables.services->ReportOwner(), "Macro File:", file.c_str(), "Part:",
+        return ReportMessage("dMME", c.tables.services->ReportOwner(), "Macro File:",
+                             ScopeFileName(c.tables, scope).c_str(), "Part:",
                              PartAttr(c.parts[part], ATTR_PART).c_str(), 10919, subckt.c_str()),
                kMsgReported;
     for (const std::string& name : optionalNames) {
@@ -263,7 +269,8 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
         }
     }
     if (bound < pins)
-        return ReportMessage("dMME", c.tables.services->ReportOwner(), "Macro File:", file.c_str(), "Part:",
+        return ReportMessage("dMME", c.tables.services->ReportOwner(), "Macro File:",
+                             ScopeFileName(c.tables, scope).c_str(), "Part:",
                              PartAttr(c.parts[part], ATTR_PART).c_str(), 10909, subckt.c_str()),
                kMsgReported;
     if (!c.parts[part].skipParamCheck) {

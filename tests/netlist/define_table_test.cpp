@@ -93,6 +93,36 @@ TEST_F(DefineTableTest, FunctionsExpandOnlyInsideBraces) {
     EXPECT_EQ(reports.reports[0].id, 10884);
 }
 
+TEST_F(DefineTableTest, FunctionArgumentsSplitAtTheirOwnCommas) {
+    ASSERT_EQ(Func(".FUNC FA(X,Y) X-Y"), 0);
+    ASSERT_EQ(Func(".FUNC GA() 7"), 0);
+    ASSERT_EQ(Func(".FUNC HA(X) XX+X"), 0);
+    struct Case {
+        const char* text;
+        const char* expanded;  // null: a wrong argument count
+    };
+    const Case cases[] = {
+        {"{FA(1,2)}", "{1-2}"},        {"{FA( 1 , 2 )}", "{1-2}"}, {"{FA((1,2),3)}", "{(1,2)-3}"},
+        {"{FA(FA(1,2),3)}", "{1-2-3}"}, {"{GA()}", "{7}"},          {"{HA(2)}", "{XX+2}"},
+        {"{FA(1)}", nullptr},          {"{FA(1,2,3)}", nullptr},   {"{FA()}", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        reports.reports.clear();
+        int code = -1;
+        const std::string out = Sub(c.text, 1, &code);
+        if (c.expanded) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(out, c.expanded);
+            EXPECT_TRUE(reports.reports.empty());
+        } else {
+            EXPECT_EQ(code, kMsgReported);
+            ASSERT_EQ(reports.reports.size(), 1u);
+            EXPECT_EQ(reports.reports[0].id, 10884);
+        }
+    }
+}
+
 TEST_F(DefineTableTest, ADefineNamingAFunctionIsUsedTwice) {
     // The call the define's text opens runs past that text and shrinks: the define is
     // met again later in the line, which is no recursion.
@@ -295,6 +325,55 @@ TEST_F(DefineTableTest, EachDefineIsEvaluatedWhereTheSameTextRecurs) {
     const double b = tables.defines.rows[1][FindDefineIndex(tables.defines, 1, "B")].evaluated;
     EXPECT_NE(a, b);
     EXPECT_TRUE(reports.reports.empty());
+}
+
+TEST_F(DefineTableTest, FaultCheckValuesServeTheEvaluation) {
+    struct Case {
+        const char* statement;
+        int scope;
+        const char* name;
+        double value;
+    };
+    const Case cases[] = {
+        {".DEFINE K 2*3", 2, "K", 6}, {".DEFINE K 2*4", 1, "K", 8}, {".DEFINE M K+1", 2, "M", 7},
+        {".DEFINE M K+1", 1, "M", 9}, {".DEFINE Q (2*3+1)", 3, "Q", 7},
+    };
+    const auto defineAt = [this](const char* text, int scope, int line) {
+        return ParseDefineStatement(tables, text, scope, StatementOrigin{nullptr, line}, 2, kKeywordDefine);
+    };
+    int line = 0;
+    for (const Case& c : cases) ASSERT_EQ(defineAt(c.statement, c.scope, ++line), 0) << c.statement;
+    ASSERT_EQ(defineAt(".DEFINE A RND", 1, ++line), 0);
+    ASSERT_EQ(defineAt(".DEFINE B RND", 1, ++line), 0);
+    const auto expectValues = [&]() {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.statement);
+            const int i = FindDefineIndex(tables.defines, c.scope, c.name);
+            ASSERT_GE(i, 0);
+            EXPECT_EQ(tables.defines.rows[c.scope][i].evaluated, c.value);
+        }
+    };
+    // A random value is drawn by the check and drawn again by the evaluation.
+    for (const bool grown : {false, true}) {
+        SCOPED_TRACE(grown ? "a row grew after the check" : "rows as checked");
+        CheckedDefineValues checked;
+        const unsigned long before = RandomValuesDrawn();
+        ASSERT_EQ(CheckDefineValueFaults(tables, &checked), 0);
+        EXPECT_EQ(RandomValuesDrawn() - before, 2u);
+        if (grown) ASSERT_EQ(Define(".DEFINE N (M)*2", 2), 0);
+        EvaluateDefineValues(tables, &checked);
+        EXPECT_EQ(RandomValuesDrawn() - before, 4u);
+        expectValues();
+        if (grown) EXPECT_EQ(tables.defines.rows[2][FindDefineIndex(tables.defines, 2, "N")].evaluated, 14);
+    }
+    EXPECT_NE(tables.defines.rows[1][FindDefineIndex(tables.defines, 1, "A")].evaluated,
+              tables.defines.rows[1][FindDefineIndex(tables.defines, 1, "B")].evaluated);
+    EXPECT_TRUE(reports.reports.empty());
+    // A text that faults is reported at its statement however often it was read before.
+    ASSERT_EQ(defineAt(".DEFINE Z (K+1)/(K-8)", 1, ++line), 0);
+    CheckedDefineValues checked;
+    EXPECT_EQ(CheckDefineValueFaults(tables, &checked), kMsgReported);
+    EXPECT_EQ(reports.reports.size(), 1u);
 }
 
 TEST_F(DefineTableTest, LotToleranceOfADefine) {

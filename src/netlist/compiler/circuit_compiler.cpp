@@ -245,7 +245,8 @@ int CompileSteps(NetlistCircuit& circuit, const CompileSettings& settings, Compi
     cc.hasGround = circuit.nodes.hasGround;
 
     DigitalRun.inertial_cancellation = settings.inertialCancellation;
-    int code = CheckDefineValueFaults(circuit.tables);
+    CheckedDefineValues checkedDefines;
+    int code = CheckDefineValueFaults(circuit.tables, &checkedDefines);
     if (!code) code = CheckPinConnections(cc, settings.floatingNodesCheck);
     if (!code) {
         const ActiveModelIndex modelIndex(circuit.tables.modelIndex);
@@ -279,7 +280,7 @@ int CompileSteps(NetlistCircuit& circuit, const CompileSettings& settings, Compi
     }
     if (!code && settings.zeroAcNotice && circuit.analysisKind == kAc) WarnZeroACSources(settings);
     // The defines' values of this compile; a run's compile again takes its case's.
-    if (!code) EvaluateDefineValues(circuit.tables);
+    if (!code) EvaluateDefineValues(circuit.tables, &checkedDefines);
     if (code) {
         // A failed compile leaves nothing behind.
         ClearCompiledDevices();
