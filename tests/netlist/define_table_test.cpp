@@ -297,25 +297,27 @@ TEST_F(DefineTableTest, StatementErrorsAndReservedNames) {
     EXPECT_EQ(Define(".DEFINE SIN 3", 2), 0);
 }
 
+// A define statement, its scope, and the name and value it leaves.
+struct ExpectedDefine {
+    const char* statement;
+    int scope;
+    const char* name;
+    double value;
+};
+
 TEST_F(DefineTableTest, EachDefineIsEvaluatedWhereTheSameTextRecurs) {
-    struct Case {
-        const char* statement;
-        int scope;
-        const char* name;
-        double value;
-    };
-    const Case cases[] = {
+    const ExpectedDefine cases[] = {
         {".DEFINE K 2*3", 2, "K", 6}, {".DEFINE K 2*3", 3, "K", 6}, {".DEFINE K 2*4", 1, "K", 8},
         {".DEFINE KK 2*3", 1, "KK", 6}, {".DEFINE M K+1", 2, "M", 7}, {".DEFINE M K+1", 1, "M", 9},
     };
-    for (const Case& c : cases) ASSERT_EQ(Define(c.statement, c.scope), 0) << c.statement;
+    for (const ExpectedDefine& c : cases) ASSERT_EQ(Define(c.statement, c.scope), 0) << c.statement;
     // Texts that draw a random value draw one each.
     ASSERT_EQ(Define(".DEFINE A RND"), 0);
     ASSERT_EQ(Define(".DEFINE B RND"), 0);
     const unsigned long before = RandomValuesDrawn();
     EvaluateDefineValues(tables);
     EXPECT_EQ(RandomValuesDrawn() - before, 2u);
-    for (const Case& c : cases) {
+    for (const ExpectedDefine& c : cases) {
         SCOPED_TRACE(c.statement);
         const int i = FindDefineIndex(tables.defines, c.scope, c.name);
         ASSERT_GE(i, 0);
@@ -328,13 +330,7 @@ TEST_F(DefineTableTest, EachDefineIsEvaluatedWhereTheSameTextRecurs) {
 }
 
 TEST_F(DefineTableTest, FaultCheckValuesServeTheEvaluation) {
-    struct Case {
-        const char* statement;
-        int scope;
-        const char* name;
-        double value;
-    };
-    const Case cases[] = {
+    const ExpectedDefine cases[] = {
         {".DEFINE K 2*3", 2, "K", 6}, {".DEFINE K 2*4", 1, "K", 8}, {".DEFINE M K+1", 2, "M", 7},
         {".DEFINE M K+1", 1, "M", 9}, {".DEFINE Q (2*3+1)", 3, "Q", 7},
     };
@@ -342,11 +338,11 @@ TEST_F(DefineTableTest, FaultCheckValuesServeTheEvaluation) {
         return ParseDefineStatement(tables, text, scope, StatementOrigin{nullptr, line}, 2, kKeywordDefine);
     };
     int line = 0;
-    for (const Case& c : cases) ASSERT_EQ(defineAt(c.statement, c.scope, ++line), 0) << c.statement;
+    for (const ExpectedDefine& c : cases) ASSERT_EQ(defineAt(c.statement, c.scope, ++line), 0) << c.statement;
     ASSERT_EQ(defineAt(".DEFINE A RND", 1, ++line), 0);
     ASSERT_EQ(defineAt(".DEFINE B RND", 1, ++line), 0);
     const auto expectValues = [&]() {
-        for (const Case& c : cases) {
+        for (const ExpectedDefine& c : cases) {
             SCOPED_TRACE(c.statement);
             const int i = FindDefineIndex(tables.defines, c.scope, c.name);
             ASSERT_GE(i, 0);
@@ -360,11 +356,15 @@ TEST_F(DefineTableTest, FaultCheckValuesServeTheEvaluation) {
         const unsigned long before = RandomValuesDrawn();
         ASSERT_EQ(CheckDefineValueFaults(tables, &checked), 0);
         EXPECT_EQ(RandomValuesDrawn() - before, 2u);
-        if (grown) ASSERT_EQ(Define(".DEFINE N (M)*2", 2), 0);
+        if (grown) {
+            ASSERT_EQ(Define(".DEFINE N (M)*2", 2), 0);
+        }
         EvaluateDefineValues(tables, &checked);
         EXPECT_EQ(RandomValuesDrawn() - before, 4u);
         expectValues();
-        if (grown) EXPECT_EQ(tables.defines.rows[2][FindDefineIndex(tables.defines, 2, "N")].evaluated, 14);
+        if (grown) {
+            EXPECT_EQ(tables.defines.rows[2][FindDefineIndex(tables.defines, 2, "N")].evaluated, 14);
+        }
     }
     EXPECT_NE(tables.defines.rows[1][FindDefineIndex(tables.defines, 1, "A")].evaluated,
               tables.defines.rows[1][FindDefineIndex(tables.defines, 1, "B")].evaluated);
