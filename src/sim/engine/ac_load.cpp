@@ -561,7 +561,7 @@ void DropReplayedStamps() {
 }
 }  // namespace
 
-int PrepareAcLoadParts() {
+int PrepareAcLoadParts(bool preorder) {
     ReleaseAcLoadParts();
     MatrixElementTrail* const whole = AcTrail;
     // The parts stamp what a whole load stamps: its count bounds each part's trail, so
@@ -600,6 +600,8 @@ int PrepareAcLoadParts() {
         AcTrail = &Parts.varying;
         error = LoadKinds(AcPart::Varying, Parts.varying);
     }
+    // Both parts' values are in the matrix now, as a whole load's: what the preorder reads.
+    if (!error && preorder) error = PreorderCircuitMatrix(AcMatrix);
     if (!error) {
         RestoreMatrixValues(AcMatrix, constant_values);
         KeepVaryingConstants();
