@@ -539,7 +539,9 @@ void NumericOutputWriter::WriteLimits() {
 // text is in `memo`, until the next call with it.
 std::string_view NumericOutputWriter::OperatingText(double value, OperatingTextMemo& memo) const {
     const uint64_t bits = std::bit_cast<uint64_t>(value);
-    OperatingTextMemo::Slot& slot = memo.slots[(bits * 0x9E3779B97F4A7C15ULL) >> 58];
+    constexpr int kSlotBits = std::countr_zero(OperatingTextMemo::kSlots);
+    static_assert(OperatingTextMemo::kSlots == size_t{1} << kSlotBits);
+    OperatingTextMemo::Slot& slot = memo.slots[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
     if (slot.size && slot.bits == bits) return {slot.text, slot.size};
     if (memo.set && memo.bits == bits) return memo.text;
     const NumberFormatSpec& spec = operatingPointFormat;

@@ -157,7 +157,7 @@ private:
     // thresholds), and a repeat takes the text already made. A text too long for a slot
     // is kept in `text` alone.
     struct OperatingTextMemo {
-        static constexpr size_t kSlots = 64, kSlotText = 30;
+        static constexpr size_t kSlots = 256, kSlotText = 30;
         struct Slot {
             uint64_t bits = 0;
             uint8_t size = 0;  // 0: empty (a text has its leading blank at least)
