@@ -539,22 +539,42 @@ void NumericOutputWriter::WriteLimits() {
 // text is in `memo`, until the next call with it.
 std::string_view NumericOutputWriter::OperatingText(double value, OperatingTextMemo& memo) const {
     const uint64_t bits = std::bit_cast<uint64_t>(value);
+    constexpr int kSlotBits = std::countr_zero(OperatingTextMemo::kSlots);
+    static_assert(OperatingTextMemo::kSlots == size_t{1} << kSlotBits);
+    OperatingTextMemo::Slot& slot = memo.slots[(bits * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits)];
+    if (slot.size && slot.bits == bits) return {slot.text, slot.size};
     if (memo.set && memo.bits == bits) return memo.text;
-    memo.set = true;
-    memo.bits = bits;
     const NumberFormatSpec& spec = operatingPointFormat;
     const double a = std::fabs(value);
     const bool plain = value == 0 || (a >= EngineeringScaleFloor && a < 1e15);
-    if (spec.style || !plain || spec.digits < 0 || spec.digits > 15)
-        return memo.text = FormatNumberText(value, spec.digits, spec.style, kNumLeadingBlank | kNumPadZeros);
-    const int step = EngineeringStepOf(a);
     char text[kCellSize];
-    text[0] = ' ';
-    char* end = WriteFixedDecimal(text + 1, text + kCellSize - 4, value / EngineeringSuffixTable[step].factor, spec.digits);
-    // The suffix (at most "MEG") fits in the room kept behind the digits.
-    for (const char* u = EngineeringSuffixTable[step].upper; *u; ++u) *end++ = *u;
-    memo.text.assign(text, end);
-    return memo.text;
+    char* end = text;
+    if (spec.style || !plain || spec.digits < 0 || spec.digits > 15) {
+        const std::string made = FormatNumberText(value, spec.digits, spec.style, kNumLeadingBlank | kNumPadZeros);
+        if (made.empty() || made.size() > OperatingTextMemo::kSlotText) {
+            memo.set = true;
+            memo.bits = bits;
+            return memo.text = made;
+        }
+        end = std::copy(made.begin(), made.end(), text);
+    } else {
+        const int step = EngineeringStepOf(a);
+        text[0] = ' ';
+        end = WriteFixedDecimal(text + 1, text + kCellSize - 4, value / EngineeringSuffixTable[step].factor, spec.digits);
+        // The suffix (at most "MEG") fits in the room kept behind the digits.
+        for (const char* u = EngineeringSuffixTable[step].upper; *u; ++u) *end++ = *u;
+    }
+    const size_t size = static_cast<size_t>(end - text);
+    if (size > OperatingTextMemo::kSlotText) {
+        memo.set = true;
+        memo.bits = bits;
+        memo.text.assign(text, end);
+        return memo.text;
+    }
+    slot.bits = bits;
+    slot.size = static_cast<uint8_t>(size);
+    std::memcpy(slot.text, text, size);
+    return {slot.text, size};
 }
 
 size_t NumericOutputWriter::OperatingTextWidthBound(double value) const {
@@ -685,12 +705,12 @@ void NumericOutputWriter::WriteOperatingPoint() {
         }
         if (op.digital.size() % CD) file_.WriteText("\n");
     }
-    const int valueWidth = DeviceValueWidth(op);
-    for (const DeviceTableSource& source : op.tables) WriteDeviceTable(source, valueWidth);
+    // One memo for all the tables: made once, and values repeat across them.
+    const int valueWidth = DeviceValueWidth(op, scratch);
+    for (const DeviceTableSource& source : op.tables) WriteDeviceTable(source, valueWidth, scratch);
 }
 
-int NumericOutputWriter::DeviceValueWidth(const OperatingPointReport& op) const {
-    OperatingTextMemo scratch;
+int NumericOutputWriter::DeviceValueWidth(const OperatingPointReport& op, OperatingTextMemo& scratch) const {
     size_t V = 10;
     for (const DeviceTableSource& source : op.tables)
         source.make(kWidthPieceDevices, [&](const DeviceTable& table) {
@@ -701,7 +721,7 @@ int NumericOutputWriter::DeviceValueWidth(const OperatingPointReport& op) const 
     return static_cast<int>(V);
 }
 
-void NumericOutputWriter::WriteDeviceTable(const DeviceTableSource& source, int V) {
+void NumericOutputWriter::WriteDeviceTable(const DeviceTableSource& source, int V, OperatingTextMemo& scratch) {
     const DeviceTableLayout& layout = *source.layout;
     const char S = separator;
     const int C = std::max(1, (width - 6) / (V + 4));
@@ -709,7 +729,6 @@ void NumericOutputWriter::WriteDeviceTable(const DeviceTableSource& source, int 
     // The blocks are made as their cells' formats ("%c%*.*s", "  %c%*s " and the like) would
     // make them, and written a large piece at a time. The table is made a block at a time.
     std::string text;
-    OperatingTextMemo scratch;
     bool titled = false;
     source.make(static_cast<size_t>(C), [&](const DeviceTable& table) {
         if (!titled) {

@@ -140,7 +140,8 @@ private:
     void WriteHead();
     void WriteLimits();
     void WriteOperatingPoint();
-    void WriteDeviceTable(const DeviceTableSource& source, int valueWidth);
+    struct OperatingTextMemo;
+    void WriteDeviceTable(const DeviceTableSource& source, int valueWidth, OperatingTextMemo& memo);
     // Measures the columns, then writes the heading and the rows; `sample` gives a column's
     // value at a row that has one. False when a row could not be written (the output flag
     // is then cleared).
@@ -150,10 +151,19 @@ private:
     int FormatTableCell(const TableColumn& col, double value, char* out) const;
     // That text's length; `scratch` (a cell's room) holds the text when it must be made.
     int TableCellLength(const TableColumn& col, double value, char* scratch) const;
-    int DeviceValueWidth(const OperatingPointReport& op) const;
-    // The last operating-point text made: tables repeat values (zeros most of all), and a
-    // repeat takes the text already made.
+    int DeviceValueWidth(const OperatingPointReport& op, OperatingTextMemo& memo) const;
+    // Operating-point texts made lately, by value (direct-mapped): tables repeat values
+    // (zeros most of all, and a subcircuit's copies share their sizes' capacitances and
+    // thresholds), and a repeat takes the text already made. A text too long for a slot
+    // is kept in `text` alone.
     struct OperatingTextMemo {
+        static constexpr size_t kSlots = 256, kSlotText = 30;
+        struct Slot {
+            uint64_t bits = 0;
+            uint8_t size = 0;  // 0: empty (a text has its leading blank at least)
+            char text[kSlotText];
+        };
+        Slot slots[kSlots];
         uint64_t bits = 0;
         bool set = false;
         std::string text;

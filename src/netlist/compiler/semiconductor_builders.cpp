@@ -152,15 +152,39 @@ int BuildMosfet(CompileContext& cc, int part) {
     if (!(m->M > 0)) m->M = 1;
     // A terminal with a series resistance (its own, or squares of the sheet resistance)
     // reaches the intrinsic device through an internal node.
-    const double rsh = ModelValue(model, "RSH");
-    auto inner = [&](int terminal, const char* resistance, double squares) {
-        return ModelValue(model, resistance) != 0 || squares * rsh != 0 ? cc.NewInternalNode() : terminal;
+    // The model values' places, found once per model type: a circuit has many MOSFETs and
+    // a look-up by name costs more than the rest of the build.
+    enum { kRsh, kRg, kRd, kRs, kRb, kLevel, kNqsmod, kNames };
+    struct Places {
+        int type = -1;
+        int slot[kNames] = {};
     };
-    m->gate_i = inner(m->gate, "RG", m->NRG);
-    m->drain_i = inner(m->drain, "RD", m->NRD);
-    m->source_i = inner(m->source, "RS", m->NRS);
-    m->bulk_i = inner(m->bulk, "RB", m->NRB);
-    if (ModelValue(model, "LEVEL") == 8 && ModelValue(model, "NQSMOD") == 1) m->charge_node = cc.NewInternalNode();
+    static constexpr const char* kNamesOf[kNames] = {"RSH", "RG", "RD", "RS", "RB", "LEVEL", "NQSMOD"};
+    const auto placesOf = [](int type) {
+        Places p;
+        p.type = type;
+        for (int i = 0; i < kNames; ++i) p.slot[i] = FindModelParam(type, kNamesOf[i]);
+        return p;
+    };
+    static const Places kKnown[] = {placesOf(kModelNmos), placesOf(kModelPmos)};
+    const Places places = model->modelType == kModelNmos   ? kKnown[0]
+                          : model->modelType == kModelPmos ? kKnown[1]
+                                                           : placesOf(model->modelType);
+    const auto value = [&](int name) {
+        const int slot = places.slot[name];
+        if (slot < 0) return 0.0;
+        const double v = ModelReals(*model)[slot];
+        return IsGiven(v) ? v : 0.0;
+    };
+    const double rsh = value(kRsh);
+    auto inner = [&](int terminal, int resistance, double squares) {
+        return value(resistance) != 0 || squares * rsh != 0 ? cc.NewInternalNode() : terminal;
+    };
+    m->gate_i = inner(m->gate, kRg, m->NRG);
+    m->drain_i = inner(m->drain, kRd, m->NRD);
+    m->source_i = inner(m->source, kRs, m->NRS);
+    m->bulk_i = inner(m->bulk, kRb, m->NRB);
+    if (value(kLevel) == 8 && value(kNqsmod) == 1) m->charge_node = cc.NewInternalNode();
     return AttachDeviceToPart(cc, part, m);
 }
 

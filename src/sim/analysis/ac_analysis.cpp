@@ -159,8 +159,9 @@ int SolveAcOperatingPoint(const AcSettings& settings) {
     return result;
 }
 
-// The AC matrix: created, filled once at omega = 1000 to record its elements, preordered;
-// then the frequency-independent part loaded once for every frequency to start from.
+// The AC matrix: created, its elements recorded by the loads of its two parts at
+// omega = 1000 and preordered with both parts' values; the frequency-independent part
+// then stays in it for every frequency to start from.
 int BuildAcMatrix() {
     EquationCount = NumberBranchEquations();
     AllocateAcVectors();
@@ -169,12 +170,8 @@ int BuildAcMatrix() {
     AcMatrix = TransientSlot.matrix;
     AcTrail = &TransientSlot.trail;
     AcOmega = 1000.0;
-    AcFirstLoad = 1;
-    const int error = AcLoad();
     AcFirstLoad = 0;
-    if (error) return error;
-    if (int order_error = PreorderCircuitMatrix(AcMatrix)) return order_error;
-    return PrepareAcLoadParts();
+    return PrepareAcLoadParts(true);
 }
 
 // Load and solve at the present frequency, iterated while expressions of AC quantities

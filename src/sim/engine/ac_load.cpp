@@ -155,7 +155,9 @@ class RecordedPlaces {
 
   private:
     static constexpr size_t kFirstSlots = 512;
-    static size_t Hash(uint32_t key) { return static_cast<size_t>((key * 0x9E3779B1u) >> 8); }
+    // The product's high bits: the row sits in the key's high half, and the low bits of a
+    // 32-bit product (masked) took it in hardly at all, so a column's places collided.
+    static size_t Hash(uint32_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32); }
     void Grow() {
         std::vector<uint32_t> keys(2 * keys_.size(), 0);
         std::vector<MatrixElement*> elements(2 * elements_.size(), nullptr);
@@ -561,7 +563,7 @@ void DropReplayedStamps() {
 }
 }  // namespace
 
-int PrepareAcLoadParts() {
+int PrepareAcLoadParts(bool preorder) {
     ReleaseAcLoadParts();
     MatrixElementTrail* const whole = AcTrail;
     // The parts stamp what a whole load stamps: its count bounds each part's trail, so
@@ -600,6 +602,8 @@ int PrepareAcLoadParts() {
         AcTrail = &Parts.varying;
         error = LoadKinds(AcPart::Varying, Parts.varying);
     }
+    // Both parts' values are in the matrix now, as a whole load's: what the preorder reads.
+    if (!error && preorder) error = PreorderCircuitMatrix(AcMatrix);
     if (!error) {
         RestoreMatrixValues(AcMatrix, constant_values);
         KeepVaryingConstants();

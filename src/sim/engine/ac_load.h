@@ -243,15 +243,17 @@ int CaptureAcRowCurrents(int (*stamp)(void* device), void* device, const int* ro
 // PrepareAcLoadParts it starts from the kept constant values and loads the varying part
 // only. 0 or the first error.
 int AcLoad();
-// After the first load (and the preorder, which reads its values): loads the constant
-// part once, leaving its values in the matrix, and records the trail of the varying part.
+// Loads the constant part once, leaving its values in the matrix, and records the trail
+// of the varying part. `preorder`: the matrix is new, its elements made by these two
+// recordings, and preordered once both parts' values are in it (a whole load's, at the
+// present omega), where a whole load of its own would stamp every device once more.
 // Later loads of AcMatrix take the short road until ReleaseAcLoadParts or another first
 // load. Between them only the elements the varying part stamps are restored to their
 // constant values, as nothing else writes the others: a run that takes up a kept matrix,
 // whose elements anything may have written since, prepares the parts again. The matrix is
 // told which elements the varying part writes (NoteVaryingElements), so that its
 // refactorisations keep the factors that depend on none of them.
-int PrepareAcLoadParts();
+int PrepareAcLoadParts(bool preorder = false);
 void ReleaseAcLoadParts();
 // The current-mode pass; nothing in noise mode.
 int ComputeAcBranchCurrents();
