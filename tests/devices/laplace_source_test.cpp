@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -156,6 +157,61 @@ TEST(SampledSources, ConvolutionKeepsItsEarlierSamples) {
         history[static_cast<size_t>(c.slot)] = c.u_dt;
         EXPECT_DOUBLE_EQ(ConvolveHistory(h, history, c.j, c.phi, c.u_dt, c.op_input_dt, c.op_output, prefix),
                          c.expected);
+    }
+}
+
+// A whole run's calls against the plain sum over the history (long double): a damped
+// oscillating response, a random input written as Newton does (slot j or j + 1, several
+// iterations a time), a step back after a rejected point, and a slot far behind rewritten
+// (a restart there), which drops what was folded. N = 128 sums all lags directly at first,
+// 512 and 8192 fold their far lags in one and two block sizes.
+TEST(SampledSources, FoldedConvolutionEqualsTheDirectSum) {
+    for (const int n : {128, 512, 8192}) {
+        SCOPED_TRACE(n);
+        const size_t length = static_cast<size_t>(n / 2 + 2);
+        std::vector<double> h(length);
+        for (size_t i = 0; i < length; ++i)
+            h[i] = std::exp(-3.0 * i / length) * std::cos(40.0 * i / length) * 1e3 + (i == 0 ? 500 : 0);
+        const double op_input_dt = 0.25, op_output = -1.5;
+        std::vector<double> history(length, op_input_dt);
+        ConvolutionPrefix prefix;
+        uint64_t seed = 88172645463325252ull;
+        const auto random = [&] {  // xorshift, in [0, 1)
+            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+            return static_cast<double>(seed >> 11) / 9007199254740992.0;
+        };
+        const auto direct = [&](int j, double phi, double u_dt) {
+            long double y = op_output;
+            for (int m = 0; m <= j; ++m)
+                y += (phi * static_cast<long double>(h[static_cast<size_t>(j - m + 1)]) +
+                      (1 - phi) * static_cast<long double>(h[static_cast<size_t>(j - m)])) *
+                     (history[static_cast<size_t>(m)] - op_input_dt);
+            return static_cast<double>(y + phi * (u_dt - op_input_dt) * h[0]);
+        };
+        double worst = 0, span = 0;
+        const auto check = [&](double steps) {
+            const int j = static_cast<int>(std::floor(steps)), k0 = HistorySlot(steps);
+            const double phi = steps - j;
+            for (int iteration = 0; iteration < 3; ++iteration) {
+                const double u_dt = random() - 0.3;
+                StoreHistorySample(history, k0, u_dt, prefix);
+                const double expected = direct(j, phi, u_dt);
+                worst = std::max(worst, std::fabs(ConvolveHistory(h, history, j, phi, u_dt, op_input_dt, op_output,
+                                                                   prefix) - expected));
+                span = std::max(span, std::fabs(expected));
+            }
+        };
+        double steps = 0;
+        while (steps < n / 2 - 1) {
+            check(steps);
+            if (random() < 0.1) check(steps - 0.5 * random());  // rejected: a shorter step
+            if (steps > n / 4 && steps < n / 4 + 1) {
+                StoreHistorySample(history, 3, 7.0, prefix);
+                check(steps);
+            }
+            steps += 0.3 + 0.7 * random();
+        }
+        EXPECT_LT(worst, 1e-13 * span);
     }
 }
 

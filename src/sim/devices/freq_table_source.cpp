@@ -161,7 +161,7 @@ int LoadFreqTableSources() {
                                                                                 : Solution[s->branch];
             if (transient && Sampled.ready && j <= n / 2 && row < Sampled.impulse.size()) {
                 std::vector<double>& history = Sampled.history[row];
-                history[static_cast<size_t>(k0)] = u * dt;
+                StoreHistorySample(history, k0, u * dt, Sampled.prefix[row]);
                 y = ConvolveHistory(Sampled.impulse[row], history, j, phi, u * dt, s->op_input_dt, s->op_output,
                                     Sampled.prefix[row]);
                 g = ConvolutionSlope(Sampled.impulse[row], k0, j, phi, dt);

@@ -155,7 +155,7 @@ int LoadLaplaceSources() {
             if (transient && Buffers.ready && j <= n / 2 && row < Buffers.impulse.size()) {
                 const std::vector<double>& h = Buffers.impulse[row];
                 std::vector<double>& history = Buffers.history[row];
-                history[static_cast<size_t>(k0)] = u * dt;
+                StoreHistorySample(history, k0, u * dt, Buffers.prefix[row]);
                 y = ConvolveHistory(h, history, j, phi, u * dt, s->op_input_dt, s->op_output, Buffers.prefix[row]);
                 g = ConvolutionSlope(h, k0, j, phi, dt);
                 offset = y - g * u;

@@ -1,6 +1,7 @@
 #include "sim/devices/sampled_sources.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -66,6 +67,162 @@ int HistorySlot(double steps) {
     return static_cast<int>(std::ceil(steps - 1e-9));
 }
 
+namespace {
+
+// A complex FFT of n = 2^k points on split arrays, its twiddles and bit reversal kept per
+// size: the fold's transforms are short and many.
+struct FftPlan {
+    int n = 0;
+    std::vector<double> cos, sin;  // angle 2 pi k / n, k < n / 2
+    std::vector<int> reversed;
+};
+
+const FftPlan& PlanOf(int n) {
+    static std::array<FftPlan, 24> plans;
+    int log2n = 0;
+    while ((1 << log2n) < n) ++log2n;
+    FftPlan& plan = plans[static_cast<size_t>(log2n)];
+    if (plan.n != n) {
+        plan.n = n;
+        plan.cos.resize(static_cast<size_t>(n / 2));
+        plan.sin.resize(static_cast<size_t>(n / 2));
+        for (int k = 0; k < n / 2; ++k) {
+            const double angle = 2 * std::numbers::pi * k / n;
+            plan.cos[static_cast<size_t>(k)] = std::cos(angle);
+            plan.sin[static_cast<size_t>(k)] = std::sin(angle);
+        }
+        plan.reversed.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            int r = 0;
+            for (int bit = 1, rbit = n >> 1; bit < n; bit <<= 1, rbit >>= 1)
+                if (i & bit) r |= rbit;
+            plan.reversed[static_cast<size_t>(i)] = r;
+        }
+    }
+    return plan;
+}
+
+// Unscaled; the inverse's 1/n is in the fold's response parts.
+void Transform(const FftPlan& plan, double* re, double* im, bool inverse) {
+    const int n = plan.n;
+    for (int i = 0; i < n; ++i) {
+        const int r = plan.reversed[static_cast<size_t>(i)];
+        if (i < r) std::swap(re[i], re[r]), std::swap(im[i], im[r]);
+    }
+    const double sign = inverse ? 1 : -1;
+    for (int len = 2, stride = n / 2; len <= n; len <<= 1, stride >>= 1) {
+        const int half = len / 2;
+        for (int i = 0; i < n; i += len) {
+            for (int k = 0; k < half; ++k) {
+                const double wr = plan.cos[static_cast<size_t>(k * stride)];
+                const double wi = sign * plan.sin[static_cast<size_t>(k * stride)];
+                const int p = i + k, q = p + half;
+                const double tr = re[q] * wr - im[q] * wi, ti = re[q] * wi + im[q] * wr;
+                re[q] = re[p] - tr, im[q] = im[p] - ti;
+                re[p] += tr, im[p] += ti;
+            }
+        }
+    }
+}
+
+constexpr int kShortBlock = 16, kLongBlock = 128;
+
+// Work arrays of the longest transform.
+double WorkRe[2 * kLongBlock], WorkIm[2 * kLongBlock];
+
+void ClearFoldState(ConvolutionFold& f) {
+    for (int l = 0; l < f.levels; ++l) {
+        ConvolutionFold::Level& level = f.level[l];
+        level.folded = 0;
+        std::fill(level.acc_re.begin(), level.acc_re.end(), 0.0);
+        std::fill(level.acc_im.begin(), level.acc_im.end(), 0.0);
+    }
+    std::fill(f.far.begin(), f.far.end(), 0.0);
+    f.limit = 0;
+}
+
+// The transformed response parts of each level; the fold then starts empty.
+void PrepareFold(ConvolutionFold& f, const std::vector<double>& h) {
+    const int length = static_cast<int>(h.size());
+    f.response = h.data();
+    f.length = length;
+    f.near = 2 * kShortBlock;
+    const auto blocks = [&](int b) { return (length + b - 1) / b; };
+    f.levels = length <= 2 * kLongBlock ? 1 : 2;
+    f.level[0] = {kShortBlock, 2, f.levels == 1 ? blocks(kShortBlock) : 2 * kLongBlock / kShortBlock};
+    if (f.levels == 2) f.level[1] = {kLongBlock, 2, blocks(kLongBlock)};
+    for (int l = 0; l < f.levels; ++l) {
+        ConvolutionFold::Level& level = f.level[l];
+        const int b = level.b, bins = b + 1, parts = level.end - level.first;
+        const FftPlan& plan = PlanOf(2 * b);
+        level.part_re.assign(static_cast<size_t>(parts * bins), 0.0);
+        level.part_im.assign(static_cast<size_t>(parts * bins), 0.0);
+        for (int p = level.first; p < level.end; ++p) {
+            for (int i = 0; i < 2 * b; ++i) {
+                const int lag = p * b + i;
+                WorkRe[i] = i < b && lag < length ? h[static_cast<size_t>(lag)] / (2 * b) : 0.0;
+                WorkIm[i] = 0;
+            }
+            Transform(plan, WorkRe, WorkIm, false);
+            const size_t at = static_cast<size_t>((p - level.first) * bins);
+            std::copy(WorkRe, WorkRe + bins, level.part_re.begin() + static_cast<std::ptrdiff_t>(at));
+            std::copy(WorkIm, WorkIm + bins, level.part_im.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        level.acc_re.assign(static_cast<size_t>(level.end * bins), 0.0);
+        level.acc_im.assign(static_cast<size_t>(level.end * bins), 0.0);
+    }
+    f.far.assign(static_cast<size_t>(length + 2 * f.level[f.levels - 1].b), 0.0);
+    ClearFoldState(f);
+}
+
+// Folds input block `folded` of the level: its products with the response parts go to
+// the output blocks they reach, and the output block two ahead, then complete, is
+// transformed back into far.
+void FoldBlock(ConvolutionFold& f, ConvolutionFold::Level& level, const std::vector<double>& history) {
+    const int b = level.b, bins = b + 1, k = level.folded++;
+    const FftPlan& plan = PlanOf(2 * b);
+    for (int i = 0; i < b; ++i) WorkRe[i] = history[static_cast<size_t>(k * b + i)] - f.op_input_dt;
+    std::fill(WorkRe + b, WorkRe + 2 * b, 0.0);
+    std::fill(WorkIm, WorkIm + 2 * b, 0.0);
+    Transform(plan, WorkRe, WorkIm, false);
+    for (int p = level.first; p < level.end && (k + p) * b < f.length; ++p) {
+        const double* hr = level.part_re.data() + (p - level.first) * bins;
+        const double* hi = level.part_im.data() + (p - level.first) * bins;
+        const size_t slot = static_cast<size_t>((k + p) % level.end * bins);
+        double* ar = level.acc_re.data() + slot;
+        double* ai = level.acc_im.data() + slot;
+        for (int i = 0; i < bins; ++i) {
+            ar[i] += WorkRe[i] * hr[i] - WorkIm[i] * hi[i];
+            ai[i] += WorkRe[i] * hi[i] + WorkIm[i] * hr[i];
+        }
+    }
+    const int q = k + level.first;
+    if (q * b >= f.length) return;
+    const size_t slot = static_cast<size_t>(q % level.end * bins);
+    double* ar = level.acc_re.data() + slot;
+    double* ai = level.acc_im.data() + slot;
+    // A real output: the upper half of the spectrum mirrors the lower one.
+    for (int i = 0; i < bins; ++i) WorkRe[i] = ar[i], WorkIm[i] = ai[i];
+    WorkIm[0] = WorkIm[b] = 0;
+    for (int i = 1; i < b; ++i) WorkRe[2 * b - i] = ar[i], WorkIm[2 * b - i] = -ai[i];
+    std::fill(ar, ar + bins, 0.0);
+    std::fill(ai, ai + bins, 0.0);
+    Transform(plan, WorkRe, WorkIm, true);
+    double* out = f.far.data() + q * b;
+    for (int i = 0; i < 2 * b; ++i) out[i] += WorkRe[i];
+    f.limit = std::max(f.limit, level.folded * b);
+}
+
+}  // namespace
+
+void StoreHistorySample(std::vector<double>& history, int k, double value, ConvolutionPrefix& prefix) {
+    double& slot = history[static_cast<size_t>(k)];
+    if (slot == value) return;
+    slot = value;
+    if (k < prefix.j) prefix.j = -1;
+    if (k < prefix.fold.limit) ClearFoldState(prefix.fold);
+}
+
 double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& history, int j, double phi,
                        double u_dt, double op_input_dt, double op_output, ConvolutionPrefix& prefix) {
     const auto term = [&](int m) {
@@ -76,13 +233,30 @@ double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& 
     if (prefix.j == j && prefix.phi == phi && prefix.op_input_dt == op_input_dt && prefix.op_output == op_output) {
         y = prefix.sum;
     } else {
+        // Lags from `near` on come from the fold once an output reaches them; the nearer
+        // ones are summed here.
+        ConvolutionFold& f = prefix.fold;
+        double far = 0;
+        int m = 0;
+        if (j + 1 >= 2 * kShortBlock && static_cast<int>(h.size()) > 2 * kShortBlock) {
+            if (f.response != h.data() || f.length != static_cast<int>(h.size())) PrepareFold(f, h);
+            if (f.op_input_dt != op_input_dt) ClearFoldState(f), f.op_input_dt = op_input_dt;
+            for (int l = 0; l < f.levels; ++l) {
+                ConvolutionFold::Level& level = f.level[l];
+                while (level.folded <= (j + 1) / level.b - level.first) FoldBlock(f, level, history);
+            }
+            far = phi * f.far[static_cast<size_t>(j + 1)] + (1 - phi) * f.far[static_cast<size_t>(j)];
+            // Sample j + 1 - near reaches output j only.
+            m = j + 1 - f.near;
+            if (m >= 0) far += (1 - phi) * h[static_cast<size_t>(j - m)] * (history[static_cast<size_t>(m)] - op_input_dt);
+            m = std::max(m + 1, 0);
+        }
         // Four running sums, terms m, m + 1 and m + 2, m + 3 in two pairs: the additions of
         // successive terms need not wait on each other, and a pair's operations are one
         // instruction each.
         using Pair = double __attribute__((vector_size(16)));
         const Pair a = {phi, phi}, b = {1 - phi, 1 - phi}, c = {op_input_dt, op_input_dt};
         Pair low = {0, 0}, high = {0, 0};
-        int m = 0;
         for (; m + 4 <= j; m += 4) {
             const double* r = h.data() + (j - m - 3);  // h[j - m - 3] to h[j - m + 1]
             const double* x = history.data() + m;
@@ -92,8 +266,9 @@ double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& 
         }
         double sum = (low[0] + low[1]) + (high[0] + high[1]);
         for (; m < j; ++m) sum += term(m);
-        y = op_output + sum;
-        prefix = {j, phi, op_input_dt, op_output, y};
+        y = op_output + (sum + far);
+        prefix.j = j, prefix.phi = phi, prefix.op_input_dt = op_input_dt, prefix.op_output = op_output;
+        prefix.sum = y;
     }
     if (j >= 0) y += term(j);
     return y + phi * (u_dt - op_input_dt) * h[0];
