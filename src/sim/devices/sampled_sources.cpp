@@ -69,11 +69,12 @@ int HistorySlot(double steps) {
 
 namespace {
 
-// A complex FFT of n = 2^k points on split arrays, its twiddles and bit reversal kept per
-// size: the fold's transforms are short and many.
+// A complex FFT of n = 2^k points on split arrays, its twiddles (stage by stage, in
+// order) and bit reversal kept per size: the fold's transforms are short and many.
 struct FftPlan {
     int n = 0;
-    std::vector<double> cos, sin;  // angle 2 pi k / n, k < n / 2
+    std::vector<double> cos, sin;            // stage of half-length m at [m - 1, 2 m - 1): angle pi k / m
+    std::vector<double> real_cos, real_sin;  // angle pi k / n, k <= n: a real transform of 2 n points
     std::vector<int> reversed;
 };
 
@@ -84,12 +85,20 @@ const FftPlan& PlanOf(int n) {
     FftPlan& plan = plans[static_cast<size_t>(log2n)];
     if (plan.n != n) {
         plan.n = n;
-        plan.cos.resize(static_cast<size_t>(n / 2));
-        plan.sin.resize(static_cast<size_t>(n / 2));
-        for (int k = 0; k < n / 2; ++k) {
-            const double angle = 2 * std::numbers::pi * k / n;
-            plan.cos[static_cast<size_t>(k)] = std::cos(angle);
-            plan.sin[static_cast<size_t>(k)] = std::sin(angle);
+        plan.cos.assign(static_cast<size_t>(std::max(n - 1, 1)), 1.0);
+        plan.sin.assign(static_cast<size_t>(std::max(n - 1, 1)), 0.0);
+        for (int m = 1; m < n; m <<= 1)
+            for (int k = 0; k < m; ++k) {
+                const double angle = std::numbers::pi * k / m;
+                plan.cos[static_cast<size_t>(m - 1 + k)] = std::cos(angle);
+                plan.sin[static_cast<size_t>(m - 1 + k)] = std::sin(angle);
+            }
+        plan.real_cos.resize(static_cast<size_t>(n + 1));
+        plan.real_sin.resize(static_cast<size_t>(n + 1));
+        for (int k = 0; k <= n; ++k) {
+            const double angle = std::numbers::pi * k / n;
+            plan.real_cos[static_cast<size_t>(k)] = std::cos(angle);
+            plan.real_sin[static_cast<size_t>(k)] = std::sin(angle);
         }
         plan.reversed.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
@@ -102,33 +111,74 @@ const FftPlan& PlanOf(int n) {
     return plan;
 }
 
-// Unscaled; the inverse's 1/n is in the fold's response parts.
-void Transform(const FftPlan& plan, double* re, double* im, bool inverse) {
+// Unscaled.
+void Transform(const FftPlan& plan, double* __restrict re, double* __restrict im, bool inverse) {
     const int n = plan.n;
     for (int i = 0; i < n; ++i) {
         const int r = plan.reversed[static_cast<size_t>(i)];
         if (i < r) std::swap(re[i], re[r]), std::swap(im[i], im[r]);
     }
+    for (int i = 0; i + 1 < n; i += 2) {
+        const double tr = re[i + 1], ti = im[i + 1];
+        re[i + 1] = re[i] - tr, im[i + 1] = im[i] - ti;
+        re[i] += tr, im[i] += ti;
+    }
     const double sign = inverse ? 1 : -1;
-    for (int len = 2, stride = n / 2; len <= n; len <<= 1, stride >>= 1) {
-        const int half = len / 2;
-        for (int i = 0; i < n; i += len) {
+    for (int half = 2; half < n; half <<= 1) {
+        const double* __restrict wr = plan.cos.data() + (half - 1);
+        const double* __restrict ws = plan.sin.data() + (half - 1);
+        for (int i = 0; i < n; i += 2 * half) {
+            double* __restrict pr = re + i;
+            double* __restrict pi = im + i;
+            double* __restrict qr = re + i + half;
+            double* __restrict qi = im + i + half;
             for (int k = 0; k < half; ++k) {
-                const double wr = plan.cos[static_cast<size_t>(k * stride)];
-                const double wi = sign * plan.sin[static_cast<size_t>(k * stride)];
-                const int p = i + k, q = p + half;
-                const double tr = re[q] * wr - im[q] * wi, ti = re[q] * wi + im[q] * wr;
-                re[q] = re[p] - tr, im[q] = im[p] - ti;
-                re[p] += tr, im[p] += ti;
+                const double wi = sign * ws[k];
+                const double tr = qr[k] * wr[k] - qi[k] * wi, ti = qr[k] * wi + qi[k] * wr[k];
+                qr[k] = pr[k] - tr, qi[k] = pi[k] - ti;
+                pr[k] += tr, pi[k] += ti;
             }
         }
     }
 }
 
+// The spectrum, bins 0 to b, of 2 b real samples x, through one complex transform of b
+// points (even samples real, odd ones imaginary). y_re and y_im are b-point work arrays.
+void RealForward(const FftPlan& plan, const double* x, double* y_re, double* y_im, double* out_re, double* out_im) {
+    const int b = plan.n;
+    for (int t = 0; t < b; ++t) y_re[t] = x[2 * t], y_im[t] = x[2 * t + 1];
+    Transform(plan, y_re, y_im, false);
+    for (int k = 0; k <= b; ++k) {
+        const int a = k == b ? 0 : k, c = k == 0 ? 0 : b - k;
+        const double ykr = y_re[a], yki = y_im[a], ycr = y_re[c], yci = -y_im[c];
+        const double er = 0.5 * (ykr + ycr), ei = 0.5 * (yki + yci);
+        const double orr = 0.5 * (yki - yci), oi = -0.5 * (ykr - ycr);  // the odd samples' spectrum
+        const double wc = plan.real_cos[static_cast<size_t>(k)], ws = plan.real_sin[static_cast<size_t>(k)];
+        out_re[k] = er + wc * orr + ws * oi;
+        out_im[k] = ei + wc * oi - ws * orr;
+    }
+}
+
+// The 2 b real samples (unscaled inverse) of the spectrum whose bins 0 to b are given.
+void RealInverse(const FftPlan& plan, const double* in_re, const double* in_im, double* y_re, double* y_im,
+                 double* x) {
+    const int b = plan.n;
+    for (int k = 0; k < b; ++k) {
+        const double xr = in_re[k], xi = in_im[k], cr = in_re[b - k], ci = -in_im[b - k];
+        const double dr = xr - cr, di = xi - ci;
+        const double wc = plan.real_cos[static_cast<size_t>(k)], ws = plan.real_sin[static_cast<size_t>(k)];
+        const double orr = dr * wc - di * ws, oi = dr * ws + di * wc;
+        y_re[k] = xr + cr - oi;
+        y_im[k] = xi + ci + orr;
+    }
+    Transform(plan, y_re, y_im, true);
+    for (int t = 0; t < b; ++t) x[2 * t] = y_re[t], x[2 * t + 1] = y_im[t];
+}
+
 constexpr int kShortBlock = 16, kLongBlock = 128;
 
-// Work arrays of the longest transform.
-double WorkRe[2 * kLongBlock], WorkIm[2 * kLongBlock];
+// Work arrays of the longest transform: samples, the packed complex transform, a spectrum.
+double WorkX[2 * kLongBlock], WorkRe[kLongBlock], WorkIm[kLongBlock], SpecRe[kLongBlock + 1], SpecIm[kLongBlock + 1];
 
 void ClearFoldState(ConvolutionFold& f) {
     for (int l = 0; l < f.levels; ++l) {
@@ -154,19 +204,16 @@ void PrepareFold(ConvolutionFold& f, const std::vector<double>& h) {
     for (int l = 0; l < f.levels; ++l) {
         ConvolutionFold::Level& level = f.level[l];
         const int b = level.b, bins = b + 1, parts = level.end - level.first;
-        const FftPlan& plan = PlanOf(2 * b);
+        const FftPlan& plan = PlanOf(b);
         level.part_re.assign(static_cast<size_t>(parts * bins), 0.0);
         level.part_im.assign(static_cast<size_t>(parts * bins), 0.0);
         for (int p = level.first; p < level.end; ++p) {
             for (int i = 0; i < 2 * b; ++i) {
                 const int lag = p * b + i;
-                WorkRe[i] = i < b && lag < length ? h[static_cast<size_t>(lag)] / (2 * b) : 0.0;
-                WorkIm[i] = 0;
+                WorkX[i] = i < b && lag < length ? h[static_cast<size_t>(lag)] / (2 * b) : 0.0;
             }
-            Transform(plan, WorkRe, WorkIm, false);
             const size_t at = static_cast<size_t>((p - level.first) * bins);
-            std::copy(WorkRe, WorkRe + bins, level.part_re.begin() + static_cast<std::ptrdiff_t>(at));
-            std::copy(WorkIm, WorkIm + bins, level.part_im.begin() + static_cast<std::ptrdiff_t>(at));
+            RealForward(plan, WorkX, WorkRe, WorkIm, level.part_re.data() + at, level.part_im.data() + at);
         }
         level.acc_re.assign(static_cast<size_t>(level.end * bins), 0.0);
         level.acc_im.assign(static_cast<size_t>(level.end * bins), 0.0);
@@ -180,20 +227,19 @@ void PrepareFold(ConvolutionFold& f, const std::vector<double>& h) {
 // transformed back into far.
 void FoldBlock(ConvolutionFold& f, ConvolutionFold::Level& level, const std::vector<double>& history) {
     const int b = level.b, bins = b + 1, k = level.folded++;
-    const FftPlan& plan = PlanOf(2 * b);
-    for (int i = 0; i < b; ++i) WorkRe[i] = history[static_cast<size_t>(k * b + i)] - f.op_input_dt;
-    std::fill(WorkRe + b, WorkRe + 2 * b, 0.0);
-    std::fill(WorkIm, WorkIm + 2 * b, 0.0);
-    Transform(plan, WorkRe, WorkIm, false);
+    const FftPlan& plan = PlanOf(b);
+    for (int i = 0; i < b; ++i) WorkX[i] = history[static_cast<size_t>(k * b + i)] - f.op_input_dt;
+    std::fill(WorkX + b, WorkX + 2 * b, 0.0);
+    RealForward(plan, WorkX, WorkRe, WorkIm, SpecRe, SpecIm);
     for (int p = level.first; p < level.end && (k + p) * b < f.length; ++p) {
-        const double* hr = level.part_re.data() + (p - level.first) * bins;
-        const double* hi = level.part_im.data() + (p - level.first) * bins;
+        const double* __restrict hr = level.part_re.data() + (p - level.first) * bins;
+        const double* __restrict hi = level.part_im.data() + (p - level.first) * bins;
         const size_t slot = static_cast<size_t>((k + p) % level.end * bins);
-        double* ar = level.acc_re.data() + slot;
-        double* ai = level.acc_im.data() + slot;
+        double* __restrict ar = level.acc_re.data() + slot;
+        double* __restrict ai = level.acc_im.data() + slot;
         for (int i = 0; i < bins; ++i) {
-            ar[i] += WorkRe[i] * hr[i] - WorkIm[i] * hi[i];
-            ai[i] += WorkRe[i] * hi[i] + WorkIm[i] * hr[i];
+            ar[i] += SpecRe[i] * hr[i] - SpecIm[i] * hi[i];
+            ai[i] += SpecRe[i] * hi[i] + SpecIm[i] * hr[i];
         }
     }
     const int q = k + level.first;
@@ -201,15 +247,11 @@ void FoldBlock(ConvolutionFold& f, ConvolutionFold::Level& level, const std::vec
     const size_t slot = static_cast<size_t>(q % level.end * bins);
     double* ar = level.acc_re.data() + slot;
     double* ai = level.acc_im.data() + slot;
-    // A real output: the upper half of the spectrum mirrors the lower one.
-    for (int i = 0; i < bins; ++i) WorkRe[i] = ar[i], WorkIm[i] = ai[i];
-    WorkIm[0] = WorkIm[b] = 0;
-    for (int i = 1; i < b; ++i) WorkRe[2 * b - i] = ar[i], WorkIm[2 * b - i] = -ai[i];
+    RealInverse(plan, ar, ai, WorkRe, WorkIm, WorkX);
     std::fill(ar, ar + bins, 0.0);
     std::fill(ai, ai + bins, 0.0);
-    Transform(plan, WorkRe, WorkIm, true);
     double* out = f.far.data() + q * b;
-    for (int i = 0; i < 2 * b; ++i) out[i] += WorkRe[i];
+    for (int i = 0; i < 2 * b; ++i) out[i] += WorkX[i];
     f.limit = std::max(f.limit, level.folded * b);
 }
 
