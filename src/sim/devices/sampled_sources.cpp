@@ -42,26 +42,6 @@ void TransformInPlace(std::vector<double>& re, std::vector<double>& im, bool inv
         for (size_t i = 0; i < n; ++i) re[i] /= static_cast<double>(n), im[i] /= static_cast<double>(n);
 }
 
-std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<double>& im, double df, double sigma) {
-    const size_t n = re.size();
-    // A real response: the upper half mirrors the lower one.
-    im[n / 2] = 0;
-    for (size_t m = n / 2 + 1; m < n; ++m) {
-        re[m] = re[n - m];
-        im[m] = -im[n - m];
-    }
-    TransformInPlace(re, im, true);
-    const double dt = 1 / (df * static_cast<double>(n));
-    // A run convolves up to sample N/2 only (then its end is reached): later samples of the
-    // response are never read and not kept.
-    std::vector<double> h(n / 2 + 2, 0.0);
-    for (size_t j = 0; j < h.size(); ++j) {
-        h[j] = 2 * df * re[j];
-        if (sigma != 0) h[j] *= std::exp(std::clamp(sigma * static_cast<double>(j) * dt, -350.0, 350.0));
-    }
-    return h;
-}
-
 int HistorySlot(double steps) {
     // A time on a sample's own time may come out a rounding error above it.
     return static_cast<int>(std::ceil(steps - 1e-9));
@@ -256,6 +236,25 @@ void FoldBlock(ConvolutionFold& f, ConvolutionFold::Level& level, const std::vec
 }
 
 }  // namespace
+
+std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<double>& im, double df, double sigma) {
+    const size_t n = re.size();
+    // A real response: the upper half mirrors the lower one, whose ends are real, so a real
+    // inverse transform of N points from the N/2 + 1 lower bins gives it.
+    im[0] = im[n / 2] = 0;
+    const FftPlan& plan = PlanOf(static_cast<int>(n / 2));
+    std::vector<double> work_re(n / 2), work_im(n / 2), x(n);
+    RealInverse(plan, re.data(), im.data(), work_re.data(), work_im.data(), x.data());
+    const double dt = 1 / (df * static_cast<double>(n));
+    // A run convolves up to sample N/2 only (then its end is reached): later samples of the
+    // response are never read and not kept.
+    std::vector<double> h(n / 2 + 2, 0.0);
+    for (size_t j = 0; j < h.size(); ++j) {
+        h[j] = 2 * df * (x[j] / static_cast<double>(n));
+        if (sigma != 0) h[j] *= std::exp(std::clamp(sigma * static_cast<double>(j) * dt, -350.0, 350.0));
+    }
+    return h;
+}
 
 void StoreHistorySample(std::vector<double>& history, int k, double value, ConvolutionPrefix& prefix) {
     double& slot = history[static_cast<size_t>(k)];
