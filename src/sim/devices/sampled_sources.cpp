@@ -124,9 +124,9 @@ void Transform(const FftPlan& plan, double* __restrict re, double* __restrict im
 
 // The spectrum, bins 0 to b, of 2 b real samples x, through one complex transform of b
 // points (even samples real, odd ones imaginary). y_re and y_im are b-point work arrays.
-void RealForward(const FftPlan& plan, const double* x, double* y_re, double* y_im, double* out_re, double* out_im) {
+// y_re and y_im hold the samples packed so already.
+void RealForwardPacked(const FftPlan& plan, double* y_re, double* y_im, double* out_re, double* out_im) {
     const int b = plan.n;
-    for (int t = 0; t < b; ++t) y_re[t] = x[2 * t], y_im[t] = x[2 * t + 1];
     Transform(plan, y_re, y_im, false);
     for (int k = 0; k <= b; ++k) {
         const int a = k == b ? 0 : k, c = k == 0 ? 0 : b - k;
@@ -137,6 +137,11 @@ void RealForward(const FftPlan& plan, const double* x, double* y_re, double* y_i
         out_re[k] = er + wc * orr + ws * oi;
         out_im[k] = ei + wc * oi - ws * orr;
     }
+}
+
+void RealForward(const FftPlan& plan, const double* x, double* y_re, double* y_im, double* out_re, double* out_im) {
+    for (int t = 0; t < plan.n; ++t) y_re[t] = x[2 * t], y_im[t] = x[2 * t + 1];
+    RealForwardPacked(plan, y_re, y_im, out_re, out_im);
 }
 
 // The 2 b real samples (unscaled inverse) of the spectrum whose bins 0 to b are given.
@@ -184,6 +189,7 @@ void PrepareFold(ConvolutionFold& f, const std::vector<double>& h) {
     for (int l = 0; l < f.levels; ++l) {
         ConvolutionFold::Level& level = f.level[l];
         const int b = level.b, bins = b + 1, parts = level.end - level.first;
+        while ((1 << level.shift) < b) ++level.shift;
         const FftPlan& plan = PlanOf(b);
         level.part_re.assign(static_cast<size_t>(parts * bins), 0.0);
         level.part_im.assign(static_cast<size_t>(parts * bins), 0.0);
@@ -208,28 +214,30 @@ void PrepareFold(ConvolutionFold& f, const std::vector<double>& h) {
 void FoldBlock(ConvolutionFold& f, ConvolutionFold::Level& level, const std::vector<double>& history) {
     const int b = level.b, bins = b + 1, k = level.folded++;
     const FftPlan& plan = PlanOf(b);
-    for (int i = 0; i < b; ++i) WorkX[i] = history[static_cast<size_t>(k * b + i)] - f.op_input_dt;
-    std::fill(WorkX + b, WorkX + 2 * b, 0.0);
-    RealForward(plan, WorkX, WorkRe, WorkIm, SpecRe, SpecIm);
+    // The block's b inputs, then b zeros, packed in pairs.
+    const double* x = history.data() + k * b;
+    for (int t = 0; t < b / 2; ++t) WorkRe[t] = x[2 * t] - f.op_input_dt, WorkIm[t] = x[2 * t + 1] - f.op_input_dt;
+    for (int t = b / 2; t < b; ++t) WorkRe[t] = WorkIm[t] = 0;
+    RealForwardPacked(plan, WorkRe, WorkIm, SpecRe, SpecIm);
+    // The output blocks reached, k + first on, in the ring of `end` blocks.
+    int ring = (k + level.first) % level.end;
     for (int p = level.first; p < level.end && (k + p) * b < f.length; ++p) {
         const double* __restrict hr = level.part_re.data() + (p - level.first) * bins;
         const double* __restrict hi = level.part_im.data() + (p - level.first) * bins;
-        const size_t slot = static_cast<size_t>((k + p) % level.end * bins);
-        double* __restrict ar = level.acc_re.data() + slot;
-        double* __restrict ai = level.acc_im.data() + slot;
+        double* __restrict ar = level.acc_re.data() + ring * bins;
+        double* __restrict ai = level.acc_im.data() + ring * bins;
         for (int i = 0; i < bins; ++i) {
             ar[i] += SpecRe[i] * hr[i] - SpecIm[i] * hi[i];
             ai[i] += SpecRe[i] * hi[i] + SpecIm[i] * hr[i];
         }
+        if (++ring == level.end) ring = 0;
     }
     const int q = k + level.first;
     if (q * b >= f.length) return;
-    const size_t slot = static_cast<size_t>(q % level.end * bins);
-    double* ar = level.acc_re.data() + slot;
-    double* ai = level.acc_im.data() + slot;
+    double* ar = level.acc_re.data() + (q % level.end) * bins;
+    double* ai = level.acc_im.data() + (q % level.end) * bins;
     RealInverse(plan, ar, ai, WorkRe, WorkIm, WorkX);
-    std::fill(ar, ar + bins, 0.0);
-    std::fill(ai, ai + bins, 0.0);
+    for (int i = 0; i < bins; ++i) ar[i] = ai[i] = 0;
     double* out = f.far.data() + q * b;
     for (int i = 0; i < 2 * b; ++i) out[i] += WorkX[i];
     f.limit = std::max(f.limit, level.folded * b);
@@ -284,7 +292,7 @@ double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& 
             if (f.op_input_dt != op_input_dt) ClearFoldState(f), f.op_input_dt = op_input_dt;
             for (int l = 0; l < f.levels; ++l) {
                 ConvolutionFold::Level& level = f.level[l];
-                while (level.folded <= (j + 1) / level.b - level.first) FoldBlock(f, level, history);
+                while (level.folded <= ((j + 1) >> level.shift) - level.first) FoldBlock(f, level, history);
             }
             far = phi * f.far[static_cast<size_t>(j + 1)] + (1 - phi) * f.far[static_cast<size_t>(j)];
             // Sample j + 1 - near reaches output j only.

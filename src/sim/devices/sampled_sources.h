@@ -36,6 +36,7 @@ struct ConvolutionFold {
     struct Level {
         int b = 0, first = 0, end = 0;  // block size; response parts [first, end), lags [first b, end b)
         int folded = 0;                 // input blocks folded
+        int shift = 0;                  // b = 2^shift
         std::vector<double> part_re, part_im;  // transformed response parts, b + 1 bins each
         std::vector<double> acc_re, acc_im;    // output blocks' sums, a ring of `end` blocks
     };
