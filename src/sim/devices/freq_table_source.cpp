@@ -186,6 +186,8 @@ int LoadFreqTableSources() {
         for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList))
             Sampled.history.emplace_back(static_cast<size_t>(SampledSourceCount) / 2 + 2, s->op_input_dt);
         Sampled.prefix.resize(Sampled.history.size());
+        for (size_t row = 0; row < Sampled.prefix.size() && row < Sampled.impulse.size(); ++row)
+            PrepareConvolution(Sampled.impulse[row], Sampled.prefix[row]);
         Sampled.ready = true;
     }
     const int n = SampledSourceCount;

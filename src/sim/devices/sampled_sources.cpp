@@ -174,12 +174,12 @@ void ClearFoldState(ConvolutionFold& f) {
     }
     std::fill(f.far.begin(), f.far.end(), 0.0);
     f.limit = 0;
+    f.cleared = 0;
 }
 
 // The transformed response parts of each level; the fold then starts empty.
 void PrepareFold(ConvolutionFold& f, const std::vector<double>& h) {
     const int length = static_cast<int>(h.size());
-    f.response = h.data();
     f.length = length;
     f.near = 2 * kShortBlock;
     const auto blocks = [&](int b) { return (length + b - 1) / b; };
@@ -201,10 +201,15 @@ void PrepareFold(ConvolutionFold& f, const std::vector<double>& h) {
             const size_t at = static_cast<size_t>((p - level.first) * bins);
             RealForward(plan, WorkX, WorkRe, WorkIm, level.part_re.data() + at, level.part_im.data() + at);
         }
-        level.acc_re.assign(static_cast<size_t>(level.end * bins), 0.0);
-        level.acc_im.assign(static_cast<size_t>(level.end * bins), 0.0);
+        level.acc_re.assign(static_cast<size_t>(parts * bins), 0.0);
+        level.acc_im.assign(static_cast<size_t>(parts * bins), 0.0);
     }
-    f.far.assign(static_cast<size_t>(length + 2 * f.level[f.levels - 1].b), 0.0);
+    // Outputs are written up to 2 b beyond the one read: a ring of 4 b leaves a step back
+    // of more than b behind the last output read before a refold is needed.
+    int size = 1;
+    while (size < 4 * f.level[f.levels - 1].b) size <<= 1;
+    f.mask = size - 1;
+    f.far.assign(static_cast<size_t>(size), 0.0);
     ClearFoldState(f);
 }
 
@@ -219,8 +224,9 @@ void FoldBlock(ConvolutionFold& f, ConvolutionFold::Level& level, const std::vec
     for (int t = 0; t < b / 2; ++t) WorkRe[t] = x[2 * t] - f.op_input_dt, WorkIm[t] = x[2 * t + 1] - f.op_input_dt;
     for (int t = b / 2; t < b; ++t) WorkRe[t] = WorkIm[t] = 0;
     RealForwardPacked(plan, WorkRe, WorkIm, SpecRe, SpecIm);
-    // The output blocks reached, k + first on, in the ring of `end` blocks.
-    int ring = (k + level.first) % level.end;
+    // The output blocks reached, k + first on, in the ring of pending ones.
+    const int pending = level.end - level.first;
+    int ring = (k + level.first) % pending;
     for (int p = level.first; p < level.end && (k + p) * b < f.length; ++p) {
         const double* __restrict hr = level.part_re.data() + (p - level.first) * bins;
         const double* __restrict hi = level.part_im.data() + (p - level.first) * bins;
@@ -230,16 +236,21 @@ void FoldBlock(ConvolutionFold& f, ConvolutionFold::Level& level, const std::vec
             ar[i] += SpecRe[i] * hr[i] - SpecIm[i] * hi[i];
             ai[i] += SpecRe[i] * hi[i] + SpecIm[i] * hr[i];
         }
-        if (++ring == level.end) ring = 0;
+        if (++ring == pending) ring = 0;
     }
     const int q = k + level.first;
     if (q * b >= f.length) return;
-    double* ar = level.acc_re.data() + (q % level.end) * bins;
-    double* ai = level.acc_im.data() + (q % level.end) * bins;
+    double* ar = level.acc_re.data() + (q % pending) * bins;
+    double* ai = level.acc_im.data() + (q % pending) * bins;
     RealInverse(plan, ar, ai, WorkRe, WorkIm, WorkX);
     for (int i = 0; i < bins; ++i) ar[i] = ai[i] = 0;
-    double* out = f.far.data() + q * b;
-    for (int i = 0; i < 2 * b; ++i) out[i] += WorkX[i];
+    // Outputs entering the ring start from zero.
+    const int start = q * b, end = start + 2 * b;
+    for (; f.cleared < end; ++f.cleared) f.far[static_cast<size_t>(f.cleared & f.mask)] = 0;
+    // Outputs already gone (a level catching up behind another after a refold) are skipped:
+    // their slots hold later outputs.
+    double* far = f.far.data();
+    for (int i = std::max(0, f.cleared - f.mask - 1 - start); i < 2 * b; ++i) far[(start + i) & f.mask] += WorkX[i];
     f.limit = std::max(f.limit, level.folded * b);
 }
 
@@ -262,6 +273,14 @@ std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<doub
         if (sigma != 0) h[j] *= std::exp(std::clamp(sigma * static_cast<double>(j) * dt, -350.0, 350.0));
     }
     return h;
+}
+
+void PrepareConvolution(std::vector<double>& h, ConvolutionPrefix& prefix) {
+    if (static_cast<int>(h.size()) <= 2 * kShortBlock) return;
+    PrepareFold(prefix.fold, h);
+    // The caller sums lags below near, and lag near - 1 alone: h is read no further.
+    h.resize(static_cast<size_t>(prefix.fold.near + 2));
+    h.shrink_to_fit();
 }
 
 void StoreHistorySample(std::vector<double>& history, int k, double value, ConvolutionPrefix& prefix) {
@@ -287,14 +306,17 @@ double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& 
         ConvolutionFold& f = prefix.fold;
         double far = 0;
         int m = 0;
-        if (j + 1 >= 2 * kShortBlock && static_cast<int>(h.size()) > 2 * kShortBlock) {
-            if (f.response != h.data() || f.length != static_cast<int>(h.size())) PrepareFold(f, h);
+        if (f.length == 0 && static_cast<int>(h.size()) > 2 * kShortBlock) PrepareFold(f, h);
+        if (j + 1 >= 2 * kShortBlock && f.length > 2 * kShortBlock) {
             if (f.op_input_dt != op_input_dt) ClearFoldState(f), f.op_input_dt = op_input_dt;
+            // A step back behind the outputs the ring still holds.
+            if (j < f.cleared - f.mask - 1) ClearFoldState(f);
             for (int l = 0; l < f.levels; ++l) {
                 ConvolutionFold::Level& level = f.level[l];
                 while (level.folded <= ((j + 1) >> level.shift) - level.first) FoldBlock(f, level, history);
             }
-            far = phi * f.far[static_cast<size_t>(j + 1)] + (1 - phi) * f.far[static_cast<size_t>(j)];
+            far = phi * f.far[static_cast<size_t>((j + 1) & f.mask)] +
+                  (1 - phi) * f.far[static_cast<size_t>(j & f.mask)];
             // Sample j + 1 - near reaches output j only.
             m = j + 1 - f.near;
             if (m >= 0) far += (1 - phi) * h[static_cast<size_t>(j - m)] * (history[static_cast<size_t>(m)] - op_input_dt);

@@ -38,15 +38,17 @@ struct ConvolutionFold {
         int folded = 0;                 // input blocks folded
         int shift = 0;                  // b = 2^shift
         std::vector<double> part_re, part_im;  // transformed response parts, b + 1 bins each
-        std::vector<double> acc_re, acc_im;    // output blocks' sums, a ring of `end` blocks
+        std::vector<double> acc_re, acc_im;    // pending output blocks' sums, a ring of end - first blocks
     };
     Level level[2];
     int levels = 0;
-    int near = 0;     // lags below it are the caller's; far[n] holds the rest of output n
+    int near = 0;     // lags below it are the caller's; far[n & mask] holds the rest of output n
     int limit = 0;    // inputs below it are folded into far
     double op_input_dt = 0;
-    const double* response = nullptr;  // the impulse response the parts were made from
-    int length = 0;
+    int length = 0;   // of the impulse response the parts were made from; 0 before
+    // far is a ring over outputs [cleared - its size, cleared): outputs from cleared on
+    // are still zero, earlier ones gone (a step back behind them refolds).
+    int mask = 0, cleared = 0;
     std::vector<double> far;
 };
 
@@ -58,6 +60,10 @@ struct ConvolutionPrefix {
     double phi = 0, op_input_dt = 0, op_output = 0, sum = 0;
     ConvolutionFold fold;
 };
+
+// Makes the fold's response parts once the impulse response h is known, then keeps of h
+// only the near lags the convolution still reads from it.
+void PrepareConvolution(std::vector<double>& h, ConvolutionPrefix& prefix);
 
 // Stores an input sample in its history slot. A slot already folded that changes (a
 // restart behind the folded inputs) drops the fold, which is then rebuilt.
