@@ -249,8 +249,15 @@ void FoldBlock(ConvolutionFold& f, ConvolutionFold::Level& level, const std::vec
     for (; f.cleared < end; ++f.cleared) f.far[static_cast<size_t>(f.cleared & f.mask)] = 0;
     // Outputs already gone (a level catching up behind another after a refold) are skipped:
     // their slots hold later outputs.
-    double* far = f.far.data();
-    for (int i = std::max(0, f.cleared - f.mask - 1 - start); i < 2 * b; ++i) far[(start + i) & f.mask] += WorkX[i];
+    // Blocks start on multiples of b and the ring holds a multiple of b: each half of the
+    // 2 b outputs lies in one piece of it.
+    const int oldest = f.cleared - f.mask - 1;
+    for (int half = 0; half < 2; ++half) {
+        const int from = start + half * b, skip = std::clamp(oldest - from, 0, b);
+        double* __restrict out = f.far.data() + (from & f.mask);
+        const double* __restrict in = WorkX + half * b;
+        for (int i = skip; i < b; ++i) out[i] += in[i];
+    }
     f.limit = std::max(f.limit, level.folded * b);
 }
 
