@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
 #include "devices/device_checks.h"
+#include "expression/compiler.h"
 #include "sim/devices/capacitor.h"
 #include "sim/devices/independent_sources.h"
 #include "sim/devices/laplace_source.h"
@@ -157,6 +159,128 @@ TEST(SampledSources, ConvolutionKeepsItsEarlierSamples) {
         EXPECT_DOUBLE_EQ(ConvolveHistory(h, history, c.j, c.phi, c.u_dt, c.op_input_dt, c.op_output, prefix),
                          c.expected);
     }
+}
+
+// A whole run's calls against the plain sum over the history (long double): a damped
+// oscillating response, a random input written as Newton does (slot j or j + 1, several
+// iterations a time), a step back after a rejected point, and a slot far behind rewritten
+// (a restart there), which drops what was folded, and a look far back with the history
+// unchanged (behind the outputs the fold still holds). N = 128 sums all lags directly at
+// first, 512 and 8192 fold their far lags in one and two block sizes. Each run once with
+// the fold made on first use from the whole response, once made beforehand and the
+// response then cut to its near lags.
+TEST(SampledSources, FoldedConvolutionEqualsTheDirectSum) {
+    for (const int n : {128, 512, 8192})
+    for (const bool prepared : {false, true}) {
+        SCOPED_TRACE(n);
+        SCOPED_TRACE(prepared);
+        const size_t length = static_cast<size_t>(n / 2 + 2);
+        std::vector<double> h(length);
+        for (size_t i = 0; i < length; ++i)
+            h[i] = std::exp(-3.0 * i / length) * std::cos(40.0 * i / length) * 1e3 + (i == 0 ? 500 : 0);
+        const double op_input_dt = 0.25, op_output = -1.5;
+        std::vector<double> history(length, op_input_dt);
+        ConvolutionPrefix prefix;
+        std::vector<double> response = h;
+        if (prepared) {
+            PrepareConvolution(response, prefix);
+            EXPECT_LT(response.size(), 40u);
+        }
+        uint64_t seed = 88172645463325252ull;
+        const auto random = [&] {  // xorshift, in [0, 1)
+            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+            return static_cast<double>(seed >> 11) / 9007199254740992.0;
+        };
+        const auto direct = [&](int j, double phi, double u_dt) {
+            long double y = op_output;
+            for (int m = 0; m <= j; ++m)
+                y += (phi * static_cast<long double>(h[static_cast<size_t>(j - m + 1)]) +
+                      (1 - phi) * static_cast<long double>(h[static_cast<size_t>(j - m)])) *
+                     (history[static_cast<size_t>(m)] - op_input_dt);
+            return static_cast<double>(y + phi * (u_dt - op_input_dt) * h[0]);
+        };
+        double worst = 0, span = 0;
+        const auto check = [&](double steps) {
+            const int j = static_cast<int>(std::floor(steps)), k0 = HistorySlot(steps);
+            const double phi = steps - j;
+            for (int iteration = 0; iteration < 3; ++iteration) {
+                const double u_dt = random() - 0.3;
+                StoreHistorySample(history, k0, u_dt, prefix);
+                const double expected = direct(j, phi, u_dt);
+                worst = std::max(worst, std::fabs(ConvolveHistory(response, history, j, phi, u_dt, op_input_dt,
+                                                                   op_output, prefix) - expected));
+                span = std::max(span, std::fabs(expected));
+            }
+        };
+        const auto look_back = [&](double steps) {
+            const int j = static_cast<int>(std::floor(steps)), k0 = HistorySlot(steps);
+            const double phi = steps - j, u_dt = history[static_cast<size_t>(k0)];
+            worst = std::max(worst, std::fabs(ConvolveHistory(response, history, j, phi, u_dt, op_input_dt,
+                                                               op_output, prefix) - direct(j, phi, u_dt)));
+        };
+        double steps = 0;
+        while (steps < n / 2 - 1) {
+            check(steps);
+            if (random() < 0.1) check(steps - 0.5 * random());  // rejected: a shorter step
+            if (steps > n / 4 && steps < n / 4 + 1) {
+                StoreHistorySample(history, 3, 7.0, prefix);
+                check(steps);
+            }
+            if (steps > 3 * n / 8 && steps < 3 * n / 8 + 1) look_back(std::max(0.0, steps - 300.5));
+            steps += 0.3 + 0.7 * random();
+        }
+        EXPECT_LT(worst, 1e-13 * span);
+    }
+}
+
+// The transfer evaluated along the impulse computation's frequencies in blocks equals,
+// to the last bit, the expression evaluated one frequency at a time; a formula with a
+// token the blocks do not run, or one that faults, is left to the one-by-one road.
+TEST(LaplaceTransfer, BlocksEqualOneByOneEvaluation) {
+    struct Case {
+        const char* text;
+        bool batched, faults;
+    };
+    const Case cases[] = {
+        {"986960440/(S*S+44879.8951*S+986960440)", true, false},
+        {"1/(1+S*1e-3)", true, false},
+        {"-((S^2)-3*S)/((S^3)+2*(S^2)+5*S-7)", true, false},
+        {"exp(-S*2e-6)/(1+S/6283)", true, false},
+        {"sqrt(S)/(S+100)+ln(S+1)", true, false},
+        {"(S-1)/(S*0)", true, false},
+        {"(1e200*S)*(1e200*S)", false, true},  // overflows
+        {"abs(S)/(S+1)", false, false},
+    };
+    const double sigma = 1300, f0 = 1e-9, df = 250;
+    const int count = 203;  // three blocks and part of a fourth
+    const double saved_frequency = ob7::Run.frequency, saved_sigma = ob7::Run.laplace_sigma;
+    const int saved_kind = ob7::Run.analysis_kind;
+    ob7::Run.analysis_kind = 0;
+    ob7::Run.laplace_sigma = sigma;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CompiledExpression e;
+        InitCompiledExpression(&e);
+        ExpressionCompiler compiler;
+        InitExpressionCompiler(&compiler, c.text, &e, 0x7, kKindFlagsAnalog);
+        ASSERT_EQ(CompileExpression(&compiler), 0);
+        e.run = &ob7::Run;
+        std::vector<double> re(count), im(count);
+        EXPECT_EQ(EvaluateTransferAlong(e, sigma, f0, df, count, re.data(), im.data()), c.batched);
+        bool faulted = false;
+        ob7::Run.frequency = f0;
+        for (int m = 0; m < count; ++m, ob7::Run.frequency += df) {
+            ComplexValue h{};
+            faulted |= EvaluateExpression(&e, &h) != 0;
+            if (!c.batched) continue;
+            EXPECT_EQ(re[m], h.re) << m;
+            EXPECT_EQ(im[m], h.im) << m;
+        }
+        EXPECT_EQ(faulted, c.faults);
+        FreeExpression(&e);
+    }
+    ob7::Run.frequency = saved_frequency, ob7::Run.laplace_sigma = saved_sigma;
+    ob7::Run.analysis_kind = saved_kind;
 }
 
 }  // namespace

@@ -78,18 +78,55 @@ double InterpolateFreqTable(int segment, int column, double f, const FreqTableSo
     return y1 + slope * std::log10(std::max(f, 1e-20) / f1);
 }
 
-void EvalFreqTableResponse(double* re, double* im, int segment, double f, const FreqTableSource& s) {
+namespace {
+
+// The response from the two interpolated columns.
+void ResponseFromColumns(double* re, double* im, double first, double second, const FreqTableSource& s) {
     if (s.value_kind == kTableRealImag) {
-        *re = InterpolateFreqTable(segment, 1, f, s);
-        *im = InterpolateFreqTable(segment, 2, f, s);
+        *re = first;
+        *im = second;
         return;
     }
-    double magnitude = InterpolateFreqTable(segment, 1, f, s);
+    double magnitude = first;
     if (s.value_kind == kTableDecibels) magnitude = std::exp(std::clamp(magnitude * 0.1151292546497023, -350.0, 350.0));
-    double angle = InterpolateFreqTable(segment, 2, f, s);
+    double angle = second;
     if (s.phase_kind == kTableDegrees) angle *= std::numbers::pi / 180;
     *re = magnitude * std::cos(angle);
     *im = magnitude * std::sin(angle);
+}
+
+// A segment's straight lines in log frequency, both columns, worked out as
+// InterpolateFreqTable does once for the many frequencies of an impulse response that
+// fall in it.
+struct SegmentLines {
+    int segment = -1;
+    double f1 = 0, y1[2] = {}, slope[2] = {};
+
+    void Prepare(int at, const FreqTableSource& s) {
+        segment = at;
+        const auto& e0 = s.table[static_cast<size_t>(at - 1)];
+        const auto& e1 = s.table[static_cast<size_t>(at)];
+        const double f0 = std::max(e0[0], 1e-20);
+        f1 = std::max(e1[0], 1e-20);
+        double decades = std::log10(f1 / f0);
+        if (std::fabs(decades) < 1e-20) decades = std::copysign(1e-20, decades == 0 ? 1.0 : decades);
+        for (size_t column = 1; column <= 2; ++column) {
+            const double y0 = e0[column];
+            double y = e1[column];
+            if (column == 2 && s.value_kind != kTableRealImag && std::fabs(y - y0) > 180) {
+                const double turns = std::clamp(std::round((y0 - y) / 360), -160.0, 160.0);
+                y += 360 * turns;
+            }
+            y1[column - 1] = y;
+            slope[column - 1] = (y - y0) / decades;
+        }
+    }
+};
+
+}  // namespace
+
+void EvalFreqTableResponse(double* re, double* im, int segment, double f, const FreqTableSource& s) {
+    ResponseFromColumns(re, im, InterpolateFreqTable(segment, 1, f, s), InterpolateFreqTable(segment, 2, f, s), s);
 }
 
 void ResetFreqTableState() {
@@ -105,10 +142,23 @@ int ComputeFreqTableImpulseResponses() {
     Sampled.impulse.clear();
     for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList)) {
         std::vector<double> re(static_cast<size_t>(n), 0.0), im(static_cast<size_t>(n), 0.0);
+        // The frequencies rise, so the segment only moves on (the first entry not below f
+        // is never an earlier one), and each segment's lines serve all its frequencies.
+        const int last = static_cast<int>(s->table.size()) - 1;
+        int segment = 1;
+        SegmentLines lines;
         for (int m = 0; m <= n / 2; ++m) {
             const double f = 1e-9 + m * df;
             double hr = 0, hi = 0;
-            EvalFreqTableResponse(&hr, &hi, SegmentAt(*s, f), f, *s);
+            if (last < 1) {
+                EvalFreqTableResponse(&hr, &hi, 1, f, *s);
+            } else {
+                while (segment < last && s->table[static_cast<size_t>(segment)][0] < f) ++segment;
+                if (lines.segment != segment) lines.Prepare(segment, *s);
+                const double decades_from_f1 = std::log10(std::max(f, 1e-20) / lines.f1);
+                ResponseFromColumns(&hr, &hi, lines.y1[0] + lines.slope[0] * decades_from_f1,
+                                    lines.y1[1] + lines.slope[1] * decades_from_f1, *s);
+            }
             re[static_cast<size_t>(m)] = hr * n / 2;
             im[static_cast<size_t>(m)] = hi * n / 2;
         }
@@ -136,6 +186,8 @@ int LoadFreqTableSources() {
         for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList))
             Sampled.history.emplace_back(static_cast<size_t>(SampledSourceCount) / 2 + 2, s->op_input_dt);
         Sampled.prefix.resize(Sampled.history.size());
+        for (size_t row = 0; row < Sampled.prefix.size() && row < Sampled.impulse.size(); ++row)
+            PrepareConvolution(Sampled.impulse[row], Sampled.prefix[row]);
         Sampled.ready = true;
     }
     const int n = SampledSourceCount;
@@ -161,7 +213,7 @@ int LoadFreqTableSources() {
                                                                                 : Solution[s->branch];
             if (transient && Sampled.ready && j <= n / 2 && row < Sampled.impulse.size()) {
                 std::vector<double>& history = Sampled.history[row];
-                history[static_cast<size_t>(k0)] = u * dt;
+                StoreHistorySample(history, k0, u * dt, Sampled.prefix[row]);
                 y = ConvolveHistory(Sampled.impulse[row], history, j, phi, u * dt, s->op_input_dt, s->op_output,
                                     Sampled.prefix[row]);
                 g = ConvolutionSlope(Sampled.impulse[row], k0, j, phi, dt);

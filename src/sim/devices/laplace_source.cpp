@@ -1,8 +1,13 @@
 #include "sim/devices/laplace_source.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <numbers>
+
+#include "expression/complex_math.h"
+#include "expression/evaluator.h"
+#include "expression/math_error.h"
 
 #include "sim/devices/controlled_convergence.h"
 #include "sim/devices/device_contract.h"
@@ -48,7 +53,161 @@ double OutputQuantity(const LaplaceSource& s) {
     }
 }
 
+// The frequencies evaluated together, and the deepest stack run so.
+constexpr int kLanes = 64, kBatchDepth = 12;
+
+// Whether every token is one the batch runs, its stack within kBatchDepth.
+bool BatchRuns(const CompiledExpression& e) {
+    if (!e.sub_expressions.empty() || e.tokens.empty()) return false;
+    int depth = 0, deepest = 0;
+    for (const ExpressionToken& t : e.tokens) {
+        if (t.digital) return false;
+        switch (t.opcode) {
+        case kOpConstant:
+        case kOpDelayConstant:
+        case kOpRealPointer:
+        case 29:   // S
+        case 161:  // J
+            if (t.pushes != 1) return false;
+            deepest = std::max(deepest, ++depth);
+            break;
+        case kOpUnaryMinus:
+        case 71:  // LN
+        case 72:  // EXP
+        case 77:  // SQRT
+            if (t.pushes != 0 || depth < 1) return false;
+            break;
+        case 100:
+        case 101:
+        case 102:
+        case 103:
+        case kOpSafeDivide:
+        case 68:   // power
+        case 106:  // ^: a power of analog operands
+            if (t.pushes != 0 || depth < 2) return false;
+            --depth;
+            break;
+        default: return false;
+        }
+    }
+    return depth == 1 && deepest <= kBatchDepth;
+}
+
 }  // namespace
+
+// Each operator does per frequency what the one-by-one evaluation does, through the same
+// functions, so the values are the same to the last bit.
+bool EvaluateTransferAlong(const CompiledExpression& e, double s_re, double f0, double df, int count, double* re,
+                           double* im) {
+    if (!BatchRuns(e)) return false;
+    if (RaisedDoubleFaults()) std::feclearexcept(FE_ALL_EXCEPT);
+    MathErrorState& err = MathError();
+    err.pending_code = 0;
+    constexpr double kTwoPi = 6.283185307179586;
+    const double sigma = e.run && e.run->analysis_kind == 0 ? s_re : 0.0;
+    ComplexValue stack[kBatchDepth][kLanes];
+    double f = f0;
+    for (int start = 0; start < count; start += kLanes) {
+        const int lanes = std::min(kLanes, count - start);
+        int top = -1;
+        for (const ExpressionToken& t : e.tokens) {
+            ComplexValue* x = stack[top < 0 ? 0 : top];  // the top entry
+            ComplexValue* y = stack[top < 1 ? 0 : top - 1];  // the one below
+            switch (t.opcode) {
+            case kOpConstant:
+            case kOpDelayConstant:
+            case kOpRealPointer: {
+                const double v = t.opcode == kOpRealPointer ? *t.value.real : t.value.number;
+                ComplexValue* p = stack[++top];
+                for (int i = 0; i < lanes; ++i) p[i] = ComplexValue{v, 0.0};
+                break;
+            }
+            case 29: {
+                ComplexValue* p = stack[++top];
+                double g = f;
+                for (int i = 0; i < lanes; ++i, g += df) p[i] = ComplexValue{sigma, kTwoPi * g};
+                break;
+            }
+            case 161: {
+                ComplexValue* p = stack[++top];
+                for (int i = 0; i < lanes; ++i) p[i] = ComplexValue{0.0, 1.0};
+                break;
+            }
+            case kOpUnaryMinus:
+                for (int i = 0; i < lanes; ++i) {
+                    x[i].re = -x[i].re;
+                    if (x[i].im != 0.0) x[i].im = -x[i].im;
+                }
+                break;
+            case 71:
+                for (int i = 0; i < lanes; ++i) ComplexLog(x[i]);
+                break;
+            case 72:
+                for (int i = 0; i < lanes; ++i) {
+                    if (x[i].im != 0.0) ComplexExp(x[i], x[i]);
+                    else x[i].re = ExpClamped(x[i].re);
+                }
+                break;
+            case 77:
+                for (int i = 0; i < lanes; ++i) {
+                    if (x[i].im != 0.0) ComplexSqrt(x[i], x[i]);
+                    else x[i].re = std::sqrt(std::fabs(x[i].re));
+                }
+                break;
+            case 100:
+                for (int i = 0; i < lanes; ++i) {
+                    if (y[i].im == 0.0 && x[i].im == 0.0) y[i].re *= x[i].re;
+                    else ComplexMulAssign(y[i], x[i]);
+                }
+                --top;
+                break;
+            case 101:
+                for (int i = 0; i < lanes; ++i) {
+                    if (y[i].im != 0.0 || x[i].im != 0.0) ComplexDivAssign(y[i], x[i]);
+                    else y[i].re = x[i].re == 0.0 ? y[i].re * HugeValue : y[i].re / x[i].re;
+                }
+                --top;
+                break;
+            case kOpSafeDivide:
+                for (int i = 0; i < lanes; ++i) {
+                    if (x[i].re == 0.0 && x[i].im == 0.0) y[i] = ComplexValue{};
+                    else ComplexDivAssign(y[i], x[i]);
+                }
+                --top;
+                break;
+            case 102:
+                for (int i = 0; i < lanes; ++i) y[i].re += x[i].re, y[i].im += x[i].im;
+                --top;
+                break;
+            case 103:
+                for (int i = 0; i < lanes; ++i) y[i].re -= x[i].re, y[i].im -= x[i].im;
+                --top;
+                break;
+            case 68:
+            case 106:
+                for (int i = 0; i < lanes; ++i) {
+                    if (y[i].im != 0.0 || x[i].im != 0.0) {
+                        ComplexPowReal(y[i], y[i], x[i].re);
+                    } else {
+                        const double a = y[i].re, b = x[i].re;
+                        y[i].re = (a >= 0.0 || IsIntegerValue(b)) ? SafePow(a, b) : 0.0;
+                    }
+                }
+                --top;
+                break;
+            default: return false;
+            }
+        }
+        // A fault fails the one-by-one evaluation at that frequency: it then says which.
+        if (err.pending_code || RaisedDoubleFaults()) {
+            err.pending_code = 0;
+            std::feclearexcept(FE_ALL_EXCEPT);
+            return false;
+        }
+        for (int i = 0; i < lanes; ++i, f += df) re[start + i] = stack[0][i].re, im[start + i] = stack[0][i].im;
+    }
+    return true;
+}
 
 const DeviceKindHandler kLaplaceSourceKind{LoadStage::LaplaceSources, 0, SetupLaplaceSources, LoadLaplaceSources,
                                            BranchRank::LaplaceSources, NumberLaplaceBranches};
@@ -87,7 +246,11 @@ int ComputeLaplaceImpulseResponses() {
         std::vector<double> re(static_cast<size_t>(n), 0.0), im(static_cast<size_t>(n), 0.0);
         Run.frequency = 1e-9;
         Run.laplace_sigma = sigma;
-        for (int m = 0; m <= n / 2; ++m) {
+        const bool batched = EvaluateTransferAlong(s->transfer, sigma, 1e-9, df, n / 2 + 1, re.data(), im.data());
+        for (int m = 0; m <= n / 2 && batched; ++m)
+            re[static_cast<size_t>(m)] = re[static_cast<size_t>(m)] * n / 2,
+            im[static_cast<size_t>(m)] = im[static_cast<size_t>(m)] * n / 2;
+        for (int m = 0; m <= n / 2 && !batched; ++m) {
             ComplexValue h{};
             if (int error = EvaluateTransfer(*s, &h)) {
                 Run.frequency = saved_frequency, Run.laplace_sigma = saved_sigma;
@@ -124,6 +287,8 @@ int LoadLaplaceSources() {
         for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList))
             Buffers.history.emplace_back(static_cast<size_t>(SampledSourceCount) / 2 + 2, s->op_input_dt);
         Buffers.prefix.resize(Buffers.history.size());
+        for (size_t row = 0; row < Buffers.prefix.size() && row < Buffers.impulse.size(); ++row)
+            PrepareConvolution(Buffers.impulse[row], Buffers.prefix[row]);
         Buffers.ready = true;
     }
     const int n = SampledSourceCount;
@@ -155,7 +320,7 @@ int LoadLaplaceSources() {
             if (transient && Buffers.ready && j <= n / 2 && row < Buffers.impulse.size()) {
                 const std::vector<double>& h = Buffers.impulse[row];
                 std::vector<double>& history = Buffers.history[row];
-                history[static_cast<size_t>(k0)] = u * dt;
+                StoreHistorySample(history, k0, u * dt, Buffers.prefix[row]);
                 y = ConvolveHistory(h, history, j, phi, u * dt, s->op_input_dt, s->op_output, Buffers.prefix[row]);
                 g = ConvolutionSlope(h, k0, j, phi, dt);
                 offset = y - g * u;

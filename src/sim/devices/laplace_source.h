@@ -48,6 +48,13 @@ int ResetSampledSourceHistory(int flag);
 // The impulse response of each source for the run; 0 or an evaluation's message id.
 int ComputeLaplaceImpulseResponses();
 
+// The transfer expression at `count` frequencies f0, f0 + df, ... (each the one before
+// plus df) with S = s_re + j 2 pi f, into re and im: the operators run over blocks of
+// frequencies, the tokens read once a block. False when the expression holds a token
+// this does not run or an evaluation faulted: the caller then evaluates one by one.
+bool EvaluateTransferAlong(const CompiledExpression& e, double s_re, double f0, double df, int count, double* re,
+                           double* im);
+
 int SetupLaplaceSources();
 int LoadLaplaceSources();
 int AcLoadLaplaceSources();

@@ -1,6 +1,7 @@
 #include "sim/devices/sampled_sources.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -41,29 +42,260 @@ void TransformInPlace(std::vector<double>& re, std::vector<double>& im, bool inv
         for (size_t i = 0; i < n; ++i) re[i] /= static_cast<double>(n), im[i] /= static_cast<double>(n);
 }
 
+int HistorySlot(double steps) {
+    // A time on a sample's own time may come out a rounding error above it.
+    return static_cast<int>(std::ceil(steps - 1e-9));
+}
+
+namespace {
+
+// A complex FFT of n = 2^k points on split arrays, its twiddles (stage by stage, in
+// order) and bit reversal kept per size: the fold's transforms are short and many.
+struct FftPlan {
+    int n = 0;
+    std::vector<double> cos, sin;            // stage of half-length m at [m - 1, 2 m - 1): angle pi k / m
+    std::vector<double> real_cos, real_sin;  // angle pi k / n, k <= n: a real transform of 2 n points
+    std::vector<int> reversed;
+};
+
+const FftPlan& PlanOf(int n) {
+    static std::array<FftPlan, 24> plans;
+    int log2n = 0;
+    while ((1 << log2n) < n) ++log2n;
+    FftPlan& plan = plans[static_cast<size_t>(log2n)];
+    if (plan.n != n) {
+        plan.n = n;
+        plan.cos.assign(static_cast<size_t>(std::max(n - 1, 1)), 1.0);
+        plan.sin.assign(static_cast<size_t>(std::max(n - 1, 1)), 0.0);
+        for (int m = 1; m < n; m <<= 1)
+            for (int k = 0; k < m; ++k) {
+                const double angle = std::numbers::pi * k / m;
+                plan.cos[static_cast<size_t>(m - 1 + k)] = std::cos(angle);
+                plan.sin[static_cast<size_t>(m - 1 + k)] = std::sin(angle);
+            }
+        plan.real_cos.resize(static_cast<size_t>(n + 1));
+        plan.real_sin.resize(static_cast<size_t>(n + 1));
+        for (int k = 0; k <= n; ++k) {
+            const double angle = std::numbers::pi * k / n;
+            plan.real_cos[static_cast<size_t>(k)] = std::cos(angle);
+            plan.real_sin[static_cast<size_t>(k)] = std::sin(angle);
+        }
+        plan.reversed.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            int r = 0;
+            for (int bit = 1, rbit = n >> 1; bit < n; bit <<= 1, rbit >>= 1)
+                if (i & bit) r |= rbit;
+            plan.reversed[static_cast<size_t>(i)] = r;
+        }
+    }
+    return plan;
+}
+
+// Unscaled.
+void Transform(const FftPlan& plan, double* __restrict re, double* __restrict im, bool inverse) {
+    const int n = plan.n;
+    for (int i = 0; i < n; ++i) {
+        const int r = plan.reversed[static_cast<size_t>(i)];
+        if (i < r) std::swap(re[i], re[r]), std::swap(im[i], im[r]);
+    }
+    for (int i = 0; i + 1 < n; i += 2) {
+        const double tr = re[i + 1], ti = im[i + 1];
+        re[i + 1] = re[i] - tr, im[i + 1] = im[i] - ti;
+        re[i] += tr, im[i] += ti;
+    }
+    const double sign = inverse ? 1 : -1;
+    for (int half = 2; half < n; half <<= 1) {
+        const double* __restrict wr = plan.cos.data() + (half - 1);
+        const double* __restrict ws = plan.sin.data() + (half - 1);
+        for (int i = 0; i < n; i += 2 * half) {
+            double* __restrict pr = re + i;
+            double* __restrict pi = im + i;
+            double* __restrict qr = re + i + half;
+            double* __restrict qi = im + i + half;
+            for (int k = 0; k < half; ++k) {
+                const double wi = sign * ws[k];
+                const double tr = qr[k] * wr[k] - qi[k] * wi, ti = qr[k] * wi + qi[k] * wr[k];
+                qr[k] = pr[k] - tr, qi[k] = pi[k] - ti;
+                pr[k] += tr, pi[k] += ti;
+            }
+        }
+    }
+}
+
+// The spectrum, bins 0 to b, of 2 b real samples x, through one complex transform of b
+// points (even samples real, odd ones imaginary). y_re and y_im are b-point work arrays.
+// y_re and y_im hold the samples packed so already.
+void RealForwardPacked(const FftPlan& plan, double* y_re, double* y_im, double* out_re, double* out_im) {
+    const int b = plan.n;
+    Transform(plan, y_re, y_im, false);
+    for (int k = 0; k <= b; ++k) {
+        const int a = k == b ? 0 : k, c = k == 0 ? 0 : b - k;
+        const double ykr = y_re[a], yki = y_im[a], ycr = y_re[c], yci = -y_im[c];
+        const double er = 0.5 * (ykr + ycr), ei = 0.5 * (yki + yci);
+        const double orr = 0.5 * (yki - yci), oi = -0.5 * (ykr - ycr);  // the odd samples' spectrum
+        const double wc = plan.real_cos[static_cast<size_t>(k)], ws = plan.real_sin[static_cast<size_t>(k)];
+        out_re[k] = er + wc * orr + ws * oi;
+        out_im[k] = ei + wc * oi - ws * orr;
+    }
+}
+
+void RealForward(const FftPlan& plan, const double* x, double* y_re, double* y_im, double* out_re, double* out_im) {
+    for (int t = 0; t < plan.n; ++t) y_re[t] = x[2 * t], y_im[t] = x[2 * t + 1];
+    RealForwardPacked(plan, y_re, y_im, out_re, out_im);
+}
+
+// The 2 b real samples (unscaled inverse) of the spectrum whose bins 0 to b are given.
+void RealInverse(const FftPlan& plan, const double* in_re, const double* in_im, double* y_re, double* y_im,
+                 double* x) {
+    const int b = plan.n;
+    for (int k = 0; k < b; ++k) {
+        const double xr = in_re[k], xi = in_im[k], cr = in_re[b - k], ci = -in_im[b - k];
+        const double dr = xr - cr, di = xi - ci;
+        const double wc = plan.real_cos[static_cast<size_t>(k)], ws = plan.real_sin[static_cast<size_t>(k)];
+        const double orr = dr * wc - di * ws, oi = dr * ws + di * wc;
+        y_re[k] = xr + cr - oi;
+        y_im[k] = xi + ci + orr;
+    }
+    Transform(plan, y_re, y_im, true);
+    for (int t = 0; t < b; ++t) x[2 * t] = y_re[t], x[2 * t + 1] = y_im[t];
+}
+
+constexpr int kShortBlock = 16, kLongBlock = 128;
+
+// Work arrays of the longest transform: samples, the packed complex transform, a spectrum.
+double WorkX[2 * kLongBlock], WorkRe[kLongBlock], WorkIm[kLongBlock], SpecRe[kLongBlock + 1], SpecIm[kLongBlock + 1];
+
+void ClearFoldState(ConvolutionFold& f) {
+    for (int l = 0; l < f.levels; ++l) {
+        ConvolutionFold::Level& level = f.level[l];
+        level.folded = 0;
+        std::fill(level.acc_re.begin(), level.acc_re.end(), 0.0);
+        std::fill(level.acc_im.begin(), level.acc_im.end(), 0.0);
+    }
+    std::fill(f.far.begin(), f.far.end(), 0.0);
+    f.limit = 0;
+    f.cleared = 0;
+}
+
+// The transformed response parts of each level; the fold then starts empty.
+void PrepareFold(ConvolutionFold& f, const std::vector<double>& h) {
+    const int length = static_cast<int>(h.size());
+    f.length = length;
+    f.near = 2 * kShortBlock;
+    const auto blocks = [&](int b) { return (length + b - 1) / b; };
+    f.levels = length <= 2 * kLongBlock ? 1 : 2;
+    f.level[0] = {kShortBlock, 2, f.levels == 1 ? blocks(kShortBlock) : 2 * kLongBlock / kShortBlock};
+    if (f.levels == 2) f.level[1] = {kLongBlock, 2, blocks(kLongBlock)};
+    for (int l = 0; l < f.levels; ++l) {
+        ConvolutionFold::Level& level = f.level[l];
+        const int b = level.b, bins = b + 1, parts = level.end - level.first;
+        while ((1 << level.shift) < b) ++level.shift;
+        const FftPlan& plan = PlanOf(b);
+        level.part_re.assign(static_cast<size_t>(parts * bins), 0.0);
+        level.part_im.assign(static_cast<size_t>(parts * bins), 0.0);
+        for (int p = level.first; p < level.end; ++p) {
+            for (int i = 0; i < 2 * b; ++i) {
+                const int lag = p * b + i;
+                WorkX[i] = i < b && lag < length ? h[static_cast<size_t>(lag)] / (2 * b) : 0.0;
+            }
+            const size_t at = static_cast<size_t>((p - level.first) * bins);
+            RealForward(plan, WorkX, WorkRe, WorkIm, level.part_re.data() + at, level.part_im.data() + at);
+        }
+        level.acc_re.assign(static_cast<size_t>(parts * bins), 0.0);
+        level.acc_im.assign(static_cast<size_t>(parts * bins), 0.0);
+    }
+    // Outputs are written up to 2 b beyond the one read: a ring of 4 b leaves a step back
+    // of more than b behind the last output read before a refold is needed.
+    int size = 1;
+    while (size < 4 * f.level[f.levels - 1].b) size <<= 1;
+    f.mask = size - 1;
+    f.far.assign(static_cast<size_t>(size), 0.0);
+    ClearFoldState(f);
+}
+
+// Folds input block `folded` of the level: its products with the response parts go to
+// the output blocks they reach, and the output block two ahead, then complete, is
+// transformed back into far.
+void FoldBlock(ConvolutionFold& f, ConvolutionFold::Level& level, const std::vector<double>& history) {
+    const int b = level.b, bins = b + 1, k = level.folded++;
+    const FftPlan& plan = PlanOf(b);
+    // The block's b inputs, then b zeros, packed in pairs.
+    const double* x = history.data() + k * b;
+    for (int t = 0; t < b / 2; ++t) WorkRe[t] = x[2 * t] - f.op_input_dt, WorkIm[t] = x[2 * t + 1] - f.op_input_dt;
+    for (int t = b / 2; t < b; ++t) WorkRe[t] = WorkIm[t] = 0;
+    RealForwardPacked(plan, WorkRe, WorkIm, SpecRe, SpecIm);
+    // The output blocks reached, k + first on, in the ring of pending ones.
+    const int pending = level.end - level.first;
+    int ring = (k + level.first) % pending;
+    for (int p = level.first; p < level.end && (k + p) * b < f.length; ++p) {
+        const double* __restrict hr = level.part_re.data() + (p - level.first) * bins;
+        const double* __restrict hi = level.part_im.data() + (p - level.first) * bins;
+        double* __restrict ar = level.acc_re.data() + ring * bins;
+        double* __restrict ai = level.acc_im.data() + ring * bins;
+        for (int i = 0; i < bins; ++i) {
+            ar[i] += SpecRe[i] * hr[i] - SpecIm[i] * hi[i];
+            ai[i] += SpecRe[i] * hi[i] + SpecIm[i] * hr[i];
+        }
+        if (++ring == pending) ring = 0;
+    }
+    const int q = k + level.first;
+    if (q * b >= f.length) return;
+    double* ar = level.acc_re.data() + (q % pending) * bins;
+    double* ai = level.acc_im.data() + (q % pending) * bins;
+    RealInverse(plan, ar, ai, WorkRe, WorkIm, WorkX);
+    for (int i = 0; i < bins; ++i) ar[i] = ai[i] = 0;
+    // Outputs entering the ring start from zero.
+    const int start = q * b, end = start + 2 * b;
+    for (; f.cleared < end; ++f.cleared) f.far[static_cast<size_t>(f.cleared & f.mask)] = 0;
+    // Outputs already gone (a level catching up behind another after a refold) are skipped:
+    // their slots hold later outputs.
+    // Blocks start on multiples of b and the ring holds a multiple of b: each half of the
+    // 2 b outputs lies in one piece of it.
+    const int oldest = f.cleared - f.mask - 1;
+    for (int half = 0; half < 2; ++half) {
+        const int from = start + half * b, skip = std::clamp(oldest - from, 0, b);
+        double* __restrict out = f.far.data() + (from & f.mask);
+        const double* __restrict in = WorkX + half * b;
+        for (int i = skip; i < b; ++i) out[i] += in[i];
+    }
+    f.limit = std::max(f.limit, level.folded * b);
+}
+
+}  // namespace
+
 std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<double>& im, double df, double sigma) {
     const size_t n = re.size();
-    // A real response: the upper half mirrors the lower one.
-    im[n / 2] = 0;
-    for (size_t m = n / 2 + 1; m < n; ++m) {
-        re[m] = re[n - m];
-        im[m] = -im[n - m];
-    }
-    TransformInPlace(re, im, true);
+    // A real response: the upper half mirrors the lower one, whose ends are real, so a real
+    // inverse transform of N points from the N/2 + 1 lower bins gives it.
+    im[0] = im[n / 2] = 0;
+    const FftPlan& plan = PlanOf(static_cast<int>(n / 2));
+    std::vector<double> work_re(n / 2), work_im(n / 2), x(n);
+    RealInverse(plan, re.data(), im.data(), work_re.data(), work_im.data(), x.data());
     const double dt = 1 / (df * static_cast<double>(n));
     // A run convolves up to sample N/2 only (then its end is reached): later samples of the
     // response are never read and not kept.
     std::vector<double> h(n / 2 + 2, 0.0);
     for (size_t j = 0; j < h.size(); ++j) {
-        h[j] = 2 * df * re[j];
+        h[j] = 2 * df * (x[j] / static_cast<double>(n));
         if (sigma != 0) h[j] *= std::exp(std::clamp(sigma * static_cast<double>(j) * dt, -350.0, 350.0));
     }
     return h;
 }
 
-int HistorySlot(double steps) {
-    // A time on a sample's own time may come out a rounding error above it.
-    return static_cast<int>(std::ceil(steps - 1e-9));
+void PrepareConvolution(std::vector<double>& h, ConvolutionPrefix& prefix) {
+    if (static_cast<int>(h.size()) <= 2 * kShortBlock) return;
+    PrepareFold(prefix.fold, h);
+    // The caller sums lags below near, and lag near - 1 alone: h is read no further.
+    h.resize(static_cast<size_t>(prefix.fold.near + 2));
+    h.shrink_to_fit();
+}
+
+void StoreHistorySample(std::vector<double>& history, int k, double value, ConvolutionPrefix& prefix) {
+    double& slot = history[static_cast<size_t>(k)];
+    if (slot == value) return;
+    slot = value;
+    if (k < prefix.j) prefix.j = -1;
+    if (k < prefix.fold.limit) ClearFoldState(prefix.fold);
 }
 
 double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& history, int j, double phi,
@@ -76,13 +308,33 @@ double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& 
     if (prefix.j == j && prefix.phi == phi && prefix.op_input_dt == op_input_dt && prefix.op_output == op_output) {
         y = prefix.sum;
     } else {
+        // Lags from `near` on come from the fold once an output reaches them; the nearer
+        // ones are summed here.
+        ConvolutionFold& f = prefix.fold;
+        double far = 0;
+        int m = 0;
+        if (f.length == 0 && static_cast<int>(h.size()) > 2 * kShortBlock) PrepareFold(f, h);
+        if (j + 1 >= 2 * kShortBlock && f.length > 2 * kShortBlock) {
+            if (f.op_input_dt != op_input_dt) ClearFoldState(f), f.op_input_dt = op_input_dt;
+            // A step back behind the outputs the ring still holds.
+            if (j < f.cleared - f.mask - 1) ClearFoldState(f);
+            for (int l = 0; l < f.levels; ++l) {
+                ConvolutionFold::Level& level = f.level[l];
+                while (level.folded <= ((j + 1) >> level.shift) - level.first) FoldBlock(f, level, history);
+            }
+            far = phi * f.far[static_cast<size_t>((j + 1) & f.mask)] +
+                  (1 - phi) * f.far[static_cast<size_t>(j & f.mask)];
+            // Sample j + 1 - near reaches output j only.
+            m = j + 1 - f.near;
+            if (m >= 0) far += (1 - phi) * h[static_cast<size_t>(j - m)] * (history[static_cast<size_t>(m)] - op_input_dt);
+            m = std::max(m + 1, 0);
+        }
         // Four running sums, terms m, m + 1 and m + 2, m + 3 in two pairs: the additions of
         // successive terms need not wait on each other, and a pair's operations are one
         // instruction each.
         using Pair = double __attribute__((vector_size(16)));
         const Pair a = {phi, phi}, b = {1 - phi, 1 - phi}, c = {op_input_dt, op_input_dt};
         Pair low = {0, 0}, high = {0, 0};
-        int m = 0;
         for (; m + 4 <= j; m += 4) {
             const double* r = h.data() + (j - m - 3);  // h[j - m - 3] to h[j - m + 1]
             const double* x = history.data() + m;
@@ -92,8 +344,9 @@ double ConvolveHistory(const std::vector<double>& h, const std::vector<double>& 
         }
         double sum = (low[0] + low[1]) + (high[0] + high[1]);
         for (; m < j; ++m) sum += term(m);
-        y = op_output + sum;
-        prefix = {j, phi, op_input_dt, op_output, y};
+        y = op_output + (sum + far);
+        prefix.j = j, prefix.phi = phi, prefix.op_input_dt = op_input_dt, prefix.op_output = op_output;
+        prefix.sum = y;
     }
     if (j >= 0) y += term(j);
     return y + phi * (u_dt - op_input_dt) * h[0];

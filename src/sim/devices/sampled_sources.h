@@ -27,13 +27,47 @@ std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<doub
 // by up to half a sample.
 int HistorySlot(double steps);
 
+// The history's convolution with the impulse response beyond the first lags, folded in
+// blocks: each block of b finished inputs is transformed once and multiplied with the
+// transformed response parts, and an output block's sums are transformed back once all
+// inputs that reach it are in. Two block sizes: short blocks for the nearer lags keep the
+// sum left to the caller short, long ones for the farther lags keep the products few.
+struct ConvolutionFold {
+    struct Level {
+        int b = 0, first = 0, end = 0;  // block size; response parts [first, end), lags [first b, end b)
+        int folded = 0;                 // input blocks folded
+        int shift = 0;                  // b = 2^shift
+        std::vector<double> part_re, part_im;  // transformed response parts, b + 1 bins each
+        std::vector<double> acc_re, acc_im;    // pending output blocks' sums, a ring of end - first blocks
+    };
+    Level level[2];
+    int levels = 0;
+    int near = 0;     // lags below it are the caller's; far[n & mask] holds the rest of output n
+    int limit = 0;    // inputs below it are folded into far
+    double op_input_dt = 0;
+    int length = 0;   // of the impulse response the parts were made from; 0 before
+    // far is a ring over outputs [cleared - its size, cleared): outputs from cleared on
+    // are still zero, earlier ones gone (a step back behind them refolds).
+    int mask = 0, cleared = 0;
+    std::vector<double> far;
+};
+
 // A source's convolution summed over the samples before j, at the position and
 // operating point it was summed for. Newton's iterations at one time write only slot j or
 // j + 1 of the history, so the sum over the earlier samples holds for all of them.
 struct ConvolutionPrefix {
     int j = -1;
     double phi = 0, op_input_dt = 0, op_output = 0, sum = 0;
+    ConvolutionFold fold;
 };
+
+// Makes the fold's response parts once the impulse response h is known, then keeps of h
+// only the near lags the convolution still reads from it.
+void PrepareConvolution(std::vector<double>& h, ConvolutionPrefix& prefix);
+
+// Stores an input sample in its history slot. A slot already folded that changes (a
+// restart behind the folded inputs) drops the fold, which is then rebuilt.
+void StoreHistorySample(std::vector<double>& history, int k, double value, ConvolutionPrefix& prefix);
 
 // The source's output at sample position t / dt = j + phi: the operating-point output
 // plus the convolution of the input history (inputs times dt) beyond its operating-point
