@@ -138,6 +138,31 @@ constexpr const char* kLevel3Models =
     ".MODEL PM PMOS(LEVEL=3 VTO=-0.8 KP=20u GAMMA=0.5 PHI=0.6 TOX=25n UO=250 THETA=0.05 ETA=0.02 KAPPA=0.5 "
     "VMAX=1e5 XJ=0.3u LD=0.2u NSUB=1e16 CGSO=0.3n CGDO=0.3n CJ=0.4m MJ=0.5 CJSW=0.4n MJSW=0.3)\n";
 
+// n common-source stages of one level-2 or level-3 NMOS model, sized apart, each with its
+// own drain resistor, their shared gate swept through the threshold: a DC sweep whose
+// every point moves every channel, with the models' velocity saturation, narrow-width,
+// short-channel, weak-inversion and junction terms.
+BenchDeck CommonSourceArrayDc(const char* name, int n, int level, const char* ngOptions = "") {
+    std::ostringstream deck;
+    deck << "Common-source array DC level " << level << " " << n << "\nVCC vcc 0 5\nVG g 0 0\n";
+    for (int k = 1; k <= n; ++k) {
+        const int w = 4 + k % 7;
+        deck << "M" << k << " d" << k << " g 0 0 NM L=" << 1.5 + 0.25 * (k % 5) << "u W=" << w << "u AD=" << 2 * w
+             << "p AS=" << 2 * w << "p PD=" << w + 4 << "u PS=" << w + 4 << "u\nRL" << k << " vcc d" << k << " "
+             << 5 + k % 11 << "k\n";
+    }
+    if (level == 2)
+        deck << ".MODEL NM NMOS(LEVEL=2 VTO=0.7 KP=45u GAMMA=0.45 PHI=0.65 LAMBDA=0.015 TOX=20n UO=550 UCRIT=2e4 "
+                "UEXP=0.15 VMAX=6e4 NEFF=1.5 DELTA=0.4 XJ=0.25u LD=0.15u NSUB=2e16 NFS=1e11 CGSO=0.25n CGDO=0.25n "
+                "CGBO=0.2n CJ=0.35m MJ=0.45 CJSW=0.45n MJSW=0.33 PB=0.8)\n";
+    else
+        deck << ".MODEL NM NMOS(LEVEL=3 VTO=0.7 KP=45u GAMMA=0.45 PHI=0.65 TOX=20n UO=550 THETA=0.06 ETA=0.03 "
+                "KAPPA=0.4 DELTA=0.5 VMAX=1.4e5 NFS=1e11 XJ=0.25u LD=0.15u NSUB=2e16 CGSO=0.25n CGDO=0.25n "
+                "CGBO=0.2n CJ=0.35m MJ=0.45 CJSW=0.45n MJSW=0.33 PB=0.8)\n";
+    deck << ".DC VG 0 5 0.05\n";
+    return Row(name, 'D', deck.str(), "d1", "d" + std::to_string(n), AnswerCheck::kCurve, ngOptions);
+}
+
 // n resonant transformers in a chain (100 uH : 100 uH, k 0.9, tuned to about 500 kHz),
 // each secondary's tank feeding the next primary through 50 ohm.
 BenchDeck TransformerChain(const char* name, int n) {
@@ -346,6 +371,8 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             // Our level 3 is the original form of its equations, which ngspice keeps as "badmos3"
             // (its default level 3 has since changed the saturation current).
             MosRing("mos3_ring_51", 51, 200, kLevel3Models, " badmos3"),
+            CommonSourceArrayDc("dc_mos2_array_600", 600, 2),
+            CommonSourceArrayDc("dc_mos3_array_600", 600, 3, " badmos3"),
             TransformerChain("xfmr_chain_100", 100),
             LineChain("tline_chain_4", 4),
             Behavioural("behav_200", 200),
