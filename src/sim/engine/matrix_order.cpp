@@ -2676,10 +2676,12 @@ bool SweepReady(SparseMatrix* m) {
 
 // Every loaded value at its place, zero at the fill-ins: the elements read in their own
 // order, one after another, where gathering them column by column met them scattered.
+// SweepReady saw the pool hold the stored elements and no others, each at a place of its own.
 [[gnu::noinline]] void GatherSweptReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     double* __restrict v = f.real.data();
-    std::fill(v, v + f.rowOf.size(), 0.0);
+    // Without fill-ins every place is a stored element's, written below.
+    if (!f.noFillIns) std::fill(v, v + f.rowOf.size(), 0.0);
     const int* __restrict pos = f.sweepPos.data();
     const ElementPool& pool = m->elements;
     for (size_t b = 0; b < pool.blocks.size(); ++b) {
