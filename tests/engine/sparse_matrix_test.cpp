@@ -566,6 +566,24 @@ MnaSystem RealLadder(int n) {
     return s;
 }
 
+// A driven hub with n branches, each a node with two leaves to ground (an array of clamps
+// on one rail): a tree, factored without fill-in, whose branch columns are no chain links.
+MnaSystem StarOfBranches(int n) {
+    MnaSystem s;
+    s.size = 3 * n + 2;
+    s.rhs.assign(s.size + 1, 0.0);
+    AddVoltageSource(s, 1, 0, s.size, 1.0);
+    for (int k = 0; k < n; ++k) {
+        const int a = 2 + 3 * k;
+        AddAdmittance(s, 1, a, 1e-3 * (1 + k % 7));
+        AddAdmittance(s, a, a + 1, 0.5);
+        AddAdmittance(s, a, a + 2, 0.25 + 0.01 * (k % 5));
+        AddAdmittance(s, a + 1, 0, 1e-2);
+        AddAdmittance(s, a + 2, 0, 2e-2);
+    }
+    return s;
+}
+
 // A real ladder too long for listed updates: its columns are chain links, refactored from
 // the elements with only the pivot updated. With one link's admittance below 1e-100 the
 // multiplier is 0 and the far end is cut off. Both times the solution is the dense solve's.
@@ -791,8 +809,8 @@ TEST(SparseMatrixRefactor, SmallMatrixListedColumnsGiveTheGeneralPathsBits) {
 // solution are the same bits: a matrix kept to the columns' gathering, as a larger one is,
 // against the same layout refactored in the elements' order, on a
 // grid with scattered values (ordered from its pattern), rings of stages, a ladder of chain
-// links and random circuits, some with entries around the 1e-100 flush. Both solve as the
-// dense solve does.
+// links, a star of branches and random circuits, some with entries around the 1e-100
+// flush. Both solve as the dense solve does.
 TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
     auto scaled = [](MnaSystem s, double by) {
         for (Stamp& st : s.stamps) st.value *= by * (1.0 + 0.125 * double((&st - s.stamps.data()) % 5));
@@ -816,11 +834,12 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
     }
     cases.push_back(RingOfStages(300, 1e-4, 1e-3));
     cases.push_back(RealLadder(300));
+    cases.push_back(StarOfBranches(200));
     std::mt19937 rng(1414);
     for (int trial = 0; trial < 60; ++trial) cases.push_back(RandomMna(rng, false));
     // Listed too: a small matrix refactored with every column computed (not comparing its
     // loaded values) gathers them the same two ways.
-    int swept = 0, listedSwept = 0;
+    int swept = 0, listedSwept = 0, fillFreeSwept = 0;
     for (size_t c = 0; c < 2 * cases.size(); ++c) {
         const bool keepList = c >= cases.size();
         const MnaSystem& base = cases[c % cases.size()];
@@ -861,6 +880,7 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
         EXPECT_FALSE(once.matrix->lu.sweepUsed) << "case " << c;
         swept += twice.matrix->lu.sweepUsed;
         listedSwept += keepList && !twice.matrix->lu.listed.empty() && twice.matrix->lu.sweepUsed;
+        fillFreeSwept += twice.matrix->lu.listed.empty() && twice.matrix->lu.noFillIns && twice.matrix->lu.sweepUsed;
         if (error) continue;
         const PackedFactors& a = once.matrix->lu;
         const PackedFactors& b = twice.matrix->lu;
@@ -873,6 +893,8 @@ TEST(SparseMatrixRefactor, ValuesGatheredInElementOrderGiveTheColumnsBits) {
     }
     EXPECT_EQ(swept, 2 * int(cases.size()));
     EXPECT_GT(listedSwept, int(cases.size()) / 2);
+    // Without fill-ins every place is loaded: the ladder and the star at least.
+    EXPECT_GE(fillFreeSwept, 2);
 }
 
 // A complex matrix with fill-ins is refactored through its listed update places; the same

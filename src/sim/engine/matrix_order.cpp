@@ -1703,8 +1703,12 @@ LargeVector<PlacedElement> ElementsByColumn(SparseMatrix* m) {
 bool PlanListedUpdates(SparseMatrix* m, int64_t updates);
 bool PlanRealRefactor(SparseMatrix* m);
 
-// The most places a matrix without fill-ins has its updates listed for (real and complex).
+// The most places a matrix without fill-ins has its updates listed for, complex and real.
+// A nonlinear circuit refactors its real matrix at every iteration, which pays for a
+// larger list: up to where the list and the loaded values, some 20 bytes a place, still
+// fit a core's second-level cache.
 constexpr int kLargestListedChain = 4096;
+constexpr int kLargestListedRealChain = 16384;
 
 // Chooses, for the packed layout, each step's addressing for refactoring (a dense scatter
 // vector where the updates outweigh the column, positions elsewhere) and the blocks of
@@ -2119,7 +2123,7 @@ bool PlanListedUpdates(SparseMatrix* m, int64_t updates) {
     // circuit of a few hundred junctions hung on one node: its columns then take their
     // updates without the chain-link tests and the scatter vector.
     if (n > kLargestListed &&
-        (f.noFillIns ? count > kLargestListedChain : updates > kListedUpdatesPerPlace * int64_t(count)))
+        (f.noFillIns ? count > kLargestListedRealChain : updates > kListedUpdatesPerPlace * int64_t(count)))
         return true;
     try {
         // Every column's entry and every place's first update are written below; the list
@@ -2676,10 +2680,12 @@ bool SweepReady(SparseMatrix* m) {
 
 // Every loaded value at its place, zero at the fill-ins: the elements read in their own
 // order, one after another, where gathering them column by column met them scattered.
+// SweepReady saw the pool hold the stored elements and no others, each at a place of its own.
 [[gnu::noinline]] void GatherSweptReal(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     double* __restrict v = f.real.data();
-    std::fill(v, v + f.rowOf.size(), 0.0);
+    // Without fill-ins every place is a stored element's, written below.
+    if (!f.noFillIns) std::fill(v, v + f.rowOf.size(), 0.0);
     const int* __restrict pos = f.sweepPos.data();
     const ElementPool& pool = m->elements;
     for (size_t b = 0; b < pool.blocks.size(); ++b) {
