@@ -30,6 +30,11 @@ struct TemplateToken {
     std::string text;
     bool flag = false;  // a keyword written directly before its conversion
     TokenKind kind = TokenKind::kOther;
+    // Where a pass over the rest of the bracket this token stands in ends (the "]" that
+    // closes it, or the end), the conversions passed on the way, and the first ">" at or
+    // after the token: a mismatched item is passed in one step, not token by token.
+    size_t bracketEnd = 0, groupEnd = 0;
+    size_t bracketOutputs = 0;
 };
 
 TokenKind KindOf(const std::string& t) {
@@ -66,6 +71,23 @@ std::vector<TemplateToken> TemplateTokens(const char* t) {
         }
     }
     for (TemplateToken& token : tokens) token.kind = KindOf(token.text);
+    const size_t n = tokens.size();
+    for (size_t i = 0; i < n; ++i) {
+        size_t j = i, outputs = 0;
+        int depth = 0;
+        while (++j < n) {
+            const TokenKind kind = tokens[j].kind;
+            if (kind == TokenKind::kConversion) ++outputs;
+            else if (kind == TokenKind::kOpen) ++depth;
+            else if (kind == TokenKind::kClose && --depth < 0) break;
+        }
+        tokens[i].bracketEnd = j;
+        tokens[i].bracketOutputs = outputs;
+    }
+    for (size_t i = n, groupEnd = n; i-- > 0;) {
+        if (tokens[i].kind == TokenKind::kGroupClose) groupEnd = i;
+        tokens[i].groupEnd = groupEnd;
+    }
     return tokens;
 }
 
@@ -143,7 +165,8 @@ std::vector<std::string> InputTokens(const std::string& s) {
 bool SameWord(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+        if (a[i] != b[i] &&
+            std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -172,12 +195,11 @@ private:
     // Passes over the rest of the bracket at the present depth, an output for every
     // conversion met, up to and including the "]" that closes it.
     void SkipGroup() {
-        int depth = 0;
-        while (++tpos_ < t_.size()) {
-            const TokenKind kind = t_[tpos_].kind;
-            if (kind == TokenKind::kConversion) ++outIndex_;
-            else if (kind == TokenKind::kOpen) ++depth;
-            else if (kind == TokenKind::kClose && --depth < 0) break;
+        if (tpos_ < t_.size()) {
+            outIndex_ += t_[tpos_].bracketOutputs;
+            tpos_ = t_[tpos_].bracketEnd;
+        } else {
+            ++tpos_;
         }
         --depth_;
     }
@@ -332,7 +354,8 @@ int TemplateMatch::Run() {
         const TokenKind kind = t_[tpos_].kind;
         if (kind == TokenKind::kGroupOpen) insideGroup_ = true;
         if (insideGroup_) {
-            if (kind == TokenKind::kGroupClose) insideGroup_ = false;
+            tpos_ = t_[tpos_].groupEnd;
+            if (tpos_ < t_.size()) insideGroup_ = false;
             continue;
         }
         if (kind == TokenKind::kOpen) {
