@@ -142,6 +142,9 @@ size_t ValueTokenLength(const std::string& s, size_t i) {
 std::vector<std::string> InputTokens(const std::string& s) {
     std::vector<std::string> tokens;
     const size_t n = s.size();
+    // "NAME=value" is three tokens in a few more characters: grown from empty, the list
+    // was made five or six times over for an instance line.
+    tokens.reserve(n / 2 + 1);
     for (size_t i = 0; i < n && s[i] != ';';) {
         size_t len = 0;
         if (IsBlank(s[i])) {
