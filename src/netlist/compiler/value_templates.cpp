@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/message_codes.h"
@@ -138,9 +140,9 @@ size_t ValueTokenLength(const std::string& s, size_t i) {
     return j - i;
 }
 
-// The input's tokens up to ";" or the end.
-std::vector<std::string> InputTokens(const std::string& s) {
-    std::vector<std::string> tokens;
+// The input's tokens up to ";" or the end, as views into it.
+std::vector<std::string_view> InputTokens(const std::string& s) {
+    std::vector<std::string_view> tokens;
     const size_t n = s.size();
     // "NAME=value" is three tokens in a few more characters: grown from empty, the list
     // was made five or six times over for an instance line.
@@ -159,13 +161,13 @@ std::vector<std::string> InputTokens(const std::string& s) {
             while (i + len < n && !IsBlank(s[i + len]) && !IsSeparator(s[i + len]) && s[i + len] != ';') ++len;
             if (!len) len = 1;
         }
-        tokens.push_back(s.substr(i, len));
+        tokens.push_back(std::string_view(s).substr(i, len));
         i += len;
     }
     return tokens;
 }
 
-bool SameWord(const std::string& a, const std::string& b) {
+bool SameWord(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i] &&
@@ -218,7 +220,7 @@ private:
     NetlistCircuit& c_;
     int part_;
     const std::vector<TemplateToken>& t_;
-    std::vector<std::string> in_;
+    std::vector<std::string_view> in_;  // views into the input, which outlives the match
     std::initializer_list<void*> out_;
     size_t tpos_ = 0, ipos_ = 0, outIndex_ = 0;
     size_t savedOut_ = 0, savedTpos_ = 0;
@@ -241,13 +243,13 @@ int TemplateMatch::Store(char letter, double value) {
 }
 
 int TemplateMatch::Convert(char letter) {
-    const std::string& token = in_[ipos_];
+    const std::string_view token = in_[ipos_];
     if (!valueExpected_ && IsIdentStart(token[0])) {
         Absent();
         return 0;
     }
     std::string text;
-    if (SubstituteDefines(c_.tables, text, c_.parts[part_].scope, token, false)) {
+    if (SubstituteDefines(c_.tables, text, c_.parts[part_].scope, std::string(token), false)) {
         MarkPartErrorSource(c_, part_);
         return status_ = kMsgReported;
     }
@@ -284,7 +286,7 @@ int TemplateMatch::Run() {
     while (ipos_ < in_.size() && tpos_ < t_.size() && restarts_ <= 2) {
         const TemplateToken& tok = t_[tpos_];
         const std::string& t = tok.text;
-        const std::string& input = in_[ipos_];
+        const std::string_view input = in_[ipos_];
         switch (tok.kind) {
         case TokenKind::kGroupOpen:
             insideGroup_ = true;
@@ -323,13 +325,13 @@ int TemplateMatch::Run() {
                         ++restarts_;
                     }
                 } else {
-                    return Fail(11902, t.c_str(), input.c_str());
+                    return Fail(11902, t.c_str(), std::string(input).c_str());
                 }
             }
             break;
         default:
             if (!SameWord(t, input)) {
-                if (previous != '[') return Fail(11902, t.c_str(), input.c_str());
+                if (previous != '[') return Fail(11902, t.c_str(), std::string(input).c_str());
                 keywordMatched_ = false;
                 SkipGroup();
             } else {
@@ -349,7 +351,7 @@ int TemplateMatch::Run() {
     }
     if (ipos_ < in_.size()) {
         // Said, but the values read stand.
-        ReportPartError(c_, part_, 11904, in_[ipos_].c_str());
+        ReportPartError(c_, part_, 11904, std::string(in_[ipos_]).c_str());
     }
     // What the input did not reach: the rest of a "<" group, optional items and the
     // rest of open brackets may go unmatched; anything else was required.
