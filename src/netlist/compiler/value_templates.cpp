@@ -73,22 +73,29 @@ std::vector<TemplateToken> TemplateTokens(const char* t) {
         }
     }
     for (TemplateToken& token : tokens) token.kind = KindOf(token.text);
+    // With depth[k] the brackets open after token k, a pass from token i ends at the first
+    // token after it one shallower (a "]"), or at the end. Walked back from the end, the
+    // first token after i of each depth is known when i is reached.
     const size_t n = tokens.size();
-    for (size_t i = 0; i < n; ++i) {
-        size_t j = i, outputs = 0;
-        int depth = 0;
-        while (++j < n) {
-            const TokenKind kind = tokens[j].kind;
-            if (kind == TokenKind::kConversion) ++outputs;
-            else if (kind == TokenKind::kOpen) ++depth;
-            else if (kind == TokenKind::kClose && --depth < 0) break;
-        }
-        tokens[i].bracketEnd = j;
-        tokens[i].bracketOutputs = outputs;
+    std::vector<int> depth(n);
+    std::vector<size_t> conversionsBefore(n + 1, 0);
+    // Counted from n + 1, so that neither a depth nor the one below it is negative.
+    int open = static_cast<int>(n) + 1;
+    for (size_t k = 0; k < n; ++k) {
+        const TokenKind kind = tokens[k].kind;
+        if (kind == TokenKind::kOpen) ++open;
+        else if (kind == TokenKind::kClose) --open;
+        depth[k] = open;
+        conversionsBefore[k + 1] = conversionsBefore[k] + (kind == TokenKind::kConversion);
     }
+    std::vector<size_t> firstOfDepth(2 * n + 3, n);
     for (size_t i = n, groupEnd = n; i-- > 0;) {
         if (tokens[i].kind == TokenKind::kGroupClose) groupEnd = i;
         tokens[i].groupEnd = groupEnd;
+        const size_t end = firstOfDepth[depth[i] - 1];
+        tokens[i].bracketEnd = end;
+        tokens[i].bracketOutputs = conversionsBefore[end] - conversionsBefore[i + 1];
+        firstOfDepth[depth[i]] = i;
     }
     return tokens;
 }
