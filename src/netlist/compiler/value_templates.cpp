@@ -211,7 +211,7 @@ private:
             outIndex_ += t_[tpos_].bracketOutputs;
             tpos_ = t_[tpos_].bracketEnd;
         } else {
-            ++tpos_;
+            ++tpos_;  // past the end already: still past it, one further
         }
         --depth_;
     }
