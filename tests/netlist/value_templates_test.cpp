@@ -109,6 +109,27 @@ TEST_F(ValueTemplates, MosfetLengthAndWidthInEitherOrder) {
     }
 }
 
+// Every item given, last first and in the template's order: each value lands in its own
+// output, whatever items were passed over before it was found.
+TEST_F(ValueTemplates, MosfetEveryOptionInItsOwnOutput) {
+    for (const char* input : {"IC=1,2,3 OFF NRG=19 NRB=18 NRS=17 NRD=16 PS=15 PD=14 AS=13 AD=12 W=10u L=1u M=2",
+                              "M=2 L=1u W=10u AD=12 AS=13 PD=14 PS=15 NRD=16 NRS=17 NRB=18 NRG=19 OFF IC=1,2,3"}) {
+        SCOPED_TRACE(input);
+        double m = 0, ad = 0, as = 0, pd = 0, ps = 0, nrd = 0, nrs = 0, nrb = 0, nrg = 0, ic[3] = {};
+        ob7::GivenValue l, w;
+        int off = 0;
+        ASSERT_EQ(ob7::ParseValueTemplate(*circuit, part, kMosfet, input,
+                                          {&m, &l, &w, &ad, &as, &pd, &ps, &nrd, &nrs, &nrb, &nrg, &off, &ic[0],
+                                           &ic[1], &ic[2]}),
+                  0);
+        const double got[] = {m, l.value, w.value, ad, as, pd, ps, nrd, nrs, nrb, nrg, ic[0], ic[1], ic[2]};
+        const double want[] = {2, 1e-6, 10e-6, 12, 13, 14, 15, 16, 17, 18, 19, 1, 2, 3};
+        for (size_t i = 0; i < std::size(want); ++i) EXPECT_DOUBLE_EQ(got[i], want[i]) << "output " << i;
+        EXPECT_EQ(off, 1);
+        EXPECT_TRUE(reports.reports.empty());
+    }
+}
+
 TEST_F(ValueTemplates, MessagesNameWhatWasExpectedAndFound) {
     const struct {
         const char* tmpl;

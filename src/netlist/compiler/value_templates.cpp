@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstring>
 #include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/message_codes.h"
@@ -30,6 +32,11 @@ struct TemplateToken {
     std::string text;
     bool flag = false;  // a keyword written directly before its conversion
     TokenKind kind = TokenKind::kOther;
+    // Where a pass over the rest of the bracket this token stands in ends (the "]" that
+    // closes it, or the end), the conversions passed on the way, and the first ">" at or
+    // after the token: a mismatched item is passed in one step, not token by token.
+    size_t bracketEnd = 0, groupEnd = 0;
+    size_t bracketOutputs = 0;
 };
 
 TokenKind KindOf(const std::string& t) {
@@ -66,6 +73,30 @@ std::vector<TemplateToken> TemplateTokens(const char* t) {
         }
     }
     for (TemplateToken& token : tokens) token.kind = KindOf(token.text);
+    // With depth[k] the brackets open after token k, a pass from token i ends at the first
+    // token after it one shallower (a "]"), or at the end. Walked back from the end, the
+    // first token after i of each depth is known when i is reached.
+    const size_t n = tokens.size();
+    std::vector<int> depth(n);
+    std::vector<size_t> conversionsBefore(n + 1, 0);
+    // Counted from n + 1, so that neither a depth nor the one below it is negative.
+    int open = static_cast<int>(n) + 1;
+    for (size_t k = 0; k < n; ++k) {
+        const TokenKind kind = tokens[k].kind;
+        if (kind == TokenKind::kOpen) ++open;
+        else if (kind == TokenKind::kClose) --open;
+        depth[k] = open;
+        conversionsBefore[k + 1] = conversionsBefore[k] + (kind == TokenKind::kConversion);
+    }
+    std::vector<size_t> firstOfDepth(2 * n + 3, n);
+    for (size_t i = n, groupEnd = n; i-- > 0;) {
+        if (tokens[i].kind == TokenKind::kGroupClose) groupEnd = i;
+        tokens[i].groupEnd = groupEnd;
+        const size_t end = firstOfDepth[depth[i] - 1];
+        tokens[i].bracketEnd = end;
+        tokens[i].bracketOutputs = conversionsBefore[end] - conversionsBefore[i + 1];
+        firstOfDepth[depth[i]] = i;
+    }
     return tokens;
 }
 
@@ -116,10 +147,13 @@ size_t ValueTokenLength(const std::string& s, size_t i) {
     return j - i;
 }
 
-// The input's tokens up to ";" or the end.
-std::vector<std::string> InputTokens(const std::string& s) {
-    std::vector<std::string> tokens;
+// The input's tokens up to ";" or the end, as views into it.
+std::vector<std::string_view> InputTokens(const std::string& s) {
+    std::vector<std::string_view> tokens;
     const size_t n = s.size();
+    // "NAME=value" is three tokens in a few more characters: grown from empty, the list
+    // was made five or six times over for an instance line.
+    tokens.reserve(n / 2 + 1);
     for (size_t i = 0; i < n && s[i] != ';';) {
         size_t len = 0;
         if (IsBlank(s[i])) {
@@ -134,16 +168,17 @@ std::vector<std::string> InputTokens(const std::string& s) {
             while (i + len < n && !IsBlank(s[i + len]) && !IsSeparator(s[i + len]) && s[i + len] != ';') ++len;
             if (!len) len = 1;
         }
-        tokens.push_back(s.substr(i, len));
+        tokens.push_back(std::string_view(s).substr(i, len));
         i += len;
     }
     return tokens;
 }
 
-bool SameWord(const std::string& a, const std::string& b) {
+bool SameWord(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+        if (a[i] != b[i] &&
+            std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -172,12 +207,11 @@ private:
     // Passes over the rest of the bracket at the present depth, an output for every
     // conversion met, up to and including the "]" that closes it.
     void SkipGroup() {
-        int depth = 0;
-        while (++tpos_ < t_.size()) {
-            const TokenKind kind = t_[tpos_].kind;
-            if (kind == TokenKind::kConversion) ++outIndex_;
-            else if (kind == TokenKind::kOpen) ++depth;
-            else if (kind == TokenKind::kClose && --depth < 0) break;
+        if (tpos_ < t_.size()) {
+            outIndex_ += t_[tpos_].bracketOutputs;
+            tpos_ = t_[tpos_].bracketEnd;
+        } else {
+            ++tpos_;  // past the end already: still past it, one further
         }
         --depth_;
     }
@@ -193,7 +227,7 @@ private:
     NetlistCircuit& c_;
     int part_;
     const std::vector<TemplateToken>& t_;
-    std::vector<std::string> in_;
+    std::vector<std::string_view> in_;  // views into the input, which outlives the match
     std::initializer_list<void*> out_;
     size_t tpos_ = 0, ipos_ = 0, outIndex_ = 0;
     size_t savedOut_ = 0, savedTpos_ = 0;
@@ -216,13 +250,13 @@ int TemplateMatch::Store(char letter, double value) {
 }
 
 int TemplateMatch::Convert(char letter) {
-    const std::string& token = in_[ipos_];
+    const std::string_view token = in_[ipos_];
     if (!valueExpected_ && IsIdentStart(token[0])) {
         Absent();
         return 0;
     }
     std::string text;
-    if (SubstituteDefines(c_.tables, text, c_.parts[part_].scope, token, false)) {
+    if (SubstituteDefines(c_.tables, text, c_.parts[part_].scope, std::string(token), false)) {
         MarkPartErrorSource(c_, part_);
         return status_ = kMsgReported;
     }
@@ -259,7 +293,7 @@ int TemplateMatch::Run() {
     while (ipos_ < in_.size() && tpos_ < t_.size() && restarts_ <= 2) {
         const TemplateToken& tok = t_[tpos_];
         const std::string& t = tok.text;
-        const std::string& input = in_[ipos_];
+        const std::string_view input = in_[ipos_];
         switch (tok.kind) {
         case TokenKind::kGroupOpen:
             insideGroup_ = true;
@@ -298,13 +332,13 @@ int TemplateMatch::Run() {
                         ++restarts_;
                     }
                 } else {
-                    return Fail(11902, t.c_str(), input.c_str());
+                    return Fail(11902, t.c_str(), std::string(input).c_str());
                 }
             }
             break;
         default:
             if (!SameWord(t, input)) {
-                if (previous != '[') return Fail(11902, t.c_str(), input.c_str());
+                if (previous != '[') return Fail(11902, t.c_str(), std::string(input).c_str());
                 keywordMatched_ = false;
                 SkipGroup();
             } else {
@@ -324,7 +358,7 @@ int TemplateMatch::Run() {
     }
     if (ipos_ < in_.size()) {
         // Said, but the values read stand.
-        ReportPartError(c_, part_, 11904, in_[ipos_].c_str());
+        ReportPartError(c_, part_, 11904, std::string(in_[ipos_]).c_str());
     }
     // What the input did not reach: the rest of a "<" group, optional items and the
     // rest of open brackets may go unmatched; anything else was required.
@@ -332,7 +366,8 @@ int TemplateMatch::Run() {
         const TokenKind kind = t_[tpos_].kind;
         if (kind == TokenKind::kGroupOpen) insideGroup_ = true;
         if (insideGroup_) {
-            if (kind == TokenKind::kGroupClose) insideGroup_ = false;
+            tpos_ = t_[tpos_].groupEnd;
+            if (tpos_ < t_.size()) insideGroup_ = false;
             continue;
         }
         if (kind == TokenKind::kOpen) {
