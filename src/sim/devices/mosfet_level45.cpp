@@ -419,17 +419,26 @@ int LoadMosfetsLevel45() {
     if (level45_count == 0) return 0;
     int state = FirstStateIndex(kMosfetStates);
     const MosfetBypass bypass_pass = MosfetBypassInThisPass();
-    // The model's values are read again only where the model changes along the list.
-    const void* values_model = nullptr;
-    int values_level = 0;
-    Level45Model values{};
+    // The values of the last two models met along the list: a CMOS list alternates
+    // between its n- and p-channel models, which are then read once a pass.
+    struct ModelSeen {
+        const void* model = nullptr;
+        int level = 0;
+        Level45Model values{};
+    };
+    ModelSeen seen[2];
+    int older = 0;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (Bsim12Kept* kept = Bsim12KeptOf(*m)) {
-            if (m->model != values_model || m->level != values_level) {
-                values = ModelValues(*m, bypass_pass);
-                values_model = m->model, values_level = m->level;
+            ModelSeen* hit = &seen[1 - older];
+            if (hit->model != m->model || hit->level != m->level) {
+                hit = &seen[older];
+                if (hit->model != m->model || hit->level != m->level) {
+                    *hit = {m->model, m->level, ModelValues(*m, bypass_pass)};
+                    older = 1 - older;
+                }
             }
-            LoadLevel45(*m, *kept, values, state);
+            LoadLevel45(*m, *kept, hit->values, state);
         }
         state += kMosfetBlockGroups * kHistorySlots;
     }

@@ -87,5 +87,47 @@ TEST_F(MosfetLevel45Run, Bsim2InverterTransientMatchesTheReference) {
                  {17e-9, 1.409625e-07, 4.999952},   {20e-9, 0.0, 5.0}});
 }
 
+// Devices of three models listed in turn (A B C A B C): each takes its own model's junction
+// values, however the list interleaves them. The inverters share the gate, so the two of a
+// model coincide and those of models with other junction gradings switch at other speeds.
+TEST_F(MosfetLevel45Run, InterleavedModelsEachGiveTheirOwnValues) {
+    constexpr int kFirstOut = gate + 1;
+    AddSpiceSource(vdd, 0, kSpiceVoltageSource, 5);
+    SpiceSource* pulse = AddSpiceSource(in, 0, kSpiceVoltageSource, 0);
+    pulse->spec_kind = kSourcePulse;
+    const double p[7] = {0, 5, 1e-9, 2e-9, 2e-9, 10e-9, 30e-9};
+    std::copy(p, p + 7, pulse->p);
+    AddResistor(in, gate, 2e3);
+    ModelParams* models[3];
+    const double gradings[3] = {0, 0.33, 0.5};
+    for (int k = 0; k < 3; ++k) {
+        models[k] = Model(kModelNmos4, bsim1_cards::kNmosCard);
+        for (auto [name, value] : Params{{"CJ", 3e-3}, {"PB", 0.8}, {"MJ", gradings[k]}})
+            ASSERT_TRUE(SetModelParam(*models[k], name, value)) << name;
+    }
+    for (int k = 0; k < 6; ++k) {
+        AddResistor(vdd, kFirstOut + k, 20e3);
+        MosfetInstance* m = AddMosfet(models[k % 3], kFirstOut + k, gate, 0, 0, 10e-6, 2e-6);
+        m->parsed_AD = m->parsed_AS = 20e-12;
+    }
+    NodeCount = kFirstOut + 6;
+    RecordingSink sink;
+    sink.probe = [] {
+        std::vector<double> outs;
+        for (int k = 0; k < 6; ++k) outs.push_back(V(kFirstOut + k));
+        return outs;
+    };
+    TransientSettings settings;
+    settings.tmax = 20e-9;
+    settings.points = 201;
+    settings.max_step = 10e-12;
+    ASSERT_EQ(RunTransientAnalysis(settings, sink), 0);
+    // Mid-way through the rising output: the larger the junction capacitance, the later.
+    const double t = 15.2e-9;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(sink.At(t, k), sink.At(t, k + 3), 1e-9) << "model " << k;
+    EXPECT_LT(sink.At(t, 0), sink.At(t, 1) - 0.05);
+    EXPECT_LT(sink.At(t, 1), sink.At(t, 2) - 0.05);
+}
+
 }  // namespace
 }  // namespace ob7
