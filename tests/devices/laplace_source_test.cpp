@@ -120,7 +120,7 @@ TEST(SampledSources, DelayGivesOneImpulseSample) {
     constexpr double kDf = 250;
     for (const int d : {0, 1, 2, 3}) {
         SCOPED_TRACE(d);
-        std::vector<double> re(kN, 0.0), im(kN, 0.0);
+        std::vector<double> re(kN / 2 + 1, 0.0), im(kN / 2 + 1, 0.0);
         for (int m = 0; m <= kN / 2; ++m) {
             const double angle = -2 * std::numbers::pi * m * d / kN;
             re[static_cast<size_t>(m)] = std::cos(angle) * kN / 2;

@@ -140,8 +140,10 @@ int ComputeFreqTableImpulseResponses() {
     const int n = SampledSourceCount;
     const double df = 0.5 / Run.tmax;
     Sampled.impulse.clear();
+    Sampled.history.clear();
+    Sampled.prefix.clear();
     for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList)) {
-        std::vector<double> re(static_cast<size_t>(n), 0.0), im(static_cast<size_t>(n), 0.0);
+        std::vector<double> re(static_cast<size_t>(n / 2 + 1), 0.0), im(static_cast<size_t>(n / 2 + 1), 0.0);
         // The frequencies rise, so the segment only moves on (the first entry not below f
         // is never an earlier one), and each segment's lines serve all its frequencies.
         const int last = static_cast<int>(s->table.size()) - 1;
@@ -163,7 +165,12 @@ int ComputeFreqTableImpulseResponses() {
             im[static_cast<size_t>(m)] = hi * n / 2;
         }
         Sampled.impulse.push_back(FrequencyToImpulse(re, im, df, 0));
+        // Each response is cut to its near lags before the next is made. Before the run
+        // the input stood at its operating point.
+        Sampled.history.emplace_back(static_cast<size_t>(n) / 2 + 2, s->op_input_dt);
+        PrepareConvolution(Sampled.impulse.back(), Sampled.prefix.emplace_back());
     }
+    ReleaseImpulseTables();
     return 0;
 }
 
@@ -180,14 +187,6 @@ int LoadFreqTableSources() {
     const bool transient = AnalysisMode == kModeTransient && !OperatingPointPhase;
     if (transient && !Sampled.ready) {
         if (int error = ComputeFreqTableImpulseResponses()) return error;
-        // Before the run each input stood at its operating point.
-        Sampled.history.clear();
-        Sampled.prefix.clear();
-        for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList))
-            Sampled.history.emplace_back(static_cast<size_t>(SampledSourceCount) / 2 + 2, s->op_input_dt);
-        Sampled.prefix.resize(Sampled.history.size());
-        for (size_t row = 0; row < Sampled.prefix.size() && row < Sampled.impulse.size(); ++row)
-            PrepareConvolution(Sampled.impulse[row], Sampled.prefix[row]);
         Sampled.ready = true;
     }
     const int n = SampledSourceCount;

@@ -242,8 +242,10 @@ int ComputeLaplaceImpulseResponses() {
     const double saved_frequency = Run.frequency, saved_sigma = Run.laplace_sigma;
     const double sigma = 6.5 / Run.tmax;
     Buffers.impulse.clear();
+    Buffers.history.clear();
+    Buffers.prefix.clear();
     for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList)) {
-        std::vector<double> re(static_cast<size_t>(n), 0.0), im(static_cast<size_t>(n), 0.0);
+        std::vector<double> re(static_cast<size_t>(n / 2 + 1), 0.0), im(static_cast<size_t>(n / 2 + 1), 0.0);
         Run.frequency = 1e-9;
         Run.laplace_sigma = sigma;
         const bool batched = EvaluateTransferAlong(s->transfer, sigma, 1e-9, df, n / 2 + 1, re.data(), im.data());
@@ -261,9 +263,13 @@ int ComputeLaplaceImpulseResponses() {
             Run.frequency += df;
         }
         Run.frequency = saved_frequency;
-        std::vector<double> h = FrequencyToImpulse(re, im, df, sigma);
-        Buffers.impulse.push_back(std::move(h));
+        Buffers.impulse.push_back(FrequencyToImpulse(re, im, df, sigma));
+        // Each response is cut to its near lags before the next is made. Before the run
+        // the input stood at its operating point.
+        Buffers.history.emplace_back(static_cast<size_t>(n) / 2 + 2, s->op_input_dt);
+        PrepareConvolution(Buffers.impulse.back(), Buffers.prefix.emplace_back());
     }
+    ReleaseImpulseTables();
     Run.laplace_sigma = 0;
     return 0;
 }
@@ -281,14 +287,6 @@ int LoadLaplaceSources() {
     const bool transient = AnalysisMode == kModeTransient && !OperatingPointPhase;
     if (transient && !Buffers.ready) {
         if (int error = ComputeLaplaceImpulseResponses()) return error;
-        // Before the run each input stood at its operating point.
-        Buffers.history.clear();
-        Buffers.prefix.clear();
-        for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList))
-            Buffers.history.emplace_back(static_cast<size_t>(SampledSourceCount) / 2 + 2, s->op_input_dt);
-        Buffers.prefix.resize(Buffers.history.size());
-        for (size_t row = 0; row < Buffers.prefix.size() && row < Buffers.impulse.size(); ++row)
-            PrepareConvolution(Buffers.impulse[row], Buffers.prefix[row]);
         Buffers.ready = true;
     }
     const int n = SampledSourceCount;

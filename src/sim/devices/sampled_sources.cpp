@@ -58,11 +58,12 @@ struct FftPlan {
     std::vector<int> reversed;
 };
 
+std::array<FftPlan, 24> Plans;
+
 const FftPlan& PlanOf(int n) {
-    static std::array<FftPlan, 24> plans;
     int log2n = 0;
     while ((1 << log2n) < n) ++log2n;
-    FftPlan& plan = plans[static_cast<size_t>(log2n)];
+    FftPlan& plan = Plans[static_cast<size_t>(log2n)];
     if (plan.n != n) {
         plan.n = n;
         plan.cos.assign(static_cast<size_t>(std::max(n - 1, 1)), 1.0);
@@ -144,18 +145,31 @@ void RealForward(const FftPlan& plan, const double* x, double* y_re, double* y_i
     RealForwardPacked(plan, y_re, y_im, out_re, out_im);
 }
 
-// The 2 b real samples (unscaled inverse) of the spectrum whose bins 0 to b are given.
-void RealInverse(const FftPlan& plan, const double* in_re, const double* in_im, double* y_re, double* y_im,
-                 double* x) {
+// The b complex points whose unscaled inverse transform packs the 2 b real samples of the
+// spectrum with bins 0 to b (even samples real, odd ones imaginary). Points k and b - k
+// are made together from bins k and b - k, so y may be the bins' own arrays.
+void PackInverse(const FftPlan& plan, const double* in_re, const double* in_im, double* y_re, double* y_im) {
     const int b = plan.n;
-    for (int k = 0; k < b; ++k) {
-        const double xr = in_re[k], xi = in_im[k], cr = in_re[b - k], ci = -in_im[b - k];
+    const auto point = [&](int k, double xr, double xi, double cr, double ci) {
         const double dr = xr - cr, di = xi - ci;
         const double wc = plan.real_cos[static_cast<size_t>(k)], ws = plan.real_sin[static_cast<size_t>(k)];
         const double orr = dr * wc - di * ws, oi = dr * ws + di * wc;
         y_re[k] = xr + cr - oi;
         y_im[k] = xi + ci + orr;
+    };
+    for (int k = 0; k <= b / 2; ++k) {
+        const int c = b - k;
+        const double kr = in_re[k], ki = in_im[k], cr = in_re[c], ci = in_im[c];
+        point(k, kr, ki, cr, -ci);
+        if (k > 0 && c != k) point(c, cr, ci, kr, -ki);
     }
+}
+
+// The 2 b real samples (unscaled inverse) of the spectrum whose bins 0 to b are given.
+void RealInverse(const FftPlan& plan, const double* in_re, const double* in_im, double* y_re, double* y_im,
+                 double* x) {
+    const int b = plan.n;
+    PackInverse(plan, in_re, in_im, y_re, y_im);
     Transform(plan, y_re, y_im, true);
     for (int t = 0; t < b; ++t) x[2 * t] = y_re[t], x[2 * t + 1] = y_im[t];
 }
@@ -264,22 +278,30 @@ void FoldBlock(ConvolutionFold& f, ConvolutionFold::Level& level, const std::vec
 }  // namespace
 
 std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<double>& im, double df, double sigma) {
-    const size_t n = re.size();
+    const int b = static_cast<int>(re.size()) - 1;
+    const size_t n = 2 * static_cast<size_t>(b);
     // A real response: the upper half mirrors the lower one, whose ends are real, so a real
-    // inverse transform of N points from the N/2 + 1 lower bins gives it.
-    im[0] = im[n / 2] = 0;
-    const FftPlan& plan = PlanOf(static_cast<int>(n / 2));
-    std::vector<double> work_re(n / 2), work_im(n / 2), x(n);
-    RealInverse(plan, re.data(), im.data(), work_re.data(), work_im.data(), x.data());
+    // inverse transform of N points from the N/2 + 1 lower bins gives it, worked in their
+    // own arrays.
+    im[0] = im[static_cast<size_t>(b)] = 0;
+    const FftPlan& plan = PlanOf(b);
+    PackInverse(plan, re.data(), im.data(), re.data(), im.data());
+    Transform(plan, re.data(), im.data(), true);
     const double dt = 1 / (df * static_cast<double>(n));
     // A run convolves up to sample N/2 only (then its end is reached): later samples of the
     // response are never read and not kept.
     std::vector<double> h(n / 2 + 2, 0.0);
     for (size_t j = 0; j < h.size(); ++j) {
-        h[j] = 2 * df * (x[j] / static_cast<double>(n));
+        const double x = j % 2 ? im[j / 2] : re[j / 2];
+        h[j] = 2 * df * (x / static_cast<double>(n));
         if (sigma != 0) h[j] *= std::exp(std::clamp(sigma * static_cast<double>(j) * dt, -350.0, 350.0));
     }
     return h;
+}
+
+void ReleaseImpulseTables() {
+    for (FftPlan& plan : Plans)
+        if (plan.n > kLongBlock) plan = FftPlan{};
 }
 
 void PrepareConvolution(std::vector<double>& h, ConvolutionPrefix& prefix) {

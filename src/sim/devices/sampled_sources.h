@@ -16,10 +16,14 @@ double SampleInterval();
 void TransformInPlace(std::vector<double>& re, std::vector<double>& im, bool inverse);
 
 // The impulse response from the transfer function at the N/2 + 1 frequencies 0 to N/2 df,
-// given times N/2 in re and im (N entries each, the upper half free): the conjugate upper
-// half, the inverse FFT, 2 df times the real part, undamped by e^(sigma t) when the
-// frequencies lay on a damped line. Its first N/2 + 2 samples only: a run reads no later one.
+// given times N/2 in re and im (N/2 + 1 entries each, used up as work space): the
+// conjugate upper half, the inverse FFT, 2 df times the real part, undamped by e^(sigma t)
+// when the frequencies lay on a damped line. Its first N/2 + 2 samples only: a run reads
+// no later one.
 std::vector<double> FrequencyToImpulse(std::vector<double>& re, std::vector<double>& im, double df, double sigma);
+// Frees the transform tables of the impulse responses' size (the fold keeps its short
+// ones): a run's sources call it once they all have their responses.
+void ReleaseImpulseTables();
 
 // The history slot of the input at sample position t / dt: the first sample time at or
 // after t. A slot so ends up holding the input at its own time (from the last point
