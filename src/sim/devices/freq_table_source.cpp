@@ -15,12 +15,7 @@ namespace ob7 {
 
 namespace {
 
-struct Buffers {
-    std::vector<std::vector<double>> impulse, history;
-    std::vector<ConvolutionPrefix> prefix;  // one per history row
-    bool ready = false;
-};
-Buffers Sampled;
+SampledSourceSet Sampled;
 
 int NumberFreqTableBranches(int next) {
     for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList)) {
@@ -42,6 +37,11 @@ int SegmentAt(const FreqTableSource& s, double f) {
 
 double InputOf(const FreqTableSource& s) {
     return s.form == kFreqTableF || s.form == kFreqTableH ? Solution[s.branch] : Solution[s.a] - Solution[s.b];
+}
+
+// Which input InputOf reads: sources of one key share their history and fold.
+long long InputKey(const FreqTableSource& s) {
+    return s.form == kFreqTableF || s.form == kFreqTableH ? -1 - s.branch : (static_cast<long long>(s.a) << 32) | s.b;
 }
 
 }  // namespace
@@ -130,18 +130,13 @@ void EvalFreqTableResponse(double* re, double* im, int segment, double f, const 
 }
 
 void ResetFreqTableState() {
-    Sampled.impulse.clear();
-    Sampled.history.clear();
-    Sampled.prefix.clear();
-    Sampled.ready = false;
+    Sampled.Clear();
 }
 
 int ComputeFreqTableImpulseResponses() {
     const int n = SampledSourceCount;
     const double df = 0.5 / Run.tmax;
-    Sampled.impulse.clear();
-    Sampled.history.clear();
-    Sampled.prefix.clear();
+    Sampled.Clear();
     for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList)) {
         std::vector<double> re(static_cast<size_t>(n / 2 + 1), 0.0), im(static_cast<size_t>(n / 2 + 1), 0.0);
         // The frequencies rise, so the segment only moves on (the first entry not below f
@@ -164,11 +159,8 @@ int ComputeFreqTableImpulseResponses() {
             re[static_cast<size_t>(m)] = hr * n / 2;
             im[static_cast<size_t>(m)] = hi * n / 2;
         }
-        Sampled.impulse.push_back(FrequencyToImpulse(re, im, df, 0));
-        // Each response is cut to its near lags before the next is made. Before the run
-        // the input stood at its operating point.
-        Sampled.history.emplace_back(static_cast<size_t>(n) / 2 + 2, s->op_input_dt);
-        PrepareConvolution(Sampled.impulse.back(), Sampled.prefix.emplace_back());
+        // Each response is cut to its near lags before the next is made.
+        Sampled.Add(FrequencyToImpulse(re, im, df, 0), InputKey(*s), s->op_input_dt);
     }
     ReleaseImpulseTables();
     return 0;
@@ -210,12 +202,12 @@ int LoadFreqTableSources() {
             if (UseInitialConditions && t == Run.tmin)
                 s->op_output = s->form == kFreqTableE || s->form == kFreqTableH ? Solution[s->c] - Solution[s->d]
                                                                                 : Solution[s->branch];
-            if (transient && Sampled.ready && j <= n / 2 && row < Sampled.impulse.size()) {
-                std::vector<double>& history = Sampled.history[row];
-                StoreHistorySample(history, k0, u * dt, Sampled.prefix[row]);
-                y = ConvolveHistory(Sampled.impulse[row], history, j, phi, u * dt, s->op_input_dt, s->op_output,
-                                    Sampled.prefix[row]);
-                g = ConvolutionSlope(Sampled.impulse[row], k0, j, phi, dt);
+            if (transient && Sampled.ready && j <= n / 2 && row < Sampled.rows.size()) {
+                const SampledSourceSet::Row& r = Sampled.rows[row];
+                SampledInput& input = Sampled.inputs[static_cast<size_t>(r.input)];
+                StoreHistorySample(input, k0, u * dt);
+                y = ConvolveHistory(r.h, input, r.response, j, phi, u * dt, s->op_input_dt, s->op_output);
+                g = ConvolutionSlope(r.h, k0, j, phi, dt);
                 offset = y - g * u;
             }
         }

@@ -21,13 +21,7 @@ namespace ob7 {
 
 namespace {
 
-// One row per source: its impulse response and its input history, N/2 + 2 samples each.
-struct SampledSourceBuffers {
-    std::vector<std::vector<double>> impulse, history;
-    std::vector<ConvolutionPrefix> prefix;  // one per history row
-    bool ready = false;
-};
-SampledSourceBuffers Buffers;
+SampledSourceSet Buffers;
 
 int NumberLaplaceBranches(int next) {
     for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList)) {
@@ -43,6 +37,11 @@ int EvaluateTransfer(LaplaceSource& s, ComplexValue* h) { return EvaluateExpress
 
 double InputOf(const LaplaceSource& s) {
     return s.form == kLaplaceF || s.form == kLaplaceH ? Solution[s.branch] : Solution[s.a] - Solution[s.b];
+}
+
+// Which input InputOf reads: sources of one key share their history and fold.
+long long InputKey(const LaplaceSource& s) {
+    return s.form == kLaplaceF || s.form == kLaplaceH ? -1 - s.branch : (static_cast<long long>(s.a) << 32) | s.b;
 }
 
 double OutputQuantity(const LaplaceSource& s) {
@@ -222,10 +221,7 @@ LaplaceSource* AddLaplaceSource(int form, int a, int b, int c, int d) {
 }
 
 void ResetSampledSourceState() {
-    Buffers.impulse.clear();
-    Buffers.history.clear();
-    Buffers.prefix.clear();
-    Buffers.ready = false;
+    Buffers.Clear();
     ResetFreqTableState();
 }
 
@@ -241,9 +237,7 @@ int ComputeLaplaceImpulseResponses() {
     const double df = 0.5 / Run.tmax;
     const double saved_frequency = Run.frequency, saved_sigma = Run.laplace_sigma;
     const double sigma = 6.5 / Run.tmax;
-    Buffers.impulse.clear();
-    Buffers.history.clear();
-    Buffers.prefix.clear();
+    Buffers.Clear();
     for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList)) {
         std::vector<double> re(static_cast<size_t>(n / 2 + 1), 0.0), im(static_cast<size_t>(n / 2 + 1), 0.0);
         Run.frequency = 1e-9;
@@ -263,11 +257,8 @@ int ComputeLaplaceImpulseResponses() {
             Run.frequency += df;
         }
         Run.frequency = saved_frequency;
-        Buffers.impulse.push_back(FrequencyToImpulse(re, im, df, sigma));
-        // Each response is cut to its near lags before the next is made. Before the run
-        // the input stood at its operating point.
-        Buffers.history.emplace_back(static_cast<size_t>(n) / 2 + 2, s->op_input_dt);
-        PrepareConvolution(Buffers.impulse.back(), Buffers.prefix.emplace_back());
+        // Each response is cut to its near lags before the next is made.
+        Buffers.Add(FrequencyToImpulse(re, im, df, sigma), InputKey(*s), s->op_input_dt);
     }
     ReleaseImpulseTables();
     Run.laplace_sigma = 0;
@@ -315,12 +306,12 @@ int LoadLaplaceSources() {
             s->op_output = g * u;
         } else {
             if (UseInitialConditions && t == Run.tmin) s->op_output = OutputQuantity(*s);
-            if (transient && Buffers.ready && j <= n / 2 && row < Buffers.impulse.size()) {
-                const std::vector<double>& h = Buffers.impulse[row];
-                std::vector<double>& history = Buffers.history[row];
-                StoreHistorySample(history, k0, u * dt, Buffers.prefix[row]);
-                y = ConvolveHistory(h, history, j, phi, u * dt, s->op_input_dt, s->op_output, Buffers.prefix[row]);
-                g = ConvolutionSlope(h, k0, j, phi, dt);
+            if (transient && Buffers.ready && j <= n / 2 && row < Buffers.rows.size()) {
+                const SampledSourceSet::Row& r = Buffers.rows[row];
+                SampledInput& input = Buffers.inputs[static_cast<size_t>(r.input)];
+                StoreHistorySample(input, k0, u * dt);
+                y = ConvolveHistory(r.h, input, r.response, j, phi, u * dt, s->op_input_dt, s->op_output);
+                g = ConvolutionSlope(r.h, k0, j, phi, dt);
                 offset = y - g * u;
             }
         }
