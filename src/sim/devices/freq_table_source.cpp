@@ -137,6 +137,7 @@ int ComputeFreqTableImpulseResponses() {
     const int n = SampledSourceCount;
     const double df = 0.5 / Run.tmax;
     Sampled.Clear();
+    std::vector<std::vector<double>> responses;
     for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList)) {
         std::vector<double> re(static_cast<size_t>(n / 2 + 1), 0.0), im(static_cast<size_t>(n / 2 + 1), 0.0);
         // The frequencies rise, so the segment only moves on (the first entry not below f
@@ -159,10 +160,13 @@ int ComputeFreqTableImpulseResponses() {
             re[static_cast<size_t>(m)] = hr * n / 2;
             im[static_cast<size_t>(m)] = hi * n / 2;
         }
-        // Each response is cut to its near lags before the next is made.
-        Sampled.Add(FrequencyToImpulse(re, im, df, 0), InputKey(*s), s->op_input_dt);
+        responses.push_back(FrequencyToImpulse(re, im, df, 0));
     }
+    // The transform's tables go before the folds are made, so that their sizes do not add.
     ReleaseImpulseTables();
+    size_t row = 0;
+    for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList))
+        Sampled.Add(std::move(responses[row++]), InputKey(*s), s->op_input_dt);
     return 0;
 }
 

@@ -238,6 +238,7 @@ int ComputeLaplaceImpulseResponses() {
     const double saved_frequency = Run.frequency, saved_sigma = Run.laplace_sigma;
     const double sigma = 6.5 / Run.tmax;
     Buffers.Clear();
+    std::vector<std::vector<double>> responses;
     for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList)) {
         std::vector<double> re(static_cast<size_t>(n / 2 + 1), 0.0), im(static_cast<size_t>(n / 2 + 1), 0.0);
         Run.frequency = 1e-9;
@@ -257,10 +258,13 @@ int ComputeLaplaceImpulseResponses() {
             Run.frequency += df;
         }
         Run.frequency = saved_frequency;
-        // Each response is cut to its near lags before the next is made.
-        Buffers.Add(FrequencyToImpulse(re, im, df, sigma), InputKey(*s), s->op_input_dt);
+        responses.push_back(FrequencyToImpulse(re, im, df, sigma));
     }
+    // The transform's tables go before the folds are made, so that their sizes do not add.
     ReleaseImpulseTables();
+    size_t row = 0;
+    for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList))
+        Buffers.Add(std::move(responses[row++]), InputKey(*s), s->op_input_dt);
     Run.laplace_sigma = 0;
     return 0;
 }
