@@ -441,7 +441,8 @@ BenchDeck LaplaceSources(const char* name) {
 // Three frequency-table sources, two on one input: low-passes of 10 kHz and 1 kHz given
 // by magnitude and phase, one in dB. ngspice has no such source.
 BenchDeck FreqTableSources(const char* name) {
-    const char* table = "(10,1,-0.06) (100,1,-0.57) (1k,0.995,-5.7) (10k,0.707,-45) (100k,0.0995,-84.3) (1meg,0.01,-89.4)";
+    const char* table =
+        "(10,1,-0.06) (100,1,-0.57) (1k,0.995,-5.7) (10k,0.707,-45) (100k,0.0995,-84.3) (1meg,0.01,-89.4)";
     std::ostringstream deck;
     deck << "Frequency-table sources\nV1 in1 0 PULSE(0 1 10u 20u 20u 1 2)\nR1 in1 0 1k\nV2 in2 0 SIN(0 1 5k)\n"
          << "R2 in2 0 1k\nE1 o1 0 FREQ {V(in1)} = MAG DEG " << table << "\nR11 o1 0 1k\n"

@@ -220,9 +220,10 @@ TEST(SampledSources, FoldedConvolutionEqualsTheDirectSum) {
         const auto look_back = [&](double steps) {
             const int j = static_cast<int>(std::floor(steps)), k0 = HistorySlot(steps);
             const double phi = steps - j, u_dt = input.history[static_cast<size_t>(k0)];
-            for (size_t s = 0; s < h.size(); ++s)
-                worst = std::max(worst, std::fabs(ConvolveHistory(response[s], input, index[s], j, phi, u_dt,
-                                                                   op_input_dt, op_output) - direct(h[s], j, phi, u_dt)));
+            for (size_t s = 0; s < h.size(); ++s) {
+                const double y = ConvolveHistory(response[s], input, index[s], j, phi, u_dt, op_input_dt, op_output);
+                worst = std::max(worst, std::fabs(y - direct(h[s], j, phi, u_dt)));
+            }
         };
         double steps = 0;
         while (steps < n / 2 - 1) {

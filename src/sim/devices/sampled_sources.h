@@ -53,11 +53,11 @@ struct ConvolutionFold {
     };
     Level level[2];
     int levels = 0;
-    int near = 0;     // lags below it are the caller's; far[n & mask] holds the rest of output n
+    int near = 0;     // lags below it are the caller's; a response's far[n & mask] holds the rest of output n
     int limit = 0;    // inputs below it are folded into far
     double op_input_dt = 0;
     int length = 0;   // of the impulse responses the parts were made from; 0 before
-    // far is a ring over outputs [cleared - its size, cleared): outputs from cleared on
+    // Each far is a ring over outputs [cleared - its size, cleared): outputs from cleared on
     // are still zero, earlier ones gone (a step back behind them refolds).
     int mask = 0, cleared = 0;
     std::vector<Response> responses;
@@ -94,6 +94,11 @@ void StoreHistorySample(SampledInput& input, int k, double value);
 double ConvolveHistory(const std::vector<double>& h, SampledInput& input, int r, int j, double phi, double u_dt,
                        double op_input_dt, double op_output);
 
+// The slope of that output by the present input u, whose u dt stands in history slot k0:
+// the conductance or gain Newton stamps, so that a source whose input follows its own
+// output (a two-port's Y11) converges instead of being iterated to a fixed point.
+double ConvolutionSlope(const std::vector<double>& h, int k0, int j, double phi, double dt);
+
 // The Laplace or frequency-table sources of a run: each source's response near lags, and
 // one history and fold per distinct input, shared by the sources it drives.
 struct SampledSourceSet {
@@ -111,10 +116,5 @@ struct SampledSourceSet {
     // op_input_dt before the run); its history has the response's length.
     void Add(std::vector<double> h, long long key, double op_input_dt);
 };
-
-// The slope of that output by the present input u, whose u dt stands in history slot k0:
-// the conductance or gain Newton stamps, so that a source whose input follows its own
-// output (a two-port's Y11) converges instead of being iterated to a fixed point.
-double ConvolutionSlope(const std::vector<double>& h, int k0, int j, double phi, double dt);
 
 }  // namespace ob7
