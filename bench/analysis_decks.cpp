@@ -423,6 +423,35 @@ BenchDeck SwitchedBuck(const char* name, int periods) {
     return {name, 'T', ours + ".PRINT TRAN V(out)\n.END\n", NgspiceDeck(ngspice, "v(out)", ".print tran v(out)")};
 }
 
+// Five Laplace sources of first and second order on a ramp, a 5 kHz sine and their
+// difference, two on each of the first two, loaded by 1k. No ngspice counterpart: its
+// s_xfer model comes out some % off the analytic response on the ramp, ours within a
+// sample interval's lag.
+BenchDeck LaplaceSources(const char* name) {
+    std::ostringstream deck;
+    deck << "Laplace sources\nV1 in1 0 PULSE(0 1 10u 20u 20u 1 2)\nR1 in1 0 1k\nV2 in2 0 SIN(0 1 5k)\nR2 in2 0 1k\n"
+         << "E1 o1 0 LAPLACE {V(in1)} = {1/(1+S*20u)}\nE2 o2 0 LAPLACE {V(in1)} = {1/(1+S*30u+S*S*1e-10)}\n"
+         << "G3 0 o3 LAPLACE {V(in2)} = {10/(S+1e4)}\nE4 o4 0 LAPLACE {V(in2,in1)} = {1/(1+S*10u)}\n"
+         << "E5 o5 0 LAPLACE {V(in2)} = {1/(1+S*5u)}\n";
+    for (int k = 1; k <= 5; ++k) deck << "R1" << k << " o" << k << " 0 1k\n";
+    deck << ".TRAN 1u 1m 0 1u\n.PRINT TRAN V(o1) V(o4)\n.END\n";
+    return {name, 'T', deck.str(), ""};
+}
+
+// Three frequency-table sources, two on one input: low-passes of 10 kHz and 1 kHz given
+// by magnitude and phase, one in dB. ngspice has no such source.
+BenchDeck FreqTableSources(const char* name) {
+    const char* table =
+        "(10,1,-0.06) (100,1,-0.57) (1k,0.995,-5.7) (10k,0.707,-45) (100k,0.0995,-84.3) (1meg,0.01,-89.4)";
+    std::ostringstream deck;
+    deck << "Frequency-table sources\nV1 in1 0 PULSE(0 1 10u 20u 20u 1 2)\nR1 in1 0 1k\nV2 in2 0 SIN(0 1 5k)\n"
+         << "R2 in2 0 1k\nE1 o1 0 FREQ {V(in1)} = MAG DEG " << table << "\nR11 o1 0 1k\n"
+         << "E2 o2 0 FREQ {V(in2)} = MAG DEG " << table << "\nR12 o2 0 1k\n"
+         << "G3 0 o3 FREQ {V(in2)} = DB DEG (10,-60,0) (100,-60,-5.7) (1k,-63,-45) (10k,-80,-84.3)\nR13 o3 0 1k\n"
+         << ".TRAN 1u 1m 0 1u\n.PRINT TRAN V(o1) V(o2) V(o3)\n.END\n";
+    return {name, 'T', deck.str(), ""};
+}
+
 // A hierarchy of parameterised subcircuits: each level holds four paths of two calls of
 // the level below, each call's PARAMS: an expression of its caller's parameter, down to
 // 8^levels leaf RC cells. Every call opens a scope with a define of its own, which the
@@ -478,7 +507,9 @@ std::vector<BenchDeck> AnalysisBenchDecks() {
             DistributedLine("ltra_rlc", false),
             DistributedLine("ltra_rc", true),
             Buck("buck_100", 100),
-            SwitchedBuck("buck_sw_200", 200)};
+            SwitchedBuck("buck_sw_200", 200),
+            LaplaceSources("laplace_5"),
+            FreqTableSources("freq_table_3")};
     for (BenchDeck& deck : DeviceKindBenchDecks()) decks.push_back(std::move(deck));
     return decks;
 }

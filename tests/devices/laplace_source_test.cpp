@@ -120,7 +120,7 @@ TEST(SampledSources, DelayGivesOneImpulseSample) {
     constexpr double kDf = 250;
     for (const int d : {0, 1, 2, 3}) {
         SCOPED_TRACE(d);
-        std::vector<double> re(kN, 0.0), im(kN, 0.0);
+        std::vector<double> re(kN / 2 + 1, 0.0), im(kN / 2 + 1, 0.0);
         for (int m = 0; m <= kN / 2; ++m) {
             const double angle = -2 * std::numbers::pi * m * d / kN;
             re[static_cast<size_t>(m)] = std::cos(angle) * kN / 2;
@@ -136,9 +136,10 @@ TEST(SampledSources, DelayGivesOneImpulseSample) {
 // at one position rewrites slot j + 1 (or slot j when the time is on a sample), a new
 // position or operating point sums afresh. h = 1, 1/2, 1/4, ...; the values worked by hand.
 TEST(SampledSources, ConvolutionKeepsItsEarlierSamples) {
-    const std::vector<double> h = {1, 0.5, 0.25, 0.125, 0.0625, 0, 0, 0};
-    std::vector<double> history = {1, 2, 3, 0, 0, 0, 0, 0};
-    ConvolutionPrefix prefix;
+    std::vector<double> h = {1, 0.5, 0.25, 0.125, 0.0625, 0, 0, 0};
+    SampledInput input;
+    input.history = {1, 2, 3, 0, 0, 0, 0, 0};
+    const int r = AddResponse(h, input);
     const struct {
         int j;
         double phi, op_input_dt, op_output;
@@ -155,49 +156,51 @@ TEST(SampledSources, ConvolutionKeepsItsEarlierSamples) {
     };
     for (const auto& c : calls) {
         SCOPED_TRACE(c.expected);
-        history[static_cast<size_t>(c.slot)] = c.u_dt;
-        EXPECT_DOUBLE_EQ(ConvolveHistory(h, history, c.j, c.phi, c.u_dt, c.op_input_dt, c.op_output, prefix),
-                         c.expected);
+        input.history[static_cast<size_t>(c.slot)] = c.u_dt;
+        EXPECT_DOUBLE_EQ(ConvolveHistory(h, input, r, c.j, c.phi, c.u_dt, c.op_input_dt, c.op_output), c.expected);
     }
 }
 
-// A whole run's calls against the plain sum over the history (long double): a damped
-// oscillating response, a random input written as Newton does (slot j or j + 1, several
+// A whole run's calls against the plain sum over the history (long double): damped
+// oscillating responses, a random input written as Newton does (slot j or j + 1, several
 // iterations a time), a step back after a rejected point, and a slot far behind rewritten
 // (a restart there), which drops what was folded, and a look far back with the history
 // unchanged (behind the outputs the fold still holds). N = 128 sums all lags directly at
 // first, 512 and 8192 fold their far lags in one and two block sizes. Each run once with
-// the fold made on first use from the whole response, once made beforehand and the
-// response then cut to its near lags.
+// one source on the input, once with two different responses sharing its history and
+// fold, each called as the sources' loads call it, the shared slot stored by both.
 TEST(SampledSources, FoldedConvolutionEqualsTheDirectSum) {
     for (const int n : {128, 512, 8192})
-    for (const bool prepared : {false, true}) {
+    for (const int sources : {1, 2}) {
         SCOPED_TRACE(n);
-        SCOPED_TRACE(prepared);
+        SCOPED_TRACE(sources);
         const size_t length = static_cast<size_t>(n / 2 + 2);
-        std::vector<double> h(length);
-        for (size_t i = 0; i < length; ++i)
-            h[i] = std::exp(-3.0 * i / length) * std::cos(40.0 * i / length) * 1e3 + (i == 0 ? 500 : 0);
+        std::vector<std::vector<double>> h(static_cast<size_t>(sources), std::vector<double>(length));
+        for (size_t i = 0; i < length; ++i) {
+            h[0][i] = std::exp(-3.0 * i / length) * std::cos(40.0 * i / length) * 1e3 + (i == 0 ? 500 : 0);
+            if (sources == 2) h[1][i] = -std::exp(-7.0 * i / length) * std::sin(90.0 * i / length) * 2e3;
+        }
         const double op_input_dt = 0.25, op_output = -1.5;
-        std::vector<double> history(length, op_input_dt);
-        ConvolutionPrefix prefix;
-        std::vector<double> response = h;
-        if (prepared) {
-            PrepareConvolution(response, prefix);
-            EXPECT_LT(response.size(), 40u);
+        SampledInput input;
+        input.history.assign(length, op_input_dt);
+        std::vector<std::vector<double>> response = h;
+        std::vector<int> index;
+        for (std::vector<double>& r : response) {
+            index.push_back(AddResponse(r, input));
+            EXPECT_LT(r.size(), 40u);
         }
         uint64_t seed = 88172645463325252ull;
         const auto random = [&] {  // xorshift, in [0, 1)
             seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
             return static_cast<double>(seed >> 11) / 9007199254740992.0;
         };
-        const auto direct = [&](int j, double phi, double u_dt) {
+        const auto direct = [&](const std::vector<double>& hh, int j, double phi, double u_dt) {
             long double y = op_output;
             for (int m = 0; m <= j; ++m)
-                y += (phi * static_cast<long double>(h[static_cast<size_t>(j - m + 1)]) +
-                      (1 - phi) * static_cast<long double>(h[static_cast<size_t>(j - m)])) *
-                     (history[static_cast<size_t>(m)] - op_input_dt);
-            return static_cast<double>(y + phi * (u_dt - op_input_dt) * h[0]);
+                y += (phi * static_cast<long double>(hh[static_cast<size_t>(j - m + 1)]) +
+                      (1 - phi) * static_cast<long double>(hh[static_cast<size_t>(j - m)])) *
+                     (input.history[static_cast<size_t>(m)] - op_input_dt);
+            return static_cast<double>(y + phi * (u_dt - op_input_dt) * hh[0]);
         };
         double worst = 0, span = 0;
         const auto check = [&](double steps) {
@@ -205,25 +208,29 @@ TEST(SampledSources, FoldedConvolutionEqualsTheDirectSum) {
             const double phi = steps - j;
             for (int iteration = 0; iteration < 3; ++iteration) {
                 const double u_dt = random() - 0.3;
-                StoreHistorySample(history, k0, u_dt, prefix);
-                const double expected = direct(j, phi, u_dt);
-                worst = std::max(worst, std::fabs(ConvolveHistory(response, history, j, phi, u_dt, op_input_dt,
-                                                                   op_output, prefix) - expected));
-                span = std::max(span, std::fabs(expected));
+                for (size_t s = 0; s < h.size(); ++s) {
+                    StoreHistorySample(input, k0, u_dt);
+                    const double expected = direct(h[s], j, phi, u_dt);
+                    worst = std::max(worst, std::fabs(ConvolveHistory(response[s], input, index[s], j, phi, u_dt,
+                                                                       op_input_dt, op_output) - expected));
+                    span = std::max(span, std::fabs(expected));
+                }
             }
         };
         const auto look_back = [&](double steps) {
             const int j = static_cast<int>(std::floor(steps)), k0 = HistorySlot(steps);
-            const double phi = steps - j, u_dt = history[static_cast<size_t>(k0)];
-            worst = std::max(worst, std::fabs(ConvolveHistory(response, history, j, phi, u_dt, op_input_dt,
-                                                               op_output, prefix) - direct(j, phi, u_dt)));
+            const double phi = steps - j, u_dt = input.history[static_cast<size_t>(k0)];
+            for (size_t s = 0; s < h.size(); ++s) {
+                const double y = ConvolveHistory(response[s], input, index[s], j, phi, u_dt, op_input_dt, op_output);
+                worst = std::max(worst, std::fabs(y - direct(h[s], j, phi, u_dt)));
+            }
         };
         double steps = 0;
         while (steps < n / 2 - 1) {
             check(steps);
             if (random() < 0.1) check(steps - 0.5 * random());  // rejected: a shorter step
             if (steps > n / 4 && steps < n / 4 + 1) {
-                StoreHistorySample(history, 3, 7.0, prefix);
+                StoreHistorySample(input, 3, 7.0);
                 check(steps);
             }
             if (steps > 3 * n / 8 && steps < 3 * n / 8 + 1) look_back(std::max(0.0, steps - 300.5));

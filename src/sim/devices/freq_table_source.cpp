@@ -15,12 +15,7 @@ namespace ob7 {
 
 namespace {
 
-struct Buffers {
-    std::vector<std::vector<double>> impulse, history;
-    std::vector<ConvolutionPrefix> prefix;  // one per history row
-    bool ready = false;
-};
-Buffers Sampled;
+SampledSourceSet Sampled;
 
 int NumberFreqTableBranches(int next) {
     for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList)) {
@@ -42,6 +37,11 @@ int SegmentAt(const FreqTableSource& s, double f) {
 
 double InputOf(const FreqTableSource& s) {
     return s.form == kFreqTableF || s.form == kFreqTableH ? Solution[s.branch] : Solution[s.a] - Solution[s.b];
+}
+
+// Which input InputOf reads: sources of one key share their history and fold.
+long long InputKey(const FreqTableSource& s) {
+    return s.form == kFreqTableF || s.form == kFreqTableH ? -1 - s.branch : (static_cast<long long>(s.a) << 32) | s.b;
 }
 
 }  // namespace
@@ -130,18 +130,16 @@ void EvalFreqTableResponse(double* re, double* im, int segment, double f, const 
 }
 
 void ResetFreqTableState() {
-    Sampled.impulse.clear();
-    Sampled.history.clear();
-    Sampled.prefix.clear();
-    Sampled.ready = false;
+    Sampled.Clear();
 }
 
 int ComputeFreqTableImpulseResponses() {
     const int n = SampledSourceCount;
     const double df = 0.5 / Run.tmax;
-    Sampled.impulse.clear();
+    Sampled.Clear();
+    std::vector<std::vector<double>> responses;
     for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList)) {
-        std::vector<double> re(static_cast<size_t>(n), 0.0), im(static_cast<size_t>(n), 0.0);
+        std::vector<double> re(static_cast<size_t>(n / 2 + 1), 0.0), im(static_cast<size_t>(n / 2 + 1), 0.0);
         // The frequencies rise, so the segment only moves on (the first entry not below f
         // is never an earlier one), and each segment's lines serve all its frequencies.
         const int last = static_cast<int>(s->table.size()) - 1;
@@ -162,8 +160,13 @@ int ComputeFreqTableImpulseResponses() {
             re[static_cast<size_t>(m)] = hr * n / 2;
             im[static_cast<size_t>(m)] = hi * n / 2;
         }
-        Sampled.impulse.push_back(FrequencyToImpulse(re, im, df, 0));
+        responses.push_back(FrequencyToImpulse(re, im, df, 0));
     }
+    // The transform's tables go before the folds are made, so that their sizes do not add.
+    ReleaseImpulseTables();
+    size_t row = 0;
+    for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList))
+        Sampled.Add(std::move(responses[row++]), InputKey(*s), s->op_input_dt);
     return 0;
 }
 
@@ -180,14 +183,6 @@ int LoadFreqTableSources() {
     const bool transient = AnalysisMode == kModeTransient && !OperatingPointPhase;
     if (transient && !Sampled.ready) {
         if (int error = ComputeFreqTableImpulseResponses()) return error;
-        // Before the run each input stood at its operating point.
-        Sampled.history.clear();
-        Sampled.prefix.clear();
-        for (auto* s : DevicesOf<FreqTableSource>(kLaplaceTableSourceList))
-            Sampled.history.emplace_back(static_cast<size_t>(SampledSourceCount) / 2 + 2, s->op_input_dt);
-        Sampled.prefix.resize(Sampled.history.size());
-        for (size_t row = 0; row < Sampled.prefix.size() && row < Sampled.impulse.size(); ++row)
-            PrepareConvolution(Sampled.impulse[row], Sampled.prefix[row]);
         Sampled.ready = true;
     }
     const int n = SampledSourceCount;
@@ -211,12 +206,12 @@ int LoadFreqTableSources() {
             if (UseInitialConditions && t == Run.tmin)
                 s->op_output = s->form == kFreqTableE || s->form == kFreqTableH ? Solution[s->c] - Solution[s->d]
                                                                                 : Solution[s->branch];
-            if (transient && Sampled.ready && j <= n / 2 && row < Sampled.impulse.size()) {
-                std::vector<double>& history = Sampled.history[row];
-                StoreHistorySample(history, k0, u * dt, Sampled.prefix[row]);
-                y = ConvolveHistory(Sampled.impulse[row], history, j, phi, u * dt, s->op_input_dt, s->op_output,
-                                    Sampled.prefix[row]);
-                g = ConvolutionSlope(Sampled.impulse[row], k0, j, phi, dt);
+            if (transient && Sampled.ready && j <= n / 2 && row < Sampled.rows.size()) {
+                const SampledSourceSet::Row& r = Sampled.rows[row];
+                SampledInput& input = Sampled.inputs[static_cast<size_t>(r.input)];
+                StoreHistorySample(input, k0, u * dt);
+                y = ConvolveHistory(r.h, input, r.response, j, phi, u * dt, s->op_input_dt, s->op_output);
+                g = ConvolutionSlope(r.h, k0, j, phi, dt);
                 offset = y - g * u;
             }
         }

@@ -45,6 +45,7 @@ FreqTableSource* AddFreqTableSource(int form, int a, int b, int c, int d, std::v
 double InterpolateFreqTable(int segment, int column, double f, const FreqTableSource& s);
 // The transfer function at f as real and imaginary parts.
 void EvalFreqTableResponse(double* re, double* im, int segment, double f, const FreqTableSource& s);
+// The impulse response, input history and convolution fold of each source for the run.
 int ComputeFreqTableImpulseResponses();
 void ResetFreqTableState();
 

@@ -21,13 +21,7 @@ namespace ob7 {
 
 namespace {
 
-// One row per source: its impulse response and its input history, N/2 + 2 samples each.
-struct SampledSourceBuffers {
-    std::vector<std::vector<double>> impulse, history;
-    std::vector<ConvolutionPrefix> prefix;  // one per history row
-    bool ready = false;
-};
-SampledSourceBuffers Buffers;
+SampledSourceSet Buffers;
 
 int NumberLaplaceBranches(int next) {
     for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList)) {
@@ -43,6 +37,11 @@ int EvaluateTransfer(LaplaceSource& s, ComplexValue* h) { return EvaluateExpress
 
 double InputOf(const LaplaceSource& s) {
     return s.form == kLaplaceF || s.form == kLaplaceH ? Solution[s.branch] : Solution[s.a] - Solution[s.b];
+}
+
+// Which input InputOf reads: sources of one key share their history and fold.
+long long InputKey(const LaplaceSource& s) {
+    return s.form == kLaplaceF || s.form == kLaplaceH ? -1 - s.branch : (static_cast<long long>(s.a) << 32) | s.b;
 }
 
 double OutputQuantity(const LaplaceSource& s) {
@@ -222,10 +221,7 @@ LaplaceSource* AddLaplaceSource(int form, int a, int b, int c, int d) {
 }
 
 void ResetSampledSourceState() {
-    Buffers.impulse.clear();
-    Buffers.history.clear();
-    Buffers.prefix.clear();
-    Buffers.ready = false;
+    Buffers.Clear();
     ResetFreqTableState();
 }
 
@@ -241,9 +237,10 @@ int ComputeLaplaceImpulseResponses() {
     const double df = 0.5 / Run.tmax;
     const double saved_frequency = Run.frequency, saved_sigma = Run.laplace_sigma;
     const double sigma = 6.5 / Run.tmax;
-    Buffers.impulse.clear();
+    Buffers.Clear();
+    std::vector<std::vector<double>> responses;
     for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList)) {
-        std::vector<double> re(static_cast<size_t>(n), 0.0), im(static_cast<size_t>(n), 0.0);
+        std::vector<double> re(static_cast<size_t>(n / 2 + 1), 0.0), im(static_cast<size_t>(n / 2 + 1), 0.0);
         Run.frequency = 1e-9;
         Run.laplace_sigma = sigma;
         const bool batched = EvaluateTransferAlong(s->transfer, sigma, 1e-9, df, n / 2 + 1, re.data(), im.data());
@@ -261,9 +258,13 @@ int ComputeLaplaceImpulseResponses() {
             Run.frequency += df;
         }
         Run.frequency = saved_frequency;
-        std::vector<double> h = FrequencyToImpulse(re, im, df, sigma);
-        Buffers.impulse.push_back(std::move(h));
+        responses.push_back(FrequencyToImpulse(re, im, df, sigma));
     }
+    // The transform's tables go before the folds are made, so that their sizes do not add.
+    ReleaseImpulseTables();
+    size_t row = 0;
+    for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList))
+        Buffers.Add(std::move(responses[row++]), InputKey(*s), s->op_input_dt);
     Run.laplace_sigma = 0;
     return 0;
 }
@@ -281,14 +282,6 @@ int LoadLaplaceSources() {
     const bool transient = AnalysisMode == kModeTransient && !OperatingPointPhase;
     if (transient && !Buffers.ready) {
         if (int error = ComputeLaplaceImpulseResponses()) return error;
-        // Before the run each input stood at its operating point.
-        Buffers.history.clear();
-        Buffers.prefix.clear();
-        for (auto* s : DevicesOf<LaplaceSource>(kLaplaceSourceList))
-            Buffers.history.emplace_back(static_cast<size_t>(SampledSourceCount) / 2 + 2, s->op_input_dt);
-        Buffers.prefix.resize(Buffers.history.size());
-        for (size_t row = 0; row < Buffers.prefix.size() && row < Buffers.impulse.size(); ++row)
-            PrepareConvolution(Buffers.impulse[row], Buffers.prefix[row]);
         Buffers.ready = true;
     }
     const int n = SampledSourceCount;
@@ -317,12 +310,12 @@ int LoadLaplaceSources() {
             s->op_output = g * u;
         } else {
             if (UseInitialConditions && t == Run.tmin) s->op_output = OutputQuantity(*s);
-            if (transient && Buffers.ready && j <= n / 2 && row < Buffers.impulse.size()) {
-                const std::vector<double>& h = Buffers.impulse[row];
-                std::vector<double>& history = Buffers.history[row];
-                StoreHistorySample(history, k0, u * dt, Buffers.prefix[row]);
-                y = ConvolveHistory(h, history, j, phi, u * dt, s->op_input_dt, s->op_output, Buffers.prefix[row]);
-                g = ConvolutionSlope(h, k0, j, phi, dt);
+            if (transient && Buffers.ready && j <= n / 2 && row < Buffers.rows.size()) {
+                const SampledSourceSet::Row& r = Buffers.rows[row];
+                SampledInput& input = Buffers.inputs[static_cast<size_t>(r.input)];
+                StoreHistorySample(input, k0, u * dt);
+                y = ConvolveHistory(r.h, input, r.response, j, phi, u * dt, s->op_input_dt, s->op_output);
+                g = ConvolutionSlope(r.h, k0, j, phi, dt);
                 offset = y - g * u;
             }
         }

@@ -45,7 +45,8 @@ void ResetSampledSourceState();
 // With flag 0, the operating-point input and output of every Laplace and frequency-table
 // source become 0.
 int ResetSampledSourceHistory(int flag);
-// The impulse response of each source for the run; 0 or an evaluation's message id.
+// The impulse response, input history and convolution fold of each source for the run;
+// 0 or an evaluation's message id.
 int ComputeLaplaceImpulseResponses();
 
 // The transfer expression at `count` frequencies f0, f0 + df, ... (each the one before
