@@ -107,14 +107,16 @@ struct DefineEntry {
     std::string value;        // upper case, blanks collapsed; substituted once its scope is complete
     double evaluated = 0.0;
     StatementOrigin origin;
-    int scope = 0;
-    int originKind = -1;
-    int braceMode = 0;        // 1: substituted only inside { }
-    bool emptyCall = false;   // written with "()"
-    bool functionLike = false;
-    bool globalFunction = false;  // a .PARAM or .FUNC of the circuit, filed in row 0
-    bool macroParam = false;
-    bool used = false;
+    // The small fields in one word: a subcircuit call's row holds one entry, and 104 bytes
+    // take a heap block a size smaller than 112 would.
+    int16_t scope = 0;            // scopes are 16-bit (the expansion stops at INT16_MAX)
+    int8_t originKind = -1;
+    int8_t braceMode = 0;         // 1: substituted only inside { }
+    bool emptyCall : 1 = false;   // written with "()"
+    bool functionLike : 1 = false;
+    bool globalFunction : 1 = false;  // a .PARAM or .FUNC of the circuit, filed in row 0
+    bool macroParam : 1 = false;
+    bool used : 1 = false;
     // Apart: a deck of thousands of subcircuit calls adds an entry for each parameter of
     // each call, and those have none of it.
     std::unique_ptr<DefineDetail> detail;

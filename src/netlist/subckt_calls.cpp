@@ -297,8 +297,10 @@ int BindSubcktCall(NetlistCircuit& c, int part, int scope, const std::string& su
             return StartsWith(n, "$XP ") || StartsWith(n, "$XT ");
         });
     // The call has all its attributes: their list gives back its spare room now, while the
-    // read's next calls can take the block it leaves.
+    // read's next calls can take the block it leaves. A value moved down over a dropped one
+    // kept that one's text block (a short name over a file path): it gives it back too.
     attrs.shrink_to_fit();
+    for (PartAttrNode& a : attrs) a.value.shrink_to_fit();
     return 0;
 }
 

@@ -1,5 +1,7 @@
 // Subcircuit calls, the node table and the name tries, initial conditions.
 
+#include <map>
+
 #include "libraries/component_types.h"
 #include "foundation/message_codes.h"
 #include "foundation/report_sink.h"
@@ -318,6 +320,26 @@ TEST_F(SubcktTest, InitialConditionsResolve) {
         ASSERT_EQ(Read(std::string("T\nR1 1 0 1\n") + c.statement + "\n"), 0);
         EXPECT_EQ(ResolveInitialConditions(*circuit), kMsgReported) << c.statement;
         EXPECT_EQ(FirstReport(), c.id) << c.statement;
+    }
+}
+
+// Each call's scope is titled by its definition's name: calls of two
+// definitions in turn, and one from the other's body, each keep their own.
+TEST_F(SubcktTest, EachCallsScopeIsTitledByItsOwnDefinition) {
+    ASSERT_EQ(Read("T\nX1 1 0 AMP\nX2 2 0 BUF\nX3 3 0 AMP\nX4 4 0 BUF\nX5 5 0 AMP\n"
+                   ".SUBCKT AMP A B\nR1 A B 1K\n.ENDS\n.SUBCKT BUF A B\nXA A B AMP\n.ENDS\n"),
+              0)
+        << FirstReport();
+    const std::map<std::string, std::string> titles = {{"X1", "AMP"}, {"X2", "BUF"},    {"X3", "AMP"},
+                                                       {"X4", "BUF"}, {"X5", "AMP"},    {"X2.XA", "AMP"},
+                                                       {"X4.XA", "AMP"}};
+    const auto& scopes = circuit->tables.scopes;
+    ASSERT_EQ(scopes.size(), 2 + titles.size());
+    for (size_t s = 2; s < scopes.size(); ++s) {
+        SCOPED_TRACE(scopes[s].scopeName);
+        ASSERT_TRUE(titles.count(scopes[s].scopeName));
+        EXPECT_EQ(scopes[s].title, titles.at(scopes[s].scopeName));
+        EXPECT_EQ(circuit->scopeInfo[s].subcktName.view(), titles.at(scopes[s].scopeName));
     }
 }
 

@@ -20,8 +20,10 @@ enum CapModelSlot : int { kCapC, kCapVc1, kCapVc2, kCapTc1, kCapTc2, kCapTMeasur
 struct Capacitor : DeviceInstance {
     // What every load reads first, together: a load walks all capacitors at every iteration.
     int a = 0, b = 0;
-    int linear = 1;
-    int ic_given = 0;              // IC= on the card; else each transient takes it from .IC
+    // Small fields in one word with list_position: a deck has thousands of records.
+    int16_t linear = 1;
+    int16_t ic_given = 0;          // IC= on the card; else each transient takes it from .IC
+    int list_position = 0;         // 1-based
     double working_value = 0;
     double temperature_factor = 1;
     ModelParams* model = nullptr;
@@ -31,7 +33,6 @@ struct Capacitor : DeviceInstance {
     double base_value = 0;
     double convergence_slot = 0;
     double stored_power = 0;
-    int list_position = 0;         // 1-based
     OptionalExpression ac_value_expression;
     std::complex<double> ac_current;  // a -> b, from the AC solution
 
