@@ -630,7 +630,8 @@ bool IsTopLevelScope(const NetlistCircuitTables& tables, int scope) {
 }
 
 std::string MakeScopedName(const NetlistCircuitTables& tables, const std::string& name, int scope) {
-    // Written once, in upper case as it goes: every node of every card asks.
+    // Written once, in upper case as it goes: every node of every card asks. The scopes'
+    // names are upper case already (their calls' part names were raised as they were made).
     static const std::string kIncludeScope = "'OMBRINC'";
     const std::string* prefix = nullptr;
     if (scope == 0) prefix = &kIncludeScope;
@@ -650,7 +651,8 @@ std::string MakeScopedName(const NetlistCircuitTables& tables, const std::string
     out.resize((prefix ? prefix->size() + 1 : 0) + name.size());
     char* at = out.data();
     if (prefix) {
-        at = upper(at, *prefix);
+        std::memcpy(at, prefix->data(), prefix->size());
+        at += prefix->size();
         *at++ = '.';
     }
     upper(at, name);
@@ -886,10 +888,11 @@ int SubstituteDefines(NetlistCircuitTables& tables, std::string& out, int scope,
 }
 
 bool MayHoldSymbols(const std::string& text) {
+    const std::array<bool, 256>& separators = SeparatorChars();
     bool tokenStart = true;
     for (char c : text) {
         if (c == '{' || c == '}') return true;
-        const bool separator = c == '/' || IsSeparator(c);
+        const bool separator = c == '/' || separators[static_cast<unsigned char>(c)];
         if (tokenStart && !separator && IsIdentStart(c)) return true;
         tokenStart = separator;
     }

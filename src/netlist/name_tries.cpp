@@ -59,12 +59,11 @@ int NameTrie::AddEdge(int node, int slot) {
     return e;
 }
 
-int NameTrie::Insert(const std::string& name, int value) { return Store(name, value, true); }
+int NameTrie::Insert(const std::string& name, int value) { return Store(0, name, value, true); }
 
-int NameTrie::InsertIfAbsent(const std::string& name, int value) { return Store(name, value, false); }
+int NameTrie::InsertIfAbsent(const std::string& name, int value) { return Store(0, name, value, false); }
 
-int NameTrie::Store(const std::string& name, int value, bool replace) {
-    int node = 0;
+int NameTrie::Store(int node, std::string_view name, int value, bool replace) {
     for (size_t i = 0; i < name.size(); ++i) {
         const int s = TrieSlots[static_cast<unsigned char>(name[i])];
         if (s == 255) return 0;
@@ -79,18 +78,40 @@ int NameTrie::Store(const std::string& name, int value, bool replace) {
     return 0;
 }
 
-int NameTrie::Lookup(const std::string& name) const {
-    if (name.empty()) return -1;
-    int node = 0;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const int s = TrieSlots[static_cast<unsigned char>(name[i])];
+int NameTrie::Lookup(const std::string& name) const { return name.empty() ? -1 : LookupFrom(0, name); }
+
+int NameTrie::LookupFrom(int node, std::string_view rest) const {
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const int s = TrieSlots[static_cast<unsigned char>(rest[i])];
         if (s == 255) return -1;
         const int e = FindEdge(node, s);
         if (e < 0) return -1;
-        if (i + 1 == name.size()) return edges_[e].value;
+        if (i + 1 == rest.size()) return edges_[e].value;
         node = ChildOf(e);
     }
     return -1;
+}
+
+int NameTrie::Extend(int node, std::string_view chars) {
+    for (const char ch : chars) {
+        const int s = TrieSlots[static_cast<unsigned char>(ch)];
+        if (s == 255) return -1;
+        int e = FindEdge(node, s);
+        if (e < 0) e = AddEdge(node, s);
+        node = ChildOf(e);
+    }
+    return node;
+}
+
+int NameTrie::Walk(int node, std::string_view chars) const {
+    for (const char ch : chars) {
+        const int s = TrieSlots[static_cast<unsigned char>(ch)];
+        if (s == 255) return -1;
+        const int e = FindEdge(node, s);
+        if (e < 0) return -1;
+        node = ChildOf(e);
+    }
+    return node;
 }
 
 int HasIllegalNameChar(const std::string& name, bool allowDot) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ob7 {
@@ -32,6 +33,15 @@ public:
     // As Insert, but a name that already has a value keeps it.
     int InsertIfAbsent(const std::string& name, int value);
     int Lookup(const std::string& name) const;
+    // The node a walk of `chars` from `node` ends at (0 is the root), -1 when a character
+    // is no trie character or has no edge yet. Nodes keep their numbers while names are
+    // added: a prefix that many names share is walked once for all of them.
+    int Walk(int node, std::string_view chars) const;
+    // As Walk, adding the edges that are missing.
+    int Extend(int node, std::string_view chars);
+    // Lookup and Insert of the name `rest` (not empty) continued from a node Walk gave.
+    int LookupFrom(int node, std::string_view rest) const;
+    void InsertFrom(int node, std::string_view rest, int value) { Store(node, rest, value, true); }
     // The nodes below the root that have an edge.
     int InnerNodeCount() const { return innerNodes_; }
     void Clear();
@@ -51,7 +61,7 @@ private:
     // Edges a node lists before it takes a slot table.
     static constexpr int kListedEdges = 8;
     static int ChildOf(int edge) { return edge + 1; }
-    int Store(const std::string& name, int value, bool replace);
+    int Store(int node, std::string_view name, int value, bool replace);
     // The edge of a slot under a node, -1 when the slot is unused.
     int FindEdge(int node, int slot) const {
         const int first = firstEdge_[static_cast<size_t>(node)];

@@ -108,6 +108,10 @@ struct NetlistNodeTable {
     mutable NameTrie trie;
     mutable bool trieDropped = false;
     mutable int walkedLookups = 0;
+    // The trie node at the end of the scope prefix ("XTOP.X1.", up to the last dot) the
+    // last name began with: the names of a subcircuit's body walk their prefix once.
+    mutable std::string triePrefix;
+    mutable int triePrefixNode = -1;
     // Names the trie cannot hold: a character outside its set, or a name so long that its
     // trie path would cost one node per character.
     std::unordered_map<std::string, int> otherNames;

@@ -45,6 +45,7 @@ void NetlistNodeTable::Clear() {
     names.Clear();
     highest = 0;
     trie.Clear();
+    triePrefixNode = -1;
     trieDropped = false;
     walkedLookups = 0;
     otherNames.clear();
@@ -535,6 +536,24 @@ bool TrieCanHold(const std::string& name) {
 // has it built again.
 constexpr int kWalkedLookups = 16;
 
+// Where a name's walk splits: after its last dot, the end of its scope's prefix (0 for none).
+size_t ScopePrefixLength(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? 0 : dot + 1;
+}
+
+// The trie node after a name's first `length` characters (its scope's prefix).
+int PrefixNode(const NetlistNodeTable& t, const std::string& name, size_t length, bool create) {
+    const std::string_view prefix(name.data(), length);
+    if (t.triePrefixNode >= 0 && t.triePrefix == prefix) return t.triePrefixNode;
+    const int node = create ? t.trie.Extend(0, prefix) : t.trie.Walk(0, prefix);
+    if (node >= 0) {
+        t.triePrefix.assign(prefix);
+        t.triePrefixNode = node;
+    }
+    return node;
+}
+
 int LookupNode(const NetlistNodeTable& t, const std::string& name) {
     if (t.trieDropped && TrieCanHold(name)) {
         if (t.walkedLookups < kWalkedLookups) {
@@ -546,15 +565,22 @@ int LookupNode(const NetlistNodeTable& t, const std::string& name) {
         }
         t.RestoreTrie();
     }
-    if (TrieCanHold(name)) return t.trie.Lookup(name);
+    if (TrieCanHold(name)) {
+        const size_t prefix = ScopePrefixLength(name);
+        if (prefix == 0 || prefix == name.size()) return t.trie.Lookup(name);
+        const int node = PrefixNode(t, name, prefix, false);
+        return node < 0 ? -1 : t.trie.LookupFrom(node, std::string_view(name).substr(prefix));
+    }
     auto it = t.otherNames.find(name);
     return it == t.otherNames.end() ? -1 : it->second;
 }
 
 void InsertNode(NetlistNodeTable& t, const std::string& name, int index) {
     t.RestoreTrie();
-    if (TrieCanHold(name)) t.trie.Insert(name, index);
-    else t.otherNames[name] = index;
+    const size_t prefix = ScopePrefixLength(name);
+    if (!TrieCanHold(name)) t.otherNames[name] = index;
+    else if (prefix == 0 || prefix == name.size()) t.trie.Insert(name, index);
+    else t.trie.InsertFrom(PrefixNode(t, name, prefix, true), std::string_view(name).substr(prefix), index);
 }
 
 }  // namespace
@@ -563,6 +589,7 @@ void NetlistNodeTable::DropTrie() {
     if (trieDropped) return;
     trie.Clear();
     trie.ShrinkToFit();
+    triePrefixNode = -1;
     trieDropped = true;
 }
 

@@ -376,6 +376,26 @@ TEST(NameTries, SharedPathsAndRules) {
     trie.Clear();
     EXPECT_EQ(trie.Lookup("R5"), -1);
 
+    // A scope's prefix walked once: the names continued from its node are the names the
+    // whole walk finds, also after its node came to branch wide and more names were added.
+    EXPECT_EQ(trie.Walk(0, "X1.X2."), -1);
+    const int scope = trie.Extend(0, "X1.X2.");
+    ASSERT_GE(scope, 0);
+    EXPECT_EQ(trie.Walk(0, "X1.X2."), scope);
+    EXPECT_EQ(trie.Walk(0, "X1 X2."), -1);
+    EXPECT_EQ(trie.Extend(0, "X1.X'"), -1);
+    for (int i = 0; i < 20; ++i) trie.InsertFrom(scope, "N" + std::to_string(i), i);
+    trie.Insert("X1.X2.M", 100);
+    trie.Insert("X1.Y", 101);
+    EXPECT_EQ(trie.Walk(0, "X1.X2."), scope);
+    EXPECT_EQ(trie.LookupFrom(scope, "M"), 100);
+    EXPECT_EQ(trie.Lookup("X1.X2.N7"), 7);
+    EXPECT_EQ(trie.LookupFrom(scope, "N19"), 19);
+    EXPECT_EQ(trie.LookupFrom(scope, "N"), -1);
+    EXPECT_EQ(trie.LookupFrom(scope, "Y"), -1);
+    EXPECT_EQ(trie.LookupFrom(trie.Walk(0, "X1."), "Y"), 101);
+    trie.Clear();
+
     EXPECT_EQ(HasIllegalNameChar("R$1+", false), 0);
     EXPECT_EQ(HasIllegalNameChar("R.1", false), 1);
     EXPECT_EQ(HasIllegalNameChar("R.1", true), 0);
