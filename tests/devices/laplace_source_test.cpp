@@ -101,18 +101,6 @@ TEST_F(LaplaceSources, AcGainIsTheTransferFunction) {
     }
 }
 
-TEST(SampledSources, TransformRoundTrip) {
-    std::vector<double> re = {1, 2, 3, 4, 0, -1, 0.5, 0}, im(8, 0.0);
-    const std::vector<double> original = re;
-    TransformInPlace(re, im, false);
-    EXPECT_NEAR(re[0], 9.5, 1e-12);  // the sum
-    TransformInPlace(re, im, true);
-    for (size_t i = 0; i < re.size(); ++i) {
-        EXPECT_NEAR(re[i], original[i], 1e-12);
-        EXPECT_NEAR(im[i], 0, 1e-12);
-    }
-}
-
 // A delay of d samples, e^(-j 2 pi m d / N) at N = 8: the response is 1 / dt = N df at
 // sample d and 0 elsewhere, and only samples 0 to N/2 + 1 come back.
 TEST(SampledSources, DelayGivesOneImpulseSample) {

@@ -14,34 +14,6 @@ int SampledSourceCount = 1024;
 
 double SampleInterval() { return 2 * Run.tmax / SampledSourceCount; }
 
-void TransformInPlace(std::vector<double>& re, std::vector<double>& im, bool inverse) {
-    const size_t n = re.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(re[i], re[j]), std::swap(im[i], im[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const double angle = 2 * std::numbers::pi / static_cast<double>(len) * (inverse ? 1 : -1);
-        const double wr = std::cos(angle), wi = std::sin(angle);
-        for (size_t i = 0; i < n; i += len) {
-            double cr = 1, ci = 0;
-            for (size_t k = 0; k < len / 2; ++k) {
-                const size_t p = i + k, q = p + len / 2;
-                const double tr = re[q] * cr - im[q] * ci, ti = re[q] * ci + im[q] * cr;
-                re[q] = re[p] - tr, im[q] = im[p] - ti;
-                re[p] += tr, im[p] += ti;
-                const double next = cr * wr - ci * wi;
-                ci = cr * wi + ci * wr;
-                cr = next;
-            }
-        }
-    }
-    if (inverse)
-        for (size_t i = 0; i < n; ++i) re[i] /= static_cast<double>(n), im[i] /= static_cast<double>(n);
-}
-
 int HistorySlot(double steps) {
     // A time on a sample's own time may come out a rounding error above it.
     return static_cast<int>(std::ceil(steps - 1e-9));

@@ -12,9 +12,6 @@ namespace ob7 {
 extern int SampledSourceCount;
 double SampleInterval();
 
-// In-place radix-2 complex FFT of n = 2^k points; `inverse` scales by 1/n.
-void TransformInPlace(std::vector<double>& re, std::vector<double>& im, bool inverse);
-
 // The impulse response from the transfer function at the N/2 + 1 frequencies 0 to N/2 df,
 // given times N/2 in re and im (N/2 + 1 entries each, used up as work space): the
 // conjugate upper half, the inverse FFT, 2 df times the real part, undamped by e^(sigma t)
