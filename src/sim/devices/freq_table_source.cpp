@@ -207,11 +207,7 @@ int LoadFreqTableSources() {
                 s->op_output = s->form == kFreqTableE || s->form == kFreqTableH ? Solution[s->c] - Solution[s->d]
                                                                                 : Solution[s->branch];
             if (transient && Sampled.ready && j <= n / 2 && row < Sampled.rows.size()) {
-                const SampledSourceSet::Row& r = Sampled.rows[row];
-                SampledInput& input = Sampled.inputs[static_cast<size_t>(r.input)];
-                StoreHistorySample(input, k0, u * dt);
-                y = ConvolveHistory(r.h, input, r.response, j, phi, u * dt, s->op_input_dt, s->op_output);
-                g = ConvolutionSlope(r.h, k0, j, phi, dt);
+                y = Sampled.Convolve(row, k0, j, phi, u, dt, s->op_input_dt, s->op_output, &g);
                 offset = y - g * u;
             }
         }

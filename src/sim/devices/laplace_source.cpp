@@ -311,11 +311,7 @@ int LoadLaplaceSources() {
         } else {
             if (UseInitialConditions && t == Run.tmin) s->op_output = OutputQuantity(*s);
             if (transient && Buffers.ready && j <= n / 2 && row < Buffers.rows.size()) {
-                const SampledSourceSet::Row& r = Buffers.rows[row];
-                SampledInput& input = Buffers.inputs[static_cast<size_t>(r.input)];
-                StoreHistorySample(input, k0, u * dt);
-                y = ConvolveHistory(r.h, input, r.response, j, phi, u * dt, s->op_input_dt, s->op_output);
-                g = ConvolutionSlope(r.h, k0, j, phi, dt);
+                y = Buffers.Convolve(row, k0, j, phi, u, dt, s->op_input_dt, s->op_output, &g);
                 offset = y - g * u;
             }
         }

@@ -378,6 +378,15 @@ void SampledSourceSet::Add(std::vector<double> h, long long key, double op_input
     rows.push_back({std::move(h), input, response});
 }
 
+double SampledSourceSet::Convolve(size_t row, int k0, int j, double phi, double u, double dt, double op_input_dt,
+                                  double op_output, double* slope) {
+    const Row& r = rows[row];
+    SampledInput& input = inputs[static_cast<size_t>(r.input)];
+    StoreHistorySample(input, k0, u * dt);
+    *slope = ConvolutionSlope(r.h, k0, j, phi, dt);
+    return ConvolveHistory(r.h, input, r.response, j, phi, u * dt, op_input_dt, op_output);
+}
+
 double ConvolutionSlope(const std::vector<double>& h, int k0, int j, double phi, double dt) {
     double slope = phi * h[0];
     if (k0 <= j) slope += phi * h[static_cast<size_t>(j - k0 + 1)] + (1 - phi) * h[static_cast<size_t>(j - k0)];

@@ -112,6 +112,10 @@ struct SampledSourceSet {
     // Adds the next source, with response h and the input `key` (which stood at
     // op_input_dt before the run); its history has the response's length.
     void Add(std::vector<double> h, long long key, double op_input_dt);
+    // Source `row`'s output at sample position j + phi, its present input u stored (as
+    // u dt) in history slot k0 first; `slope` gets the output's slope by u.
+    double Convolve(size_t row, int k0, int j, double phi, double u, double dt, double op_input_dt,
+                    double op_output, double* slope);
 };
 
 }  // namespace ob7
