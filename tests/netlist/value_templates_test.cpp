@@ -36,6 +36,18 @@ protected:
         ob7::ClearErrorSource();
     }
     int part = -1;
+
+    // The fifteen outputs of the MOSFET template, in its order.
+    struct MosfetValues {
+        double m = 0, ad = 0, as = 0, pd = 0, ps = 0, nrd = 0, nrs = 0, nrb = 0, nrg = 0, ic[3] = {};
+        ob7::GivenValue l, w;
+        int off = 0;
+    };
+    int ParseMosfet(const char* input, MosfetValues& v) {
+        return ob7::ParseValueTemplate(*circuit, part, kMosfet, input,
+                                       {&v.m, &v.l, &v.w, &v.ad, &v.as, &v.pd, &v.ps, &v.nrd, &v.nrs, &v.nrb,
+                                        &v.nrg, &v.off, &v.ic[0], &v.ic[1], &v.ic[2]});
+    }
 };
 
 TEST_F(ValueTemplates, LineOptionsInAnyOrder) {
@@ -94,17 +106,12 @@ TEST_F(ValueTemplates, SemiconductorAreaFlagAndInitialValues) {
 TEST_F(ValueTemplates, MosfetLengthAndWidthInEitherOrder) {
     for (const char* input : {"W=10u L=1u", "L=1u W=10u", "L=1u M=2 W=10u"}) {
         SCOPED_TRACE(input);
-        double m = 1, ad = 0, as = 0, pd = 0, ps = 0, nrd = 0, nrs = 0, nrb = 0, nrg = 0, ic[3] = {};
-        ob7::GivenValue l, w;
-        int off = 0;
-        ASSERT_EQ(ob7::ParseValueTemplate(*circuit, part, kMosfet, input,
-                                          {&m, &l, &w, &ad, &as, &pd, &ps, &nrd, &nrs, &nrb, &nrg, &off, &ic[0],
-                                           &ic[1], &ic[2]}),
-                  0);
-        EXPECT_DOUBLE_EQ(l.value, 1e-6);
-        EXPECT_DOUBLE_EQ(w.value, 10e-6);
-        EXPECT_EQ(l.given + w.given, 2);
-        EXPECT_EQ(off, 0);
+        MosfetValues v;
+        ASSERT_EQ(ParseMosfet(input, v), 0);
+        EXPECT_DOUBLE_EQ(v.l.value, 1e-6);
+        EXPECT_DOUBLE_EQ(v.w.value, 10e-6);
+        EXPECT_EQ(v.l.given + v.w.given, 2);
+        EXPECT_EQ(v.off, 0);
         EXPECT_TRUE(reports.reports.empty());
     }
 }
@@ -115,17 +122,13 @@ TEST_F(ValueTemplates, MosfetEveryOptionInItsOwnOutput) {
     for (const char* input : {"IC=1,2,3 OFF NRG=19 NRB=18 NRS=17 NRD=16 PS=15 PD=14 AS=13 AD=12 W=10u L=1u M=2",
                               "M=2 L=1u W=10u AD=12 AS=13 PD=14 PS=15 NRD=16 NRS=17 NRB=18 NRG=19 OFF IC=1,2,3"}) {
         SCOPED_TRACE(input);
-        double m = 0, ad = 0, as = 0, pd = 0, ps = 0, nrd = 0, nrs = 0, nrb = 0, nrg = 0, ic[3] = {};
-        ob7::GivenValue l, w;
-        int off = 0;
-        ASSERT_EQ(ob7::ParseValueTemplate(*circuit, part, kMosfet, input,
-                                          {&m, &l, &w, &ad, &as, &pd, &ps, &nrd, &nrs, &nrb, &nrg, &off, &ic[0],
-                                           &ic[1], &ic[2]}),
-                  0);
-        const double got[] = {m, l.value, w.value, ad, as, pd, ps, nrd, nrs, nrb, nrg, ic[0], ic[1], ic[2]};
+        MosfetValues v;
+        ASSERT_EQ(ParseMosfet(input, v), 0);
+        const double got[] = {v.m,   v.l.value, v.w.value, v.ad,  v.as,  v.pd,    v.ps,
+                              v.nrd, v.nrs,     v.nrb,     v.nrg, v.ic[0], v.ic[1], v.ic[2]};
         const double want[] = {2, 1e-6, 10e-6, 12, 13, 14, 15, 16, 17, 18, 19, 1, 2, 3};
         for (size_t i = 0; i < std::size(want); ++i) EXPECT_DOUBLE_EQ(got[i], want[i]) << "output " << i;
-        EXPECT_EQ(off, 1);
+        EXPECT_EQ(v.off, 1);
         EXPECT_TRUE(reports.reports.empty());
     }
 }

@@ -37,15 +37,20 @@ class MosfetLevel45Run : public AnalysisCircuit {
 protected:
     enum { vdd = 1, in, gate, out };
 
-    // Builds the inverter with the model card plus the junction (and overlap) values,
-    // runs 20 ns and compares gate and drain with the reference samples.
-    void RunInverter(int model_kind, Params card, Params extra, const std::vector<Sample>& samples) {
+    // The 5 V supply and a 5 V pulse driving the gate node through `resistance`.
+    void AddSupplyAndGateDrive(double resistance) {
         AddSpiceSource(vdd, 0, kSpiceVoltageSource, 5);
         SpiceSource* pulse = AddSpiceSource(in, 0, kSpiceVoltageSource, 0);
         pulse->spec_kind = kSourcePulse;
         const double p[7] = {0, 5, 1e-9, 2e-9, 2e-9, 10e-9, 30e-9};
         std::copy(p, p + 7, pulse->p);
-        AddResistor(in, gate, 20e3);
+        AddResistor(in, gate, resistance);
+    }
+
+    // Builds the inverter with the model card plus the junction (and overlap) values,
+    // runs 20 ns and compares gate and drain with the reference samples.
+    void RunInverter(int model_kind, Params card, Params extra, const std::vector<Sample>& samples) {
+        AddSupplyAndGateDrive(20e3);
         AddResistor(vdd, out, 20e3);
         ModelParams* model = Model(model_kind, card);
         for (auto [name, value] : extra) ASSERT_TRUE(SetModelParam(*model, name, value)) << name;
@@ -92,12 +97,7 @@ TEST_F(MosfetLevel45Run, Bsim2InverterTransientMatchesTheReference) {
 // model coincide and those of models with other junction gradings switch at other speeds.
 TEST_F(MosfetLevel45Run, InterleavedModelsEachGiveTheirOwnValues) {
     constexpr int kFirstOut = gate + 1;
-    AddSpiceSource(vdd, 0, kSpiceVoltageSource, 5);
-    SpiceSource* pulse = AddSpiceSource(in, 0, kSpiceVoltageSource, 0);
-    pulse->spec_kind = kSourcePulse;
-    const double p[7] = {0, 5, 1e-9, 2e-9, 2e-9, 10e-9, 30e-9};
-    std::copy(p, p + 7, pulse->p);
-    AddResistor(in, gate, 2e3);
+    AddSupplyAndGateDrive(2e3);
     ModelParams* models[3];
     const double gradings[3] = {0, 0.33, 0.5};
     for (int k = 0; k < 3; ++k) {
