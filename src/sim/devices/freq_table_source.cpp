@@ -60,13 +60,20 @@ FreqTableSource* AddFreqTableSource(int form, int a, int b, int c, int d, std::v
     return s;
 }
 
-double InterpolateFreqTable(int segment, int column, double f, const FreqTableSource& s) {
-    if (s.table.size() < 2) return s.table.empty() ? 0.0 : s.table[0][static_cast<size_t>(column)];
+namespace {
+
+// A segment's straight line of one column in log frequency: its value at the segment's
+// upper end f1 and its slope per decade.
+struct ColumnLine {
+    double f1, y1, slope;
+};
+
+ColumnLine LineOf(int segment, size_t column, const FreqTableSource& s) {
     const auto& e0 = s.table[static_cast<size_t>(segment - 1)];
     const auto& e1 = s.table[static_cast<size_t>(segment)];
     const double f0 = std::max(e0[0], 1e-20), f1 = std::max(e1[0], 1e-20);
-    const double y0 = e0[static_cast<size_t>(column)];
-    double y1 = e1[static_cast<size_t>(column)];
+    const double y0 = e0[column];
+    double y1 = e1[column];
     if (column == 2 && s.value_kind != kTableRealImag && std::fabs(y1 - y0) > 180) {
         // Unwrap: the whole turns that bring the phase nearest its neighbour.
         const double turns = std::clamp(std::round((y0 - y1) / 360), -160.0, 160.0);
@@ -74,8 +81,15 @@ double InterpolateFreqTable(int segment, int column, double f, const FreqTableSo
     }
     double decades = std::log10(f1 / f0);
     if (std::fabs(decades) < 1e-20) decades = std::copysign(1e-20, decades == 0 ? 1.0 : decades);
-    const double slope = (y1 - y0) / decades;
-    return y1 + slope * std::log10(std::max(f, 1e-20) / f1);
+    return {f1, y1, (y1 - y0) / decades};
+}
+
+}  // namespace
+
+double InterpolateFreqTable(int segment, int column, double f, const FreqTableSource& s) {
+    if (s.table.size() < 2) return s.table.empty() ? 0.0 : s.table[0][static_cast<size_t>(column)];
+    const ColumnLine line = LineOf(segment, static_cast<size_t>(column), s);
+    return line.y1 + line.slope * std::log10(std::max(f, 1e-20) / line.f1);
 }
 
 namespace {
@@ -95,31 +109,16 @@ void ResponseFromColumns(double* re, double* im, double first, double second, co
     *im = magnitude * std::sin(angle);
 }
 
-// A segment's straight lines in log frequency, both columns, worked out as
-// InterpolateFreqTable does once for the many frequencies of an impulse response that
-// fall in it.
+// A segment's lines of both columns, worked out once for the many frequencies of an
+// impulse response that fall in it.
 struct SegmentLines {
     int segment = -1;
-    double f1 = 0, y1[2] = {}, slope[2] = {};
+    ColumnLine column[2] = {};
 
     void Prepare(int at, const FreqTableSource& s) {
         segment = at;
-        const auto& e0 = s.table[static_cast<size_t>(at - 1)];
-        const auto& e1 = s.table[static_cast<size_t>(at)];
-        const double f0 = std::max(e0[0], 1e-20);
-        f1 = std::max(e1[0], 1e-20);
-        double decades = std::log10(f1 / f0);
-        if (std::fabs(decades) < 1e-20) decades = std::copysign(1e-20, decades == 0 ? 1.0 : decades);
-        for (size_t column = 1; column <= 2; ++column) {
-            const double y0 = e0[column];
-            double y = e1[column];
-            if (column == 2 && s.value_kind != kTableRealImag && std::fabs(y - y0) > 180) {
-                const double turns = std::clamp(std::round((y0 - y) / 360), -160.0, 160.0);
-                y += 360 * turns;
-            }
-            y1[column - 1] = y;
-            slope[column - 1] = (y - y0) / decades;
-        }
+        column[0] = LineOf(at, 1, s);
+        column[1] = LineOf(at, 2, s);
     }
 };
 
@@ -153,9 +152,9 @@ int ComputeFreqTableImpulseResponses() {
             } else {
                 while (segment < last && s->table[static_cast<size_t>(segment)][0] < f) ++segment;
                 if (lines.segment != segment) lines.Prepare(segment, *s);
-                const double decades_from_f1 = std::log10(std::max(f, 1e-20) / lines.f1);
-                ResponseFromColumns(&hr, &hi, lines.y1[0] + lines.slope[0] * decades_from_f1,
-                                    lines.y1[1] + lines.slope[1] * decades_from_f1, *s);
+                const double decades_from_f1 = std::log10(std::max(f, 1e-20) / lines.column[0].f1);
+                ResponseFromColumns(&hr, &hi, lines.column[0].y1 + lines.column[0].slope * decades_from_f1,
+                                    lines.column[1].y1 + lines.column[1].slope * decades_from_f1, *s);
             }
             re[static_cast<size_t>(m)] = hr * n / 2;
             im[static_cast<size_t>(m)] = hi * n / 2;

@@ -95,9 +95,9 @@ void Transform(const FftPlan& plan, double* __restrict re, double* __restrict im
     }
 }
 
-// The spectrum, bins 0 to b, of 2 b real samples x, through one complex transform of b
-// points (even samples real, odd ones imaginary). y_re and y_im are b-point work arrays.
-// y_re and y_im hold the samples packed so already.
+// The spectrum, bins 0 to b, of 2 b real samples through one complex transform of b
+// points: y_re and y_im hold the samples packed (even ones real, odd ones imaginary) and
+// are used up.
 void RealForwardPacked(const FftPlan& plan, double* y_re, double* y_im, double* out_re, double* out_im) {
     const int b = plan.n;
     Transform(plan, y_re, y_im, false);
