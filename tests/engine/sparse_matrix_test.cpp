@@ -11,6 +11,7 @@
 #include <complex>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <random>
 #include <set>
@@ -1762,6 +1763,69 @@ TEST(SparseMatrixElements, IndicesGroundGrowthAndErrors) {
     EXPECT_EQ(error, kMatrixNegativeSize);
     EXPECT_EQ(MatrixError(nullptr), kMatrixNoMemory);
     DestroyCircuitMatrix(nullptr);
+}
+
+// Every column's list runs down strictly rising rows, each element carrying its column.
+void ExpectColumnsOrdered(const SparseMatrix* m) {
+    int count = 0;
+    for (int c = 1; c <= m->size; ++c) {
+        int row = 0;
+        for (const MatrixElement* e = m->firstInCol[c]; e; e = e->nextInCol, ++count) {
+            EXPECT_GT(e->row, row) << "column " << c;
+            EXPECT_EQ(e->col, c);
+            row = e->row;
+        }
+    }
+    EXPECT_EQ(count, m->elementCount);
+}
+
+// A supply node (1) shared by many parts, asked for in the orders set-up meets: rising,
+// falling, the diagonal between, repeated requests; a voltage source's branch on the supply
+// makes the preorder swap the supply's column before more parts ask for it. Every request
+// of a place gives its one element, and the columns stay in row order.
+TEST(SparseMatrixElements, SupplyColumnRequestsInAnyOrderFindTheirOneElement) {
+    struct Order {
+        const char* name;
+        std::vector<int> parts;
+    };
+    std::vector<int> rising, falling, mixed;
+    for (int k = 2; k <= 60; ++k) rising.push_back(k), falling.insert(falling.begin(), k);
+    for (int k = 2; k <= 60; ++k) mixed.push_back(k % 2 ? 62 - k : k);
+    const Order orders[] = {{"rising", rising}, {"falling", falling}, {"mixed", mixed}};
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        SparseMatrix* m = nullptr;
+        ASSERT_EQ(CreateCircuitMatrix(&m, 1e-3, 1e-13), 0);
+        std::map<std::pair<int, int>, MatrixElement*> placed;
+        auto request = [&](int row, int col, double value) {
+            MatrixElement* e = GetMatrixElement(m, row, col);
+            ASSERT_NE(e, nullptr);
+            auto [it, added] = placed.emplace(std::make_pair(row, col), e);
+            EXPECT_EQ(it->second, e) << row << "," << col;
+            e->real += value;
+        };
+        // A resistor of 1 from the supply to each part's node, and 1 from there to ground.
+        auto part = [&](int k) {
+            request(1, 1, 1), request(1, k, -1), request(k, 1, -1), request(k, k, 2);
+            request(k, 1, 0);  // asked again, as a second device on the same nodes would
+        };
+        const size_t half = order.parts.size() / 2;
+        for (size_t i = 0; i < half; ++i) part(order.parts[i]);
+        // The source: V(1) = 1 through branch 100.
+        request(1, 100, 1), request(100, 1, 1);
+        ExpectColumnsOrdered(m);
+        ASSERT_EQ(PreorderCircuitMatrix(m), 0);
+        for (size_t i = half; i < order.parts.size(); ++i) part(order.parts[i]);
+        ExpectColumnsOrdered(m);
+        EXPECT_EQ(m->elementCount, static_cast<int>(placed.size()));
+        std::vector<double> rhs(101, 0.0), x(101, 0.0);
+        rhs[100] = 1;
+        ASSERT_EQ(FactorRealLU(m, 0.0), 0);
+        SolveMatrix(m, rhs.data(), x.data());
+        EXPECT_DOUBLE_EQ(x[1], 1.0);
+        for (int k = 2; k <= 60; ++k) EXPECT_DOUBLE_EQ(x[k], 0.5) << k;
+        DestroyCircuitMatrix(m);
+    }
 }
 
 // A clear reaches every element of every block of both pools, however many a block holds

@@ -3367,6 +3367,7 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->lu.layouts = layouts;
     LargeVector<double>().swap(m->factoredValues);
     m->factoredValuesKept = false;
+    LargeVector<MatrixElement*>().swap(m->lastFoundInCol);  // set-up's searches are over
     ReleaseEpochBlocks();
     // The left-looking ordering writes its arrays page by page: a reserve of large pages
     // made present at once cost more than it saved whenever the system had to make them.

@@ -89,6 +89,7 @@ bool GrowInternalArrays(SparseMatrix* m, int index) {
         m->diag.resize(n + 1, nullptr);
         m->firstInCol.resize(n + 1, nullptr);
         m->firstInRow.resize(n + 1, nullptr);
+        if (!m->lastFoundInCol.empty()) m->lastFoundInCol.resize(n + 1, nullptr);
         m->intToExtRow.resize(n + 1, 0);
         m->intToExtCol.resize(n + 1, 0);
     } catch (const std::bad_alloc&) {
@@ -255,6 +256,7 @@ SparseMatrix* CreateSparseMatrix(int size, bool complex, int* error, double relT
         m->diag.assign(alloc + 1, nullptr);
         m->firstInCol.assign(alloc + 1, nullptr);
         m->firstInRow.assign(alloc + 1, nullptr);
+        m->lastFoundInCol.assign(alloc + 1, nullptr);
         m->intToExtRow.assign(alloc + 1, 0);
         m->intToExtCol.assign(alloc + 1, 0);
         m->extToIntRow.assign(alloc + 1, -1);
@@ -323,14 +325,22 @@ MatrixElement* GetMatrixElement(SparseMatrix* m, int row, int column) {
         // A column's elements run down its rows: one below the diagonal is looked for from
         // there, past the column's upper half.
         MatrixElement* above = r > c ? m->diag[c] : nullptr;
-        for (MatrixElement* p = above ? above->nextInCol : m->firstInCol[c]; p && p->row <= r; p = p->nextInCol) {
-            if (p->row == r) {
+        // Until the first ordering a column changes only by new elements and by swaps with
+        // another column, which give its elements that column's index.
+        const bool searched = size_t(c) < m->lastFoundInCol.size();
+        MatrixElement* last = searched ? m->lastFoundInCol[c] : nullptr;
+        if (last && last->col == c && last->row <= r && (!above || last->row > above->row)) {
+            if (last->row == r) e = last;
+            above = last;
+        }
+        for (MatrixElement* p = above ? above->nextInCol : m->firstInCol[c]; !e && p && p->row <= r; p = p->nextInCol) {
+            if (p->row == r)
                 e = p;
-                break;
-            }
-            above = p;
+            else
+                above = p;
         }
         if (!e && !(e = CreateElement(m, r, c, above))) return nullptr;
+        if (searched) m->lastFoundInCol[c] = e;
     }
     if (m->fillIns.allocated > 0 && m->fillIns.Holds(e) && !(e = KeepFillIn(m, e))) return nullptr;
     if (row == column) NoteEquationDiagonal(m, row, e);

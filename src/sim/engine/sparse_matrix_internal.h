@@ -219,6 +219,10 @@ struct SparseMatrix {
     int fillInCount = 0;
     LargeVector<MatrixElement*> firstInCol;
     LargeVector<MatrixElement*> firstInRow;
+    // Until the first ordering, the element each column's search found or made last:
+    // set-up asks a column (a supply's holds a row for every part on it) for its rows
+    // mostly in rising order, and the search goes on from there, not from the top.
+    LargeVector<MatrixElement*> lastFoundInCol;
     LargeVector<double> intermediate;  // a value, or (re, im), per index: scatter and work vector
     std::vector<int> intToExtCol;
     std::vector<int> intToExtRow;
