@@ -1828,6 +1828,53 @@ TEST(SparseMatrixElements, SupplyColumnRequestsInAnyOrderFindTheirOneElement) {
     }
 }
 
+// Nodes that many devices share (a supply, a swept gate) grow long columns, whose new
+// elements are added below their last. Elements asked for again, through new orderings
+// (which renumber, relink and add fill-ins) and new hubs, are the ones first handed out,
+// none is made twice, and the system solves as the dense one.
+TEST(SparseMatrixElements, SharedNodesKeepOneElementAPlaceThroughOrderings) {
+    constexpr int kSpokes = 60;
+    MnaSystem s;
+    s.size = 1 + kSpokes;
+    s.rhs.assign(s.size + 1, 0.0);
+    for (int k = 2; k <= s.size; ++k) {
+        AddAdmittance(s, 1, k, 1e-3 * k);
+        AddAdmittance(s, k, 0, 1e-4 * (k % 7 + 1));
+        s.rhs[k] = 1e-3 * (k % 5);
+    }
+    StampedMatrix m(s);
+    for (int round = 0; round < 3; ++round) {
+        int error = 0;
+        std::vector<Complex> x = FactorAndSolve(m, s, false, &error);
+        ASSERT_EQ(error, 0) << "round " << round;
+        EXPECT_LT(RelativeResidual(Dense(s, 1.0), x, s.rhs), 1e-12) << "round " << round;
+        for (size_t i = 0; i < s.stamps.size(); ++i)
+            ASSERT_EQ(GetMatrixElement(m.matrix, s.stamps[i].row, s.stamps[i].col), m.slots[i])
+                << "round " << round << " stamp " << i;
+        std::set<std::pair<int, int>> places;
+        std::set<const MatrixElement*> elements;
+        for (size_t i = 0; i < s.stamps.size(); ++i) {
+            if (s.stamps[i].row == 0 || s.stamps[i].col == 0) continue;
+            places.insert({s.stamps[i].row, s.stamps[i].col});
+            elements.insert(m.slots[i]);
+        }
+        EXPECT_EQ(elements.size(), places.size()) << "round " << round;
+        // A new hub joins every other spoke, its column and row growing by turns with the
+        // spokes', and a transconductance from the first hub reaches back into column 1.
+        const int hub = ++s.size;
+        s.rhs.push_back(0.0);
+        for (int k = 2 + round; k < hub; k += 2) {
+            AddAdmittance(s, hub, k, 2e-3);
+            s.stamps.push_back({k, 1, 1e-5});
+        }
+        AddAdmittance(s, hub, 0, 1e-2);
+        for (size_t i = m.slots.size(); i < s.stamps.size(); ++i)
+            m.slots.push_back(GetMatrixElement(m.matrix, s.stamps[i].row, s.stamps[i].col));
+        m.Load(s, 1.0);
+        RequestMatrixOrdering(m.matrix);
+    }
+}
+
 // A clear reaches every element of every block of both pools, however many a block holds
 // (not a multiple of the clear's stride), fill-ins included: the real parts after a real
 // factorisation, both parts after a complex one.
