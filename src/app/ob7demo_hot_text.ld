@@ -1603,7 +1603,6 @@ SECTIONS
     *(.text._ZN3ob725UpdateBjtModelTemperatureERNS_11ModelParamsEd)
     *(.text._ZN3ob76AddBjtEPNS_11ModelParamsEiiiid)
     *(.text._ZN3ob715ReciprocalValueEiPd)
-    *(.text._ZN3ob717UpdateBjtInstanceERNS_3BjtE)
     *(.text._ZN3ob78LoadBjtsEv.avx2)
     *(.text._ZNKSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEE7compareERKS4_.isra.0)
     *(.text._ZN3ob712_GLOBAL__N_110IoValuesOfERKNS_11ModelParamsE)

@@ -119,6 +119,30 @@ TEST_F(BipolarDevices, BypassReusesTheKeptLinearisationWhileTheBiasHolds) {
     ExpectBypassOnlyWhileTheBiasHolds({0, 2.02, 0.71, 0.01, -1, 2, 0.7, 0}, 6, [q] { return q->vbe; });
 }
 
+// Transistors of one model and area share the values the temperature update scales; a
+// device of another area or model has its own, and a new temperature makes them again.
+TEST_F(BipolarDevices, ScaledValuesSharedByModelAndArea) {
+    const std::initializer_list<std::pair<const char*, double>> values = {{"IS", 1e-15}, {"RE", 2}, {"CJE", 1e-12}};
+    ModelParams* model = Model(kModelNpn, values);
+    Bjt* one = AddBjt(model, 1, 2, 0);
+    Bjt* same = AddBjt(model, 3, 4, 0);
+    Bjt* twice = AddBjt(model, 5, 6, 0, 0, 2);
+    Bjt* other = AddBjt(Model(kModelNpn, values), 7, 8, 0);
+    ASSERT_EQ(Temperatures(27), 0);
+    EXPECT_EQ(one->scaled, same->scaled);
+    EXPECT_NE(one->scaled, twice->scaled);
+    EXPECT_NE(one->scaled, other->scaled);
+    EXPECT_EQ(twice->scaled->is, 2 * one->scaled->is);
+    EXPECT_EQ(twice->scaled->ge, 2 * one->scaled->ge);
+    EXPECT_EQ(twice->scaled->czbe, 2 * one->scaled->czbe);
+    EXPECT_EQ(other->scaled->is, one->scaled->is);
+    const double is_27 = one->scaled->is;
+    ASSERT_EQ(Temperatures(77), 0);
+    EXPECT_EQ(one->scaled, same->scaled);
+    EXPECT_GT(one->scaled->is, 100 * is_27);
+    EXPECT_EQ(twice->scaled->is, 2 * one->scaled->is);
+}
+
 // Multiples of IS for the leakage currents; RBM takes RB when missing or larger.
 TEST_F(BipolarDevices, ModelPassScalesLeakageAndBaseResistance) {
     ModelParams* m = Model(kModelNpn, {{"ISE", 2}, {"ISC", 1e-15}, {"RB", 100}, {"RBM", 300}, {"MJE", 1}});

@@ -1,7 +1,10 @@
 #include "sim/devices/bipolar.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "foundation/avx2_clones.h"
 #include "sim/devices/circuit_models.h"
@@ -114,56 +117,87 @@ void UpdateBjtModelTemperature(ModelParams& model, double t) {
         if (x[slot] != 0 && rmin > 0 && x[slot] > 1 / rmin) x[slot] = 1 / rmin;
 }
 
-void UpdateBjtInstance(Bjt& q) {
-    const double* x = ModelReals(*q.model);
-    const double vt = x[kQVt], a = q.area;
-    q.nf_vt = x[kQNf] * vt;
-    q.nr_vt = x[kQNr] * vt;
-    q.be_reverse = -5 * q.nf_vt;
-    q.bc_reverse = -5 * q.nr_vt;
-    q.ns_vt = x[kQNs] * vt;
-    q.sub_reverse = -5 * q.ns_vt;
-    q.vcrit_sub = CriticalVoltage(q.ns_vt, x[kQIss] * a);
-    q.vcrit_be_shift = q.nf_vt * std::log(a);
-    q.vcrit_bc_shift = q.nr_vt * std::log(a);
-    q.iss = x[kQIss] * a;
-    q.irb = x[kQIrb] * a;
-    q.ne_vt = x[kQNe] * vt;
-    q.nc_vt = x[kQNc] * vt;
-    q.is = x[kQIs] * a;
-    q.ise = x[kQIse] * a;
-    q.isc = x[kQIsc] * a;
-    q.inv_ikf = x[kQIkf] / a;
-    q.inv_ikr = x[kQIkr] / a;
-    q.ge = x[kQRe] * a;
-    q.gc = x[kQRc] * a;
-    q.inv_nf_vt = 1 / q.nf_vt;
-    q.inv_nr_vt = 1 / q.nr_vt;
-    q.inv_ne_vt = 1 / q.ne_vt;
-    q.inv_nc_vt = 1 / q.nc_vt;
-    q.inv_ns_vt = 1 / q.ns_vt;
-    q.inv_bf = 1 / x[kQBf];
-    q.inv_br = 1 / x[kQBr];
-    q.rbpr = std::min(x[kQRbm], x[kQRb]) / a;
-    q.rbpi = x[kQRb] / a - q.rbpr;
-    q.fixed_gx = q.rbpi == 0 && q.irb == 0 && q.rbpr != 0 ? 1 / q.rbpr : 0.0;
-    q.czbe = x[kQCje] * a;
-    q.czbc = x[kQCjc] * a * x[kQXcjc];
-    q.czbx = x[kQCjc] * a - q.czbc;
-    q.czcs = x[kQCjs] * a;
-    q.itf = x[kQItf] * a;
-    q.be_junction = ClassOf(x[kQTf], q.czbe, x[kQMje]);
-    q.bc_junction = ClassOf(x[kQTr], q.czbc, x[kQMjc]);
-    q.sqrt_nk = x[kQNk] == 0.5;
-    q.ungraded_substrate = x[kQMjs] == 0;
-    q.has_ise = q.ise != 0, q.has_isc = q.isc != 0, q.has_iss = q.iss != 0;
-    q.high_injection = q.inv_ikf != 0 || q.inv_ikr != 0;
-    q.excess_phase = x[kQPtf] != 0;
-    q.base_resistance_varies = q.rbpi != 0 || q.irb != 0;
-    q.transit_time = x[kQTf] != 0;
-    q.fixed_transit_time = x[kQXtf] == 0;
-    q.has_czcs = q.czcs > 0, q.has_czbx = q.czbx > 0;
+namespace {
+
+// The scaled records of the temperature update, one for each model and area its devices
+// have, found again through a table of chains by those two words. The lists and the table
+// are plain pointers, as the MOSFET junction shapes' are.
+struct SharedBjtScaled : BjtScaled {
+    uint64_t key[2];
+    SharedBjtScaled* next_in_bucket;
+    SharedBjtScaled* next_made;
+};
+constexpr std::size_t kScaledBuckets = 256;
+SharedBjtScaled* ScaledBuckets[kScaledBuckets];
+SharedBjtScaled* ScaledMade = nullptr;
+
+void ScaleBjt(BjtScaled& k, const ModelParams* model, double a) {
+    const double* x = ModelReals(*model);
+    const double vt = x[kQVt];
+    k.nf_vt = x[kQNf] * vt;
+    k.nr_vt = x[kQNr] * vt;
+    k.be_reverse = -5 * k.nf_vt;
+    k.bc_reverse = -5 * k.nr_vt;
+    k.ns_vt = x[kQNs] * vt;
+    k.sub_reverse = -5 * k.ns_vt;
+    k.vcrit_sub = CriticalVoltage(k.ns_vt, x[kQIss] * a);
+    k.vcrit_be_shift = k.nf_vt * std::log(a);
+    k.vcrit_bc_shift = k.nr_vt * std::log(a);
+    k.iss = x[kQIss] * a;
+    k.irb = x[kQIrb] * a;
+    k.ne_vt = x[kQNe] * vt;
+    k.nc_vt = x[kQNc] * vt;
+    k.is = x[kQIs] * a;
+    k.ise = x[kQIse] * a;
+    k.isc = x[kQIsc] * a;
+    k.inv_ikf = x[kQIkf] / a;
+    k.inv_ikr = x[kQIkr] / a;
+    k.ge = x[kQRe] * a;
+    k.gc = x[kQRc] * a;
+    k.inv_nf_vt = 1 / k.nf_vt;
+    k.inv_nr_vt = 1 / k.nr_vt;
+    k.inv_ne_vt = 1 / k.ne_vt;
+    k.inv_nc_vt = 1 / k.nc_vt;
+    k.inv_ns_vt = 1 / k.ns_vt;
+    k.inv_bf = 1 / x[kQBf];
+    k.inv_br = 1 / x[kQBr];
+    k.rbpr = std::min(x[kQRbm], x[kQRb]) / a;
+    k.rbpi = x[kQRb] / a - k.rbpr;
+    k.fixed_gx = k.rbpi == 0 && k.irb == 0 && k.rbpr != 0 ? 1 / k.rbpr : 0.0;
+    k.czbe = x[kQCje] * a;
+    k.czbc = x[kQCjc] * a * x[kQXcjc];
+    k.czbx = x[kQCjc] * a - k.czbc;
+    k.czcs = x[kQCjs] * a;
+    k.itf = x[kQItf] * a;
+    k.be_junction = ClassOf(x[kQTf], k.czbe, x[kQMje]);
+    k.bc_junction = ClassOf(x[kQTr], k.czbc, x[kQMjc]);
+    k.sqrt_nk = x[kQNk] == 0.5;
+    k.ungraded_substrate = x[kQMjs] == 0;
+    k.has_ise = k.ise != 0, k.has_isc = k.isc != 0, k.has_iss = k.iss != 0;
+    k.high_injection = k.inv_ikf != 0 || k.inv_ikr != 0;
+    k.excess_phase = x[kQPtf] != 0;
+    k.base_resistance_varies = k.rbpi != 0 || k.irb != 0;
+    k.transit_time = x[kQTf] != 0;
+    k.fixed_transit_time = x[kQXtf] == 0;
+    k.has_czcs = k.czcs > 0, k.has_czbx = k.czbx > 0;
 }
+
+// The scaled record of a device of this model and area, made at the first one that has it.
+const BjtScaled* ScaledBjt(const ModelParams* model, double area) {
+    const uint64_t key[2] = {std::bit_cast<uint64_t>(model), std::bit_cast<uint64_t>(area)};
+    const uint64_t hash = ((key[0] * 0x9E3779B97F4A7C15ull) ^ key[1]) * 0x9E3779B97F4A7C15ull;
+    SharedBjtScaled*& bucket = ScaledBuckets[hash >> 56];
+    for (SharedBjtScaled* k = bucket; k; k = k->next_in_bucket)
+        if (k->key[0] == key[0] && k->key[1] == key[1]) return k;
+    auto* k = new SharedBjtScaled{};
+    k->key[0] = key[0], k->key[1] = key[1];
+    k->next_in_bucket = bucket, bucket = k;
+    k->next_made = ScaledMade, ScaledMade = k;
+    ScaleBjt(*k, model, area);
+    return k;
+}
+
+}  // namespace
 
 // --- Set-up --------------------------------------------------------------------------------
 
@@ -201,8 +235,8 @@ int SetupBjts() {
         const int xs = IsLateral(*q) ? bp : cp;
         // The entries of an emitter or collector resistance against a terminal on ground
         // would be the ground's sinks, never read: neither requested nor stamped.
-        q->emitter_resistance_stamped = q->ge != 0 && e != 0;
-        q->collector_resistance_stamped = q->gc != 0 && c != 0;
+        q->emitter_resistance_stamped = q->scaled->ge != 0 && e != 0;
+        q->collector_resistance_stamped = q->scaled->gc != 0 && c != 0;
         int error = AllocMatrixEntry(b, b);
         if (!error && q->emitter_resistance_stamped) error = AllocEntries({{e, e}, {e, ep}, {ep, e}});
         if (!error && q->collector_resistance_stamped) error = AllocEntries({{c, cp}, {cp, c}, {c, c}});
@@ -285,13 +319,14 @@ struct BjtLinearisation {
 template <bool kTran>
 [[gnu::always_inline]] inline void StampBjt(const Bjt& q, int s, const BjtLinearisation& l) {
     const double p = q.polarity;
+    const BjtScaled& scaled = *q.scaled;
     const bool lateral = IsLateral(q);
     const int B = q.base, S = q.substrate, Bp = q.base_i, Cp = q.collector_i, Ep = q.emitter_i;
     const double ceqbe = p * (l.cc + l.cb - l.vbe * (l.gm + l.go + l.gpi) + l.vbc * (l.go - l.geqcb));
     const double ceqbc = p * (-l.cc + l.vbe * (l.gm + l.go) - l.vbc * (l.gmu + l.go));
     const double ceqsub = (lateral ? 1.0 : p) * (l.csub - l.gcs * l.vsub);
     double* rhs = RightHandSide.data();
-    if (!kTran || q.has_czbx) {
+    if (!kTran || scaled.has_czbx) {
         const double ceqbx = p * (StateDerivatives[s + 12] - l.vbx * l.geqbx);
         rhs[B] -= ceqbx;
         rhs[Cp] += ceqbx + ceqbc;
@@ -303,7 +338,7 @@ template <bool kTran>
     rhs[S] -= ceqsub;
     rhs[Ep] += ceqbe;
 
-    const double ge = q.ge, gc = q.gc, gx = l.gx, gcs = l.gcs, geqbx = l.geqbx, geqcb = l.geqcb;
+    const double ge = scaled.ge, gc = scaled.gc, gx = l.gx, gcs = l.gcs, geqbx = l.geqbx, geqcb = l.geqcb;
     const double gm = l.gm, go = l.go, gmu = l.gmu, gpi = l.gpi;
     StampNext(gx + geqbx);
     if (q.emitter_resistance_stamped) StampNext(ge), StampNext(-ge), StampNext(-ge);
@@ -324,7 +359,7 @@ template <bool kTran>
     // change nothing. The cursor passes over them.
     if (S != 0) StampNext(gcs), StampNext(-gcs), StampNext(-gcs);
     else TrailCursor += 3;
-    if (q.has_czbx) StampNext(-geqbx), StampNext(-geqbx);
+    if (scaled.has_czbx) StampNext(-geqbx), StampNext(-geqbx);
     else TrailCursor += 2;
 }
 
@@ -348,6 +383,7 @@ template <BjtBuild kBuild>
     const bool ic = !kTran && TranOpWithIc();
     const double* x = ModelReals(*q.model);
     const double p = q.polarity;
+    const BjtScaled& scaled = *q.scaled;
     const bool lateral = IsLateral(q);
     const int B = q.base, S = q.substrate;
     const int Bp = q.base_i, Cp = q.collector_i, Ep = q.emitter_i;
@@ -366,7 +402,7 @@ template <BjtBuild kBuild>
             vbx = vbc;
         } else {
             vbc = vsub = vbx = 0;
-            vbe = q.off ? 0.0 : x[kQVcritBe] - q.vcrit_be_shift;
+            vbe = q.off ? 0.0 : x[kQVcritBe] - scaled.vcrit_be_shift;
         }
         break;
     case kInitSmallSignal:
@@ -417,7 +453,7 @@ template <BjtBuild kBuild>
         // of the circuit that has settled): evaluated again, they would give its values and
         // pass its tests, so those serve as they are. Without the external base-collector
         // part, whose charge reads vbx, which is not kept.
-        if (kTran && mode == kInitFloat && q.evaluated_at == IterationCount - 1 && !q.has_czbx && vbe == q.vbe &&
+        if (kTran && mode == kInitFloat && q.evaluated_at == IterationCount - 1 && !scaled.has_czbx && vbe == q.vbe &&
             vbc == q.vbc && vsub == q.vsub) {
             q.evaluated_at = IterationCount;
             StampBjt<kTran>(q, s, {q.vbe, q.vbc, q.vsub, vbx, q.cc, q.cb, q.csub, q.gpi, q.gmu, q.gm, q.go, q.gx,
@@ -435,10 +471,10 @@ template <BjtBuild kBuild>
             return;
         }
         int flag2 = 1, flag3 = 1;
-        LimitJunctionVoltageInPlace(vbe, limited, q.vbe, q.nf_vt, x[kQVcritBe] - q.vcrit_be_shift);
-        LimitJunctionVoltageInPlace(vbc, flag2, q.vbc, q.nr_vt, x[kQVcritBc] - q.vcrit_bc_shift);
-        if (q.has_iss) {
-            LimitJunctionVoltageInPlace(vsub, flag3, q.vsub, q.ns_vt, q.vcrit_sub);
+        LimitJunctionVoltageInPlace(vbe, limited, q.vbe, scaled.nf_vt, x[kQVcritBe] - scaled.vcrit_be_shift);
+        LimitJunctionVoltageInPlace(vbc, flag2, q.vbc, scaled.nr_vt, x[kQVcritBc] - scaled.vcrit_bc_shift);
+        if (scaled.has_iss) {
+            LimitJunctionVoltageInPlace(vsub, flag3, q.vsub, scaled.ns_vt, scaled.vcrit_sub);
             if (flag3) limited = 1;
         }
         if (flag2) limited = 1;
@@ -451,34 +487,34 @@ template <BjtBuild kBuild>
     double capbe = 0, capbc = 0;
     if (kTran) {
         const auto depletion_only = [](JunctionClass j) { return JunctionClass{j.grading, false, j.depletion}; };
-        JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], 0, 0, q.czbe, 0, &capbe, 0,
-                                     nullptr, depletion_only(q.be_junction));
-        JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], 0, 0, q.czbc, 0,
-                                     &capbc, 0, nullptr, depletion_only(q.bc_junction));
+        JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], 0, 0, scaled.czbe, 0, &capbe, 0,
+                                     nullptr, depletion_only(scaled.be_junction));
+        JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], 0, 0, scaled.czbc, 0,
+                                     &capbc, 0, nullptr, depletion_only(scaled.bc_junction));
     }
 
     // DC currents.
     double cbe, gbe, cben, gben, cbc, gbc, cbcn, gbcn, csub = 0, gsub = 0;
-    JunctionCurrent(vbe, q.is, q.inv_nf_vt, q.be_reverse, gmin, cbe, gbe);
-    LeakageCurrent(vbe, q.ise, q.has_ise, q.inv_ne_vt, q.be_reverse, cben, gben);
-    JunctionCurrent(vbc, q.is, q.inv_nr_vt, q.bc_reverse, gmin, cbc, gbc);
-    LeakageCurrent(vbc, q.isc, q.has_isc, q.inv_nc_vt, q.bc_reverse, cbcn, gbcn);
-    if (q.has_iss) JunctionCurrent(vsub, q.iss, q.inv_ns_vt, q.sub_reverse, gmin, csub, gsub);
+    JunctionCurrent(vbe, scaled.is, scaled.inv_nf_vt, scaled.be_reverse, gmin, cbe, gbe);
+    LeakageCurrent(vbe, scaled.ise, scaled.has_ise, scaled.inv_ne_vt, scaled.be_reverse, cben, gben);
+    JunctionCurrent(vbc, scaled.is, scaled.inv_nr_vt, scaled.bc_reverse, gmin, cbc, gbc);
+    LeakageCurrent(vbc, scaled.isc, scaled.has_isc, scaled.inv_nc_vt, scaled.bc_reverse, cbcn, gbcn);
+    if (scaled.has_iss) JunctionCurrent(vsub, scaled.iss, scaled.inv_ns_vt, scaled.sub_reverse, gmin, csub, gsub);
 
     // Base charge; the slots hold 1/VAF, 1/VAR.
     const double inv_vaf = x[kQVaf], inv_var = x[kQVar], nk = x[kQNk];
     const double q1 = 1 / (1 - vbc * inv_vaf - vbe * inv_var);
     double qb, dqbdve, dqbdvc;
-    if (q.high_injection) {
-        const double arg = std::max(0.0, 1 + 4 * (cbe * q.inv_ikf + cbc * q.inv_ikr));
+    if (scaled.high_injection) {
+        const double arg = std::max(0.0, 1 + 4 * (cbe * scaled.inv_ikf + cbc * scaled.inv_ikr));
         double sq = 1, dsq = 0;  // arg^NK and its derivative by arg
         if (arg > 0) {
-            sq = q.sqrt_nk ? std::sqrt(arg) : std::pow(arg, nk);
+            sq = scaled.sqrt_nk ? std::sqrt(arg) : std::pow(arg, nk);
             dsq = nk * sq / arg;
         }
         qb = q1 * (1 + sq) / 2;
-        dqbdve = q1 * (qb * inv_var + 2 * dsq * gbe * q.inv_ikf);
-        dqbdvc = q1 * (qb * inv_vaf + 2 * dsq * gbc * q.inv_ikr);
+        dqbdve = q1 * (qb * inv_var + 2 * dsq * gbe * scaled.inv_ikf);
+        dqbdvc = q1 * (qb * inv_vaf + 2 * dsq * gbc * scaled.inv_ikr);
     } else {
         qb = q1;
         dqbdve = q1 * q1 * inv_var;
@@ -488,7 +524,7 @@ template <BjtBuild kBuild>
     // Excess phase of the forward transport current.
     const double td = x[kQPtf];
     double cex = cbe, gex = gbe, cex0 = 0;
-    if ((kTran || !InDcAnalysis()) && q.excess_phase) {
+    if ((kTran || !InDcAnalysis()) && scaled.excess_phase) {
         double a1 = StepHistory[0] / td;
         const double a2 = 3 * a1;
         a1 = a2 * a1;
@@ -503,20 +539,20 @@ template <BjtBuild kBuild>
     }
 
     const double inv_qb = 1 / qb, transport = (cex - cbc) * inv_qb;
-    double cc = cex0 + transport - cbc * q.inv_br - cbcn;
-    double cb = cbe * q.inv_bf + cben + cbc * q.inv_br + cbcn;
-    double gpi = gbe * q.inv_bf + gben;
-    double gmu = gbc * q.inv_br + gbcn;
+    double cc = cex0 + transport - cbc * scaled.inv_br - cbcn;
+    double cb = cbe * scaled.inv_bf + cben + cbc * scaled.inv_br + cbcn;
+    double gpi = gbe * scaled.inv_bf + gben;
+    double gmu = gbc * scaled.inv_br + gbcn;
     const double go = (gbc + transport * dqbdvc) * inv_qb;
     const double gm = (gex - transport * dqbdve) * inv_qb - go;
 
     // Base resistance, modulated by the base charge or by IRB.
-    const double rbpr = q.rbpr, rbpi = q.rbpi;
-    double gx = q.fixed_gx;
-    if (q.base_resistance_varies) {
+    const double rbpr = scaled.rbpr, rbpi = scaled.rbpi;
+    double gx = scaled.fixed_gx;
+    if (scaled.base_resistance_varies) {
         gx = rbpr + rbpi * inv_qb;
-        if (q.irb != 0) {
-            const double z0 = std::max(cb / q.irb, 1e-9);
+        if (scaled.irb != 0) {
+            const double z0 = std::max(cb / scaled.irb, 1e-9);
             const double z = (std::sqrt(1 + 14.59025 * z0) - 1) * 0.41123493852037668 / std::sqrt(z0);
             const double tz = std::tan(z);
             gx = rbpr + 3 * rbpi * (tz - z) / (z * tz * tz);
@@ -532,13 +568,13 @@ template <BjtBuild kBuild>
         // Each value read where its part is evaluated.
         const double tf = x[kQTf];
         double cbe_q = cbe, gbe_q = gbe;
-        if (q.transit_time && vbe > 0 && q.fixed_transit_time) {
+        if (scaled.transit_time && vbe > 0 && scaled.fixed_transit_time) {
             // A transit time without bias dependence: the factors below are one and zero.
             cbe_q = cbe * inv_qb;
             gbe_q = (gbe - cbe_q * dqbdve) * inv_qb;
             geqcb = tf * (0.0 - cbe_q * dqbdvc) * inv_qb;
-        } else if (q.transit_time && vbe > 0) {
-            const double itf = q.itf, vtf_factor = x[kQVtf];
+        } else if (scaled.transit_time && vbe > 0) {
+            const double itf = scaled.itf, vtf_factor = x[kQVtf];
             double ftf = x[kQXtf];
             if (vtf_factor != 0) ftf *= LimitedExp(vbc * vtf_factor);
             double ftf2 = ftf;
@@ -552,10 +588,10 @@ template <BjtBuild kBuild>
             gbe_q = ((1 + ftf2) * gbe - cbe_q * dqbdve) * inv_qb;
             geqcb = tf * (ftf3 - cbe_q * dqbdvc) * inv_qb;
         }
-        if (q.has_czcs) {
-            const double czcs = q.czcs, vjs = x[kQVjs], mjs = x[kQMjs];
+        if (scaled.has_czcs) {
+            const double czcs = scaled.czcs, vjs = x[kQVjs], mjs = x[kQMjs];
             double charge;
-            if (q.ungraded_substrate) {  // an ungraded junction's charge is linear on both sides
+            if (scaled.ungraded_substrate) {  // an ungraded junction's charge is linear on both sides
                 charge = vsub * czcs;
                 capcs = czcs;
             } else if (vsub >= 0) {
@@ -572,17 +608,17 @@ template <BjtBuild kBuild>
             StateValues[s + 8] = 0;
         }
         if (!kTran) {
-            JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, q.czbe, gbe_q,
-                                         &capbe, 0, nullptr, q.be_junction);
+            JunctionChargeAndCapacitance(x, kQFc, kQBeCoef0, s, vbe, x[kQVje], x[kQMje], tf, cbe_q, scaled.czbe, gbe_q,
+                                         &capbe, 0, nullptr, scaled.be_junction);
             JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 4, vbc, x[kQVjc], x[kQMjc], x[kQTr], cbc,
-                                         q.czbc, gbc, &capbc, 0, nullptr, q.bc_junction);
+                                         scaled.czbc, gbc, &capbc, 0, nullptr, scaled.bc_junction);
         } else {
-            if (q.be_junction.transit) StateValues[s] += tf * cbe_q, capbe += tf * gbe_q;
-            if (q.bc_junction.transit) StateValues[s + 4] += x[kQTr] * cbc, capbc += x[kQTr] * gbc;
+            if (scaled.be_junction.transit) StateValues[s] += tf * cbe_q, capbe += tf * gbe_q;
+            if (scaled.bc_junction.transit) StateValues[s + 4] += x[kQTr] * cbc, capbc += x[kQTr] * gbc;
         }
-        if (q.has_czbx)  // XCJC below 1
-            JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0, q.czbx,
-                                         0, &capbx, 0);
+        if (scaled.has_czbx)  // XCJC below 1
+            JunctionChargeAndCapacitance(x, kQBcTransition, kQBcCoef0, s + 12, vbx, x[kQVjc], x[kQMjc], 0, 0,
+                                         scaled.czbx, 0, &capbx, 0);
         else
             StateValues[s + 12] = 0;
         if (!ic || mode == kInitSmallSignal) {
@@ -606,7 +642,7 @@ template <BjtBuild kBuild>
             IntegrateJunctionCharge<kTran>(f, gcsc, capcs, s + 8);
             // Without the external part its charge is zero throughout, and so is its
             // current from the first time point's pass on, which a transient pass keeps.
-            if (!kTran || q.has_czbx) IntegrateJunctionCharge<kTran>(f, geqbx, capbx, s + 12);
+            if (!kTran || scaled.has_czbx) IntegrateJunctionCharge<kTran>(f, geqbx, capbx, s + 12);
             if (mode == kInitTransient)
                 for (int k : {0, 4, 8, 12}) StateDerivatives[s + k + 1] = StateDerivatives[s + k];
             csub += StateDerivatives[s + 8];
@@ -651,7 +687,7 @@ template <BjtBuild kBuild>
         q.emitter_current = -q.collector_current - q.base_current - q.substrate_current;
     }
     if (!kTran && q.flag_byte1) {
-        const double ge = q.ge, gc = q.gc;
+        const double ge = scaled.ge, gc = scaled.gc;
         double pd = (vbe - vbc) * (cbe - cbc) / qb + vbc * (cbc / x[kQBr] + cbcn) + vbe * (cbe / x[kQBf] + cben);
         if (gc != 0) pd += q.collector_current * q.collector_current / gc;
         if (ge != 0) pd += q.emitter_current * q.emitter_current / ge;
@@ -705,8 +741,12 @@ int UpdateBjtModels(double t) {
     return 0;
 }
 
+// Every device takes a record made by this update; those of the last update go after it.
 int UpdateBjtInstances(double) {
-    for (Bjt* q : DevicesOf<Bjt>(kBjtList)) UpdateBjtInstance(*q);
+    SharedBjtScaled* earlier = std::exchange(ScaledMade, nullptr);
+    std::fill(std::begin(ScaledBuckets), std::end(ScaledBuckets), nullptr);
+    for (Bjt* q : DevicesOf<Bjt>(kBjtList)) q->scaled = ScaledBjt(q->model, q->area);
+    while (earlier) delete std::exchange(earlier, earlier->next_made);
     return 0;
 }
 
@@ -734,7 +774,7 @@ int AcStampBjt(void* device) {
     const int SJ = IsLateral(q) ? Bp : Cp;
     const double w = AcOmega;
     const double gpi = q.gpi, gmu = q.gmu, go = q.go, gx = q.gx, gsub = q.gsub;
-    const double gcpr = q.gc, gepr = q.ge;
+    const double gcpr = q.scaled->gc, gepr = q.scaled->ge;
     double gm = q.gm, xgm = 0;
     const double td = x[kQPtf];
     if (td != 0) {
@@ -803,8 +843,8 @@ int AddBjtNoiseSources(double f) {
         const double* x = ModelReals(*q->model);
         const double t = std::sqrt(4 * kNoiseBoltzmann * (x[kQDeviceTemp] + kZeroCelsius));
         AddNoiseSource(q->base_i, q->base, std::sqrt(q->gx) * t);
-        AddNoiseSource(q->collector_i, q->collector, std::sqrt(q->gc) * t);
-        AddNoiseSource(q->emitter_i, q->emitter, std::sqrt(q->ge) * t);
+        AddNoiseSource(q->collector_i, q->collector, std::sqrt(q->scaled->gc) * t);
+        AddNoiseSource(q->emitter_i, q->emitter, std::sqrt(q->scaled->ge) * t);
         AddNoiseSource(q->emitter_i, q->collector_i, std::sqrt(kNoiseTwoQ * std::fabs(q->cc)));
         const double ib = std::fabs(q->cb);
         AddShotFlickerNoise(q->emitter_i, q->base_i, kNoiseTwoQ * ib, x[kQKf], FlickerPower(ib, x[kQAf]), f, 1.0);

@@ -28,23 +28,10 @@ enum BjtSlot : int {
     kBjtSlotCount
 };
 
-struct Bjt : DeviceInstance {
-    int NonConvergenceValues(int kind, double* values) const override;
-    const LoadedBytes* LoadChangedBytes() const override;
-
-    int32_t model_type = 2;  // 2 NPN, 15 PNP, 38 LPNP
-    int emitter_i = 0, collector_i = 0, base_i = 0, substrate = 0;  // E', C', B', S
-    int emitter = 0, collector = 0, base = 0;
-    double polarity = 1;
-    ModelParams* model = nullptr;
-    double area = 1;
-    double ic_vbe = 0, ic_vce = 0;
-    double cb = 0, cc = 0;
-    double base_current = 0, emitter_current = 0, collector_current = 0, substrate_current = 0;
-    double vbe = 0, vbc = 0;
-    double gpi = 0, gmu = 0, gm = 0, go = 0, gx = 0, geqcb = 0, gcs = 0, geqbx = 0;
-    double capbe = 0, capbc = 0, capcs = 0, capbx = 0;
-    // At the device temperature, with the area.
+// What a transistor takes of its model at the device temperature and of its area: the
+// same for every device of one model and area, kept once for all of them by the
+// temperature update (a chain's hundreds of transistors have a few).
+struct BjtScaled {
     double nf_vt = 0, nr_vt = 0, be_reverse = 0, bc_reverse = 0, ns_vt = 0, sub_reverse = 0, vcrit_sub = 0;
     // The model's critical voltages are its IS's; a device of area a conducts a times IS, and
     // its own critical voltages lie lower by nVt ln a.
@@ -65,6 +52,26 @@ struct Bjt : DeviceInstance {
     bool excess_phase = false, ungraded_substrate = false;
     bool base_resistance_varies = false, transit_time = false, fixed_transit_time = false;
     bool has_czcs = false, has_czbx = false;
+};
+inline constexpr BjtScaled kBjtUnscaled{};
+
+struct Bjt : DeviceInstance {
+    int NonConvergenceValues(int kind, double* values) const override;
+    const LoadedBytes* LoadChangedBytes() const override;
+
+    int32_t model_type = 2;  // 2 NPN, 15 PNP, 38 LPNP
+    int emitter_i = 0, collector_i = 0, base_i = 0, substrate = 0;  // E', C', B', S
+    int emitter = 0, collector = 0, base = 0;
+    double polarity = 1;
+    ModelParams* model = nullptr;
+    double area = 1;
+    double ic_vbe = 0, ic_vce = 0;
+    double cb = 0, cc = 0;
+    double base_current = 0, emitter_current = 0, collector_current = 0, substrate_current = 0;
+    double vbe = 0, vbc = 0;
+    double gpi = 0, gmu = 0, gm = 0, go = 0, gx = 0, geqcb = 0, gcs = 0, geqbx = 0;
+    double capbe = 0, capbc = 0, capcs = 0, capbx = 0;
+    const BjtScaled* scaled = &kBjtUnscaled;  // shared; zeros until the temperature update
     // Whether the set-up requested the entries of ge and gc against the external terminals.
     bool emitter_resistance_stamped = false, collector_resistance_stamped = false;
     double vsub = 0, csub = 0, gsub = 0;
@@ -84,7 +91,6 @@ void PrepareBjtModel(ModelParams& model);
 void ScaleBjtLeakageCurrents(ModelParams& model);
 void ConvertBjtModelValues(ModelParams& model);
 void UpdateBjtModelTemperature(ModelParams& model, double t);
-void UpdateBjtInstance(Bjt& q);
 
 // Appends a transistor of the model's type to list 23 with internal nodes equal to the
 // external ones; a builder with series resistances sets the internal nodes after.
