@@ -138,6 +138,80 @@ constexpr const char* kLevel3Models =
     ".MODEL PM PMOS(LEVEL=3 VTO=-0.8 KP=20u GAMMA=0.5 PHI=0.6 TOX=25n UO=250 THETA=0.05 ETA=0.02 KAPPA=0.5 "
     "VMAX=1e5 XJ=0.3u LD=0.2u NSUB=1e16 CGSO=0.3n CGDO=0.3n CJ=0.4m MJ=0.5 CJSW=0.4n MJSW=0.3)\n";
 
+// A ring of n CMOS inverters of BSIM1 (level 4) or BSIM2 (level 5) transistors at 3.3 V,
+// each output loaded by 5 fF, from .IC values: most of the run is the models' evaluation
+// and their junction and gate charges.
+BenchDeck BsimRing(const char* name, int n, int nanoseconds, const char* models) {
+    std::ostringstream deck;
+    deck << "BSIM ring " << n << "\nVDD vdd 0 3.3\n";
+    for (int k = 1; k <= n; ++k) {
+        const int out = k % n + 1;
+        deck << "MP" << k << " r" << out << " r" << k << " vdd vdd P1 L=0.8u W=3u AD=3p AS=3p PD=8u PS=8u\n"
+             << "MN" << k << " r" << out << " r" << k << " 0 0 N1 L=0.8u W=1.5u AD=1.5p AS=1.5p PD=5u PS=5u\n"
+             << "C" << k << " r" << out << " 0 5f\n";
+    }
+    deck << ".IC";
+    for (int k = 1; k <= n; ++k) deck << " V(r" << k << ")=" << (k % 2 ? "0" : "3.3");
+    deck << "\n" << models << ".TRAN 0.1n " << nanoseconds << "n 0 0.02n\n";
+    return Row(name, 'T', deck.str(), "r1", "r2", AnswerCheck::kPeriod);
+}
+
+constexpr const char* kBsim1Models =
+    ".MODEL N1 NMOS LEVEL=4\n"
+    "+VFB=-0.82 LVFB=0.08 WVFB=-0.02 PHI=0.86 LPHI=0 WPHI=0\n"
+    "+K1=1.05 LK1=-0.12 WK1=0.02 K2=0.12 LK2=-0.04 WK2=0.01\n"
+    "+ETA=-2.0e-3 LETA=1.5e-2 WETA=-2.0e-3 MUZ=540 DL=0 DW=0\n"
+    "+U0=0.06 LU0=0.035 WU0=-0.01 U1=0.02 LU1=0.42 WU1=-0.06\n"
+    "+X2MZ=8.5 LX2MZ=-9.0 WX2MZ=20 X2E=-1.7e-4 LX2E=-2.5e-3 WX2E=1.5e-3\n"
+    "+X3E=8.0e-4 LX3E=-2.2e-3 WX3E=-9.0e-4 X2U0=-7.0e-3 LX2U0=-6.0e-3 WX2U0=3.0e-3\n"
+    "+X2U1=-1.3e-3 LX2U1=1.6e-2 WX2U1=-9.0e-4 MUS=600 LMUS=140 WMUS=-120\n"
+    "+X2MS=4.8 LX2MS=3.5 WX2MS=-6.0 X3MS=-5.5 LX3MS=60 WX3MS=-20\n"
+    "+X3U1=1.6e-2 LX3U1=-8.0e-2 WX3U1=-1.2e-2 TOX=0.015 TEMP=27 VDD=3.3\n"
+    "+CGDO=3.0e-10 CGSO=3.0e-10 CGBO=4.0e-10 XPART=1\n"
+    "+N0=200 LN0=0 WN0=0 NB=0.1 LNB=0 WNB=0 ND=0.02 LND=0 WND=0\n"
+    "+RSH=0 CJ=4.2e-4 CJSW=3.3e-10 JS=1e-8 PB=0.8 PBSW=0.8 MJ=0.44 MJSW=0.26 WDF=0 DELL=0\n"
+    ".MODEL P1 PMOS LEVEL=4\n"
+    "+VFB=-0.25 LVFB=-0.05 WVFB=0.03 PHI=0.82 LPHI=0 WPHI=0\n"
+    "+K1=0.55 LK1=0.05 WK1=-0.02 K2=0.02 LK2=0.01 WK2=0.005\n"
+    "+ETA=-4.0e-3 LETA=1.8e-2 WETA=-1.0e-3 MUZ=210 DL=0 DW=0\n"
+    "+U0=0.12 LU0=0.03 WU0=-0.02 U1=0.01 LU1=0.15 WU1=-0.02\n"
+    "+X2MZ=6.0 LX2MZ=-3.0 WX2MZ=5 X2E=2.0e-4 LX2E=-1.0e-3 WX2E=5.0e-4\n"
+    "+X3E=-3.0e-4 LX3E=5.0e-4 WX3E=2.0e-4 X2U0=1.0e-3 LX2U0=-2.0e-3 WX2U0=1.0e-3\n"
+    "+X2U1=1.0e-3 LX2U1=-2.0e-3 WX2U1=5.0e-4 MUS=230 LMUS=40 WMUS=-20\n"
+    "+X2MS=3.0 LX2MS=1.0 WX2MS=-2.0 X3MS=2.0 LX3MS=10 WX3MS=-3\n"
+    "+X3U1=-1.0e-3 LX3U1=1.0e-2 WX3U1=2.0e-3 TOX=0.015 TEMP=27 VDD=3.3\n"
+    "+CGDO=3.0e-10 CGSO=3.0e-10 CGBO=4.0e-10 XPART=1\n"
+    "+N0=200 LN0=0 WN0=0 NB=0.05 LNB=0 WNB=0 ND=0.01 LND=0 WND=0\n"
+    "+RSH=0 CJ=5.0e-4 CJSW=3.5e-10 JS=1e-8 PB=0.85 PBSW=0.85 MJ=0.47 MJSW=0.3 WDF=0 DELL=0\n";
+constexpr const char* kBsim2Models =
+    ".MODEL N1 NMOS LEVEL=5\n"
+    "+VFB=-0.95 LVFB=0.06 WVFB=0.01 PHI=0.85 K1=0.95 LK1=-0.05 WK1=0.01 K2=0.05 LK2=0.01 WK2=0\n"
+    "+ETA0=4.0e-3 ETAB=-1.0e-3 LETAB=0 WETAB=0\n"
+    "+MU0=520 MU0B=-2 LMU0B=0 WMU0B=0 MUS0=560 LMUS0=30 WMUS0=-10 MUSB=-3 LMUSB=0 WMUSB=0\n"
+    "+MU20=1.8 LMU20=0.1 WMU20=0 MU2B=0.05 MU2G=-0.02 MU30=4 LMU30=2 WMU30=0 MU3B=-0.2 MU3G=-0.3\n"
+    "+MU40=-0.5 LMU40=0.2 MU4B=0.02 MU4G=0.03\n"
+    "+UA0=0.12 LUA0=0.02 WUA0=0 UAB=-0.01 UB0=0.015 LUB0=0.005 UBB=-1e-3\n"
+    "+U10=0.05 LU10=0.18 WU10=-0.01 U1B=-0.005 U1D=0.2 LU1D=0\n"
+    "+N0=1.3 LN0=0.1 NB=0.12 LNB=0 ND=0.01 LND=0 VOF0=1.2 LVOF0=0 VOFB=-0.05 VOFD=0.02\n"
+    "+AI0=0.8 LAI0=0.2 AIB=0.05 BI0=18 LBI0=2 BIB=0.5\n"
+    "+VGHIGH=0.15 LVGHIGH=0 VGLOW=-0.12 LVGLOW=0\n"
+    "+TOX=0.015 VDD=3.3 VGG=3.3 VBB=-3.3 DL=0 DW=0\n"
+    "+CGSO=3.0e-10 CGDO=3.0e-10 CGBO=4.0e-10 XPART=0\n"
+    "+RSH=0 CJ=4.2e-4 CJSW=3.3e-10 JS=1e-8 PB=0.8 PBSW=0.8 MJ=0.44 MJSW=0.26\n"
+    ".MODEL P1 PMOS LEVEL=5\n"
+    "+VFB=-0.20 LVFB=-0.04 WVFB=0.02 PHI=0.82 K1=0.55 LK1=0.04 WK1=-0.01 K2=0.02 LK2=0.005 WK2=0\n"
+    "+ETA0=6.0e-3 ETAB=-2.0e-3 LETAB=0 WETAB=0\n"
+    "+MU0=200 MU0B=-1 MUS0=220 LMUS0=10 MUSB=-1 MU20=1.6 LMU20=0.1 MU2B=0.02 MU2G=-0.01\n"
+    "+MU30=2 LMU30=1 MU3B=-0.1 MU3G=-0.1 MU40=-0.2 LMU40=0.1 MU4B=0.01 MU4G=0.01\n"
+    "+UA0=0.15 LUA0=0.02 UAB=-0.01 UB0=0.01 LUB0=0.003 UBB=-1e-3\n"
+    "+U10=0.02 LU10=0.08 U1B=-0.002 U1D=0.15\n"
+    "+N0=1.4 LN0=0.1 NB=0.1 ND=0.01 VOF0=1.0 VOFB=-0.04 VOFD=0.02\n"
+    "+AI0=0.3 AIB=0.02 BI0=22 BIB=0.5\n"
+    "+VGHIGH=0.15 VGLOW=-0.12\n"
+    "+TOX=0.015 VDD=3.3 VGG=3.3 VBB=-3.3 DL=0 DW=0\n"
+    "+CGSO=3.0e-10 CGDO=3.0e-10 CGBO=4.0e-10 XPART=0\n"
+    "+RSH=0 CJ=5.0e-4 CJSW=3.5e-10 JS=1e-8 PB=0.85 PBSW=0.85 MJ=0.47 MJSW=0.3\n";
+
 // n common-source stages of one level-2 or level-3 NMOS model, sized apart, each with its
 // own drain resistor, their shared gate swept through the threshold: a DC sweep whose
 // every point moves every channel, with the models' velocity saturation, narrow-width,
@@ -371,6 +445,8 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             // Our level 3 is the original form of its equations, which ngspice keeps as "badmos3"
             // (its default level 3 has since changed the saturation current).
             MosRing("mos3_ring_51", 51, 200, kLevel3Models, " badmos3"),
+            BsimRing("bsim1_ring_51", 51, 200, kBsim1Models),
+            BsimRing("bsim2_ring_51", 51, 200, kBsim2Models),
             CommonSourceArrayDc("dc_mos2_array_600", 600, 2),
             CommonSourceArrayDc("dc_mos3_array_600", 600, 3, " badmos3"),
             TransformerChain("xfmr_chain_100", 100),
