@@ -279,6 +279,21 @@ BenchDeck Behavioural(const char* name, int n) {
     return Row(name, 'T', deck.str(), "x1", "x" + std::to_string(n));
 }
 
+// n behavioural sections whose function is 0 at 0 with a kink there: past the first
+// stages the nodes settle on the kink at round-off, where the slope flips with their sign.
+BenchDeck BehaviouralKink(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "Behavioural chain on a kink " << n << "\nVIN x0 0 SIN(0 1 5k)\n";
+    for (int k = 1; k <= n; ++k) {
+        const std::string in = "V(x" + std::to_string(k - 1) + ")";
+        deck << "B" << k << " y" << k << " 0 V=0.5*sin(" << in << ")+0.3*exp(-" << in << "*" << in
+             << ")+0.1*sqrt(abs(" << in << ")+1)-0.4\nR" << k << " y" << k << " x" << k << " 1k\nC" << k << " x" << k
+             << " 0 1n\n";
+    }
+    deck << ".TRAN 0.2u 400u 0 0.2u\n";
+    return Row(name, 'T', deck.str(), "x1", "x3");
+}
+
 // The output family of ten NPN transistors, base currents 10 to 100 uA, their collectors
 // on one supply swept 0 to 10 V in 1 mV steps, each through its own 10 ohm.
 BenchDeck BipolarFamily(const char* name) {
@@ -452,6 +467,7 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             TransformerChain("xfmr_chain_100", 100),
             LineChain("tline_chain_4", 4),
             Behavioural("behav_200", 200),
+            BehaviouralKink("behav_kink_200", 200),
             BipolarFamily("dc_bjt_family"),
             CurrentReferencesOverTemperature("dc_temp_40", 40),
             ControlledSourceChain("ctrl_src_chain_200", 200),

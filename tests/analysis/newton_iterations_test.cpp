@@ -17,6 +17,11 @@
 //    the outputs at the rails (a few nV) would come out a microvolt off, which the next
 //    point's extrapolation doubles past VNTOL: every point took a third load (3.02 a
 //    point). Now a few points near the stages' switching take one more than ngspice's.
+//  - twenty behavioural stages (a source of a function of the node before, through an
+//    RC), 400 us of a 5 kHz sine; the functions are 0 at 0 with a kink there (abs, max),
+//    so that the later stages settle on the kink at round-off: ngspice 2.04-2.09 solves a
+//    point and no step rejected. A slope that flipped with the input's sign counted as
+//    unconverged: every step ran out of iterations, a third of them were rejected.
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,39 @@ TEST_F(NewtonIterations, SweepOfCmosGatesTwoLoadsAPoint) {
     ASSERT_GE(first, 0);
     EXPECT_NEAR(At(first, 0.5), 3.3, 1e-3);
     EXPECT_NEAR(At(first, 3.0), 0.0, 1e-3);
+}
+
+std::string BehaviouralChain(const std::string& function) {
+    std::ostringstream deck;
+    deck << "Behavioural chain on a kink\nVIN x0 0 SIN(0 1 5k)\n";
+    for (int k = 1; k <= 20; ++k) {
+        std::string f = function;
+        const std::string in = "V(x" + std::to_string(k - 1) + ")";
+        for (size_t at = f.find('X'); at != std::string::npos; at = f.find('X', at + in.size())) f.replace(at, 1, in);
+        deck << "B" << k << " y" << k << " 0 V=" << f << "\nR" << k << " y" << k << " x" << k << " 1k\nC" << k << " x"
+             << k << " 0 1n\n";
+    }
+    deck << ".TRAN 0.2u 400u 0 0.2u\n.PRINT TRAN V(x2)\n.END\n";
+    return deck.str();
+}
+
+TEST_F(NewtonIterations, BehaviouralStagesSettlingOnAKink) {
+    struct Case {
+        const char* function;
+        double x2;  // ngspice's V(x2) at 0.25 ms
+    } cases[] = {{"0.5*sin(X)+0.3*exp(-X*X)+0.1*sqrt(abs(X)+1)-0.4", 0.1258264},
+                 {"0.5*sin(X)+0.3*exp(-X*X)+0.1*abs(X)-0.3", 0.1643393},
+                 {"0.5*sin(X)+0.3*exp(-X*X)+0.1*max(X,0)-0.3", 0.1643393}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        ASSERT_EQ(Run(BehaviouralChain(c.function), 0, "kink"), 0) << AllReports();
+        EXPECT_EQ(deck_.RejectedSteps(), 0);
+        // ngspice's solves and our last load, which finds the point converged.
+        EXPECT_LE(static_cast<double>(deck_.Iterations()) / deck_.AcceptedPoints(), 3.1);
+        const int x2 = Curve("V(X2)");
+        ASSERT_GE(x2, 0);
+        EXPECT_NEAR(At(x2, 0.25e-3), c.x2, 1e-3);
+    }
 }
 
 }  // namespace

@@ -125,8 +125,6 @@ int LoadFunctionSources() {
             const double x = Solution[e];
             rhs -= x * g;
             predicted += (x - PreviousIterate[e]) * g;
-            if (ControlledOutputNotConverged(s->form, v.previous_derivative, g))
-                RecordNonConvergentDevice(s, kNcFunction, g);
             if (voltage) {
                 StampNext(-g);
             } else if (!IsBranch(e)) {
@@ -135,6 +133,8 @@ int LoadFunctionSources() {
                 StampNext(g), StampNext(-g);
             }
         }
+        // Converged when the value is what the last linearisation predicts. The slopes are
+        // not tested: at a kink (abs at 0) an input at round-off flips them every iteration.
         if (ControlledOutputNotConverged(s->form, predicted, f)) RecordNonConvergentDevice(s, kNcFunction, f);
         s->previous_value = f;
         if (voltage) {

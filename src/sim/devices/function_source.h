@@ -23,7 +23,6 @@ struct FunctionVariable {
     double g = 0;      // the partial derivative of this load
     std::unique_ptr<CompiledExpression> derivative;  // null: none found by the compiler
     double last_derivative = 0;
-    double previous_derivative = 0;
 };
 
 struct FunctionSource : DeviceInstance {
