@@ -2334,8 +2334,8 @@ SECTIONS
     *(.text._ZN3ob712_GLOBAL__N_116LoadDcPredictionERNS0_7MosPassENS0_12PendingShiftE.avx2)
     *(.text._ZNK3ob714MosfetInstance16LoadChangedBytesEv)
     *(.text._ZN3ob712_GLOBAL__N_114TemplateTokensEPKc)
-    *(.text._ZN3ob712_GLOBAL__N_115LoadDcIterationERNS0_7MosPassENS0_12PendingShiftE.avx512f)
     *(.text._ZN3ob712_GLOBAL__N_116LoadDcPredictionERNS0_7MosPassENS0_12PendingShiftE.avx512f)
+    *(.text._ZN3ob712_GLOBAL__N_115LoadDcIterationERNS0_7MosPassENS0_12PendingShiftE.avx512f)
     *(.text._ZN3ob712_GLOBAL__N_111LoadAnyPassERNS0_7MosPassENS0_12PendingShiftE.avx512f)
     *(.text._ZN3ob711LoadMosfetsEv.avx512f)
   }
