@@ -1574,6 +1574,7 @@ SECTIONS
     *(.text._ZN3ob710AvoidUnityERd)
     *(.text._ZN3ob711BuildMosfetERNS_14CompileContextEi)
     *(.text._ZN3ob79AddMosfetEPNS_11ModelParamsEiiiidd)
+    *(.text._ZN3ob712_GLOBAL__N_111LoadAnyPassERNS0_7MosPassENS0_12PendingShiftE.avx2)
     *(.text._ZN3ob711LoadMosfetsEv.avx2)
     *(.text._ZN3ob718LoadMosfetsLevel45Ev)
     *(.text._ZN3ob711GuardedSqrtEPKNS_11ModelParamsEdd)
@@ -2331,9 +2332,11 @@ SECTIONS
     *(.text._ZN3ob712_GLOBAL__N_115LoadDcIterationERNS0_7MosPassENS0_12PendingShiftE.avx2)
     *(.text._ZN3ob712_GLOBAL__N_116LoadDcPredictionERNS0_7MosPassENS0_12PendingShiftE.avx2)
     *(.text._ZNK3ob714MosfetInstance16LoadChangedBytesEv)
-    *(.text._ZN3ob711LoadMosfetsEv.avx512f)
-    *(.text._ZN3ob712_GLOBAL__N_115LoadDcIterationERNS0_7MosPassENS0_12PendingShiftE.avx512f)
+    *(.text._ZN3ob712_GLOBAL__N_114TemplateTokensEPKc)
     *(.text._ZN3ob712_GLOBAL__N_116LoadDcPredictionERNS0_7MosPassENS0_12PendingShiftE.avx512f)
+    *(.text._ZN3ob712_GLOBAL__N_115LoadDcIterationERNS0_7MosPassENS0_12PendingShiftE.avx512f)
+    *(.text._ZN3ob712_GLOBAL__N_111LoadAnyPassERNS0_7MosPassENS0_12PendingShiftE.avx512f)
+    *(.text._ZN3ob711LoadMosfetsEv.avx512f)
   }
 }
 INSERT BEFORE .text;

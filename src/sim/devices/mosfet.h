@@ -79,15 +79,15 @@ struct BodyEffectMemo {
 // Level 2's source-side threshold roots at the last vbs, which a bulk on its source keeps
 // at the range guard's value: sqrt(phi - vbs) as continued into forward bias and, for a
 // short channel, the root of its share of the depletion charge. Once a channel that may
-// conduct has taken them, also their dual forms (value, then the partial by vbs, in the
-// first two doubles) and the source root's cube: functions of vbs alone, whose quotients,
-// roots and products would otherwise be taken again at every evaluation. Cleared with the
-// kernel's constants after each temperature update.
+// conduct has taken them, also their dual forms (value, then the partial by vbs) and the
+// source root's cube: functions of vbs alone, whose quotients, roots and products would
+// otherwise be taken again at every evaluation. Cleared with the kernel's constants after
+// each temperature update.
 struct Mos2SourceRoots {
     double vbs = std::numeric_limits<double>::quiet_NaN();
     double sarg = 0, args = 0;
     bool duals = false;
-    double sarg_dual[4] = {}, args_dual[4] = {}, sarg_cubed[4] = {};
+    double sarg_dual[2] = {}, args_dual[2] = {}, sarg_cubed[2] = {};
     // The last velocity-saturation root and its partials by the kernel's vgs, vds and vbs:
     // the next search starts from it moved along them, where the record's vdsat is still
     // that root.
@@ -135,7 +135,7 @@ struct Mos23Values {
     // 1 / XJ (level 3).
     double slope_base = 0, depth_slope = 0, velocity_length = 0, inverse_depth = 0;
     // A device has one level, whose Keep function sets its memo afresh: the two share their
-    // bytes (120 bytes less a device).
+    // bytes (112 bytes less a device).
     union {
         Mos2SourceRoots source_roots;  // level 2's
         Mos3BodyTerms body_terms;      // level 3's

@@ -1017,6 +1017,12 @@ OB7_AVX512_CLONES [[gnu::noinline]] void LoadDcIteration(MosPass& pass, PendingS
 OB7_AVX512_CLONES [[gnu::noinline]] void LoadDcPrediction(MosPass& pass, PendingShift shift) {
     LoadMosfetList<kDcPass, true>(pass, shift);
 }
+// The walk of every other pass (an operating point's first modes, a transient's first
+// point): apart from the transient's walks, so that a run without a transient touches
+// few pages of them.
+OB7_AVX512_CLONES [[gnu::noinline]] void LoadAnyPass(MosPass& pass, PendingShift shift) {
+    LoadMosfetList<kAnyPass>(pass, shift);
+}
 
 }  // namespace
 
@@ -1050,7 +1056,7 @@ OB7_AVX512_CLONES int LoadMosfets() {
     else if (predict && trap1) LoadMosfetList<ChargeFormula::kTrapezoidal1, true>(pass, shift);
     else if (dc_iteration) LoadDcIteration(pass, shift);
     else if (dc_predict) LoadDcPrediction(pass, shift);
-    else LoadMosfetList<kAnyPass>(pass, shift);
+    else LoadAnyPass(pass, shift);
     Run.power_dissipated = pass.power_dissipated;
     Run.power_stored = pass.power_stored;
     return 0;
