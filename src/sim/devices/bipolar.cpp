@@ -12,6 +12,7 @@
 #include "sim/devices/diode.h"
 #include "sim/devices/junction_limits.h"
 #include "sim/devices/junction_temperature.h"
+#include "sim/devices/shared_by_key.h"
 #include "sim/devices/temperature_update.h"
 #include "sim/engine/ac_load.h"
 #include "sim/engine/integration.h"
@@ -120,16 +121,8 @@ void UpdateBjtModelTemperature(ModelParams& model, double t) {
 namespace {
 
 // The scaled records of the temperature update, one for each model and area its devices
-// have, found again through a table of chains by those two words. The lists and the table
-// are plain pointers, as the MOSFET junction shapes' are.
-struct SharedBjtScaled : BjtScaled {
-    uint64_t key[2];
-    SharedBjtScaled* next_in_bucket;
-    SharedBjtScaled* next_made;
-};
-constexpr std::size_t kScaledBuckets = 256;
-SharedBjtScaled* ScaledBuckets[kScaledBuckets];
-SharedBjtScaled* ScaledMade = nullptr;
+// have.
+SharedByKey<BjtScaled, 2> ScaledRecords;
 
 void ScaleBjt(BjtScaled& k, const ModelParams* model, double a) {
     const double* x = ModelReals(*model);
@@ -185,16 +178,7 @@ void ScaleBjt(BjtScaled& k, const ModelParams* model, double a) {
 // The scaled record of a device of this model and area, made at the first one that has it.
 const BjtScaled* ScaledBjt(const ModelParams* model, double area) {
     const uint64_t key[2] = {std::bit_cast<uint64_t>(model), std::bit_cast<uint64_t>(area)};
-    const uint64_t hash = ((key[0] * 0x9E3779B97F4A7C15ull) ^ key[1]) * 0x9E3779B97F4A7C15ull;
-    SharedBjtScaled*& bucket = ScaledBuckets[hash >> 56];
-    for (SharedBjtScaled* k = bucket; k; k = k->next_in_bucket)
-        if (k->key[0] == key[0] && k->key[1] == key[1]) return k;
-    auto* k = new SharedBjtScaled{};
-    k->key[0] = key[0], k->key[1] = key[1];
-    k->next_in_bucket = bucket, bucket = k;
-    k->next_made = ScaledMade, ScaledMade = k;
-    ScaleBjt(*k, model, area);
-    return k;
+    return &ScaledRecords.Find(key, [&](BjtScaled& k) { ScaleBjt(k, model, area); });
 }
 
 }  // namespace
@@ -743,10 +727,9 @@ int UpdateBjtModels(double t) {
 
 // Every device takes a record made by this update; those of the last update go after it.
 int UpdateBjtInstances(double) {
-    SharedBjtScaled* earlier = std::exchange(ScaledMade, nullptr);
-    std::fill(std::begin(ScaledBuckets), std::end(ScaledBuckets), nullptr);
+    ScaledRecords.BeginUpdate();
     for (Bjt* q : DevicesOf<Bjt>(kBjtList)) q->scaled = ScaledBjt(q->model, q->area);
-    while (earlier) delete std::exchange(earlier, earlier->next_made);
+    ScaledRecords.FreeEarlier();
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "sim/devices/junction_temperature.h"
 #include "sim/devices/mosfet.h"
 #include "sim/devices/mosfet_preparation.h"
+#include "sim/devices/shared_by_key.h"
 #include "sim/devices/temperature_update.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/load_pass.h"
@@ -231,20 +232,8 @@ void ForwardCoefficients(double cj, double cjsw, double pb, double fc, double mj
 }
 
 // The junction shapes of the temperature update, one for each model and set of zero-bias
-// capacitances its devices have, found again through a table of chains by those five
-// words. The lists and the table are plain pointers: the update's code stays in its own
-// function (no container's code of its own to map in at a run's start).
-struct SharedJunctionShape : Mos123JunctionShape {
-    uint64_t key[5];
-    SharedJunctionShape* next_in_bucket;
-    SharedJunctionShape* next_made;
-};
-constexpr std::size_t kShapeBuckets = 256;
-SharedJunctionShape* ShapeBuckets[kShapeBuckets];
-SharedJunctionShape* ShapesMade = nullptr;
-// Those of the updates before, which a device the last update stopped before may still
-// hold; freed once an update has given every device its shape.
-SharedJunctionShape* EarlierShapes = nullptr;
+// capacitances its devices have.
+SharedByKey<Mos123JunctionShape, 5> JunctionShapes;
 
 // The shape of m's junctions from its model (at this update's temperature) and its
 // capacitances, made at the first device that has it.
@@ -252,23 +241,15 @@ SharedJunctionShape* EarlierShapes = nullptr;
     const uint64_t key[5] = {std::bit_cast<uint64_t>(m.model), std::bit_cast<uint64_t>(m.Cbd),
                              std::bit_cast<uint64_t>(m.Cbdsw), std::bit_cast<uint64_t>(m.Cbs),
                              std::bit_cast<uint64_t>(m.Cbssw)};
-    uint64_t hash = 0;
-    for (uint64_t word : key) hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-    SharedJunctionShape*& bucket = ShapeBuckets[hash >> 56];
-    for (SharedJunctionShape* j = bucket; j; j = j->next_in_bucket)
-        if (std::equal(key, key + 5, j->key)) return *j;
-    auto* j = new SharedJunctionShape{};
-    std::copy(key, key + 5, j->key);
-    j->next_in_bucket = bucket, bucket = j;
-    j->next_made = ShapesMade, ShapesMade = j;
-    const double* x = ModelReals(*m.model);
-    j->tDepCap = x[kMosPb] * x[kMosFc];
-    const double pb = x[kMosPb], fc = x[kMosFc], mj = x[kMosMj], mjsw = x[kMosMjsw];
-    ForwardCoefficients(m.Cbd, m.Cbdsw, pb, fc, mj, mjsw, j->tDepCap, j->f2d, j->f3d, j->f4d);
-    ForwardCoefficients(m.Cbs, m.Cbssw, pb, fc, mj, mjsw, j->tDepCap, j->f2s, j->f3s, j->f4s);
-    j->bottom = FormOfGrading(mj), j->sidewall = FormOfGrading(mjsw), j->one_grading = mj == mjsw;
-    j->drain_charged = m.Cbd != 0 || m.Cbdsw != 0, j->source_charged = m.Cbs != 0 || m.Cbssw != 0;
-    return *j;
+    return JunctionShapes.Find(key, [&](Mos123JunctionShape& j) {
+        const double* x = ModelReals(*m.model);
+        j.tDepCap = x[kMosPb] * x[kMosFc];
+        const double pb = x[kMosPb], fc = x[kMosFc], mj = x[kMosMj], mjsw = x[kMosMjsw];
+        ForwardCoefficients(m.Cbd, m.Cbdsw, pb, fc, mj, mjsw, j.tDepCap, j.f2d, j.f3d, j.f4d);
+        ForwardCoefficients(m.Cbs, m.Cbssw, pb, fc, mj, mjsw, j.tDepCap, j.f2s, j.f3s, j.f4s);
+        j.bottom = FormOfGrading(mj), j.sidewall = FormOfGrading(mjsw), j.one_grading = mj == mjsw;
+        j.drain_charged = m.Cbd != 0 || m.Cbdsw != 0, j.source_charged = m.Cbs != 0 || m.Cbssw != 0;
+    });
 }
 
 [[gnu::always_inline]] inline int UpdateMos123Instances(double t);
@@ -276,16 +257,10 @@ SharedJunctionShape* EarlierShapes = nullptr;
 }  // namespace
 
 int UpdateMos123InstanceTemperatures(double t) {
-    // The last update's shapes join the earlier ones; the table starts empty.
-    while (ShapesMade) {
-        SharedJunctionShape* j = ShapesMade;
-        ShapesMade = j->next_made;
-        j->next_made = EarlierShapes, EarlierShapes = j;
-    }
-    std::fill(std::begin(ShapeBuckets), std::end(ShapeBuckets), nullptr);
+    // After a failed update some devices still hold the earlier shapes.
+    JunctionShapes.BeginUpdate();
     const int error = UpdateMos123Instances(t);
-    if (!error)
-        while (EarlierShapes) delete std::exchange(EarlierShapes, EarlierShapes->next_made);
+    if (!error) JunctionShapes.FreeEarlier();
     return error;
 }
 
