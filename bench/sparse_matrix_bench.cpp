@@ -28,6 +28,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__unix__)
+#include <sys/resource.h>
+#endif
 #ifdef OB7_WITH_KLU
 #include <klu.h>
 #endif
@@ -295,6 +298,17 @@ void GiveBackFreedHeap() {
 #endif
 }
 
+// Page faults taken so far by the process, the pages made present ahead counted too: a
+// first factorisation's time in a fresh process goes mostly to its fresh pages.
+double PageFaults() {
+#if defined(__unix__)
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+#else
+    return 0;
+#endif
+}
 void FirstFactor(benchmark::State& state, const std::string& name) {
     const MnaSystem& s = System(name);
     bool first = true;
@@ -304,8 +318,10 @@ void FirstFactor(benchmark::State& state, const std::string& name) {
         if (first) GiveBackFreedHeap();
         first = false;
         state.ResumeTiming();
+        const double faults = PageFaults();
         if (ob7::FactorRealLU(m->matrix, 0.0) != 0) state.SkipWithError("factor failed");
         state.PauseTiming();
+        state.counters["faults"] = PageFaults() - faults;
         Counters(state, *m, NonZeros(s));
         delete m;
         state.ResumeTiming();
@@ -390,9 +406,11 @@ void KluFirstFactor(benchmark::State& state, const std::string& name) {
     Csc a(System(name));
     GiveBackFreedHeap();
     for (auto _ : state) {
+        const double faults = PageFaults();
         auto* f = new KluFactors;
         if (!f->Factor(a)) state.SkipWithError("klu failed");
         state.PauseTiming();
+        state.counters["faults"] = PageFaults() - faults;
         f->Counters(state, a);
         delete f;
         state.ResumeTiming();

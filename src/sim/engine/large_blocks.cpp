@@ -389,10 +389,17 @@ void MakePagesPresent(std::uintptr_t from, std::uintptr_t to) noexcept {
 
 void FillInPages(void* block, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
-    // Smaller blocks are filled in when mapped, heap blocks by the heap.
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    // A heap block's whole pages: in a fresh heap, or room the heap gave back, each would
+    // fault on first write (a first factorisation of a thousand nodes took some forty such
+    // faults), where one call for the block costs about what one fault does.
+    if (bytes < kHeapBelow) {
+        MakePagesPresent(start, start + bytes);
+        return;
+    }
+    // Smaller mapped blocks are filled in when mapped.
     std::size_t present = 0;
     if (bytes < kFilledBelow || !TakeFresh(block, &present)) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
     if (bytes > present) MakePagesPresent(start + present, start + bytes);
 #else
     (void)block, (void)bytes;
