@@ -1,6 +1,7 @@
 #include "sim/engine/large_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -390,11 +391,17 @@ void MakePagesPresent(std::uintptr_t from, std::uintptr_t to) noexcept {
 void FillInPages(void* block, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
     const auto start = reinterpret_cast<std::uintptr_t>(block);
-    // A heap block's whole pages: in a fresh heap, or room the heap gave back, each would
-    // fault on first write (a first factorisation of a thousand nodes took some forty such
-    // faults), where one call for the block costs about what one fault does.
+    // A heap block's whole pages past the highest end of the heap blocks filled in so far:
+    // in a fresh heap each would fault on first write (a first factorisation of a thousand
+    // nodes took some forty such faults, each costing what filling in ten pages does). Below
+    // it the heap's pages are mostly in place, reused, and a call for them only costs time.
     if (bytes < kHeapBelow) {
-        MakePagesPresent(start, start + bytes);
+        static std::atomic<std::uintptr_t> filledTo{0};
+        const std::uintptr_t end = start + bytes;
+        std::uintptr_t to = filledTo.load(std::memory_order_relaxed);
+        if (end <= to) return;
+        filledTo.store(end, std::memory_order_relaxed);
+        MakePagesPresent(std::max(start, to), end);
         return;
     }
     // Smaller mapped blocks are filled in when mapped.
