@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory.h"
 #include "sim/engine/sparse_matrix.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
@@ -292,11 +293,7 @@ int NonZeros(const MnaSystem& s) {
 // in a map) would otherwise serve either solver as pages already present, and more of it
 // one than the other. Once, before the first iteration: later ones reuse what the last one
 // freed, both alike.
-void GiveBackFreedHeap() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
+void GiveBackFreedHeap() { ob7::ReturnFreeHeap(); }
 
 // Page faults taken so far by the process, the pages made present ahead counted too: a
 // first factorisation's time in a fresh process goes mostly to its fresh pages.
