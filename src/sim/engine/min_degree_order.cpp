@@ -168,8 +168,9 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         node[p].mark = p + 1;
         const int first = int(members.size());
         if (members.data() != membersBlock) membersBlock = members.data(), membersPresent = 0;
-        membersPresent = FillAhead(members.data(), (members.size() + 1) * sizeof(int), membersPresent,
-                                   members.capacity() * sizeof(int));
+        if ((members.size() + 1) * sizeof(int) > membersPresent)
+            membersPresent = FillAhead(members.data(), (members.size() + 1) * sizeof(int), membersPresent,
+                                       members.capacity() * sizeof(int));
         // The lists' bounds are read once: the writes in these loops (of states, marks and
         // counts) might otherwise alias them, and each test would read them again.
         const int pElementsEnd = at[p] + elements[p], pEnd = at[p] + size[p];
