@@ -528,11 +528,6 @@ std::size_t FillAhead(void*, std::size_t used, std::size_t present, std::size_t 
 void ReleaseLargeBlocks() {}
 void StartLargeBlockEpoch() {}
 void ReleaseEpochBlocks() {}
-void ReleaseEpochBlocks() {
-    Kept& kept = KeptBlocks();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    GiveBackKept(kept, kept.epoch + 1, kept.epoch);
-}
 
 std::size_t KeptLargeBlockBytes() { return 0; }
 unsigned LargeBlockEpoch() { return 0; }
