@@ -22,11 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/memory.h"
 #include "sim/engine/sparse_matrix.h"
 #include "sim/engine/sparse_matrix_internal.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__unix__)
+#include <sys/resource.h>
 #endif
 #ifdef OB7_WITH_KLU
 #include <klu.h>
@@ -289,12 +293,19 @@ int NonZeros(const MnaSystem& s) {
 // in a map) would otherwise serve either solver as pages already present, and more of it
 // one than the other. Once, before the first iteration: later ones reuse what the last one
 // freed, both alike.
-void GiveBackFreedHeap() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
+void GiveBackFreedHeap() { ob7::ReturnFreeHeap(); }
+
+// Page faults taken so far by the process, the pages made present ahead counted too: a
+// first factorisation's time in a fresh process goes mostly to its fresh pages.
+double PageFaults() {
+#if defined(__unix__)
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+#else
+    return 0;
 #endif
 }
-
 void FirstFactor(benchmark::State& state, const std::string& name) {
     const MnaSystem& s = System(name);
     bool first = true;
@@ -304,8 +315,10 @@ void FirstFactor(benchmark::State& state, const std::string& name) {
         if (first) GiveBackFreedHeap();
         first = false;
         state.ResumeTiming();
+        const double faults = PageFaults();
         if (ob7::FactorRealLU(m->matrix, 0.0) != 0) state.SkipWithError("factor failed");
         state.PauseTiming();
+        state.counters["faults"] = PageFaults() - faults;
         Counters(state, *m, NonZeros(s));
         delete m;
         state.ResumeTiming();
@@ -390,9 +403,11 @@ void KluFirstFactor(benchmark::State& state, const std::string& name) {
     Csc a(System(name));
     GiveBackFreedHeap();
     for (auto _ : state) {
+        const double faults = PageFaults();
         auto* f = new KluFactors;
         if (!f->Factor(a)) state.SkipWithError("klu failed");
         state.PauseTiming();
+        state.counters["faults"] = PageFaults() - faults;
         f->Counters(state, a);
         delete f;
         state.ResumeTiming();

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@ MemoryReserveReleaser reserveReleaser = nullptr;
 constexpr std::size_t kReportReserveBytes = std::size_t(1) << 20;
 void* reportReserve = nullptr;
 bool processEnding = false;
+std::atomic<unsigned> heapReturns{0};
 
 // Blocks from this size on are mappings of their own (MapLargeHeapBlocksApart).
 constexpr std::size_t kLargeHeapBlock = 128 * 1024;
@@ -73,7 +75,10 @@ void ReturnFreeHeap() {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+    heapReturns.fetch_add(1, std::memory_order_relaxed);
 }
+
+unsigned HeapReturns() { return heapReturns.load(std::memory_order_relaxed); }
 
 void NoteProcessEnding() { processEnding = true; }
 

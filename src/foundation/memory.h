@@ -39,6 +39,8 @@ void PrefaultHeap(std::size_t bytes);
 // freed large passing tables (its operating-point report) and goes on with few blocks
 // from the heap: left resident, that room only adds to the run's peak.
 void ReturnFreeHeap();
+// The times ReturnFreeHeap has run: heap pages in place before a change may be gone since.
+unsigned HeapReturns();
 
 // Marks the process as ending: the memory freed from then on goes back to the system with
 // the process, all at once. Given back block by block first, each block would cost a flush

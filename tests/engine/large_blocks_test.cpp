@@ -382,6 +382,24 @@ TEST(LargeBlocks, AReserveServesTheEpochsRequestsCutToSize) {
     EXPECT_EQ(KeptLargeBlockBytes(), 0u);
 }
 
+// Filling in a heap block's pages, whether fresh or already in place (the second call),
+// leaves what it holds.
+TEST(LargeBlocks, AHeapBlockFilledInKeepsWhatItHolds) {
+    for (std::size_t bytes : {std::size_t(100), std::size_t(4096) + 100, 3 * std::size_t(4096) + 17,
+                              (std::size_t(32) << 10) - 1}) {
+        auto* block = static_cast<unsigned char*>(AllocateLargeBlock(bytes));
+        std::memset(block, 0x5A, bytes / 2);
+        FillInPages(block, bytes);
+        FillInPages(block, bytes);
+        bool kept = true;
+        for (std::size_t i = 0; i < bytes / 2; ++i) kept = kept && block[i] == 0x5A;
+        EXPECT_TRUE(kept) << bytes;
+        std::memset(block, 0x11, bytes);
+        EXPECT_EQ(block[bytes - 1], 0x11) << bytes;
+        FreeLargeBlock(block, bytes);
+    }
+}
+
 TEST(LargeBlocks, VectorsGrowAcrossSizeClassesKeepingTheirItems) {
     LargeVector<int> v;
     for (int i = 0; i < 1 << 20; ++i) v.push_back(i);

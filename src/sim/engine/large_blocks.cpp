@@ -1,6 +1,7 @@
 #include "sim/engine/large_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -389,10 +390,39 @@ void MakePagesPresent(std::uintptr_t from, std::uintptr_t to) noexcept {
 
 void FillInPages(void* block, std::size_t bytes) noexcept {
 #if defined(MADV_POPULATE_WRITE)
-    // Smaller blocks are filled in when mapped, heap blocks by the heap.
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    // A heap block's whole pages where they may be fresh: each would fault on first write (a
+    // first factorisation of a thousand nodes took some forty such faults, each costing what
+    // filling in ten pages does). In a growing heap those lie past the highest end of the
+    // blocks filled in so far; below it the pages are mostly in place, reused, and a call for
+    // them only costs time. Once the heap has given back its free room (ReturnFreeHeap) they
+    // may lie anywhere: the next blocks, up to kFilledAnywhere bytes, are filled in wherever
+    // they lie.
+    if (bytes < kHeapBelow) {
+        constexpr std::size_t kFilledAnywhere = std::size_t(1) << 20;
+        static std::atomic<std::uintptr_t> filledTo{0};
+        static std::atomic<unsigned> filledSince{0};
+        static std::atomic<std::size_t> anywhere{0};
+        const unsigned returns = HeapReturns();
+        if (filledSince.load(std::memory_order_relaxed) != returns) {
+            filledSince.store(returns, std::memory_order_relaxed);
+            anywhere.store(kFilledAnywhere, std::memory_order_relaxed);
+        }
+        const std::uintptr_t end = start + bytes;
+        const std::uintptr_t to = filledTo.load(std::memory_order_relaxed);
+        if (end > to) filledTo.store(end, std::memory_order_relaxed);
+        const std::size_t left = anywhere.load(std::memory_order_relaxed);
+        if (left > 0) {
+            anywhere.store(left > bytes ? left - bytes : 0, std::memory_order_relaxed);
+            MakePagesPresent(start, end);
+        } else if (end > to) {
+            MakePagesPresent(std::max(start, to), end);
+        }
+        return;
+    }
+    // Smaller mapped blocks are filled in when mapped.
     std::size_t present = 0;
     if (bytes < kFilledBelow || !TakeFresh(block, &present)) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
     if (bytes > present) MakePagesPresent(start + present, start + bytes);
 #else
     (void)block, (void)bytes;
@@ -498,11 +528,6 @@ std::size_t FillAhead(void*, std::size_t used, std::size_t present, std::size_t 
 void ReleaseLargeBlocks() {}
 void StartLargeBlockEpoch() {}
 void ReleaseEpochBlocks() {}
-void ReleaseEpochBlocks() {
-    Kept& kept = KeptBlocks();
-    std::lock_guard<std::mutex> guard(kept.lock);
-    GiveBackKept(kept, kept.epoch + 1, kept.epoch);
-}
 
 std::size_t KeptLargeBlockBytes() { return 0; }
 unsigned LargeBlockEpoch() { return 0; }

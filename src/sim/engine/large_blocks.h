@@ -41,7 +41,9 @@ void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes);
 // virtual machine each such fault costs about ten times the call's work for the page.
 // Only a block mapped afresh, or the part a kept block was grown by: a kept block handed out
 // again has its pages in place, and the call would walk them for an eighth of what faulting
-// them in costs.
+// them in costs. A block from the heap has its whole pages made present where they may be
+// fresh: past the heap blocks filled in so far, or anywhere for the next blocks once the
+// heap has given back its free room (ReturnFreeHeap).
 void FillInPages(void* block, std::size_t bytes) noexcept;
 // For an array written from its start on (a matrix trail, an arena's records): makes the
 // block's pages from `present` bytes on up to `used` rounded up to a 32 KiB step (never past

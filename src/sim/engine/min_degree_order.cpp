@@ -155,6 +155,10 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
     int listStamp = n;
     std::vector<std::pair<unsigned, int>> byHash;
     std::vector<int> liveEnd;  // by variable of p: where its live elements end
+    // The members' pages made present ahead of their writes, a step at a time (FillAhead):
+    // a grid's took a fault a page.
+    const int* membersBlock = members.data();
+    size_t membersPresent = 0;
     while (variables > 0) {
         const int p = buckets.TakeLeast();
         node[p].state = kElement;
@@ -163,6 +167,10 @@ void EliminateQuotient(int n, QuotientGraph& g, DegreeBuckets& buckets, int vari
         variables -= w;
         node[p].mark = p + 1;
         const int first = int(members.size());
+        if (members.data() != membersBlock) membersBlock = members.data(), membersPresent = 0;
+        if ((members.size() + 1) * sizeof(int) > membersPresent)
+            membersPresent = FillAhead(members.data(), (members.size() + 1) * sizeof(int), membersPresent,
+                                       members.capacity() * sizeof(int));
         // The lists' bounds are read once: the writes in these loops (of states, marks and
         // counts) might otherwise alias them, and each test would read them again.
         const int pElementsEnd = at[p] + elements[p], pEnd = at[p] + size[p];
@@ -304,6 +312,7 @@ LargeVector<int> MinimumDegreeOrder(int n, LargeVector<int> start, LargeVector<i
                                     LargeVector<int> adjacent, size_t* factorEntries) {
     LargeVector<int> order;
     order.reserve(n);
+    FillInPages(order.data(), size_t(n) * sizeof(int));  // written whole, a step at a time
     LargeVector<NodeState> state = FilledWritten(n, kVariable);
     // A node joined to more than this is ordered last.
     const int dense = std::max(16, int(10.0 * std::sqrt(double(n))));
