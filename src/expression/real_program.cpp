@@ -274,6 +274,12 @@ bool BuildRealProgram(const std::vector<const CompiledExpression*>& formulas, Re
         }
         program->outputs.push_back(slot);
     }
+    // Kept for the whole run: no room left over from the growth.
+    program->inputs.shrink_to_fit();
+    program->input_slots.shrink_to_fit();
+    program->slots.shrink_to_fit();
+    program->steps.shrink_to_fit();
+    program->outputs.shrink_to_fit();
     return true;
 }
 
