@@ -46,7 +46,7 @@ TEST(TokenText, CompiledListsReleaseTheirSpellings) {
     const char* texts[] = {
         "X*X*3.5E-3 + SIN(X) - 2**3",  // a derivative's new constants and a folded label
         "-(2*3) + X^2.5 + SQRT(4)",
-        "DELAY(X, 1U) + SDT(X) + TABLE(X, 0, 1, 2, 3)",  // hidden state slots
+        "TABLE(X, 0, 1, 2, 3) + IF(X > 1, X, -X) + LIMIT(X, 0, 1)",  // expanded rules
     };
     for (const char* text : texts) {
         double x = 0.5;
