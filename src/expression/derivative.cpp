@@ -430,7 +430,8 @@ std::string FormatNumber(const char* format, double v) {
 
 std::string NodeName(const DerivativeNode* n) {
     if (n->opcode == kOpUnaryMinus) return "-";
-    if (n->opcode == kPow || n->opcode == kCaret) return n->token && !n->token->text.empty() ? n->token->text.str() : "^";
+    if (n->opcode == kPow || n->opcode == kCaret)
+        return n->token && !n->token->text.empty() ? n->token->text.str() : "^";
     const char* name = OperatorNameByOpcode(n->opcode);
     return name ? name : (n->token ? n->token->text.str() : std::string());
 }

@@ -2,11 +2,12 @@
 // Several compiled formulas of real operands (a source's value and its partial
 // derivatives) as one flat program over doubles, for loads that evaluate them at every
 // Newton iteration. Every operand is a slot: a double the formulas read, a constant, or
-// an earlier step's result; the results come last, one per step in step order. Equal steps are shared between the formulas, steps of
-// constants are done once when building, and a run whose inputs did not change since the
-// last one reuses its results. Each step computes exactly what the general evaluator
-// computes for real operands; whatever the program cannot compute that way (a math
-// fault, a complex intermediate) is left to the general evaluator.
+// an earlier step's result; the results come last, one per step in step order. Equal
+// steps are shared between the formulas, steps of constants are done once when building,
+// and a run whose inputs did not change since the last one reuses its results. Each step
+// computes exactly what the general evaluator computes for real operands; whatever the
+// program cannot compute that way (a math fault, a complex intermediate) is left to the
+// general evaluator.
 
 #include <cstddef>
 #include <cstdint>
