@@ -243,9 +243,10 @@ namespace {
 
 // A folded constant's label, which only names the token: the texts of long folded chains
 // are cut at 511 characters.
-void CutLabel(std::string& label) {
+void SetLabel(ExpressionToken& t, std::string label) {
     constexpr size_t kLongestLabel = 511;
     if (label.size() > kLongestLabel) label.resize(kLongestLabel);
+    t.text = label;
 }
 
 }  // namespace
@@ -270,9 +271,8 @@ void FoldConstants(CompiledExpression* e) {
                     else if (op == 75) v = Log10Floored(x);  // as the evaluator: no log|x|
                     else if (op == 77) v = std::sqrt(std::fabs(x));
                     else v = -x;
-                    c.text = op == kOpUnaryMinus ? "-" + c.text
-                                                 : std::string(OperatorNameByOpcode(op)) + "(" + c.text + ")";
-                    CutLabel(c.text);
+                    SetLabel(c, op == kOpUnaryMinus ? "-" + c.text.str()
+                                                    : std::string(OperatorNameByOpcode(op)) + "(" + c.text.str() + ")");
                     c.value.number = v;
                     out.pop_back();
                     continue;
@@ -294,11 +294,7 @@ void FoldConstants(CompiledExpression* e) {
                     case 102: v = x + y; break;
                     default: v = x - y; break;
                     }
-                    a.text.insert(0, 1, '(');
-                    a.text += out[n - 1].text;
-                    a.text += out[n - 2].text;
-                    a.text += ')';
-                    CutLabel(a.text);
+                    SetLabel(a, "(" + a.text.str() + out[n - 1].text.str() + out[n - 2].text.str() + ")");
                     a.value.number = v;
                     out.resize(n - 2);
                     continue;
@@ -307,6 +303,8 @@ void FoldConstants(CompiledExpression* e) {
             break;
         }
     }
+    // The list is kept as long as the expression: no room left over from the folds.
+    out.shrink_to_fit();
     in = std::move(out);
 }
 

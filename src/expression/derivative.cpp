@@ -281,7 +281,7 @@ private:
         n->opcode = t.opcode;
         n->token = &t;
         // A power written as '^' or '**' prints as an operator although POW is a function.
-        bool op_text = t.text.rfind("^", 0) == 0 || t.text.rfind("**", 0) == 0;
+        bool op_text = t.text.view().starts_with("^") || t.text.view().starts_with("**");
         n->function_form = !op_text && !IsOperatorOpcode(t.opcode) && MinArgsByOpcodeNonZero(t.opcode);
         if (t.opcode == kPow && !op_text && !t.text.empty()) n->function_form = 1;  // POW(a,b)
         DerivativeNode** link = &n->first_child;
@@ -430,9 +430,10 @@ std::string FormatNumber(const char* format, double v) {
 
 std::string NodeName(const DerivativeNode* n) {
     if (n->opcode == kOpUnaryMinus) return "-";
-    if (n->opcode == kPow || n->opcode == kCaret) return n->token && !n->token->text.empty() ? n->token->text : "^";
+    if (n->opcode == kPow || n->opcode == kCaret)
+        return n->token && !n->token->text.empty() ? n->token->text.str() : "^";
     const char* name = OperatorNameByOpcode(n->opcode);
-    return name ? name : (n->token ? n->token->text : std::string());
+    return name ? name : (n->token ? n->token->text.str() : std::string());
 }
 
 void WriteTokens(const DerivativeNode* n, std::vector<ExpressionToken>& out) {
@@ -499,7 +500,7 @@ public:
 
 private:
     std::string VariableText(const DerivativeNode* n) {
-        if (n->token && !n->token->text.empty()) return n->token->text;
+        if (n->token && !n->token->text.empty()) return n->token->text.str();
         if (run_ && n->token && n->token->opcode == kOpRealPointer) {
             if (const char* name = VariableNameByPointer(*run_, n->token->value.real)) return name;
         }
@@ -689,7 +690,7 @@ int DifferentiateText(std::string_view text, std::string* variable_name, std::st
         for (const ExpressionToken& t : e.tokens) {
             if (!IsVariableToken(t)) continue;
             const char* table_name = t.opcode == kOpRealPointer ? VariableNameByPointer(run, t.value.real) : nullptr;
-            name = !t.text.empty() ? t.text : table_name ? table_name : "BadVar";
+            name = !t.text.empty() ? t.text.str() : table_name ? table_name : "BadVar";
             break;
         }
     }

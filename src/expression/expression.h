@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "expression/complex_value.h"
+#include "expression/token_text.h"
 
 namespace ob7 {
 
@@ -58,11 +59,11 @@ struct ExpressionToken {
         Value() : slot{} {}
     };
     int16_t opcode = 0;
-    int16_t pushes = 0;  // 1 for an operand that pushes one stack entry
+    int16_t pushes = 0;   // 1 for an operand that pushes one stack entry
+    int8_t inserted = 0;  // added by the compiler (defaults, expansions)
+    int8_t digital = 0;   // the operand is a digital state
     Value value;
-    std::string text;    // the spelling as written or as the compiler made it
-    int32_t inserted = 0;  // added by the compiler (defaults, expansions)
-    int32_t digital = 0;   // the operand is a digital state
+    TokenText text;       // the spelling as written or as the compiler made it
 };
 
 struct CompiledExpression {

@@ -203,12 +203,34 @@ public:
         const auto key = std::make_tuple(int(op), opcode, a, n >= 2 ? b : -1, n >= 3 ? c : -1);
         auto [it, added] = steps_.try_emplace(key, int(p_->slots.size()));
         if (added) {
-            st.out = int32_t(p_->slots.size());
+            outs_.push_back(int32_t(p_->slots.size()));
             p_->slots.push_back(0.0);
             constant_.push_back(false);
             p_->steps.push_back(st);
         }
         return it->second;
+    }
+
+    // Moves the steps' results after the inputs and constants, in step order, so that a
+    // step's place gives its result slot. Slot 0 is never a result: the unused operands
+    // that name it keep naming it.
+    void PlaceResultsLast() {
+        const size_t n = p_->slots.size(), m = outs_.size();
+        std::vector<int32_t> to(n, -1);
+        for (size_t i = 0; i < m; ++i) to[size_t(outs_[i])] = int32_t(n - m + i);
+        int32_t next = 0;
+        for (int32_t& k : to)
+            if (k < 0) k = next++;
+        std::vector<double> slots(n);
+        for (size_t k = 0; k < n; ++k) slots[size_t(to[k])] = p_->slots[k];
+        p_->slots = std::move(slots);
+        for (RealProgram::Step& st : p_->steps) {
+            st.a = to[size_t(st.a)];
+            st.b = to[size_t(st.b)];
+            st.c = to[size_t(st.c)];
+        }
+        for (int32_t& k : p_->input_slots) k = to[size_t(k)];
+        for (int32_t& k : p_->outputs) k = to[size_t(k)];
     }
 
 private:
@@ -226,6 +248,7 @@ private:
     std::map<uint64_t, int> constants_;
     std::map<std::tuple<int, int, int, int, int>, int> steps_;
     std::vector<bool> constant_;
+    std::vector<int32_t> outs_;  // each step's result slot while building
 };
 
 // The formula's result slot, or -1 when it uses what the program does not cover.
@@ -274,6 +297,13 @@ bool BuildRealProgram(const std::vector<const CompiledExpression*>& formulas, Re
         }
         program->outputs.push_back(slot);
     }
+    b.PlaceResultsLast();
+    // Kept for the whole run: no room left over from the growth.
+    program->inputs.shrink_to_fit();
+    program->input_slots.shrink_to_fit();
+    program->slots.shrink_to_fit();
+    program->steps.shrink_to_fit();
+    program->outputs.shrink_to_fit();
     return true;
 }
 
@@ -292,8 +322,9 @@ bool RunRealProgram(RealProgram& p) {
     }
     if (!same) {
         p.current = false;
+        double* out = s + (p.slots.size() - p.steps.size());
         for (const RealProgram::Step& st : p.steps) {
-            if (!Apply(st, s, &s[st.out])) return false;
+            if (!Apply(st, s, out++)) return false;
         }
         if (RaisedDoubleFaults()) return false;
         p.current = true;

@@ -2,11 +2,12 @@
 // Several compiled formulas of real operands (a source's value and its partial
 // derivatives) as one flat program over doubles, for loads that evaluate them at every
 // Newton iteration. Every operand is a slot: a double the formulas read, a constant, or
-// an earlier step's result. Equal steps are shared between the formulas, steps of
-// constants are done once when building, and a run whose inputs did not change since the
-// last one reuses its results. Each step computes exactly what the general evaluator
-// computes for real operands; whatever the program cannot compute that way (a math
-// fault, a complex intermediate) is left to the general evaluator.
+// an earlier step's result; the results come last, one per step in step order. Equal
+// steps are shared between the formulas, steps of constants are done once when building,
+// and a run whose inputs did not change since the last one reuses its results. Each step
+// computes exactly what the general evaluator computes for real operands; whatever the
+// program cannot compute that way (a math fault, a complex intermediate) is left to the
+// general evaluator.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +22,10 @@ struct RealProgram {
         uint8_t op = 0;
         int16_t opcode = 0;  // the expression opcode, for the steps that share one op
         int32_t a = 0, b = 0, c = 0;  // operand slots
-        int32_t out = 0;              // the result's slot
     };
     std::vector<const double*> inputs;  // what the formulas read,
     std::vector<int32_t> input_slots;   // and the slots that hold it
-    std::vector<double> slots;          // inputs, constants, then one result per step
+    std::vector<double> slots;          // inputs and constants, then one result per step
     std::vector<Step> steps;
     std::vector<int32_t> outputs;       // the slot of each formula's result
     bool current = false;               // the slots hold the results of the inputs they hold

@@ -253,7 +253,7 @@ int NumberCompiledEquations(CompileContext& cc) {
 int CompileDeviceExpression(CompileContext& cc, CompiledExpression* e, int part, int* result, double* constant) {
     if (e->tokens.empty()) return 0;
     if (e->tokens.size() != 1 || e->tokens[0].opcode != kOpRawText) return IsNonConstant(*e) ? 1 : 0;
-    const std::string raw = e->tokens[0].text;
+    const std::string raw = e->tokens[0].text.str();
     FreeExpression(e);
     if (*result) return 0;
     const NetlistPart& p = cc.Part(part);

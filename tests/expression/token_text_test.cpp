@@ -1,0 +1,79 @@
+// Token spellings share one counted copy: a spelling lives while a token holds it, and
+// compiling, differentiating, folding and freeing leave no spelling behind.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "expression/derivative.h"
+#include "expression/token_text.h"
+#include "expression_test_util.h"
+
+namespace ob7::test {
+namespace {
+
+TEST(TokenText, EqualSpellingsShareOneCopyWhileHeld) {
+    const size_t before = TokenText::PooledCount();
+    {
+        TokenText a("V(OUT)");
+        TokenText b(std::string("V(OUT)"));
+        EXPECT_EQ(a.c_str(), b.c_str());
+        EXPECT_EQ(TokenText::PooledCount(), before + 1);
+
+        TokenText c = a;
+        TokenText d = std::move(b);
+        EXPECT_TRUE(b.empty());
+        a = "X";
+        b = d;
+        d = d;
+        c = std::move(c);
+        EXPECT_EQ(TokenText::PooledCount(), before + 2);
+        EXPECT_STREQ(a.c_str(), "X");
+        for (const TokenText* t : {&b, &c, &d}) EXPECT_EQ(t->view(), "V(OUT)");
+
+        TokenText empty;
+        EXPECT_STREQ(empty.c_str(), "");
+        empty = std::string();
+        EXPECT_TRUE(empty.empty());
+        EXPECT_EQ(TokenText::PooledCount(), before + 2);
+    }
+    EXPECT_EQ(TokenText::PooledCount(), before);
+}
+
+TEST(TokenText, CompiledListsReleaseTheirSpellings) {
+    const size_t before = TokenText::PooledCount();
+    const char* texts[] = {
+        "X*X*3.5E-3 + SIN(X) - 2**3",  // a derivative's new constants and a folded label
+        "-(2*3) + X^2.5 + SQRT(4)",
+        "TABLE(X, 0, 1, 2, 3) + IF(X > 1, X, -X) + LIMIT(X, 0, 1)",  // expanded rules
+    };
+    for (const char* text : texts) {
+        double x = 0.5;
+        LocalNameSet locals;
+        locals.values = &x;
+        locals.capacity = 1;
+        locals.names = {"X"};
+        locals.kinds = {0x800};
+        CompiledExpression f, d;
+        InitCompiledExpression(&f);
+        InitCompiledExpression(&d);
+        ExpressionCompiler c;
+        InitExpressionCompiler(&c, text, &f, 8, 2048);
+        c.pending_mode = 1;
+        SetCompilerLocals(&c, &locals);
+        ASSERT_EQ(CompileExpression(&c), 0) << text;
+        ASSERT_EQ(DifferentiateExpression(f, &d, &x), 0) << text;
+        CompiledExpression copy;
+        copy.tokens = f.tokens;
+        EXPECT_GT(TokenText::PooledCount(), before) << text;
+        FreeExpression(&f);
+        FreeExpression(&d);
+        for (const ExpressionToken& t : copy.tokens) EXPECT_EQ(std::string(t.text.c_str()), std::string(t.text.view()));
+        FreeExpression(&copy);
+        EXPECT_EQ(TokenText::PooledCount(), before) << text;
+    }
+}
+
+}  // namespace
+}  // namespace ob7::test
