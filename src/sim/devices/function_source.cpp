@@ -38,8 +38,8 @@ int Evaluate(CompiledExpression& e, double* value) {
 
 // dF/dx by trial steps growing from 1e-7 until F moves by more than rounding.
 int NumericDerivative(FunctionSource& s, int e, double f, double* g) {
-    double x = Solution[e];
-    if (x != 0 && std::fabs(x) <= 1e-20) x = std::copysign(1e-20, x);
+    const double at = Solution[e];
+    const double x = at != 0 && std::fabs(at) <= 1e-20 ? std::copysign(1e-20, at) : at;
     const bool relative = std::fabs(x) >= 1e-12;
     double step = 1e-7;
     *g = 1e-20;
@@ -49,7 +49,7 @@ int NumericDerivative(FunctionSource& s, int e, double f, double* g) {
         Solution[e] = x + h;
         double f2 = 0;
         if (int error = Evaluate(s.value_expression, &f2)) {
-            Solution[e] = x;
+            Solution[e] = at;
             return error;
         }
         const double d = f2 - f;
@@ -58,7 +58,7 @@ int NumericDerivative(FunctionSource& s, int e, double f, double* g) {
     }
     const double m = std::clamp(std::fabs(*g), 1e-20, kSlopeLimit);
     *g = std::copysign(m, *g);
-    Solution[e] = x;
+    Solution[e] = at;  // the input as it was, not its floor
     return 0;
 }
 
