@@ -32,7 +32,10 @@ TEST_F(InfiniteSlopeChains, DcSweepThroughTheRoot) {
     } cases[] = {{"sqrt(abs(X))", [](double x) { return std::sqrt(std::fabs(x)); }},
                  {"0.5*X+0.1*sqrt(abs(X))", [](double x) { return 0.5 * x + 0.1 * std::sqrt(std::fabs(x)); }},
                  {"X*X/(1+abs(X))+0.2*sqrt(abs(X))",
-                  [](double x) { return x * x / (1 + std::fabs(x)) + 0.2 * std::sqrt(std::fabs(x)); }}};
+                  [](double x) { return x * x / (1 + std::fabs(x)) + 0.2 * std::sqrt(std::fabs(x)); }},
+                 // A real square root is of the magnitude; its slope below 0 is the
+                 // derivative's division by zero, which swamped the value (0 came out).
+                 {"sqrt(X)", [](double x) { return std::sqrt(std::fabs(x)); }}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function);
         std::ostringstream deck;
