@@ -24,6 +24,10 @@ int NumberFunctionBranches(int next) {
 
 bool IsBranch(int equation) { return equation > NodeCount; }
 
+// The largest slope a load stamps. Beyond it a formula's slope is a division by zero (a
+// square root at zero) or an overflow, which no Newton step can follow.
+constexpr double kSlopeLimit = 1e30;
+
 // The expression's real part, or its error.
 int Evaluate(CompiledExpression& e, double* value) {
     ComplexValue result{};
@@ -34,8 +38,8 @@ int Evaluate(CompiledExpression& e, double* value) {
 
 // dF/dx by trial steps growing from 1e-7 until F moves by more than rounding.
 int NumericDerivative(FunctionSource& s, int e, double f, double* g) {
-    double x = Solution[e];
-    if (x != 0 && std::fabs(x) <= 1e-20) x = std::copysign(1e-20, x);
+    const double at = Solution[e];
+    const double x = at != 0 && std::fabs(at) <= 1e-20 ? std::copysign(1e-20, at) : at;
     const bool relative = std::fabs(x) >= 1e-12;
     double step = 1e-7;
     *g = 1e-20;
@@ -45,16 +49,16 @@ int NumericDerivative(FunctionSource& s, int e, double f, double* g) {
         Solution[e] = x + h;
         double f2 = 0;
         if (int error = Evaluate(s.value_expression, &f2)) {
-            Solution[e] = x;
+            Solution[e] = at;
             return error;
         }
         const double d = f2 - f;
         *g = d == 0 ? 1e-20 : d / h;
         if (std::fabs(d) / std::max({std::fabs(f2), std::fabs(f), 1e-50}) >= 1e-14) break;
     }
-    const double m = std::clamp(std::fabs(*g), 1e-20, 1e30);
+    const double m = std::clamp(std::fabs(*g), 1e-20, kSlopeLimit);
     *g = std::copysign(m, *g);
-    Solution[e] = x;
+    Solution[e] = at;  // the input as it was, not its floor
     return 0;
 }
 
@@ -98,14 +102,14 @@ int LoadFunctionSources() {
         // The program computes what the expressions would, or leaves them to the evaluator.
         RealProgram* program = Options.numeric_derivative ? nullptr : s->program.get();
         const bool computed = program && RunRealProgram(*program);
-        double f = computed ? program->Value(0) : 0.0;
+        double formula = computed ? program->Value(0) : 0.0;
         if (!computed) {
-            if (int error = Evaluate(s->value_expression, &f)) {
+            if (int error = Evaluate(s->value_expression, &formula)) {
                 ReportMessage("EN", error, s->owning_part);
                 return kMsgReported;
             }
         }
-        f += s->transfer_offset;
+        const double f = formula + s->transfer_offset;
         s->value = f;
         const bool voltage = s->form == kFunctionVoltage;
         if (voltage) StampNext(1), StampNext(-1), StampNext(1), StampNext(-1);
@@ -117,10 +121,14 @@ int LoadFunctionSources() {
             if (computed) {
                 g = program->Value(k + 1);
             } else if (Options.numeric_derivative || !v.derivative) {
-                if (int error = NumericDerivative(*s, e, f, &g)) return error;
+                if (int error = NumericDerivative(*s, e, formula, &g)) return error;
             } else {
                 if (int error = Evaluate(*v.derivative, &g)) return error;
             }
+            // An infinite or undefined slope where the value itself is exact: the secant
+            // over a small step linearises there instead.
+            if (!(std::fabs(g) <= kSlopeLimit))
+                if (int error = NumericDerivative(*s, e, formula, &g)) return error;
             v.g = v.last_derivative = g;
             const double x = Solution[e];
             rhs -= x * g;
