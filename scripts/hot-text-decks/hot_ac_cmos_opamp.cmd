@@ -1,0 +1,1 @@
+hot_ac_cmos_opamp.cir /A

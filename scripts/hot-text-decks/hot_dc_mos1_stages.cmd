@@ -1,0 +1,1 @@
+hot_dc_mos1_stages.cir /D

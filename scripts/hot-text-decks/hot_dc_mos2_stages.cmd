@@ -1,0 +1,1 @@
+hot_dc_mos2_stages.cir /D

@@ -1,0 +1,1 @@
+hot_dc_mos3_stages.cir /D

@@ -1,0 +1,1 @@
+hot_dc_pnp_curves.cir /D
