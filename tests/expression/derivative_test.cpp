@@ -7,6 +7,7 @@
 
 #include "expression/compiler.h"
 #include "expression/expression.h"
+#include "expression_test_util.h"
 
 namespace ob7 {
 namespace {
@@ -129,11 +130,7 @@ TEST(Derivative, LongSumsAndTooDeepTrees) {
     // A left-deep sum beyond the workspace's depth is refused, not a crash.
     for (int i = 500; i < 5000; ++i) sum += "+X";
     double x = 0;
-    LocalNameSet locals;
-    locals.values = &x;
-    locals.capacity = 1;
-    locals.names = {"X"};
-    locals.kinds = {0x800};
+    LocalNameSet locals = test::LocalX(&x);
     CompiledExpression f, d;
     InitCompiledExpression(&f);
     InitCompiledExpression(&d);
@@ -158,11 +155,7 @@ TEST(Derivative, LongSumsAndTooDeepTrees) {
 TEST(Derivative, StatefulOperatorKeepsItsOperandsAndSlots) {
     // d/dX X*DEL(X) = DEL(X) + X*0: the DEL copy carries its operand and fresh slots.
     double x = 0;
-    LocalNameSet locals;
-    locals.values = &x;
-    locals.capacity = 1;
-    locals.names = {"X"};
-    locals.kinds = {0x800};
+    LocalNameSet locals = test::LocalX(&x);
     CompiledExpression f, d;
     InitCompiledExpression(&f);
     InitCompiledExpression(&d);
@@ -183,11 +176,7 @@ TEST(Derivative, StatefulOperatorKeepsItsOperandsAndSlots) {
 
 TEST(Derivative, NonDifferentiableLeavesResultUntouched) {
     double values[2] = {};
-    LocalNameSet locals;
-    locals.values = values;
-    locals.capacity = 2;
-    locals.names = {"X"};
-    locals.kinds = {0x800};
+    LocalNameSet locals = test::LocalX(values, 2);
     CompiledExpression f, d;
     InitCompiledExpression(&f);
     InitCompiledExpression(&d);

@@ -49,4 +49,14 @@ inline Outcome CompileAndRun(const std::string& text, ExpressionContext* context
     return o;
 }
 
+// X as the one local variable of a compile, read from *x.
+inline LocalNameSet LocalX(double* x, int capacity = 1) {
+    LocalNameSet locals;
+    locals.values = x;
+    locals.capacity = capacity;
+    locals.names = {"X"};
+    locals.kinds = {0x800};
+    return locals;
+}
+
 }  // namespace ob7::test

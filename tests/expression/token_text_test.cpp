@@ -50,11 +50,7 @@ TEST(TokenText, CompiledListsReleaseTheirSpellings) {
     };
     for (const char* text : texts) {
         double x = 0.5;
-        LocalNameSet locals;
-        locals.values = &x;
-        locals.capacity = 1;
-        locals.names = {"X"};
-        locals.kinds = {0x800};
+        LocalNameSet locals = test::LocalX(&x);
         CompiledExpression f, d;
         InitCompiledExpression(&f);
         InitCompiledExpression(&d);
