@@ -33,6 +33,4 @@ TokenText::Entry* TokenText::Acquire(std::string_view text) {
 
 void TokenText::Drop(Entry* entry) { Pool().erase(Pool().find(std::string_view(entry->first))); }
 
-size_t TokenText::PooledCount() { return Pool().size(); }
-
 }  // namespace ob7

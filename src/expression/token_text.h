@@ -42,9 +42,6 @@ public:
     std::string str() const { return std::string(view()); }
     friend bool operator==(const TokenText& a, std::string_view b) { return a.view() == b; }
 
-    // Distinct spellings held now (for tests).
-    static size_t PooledCount();
-
 private:
     using Entry = std::pair<const std::string, size_t>;  // the text and its number of holders
     static Entry* Acquire(std::string_view text);
