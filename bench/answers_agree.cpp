@@ -11,7 +11,8 @@
 //              none); both from the points of the sparser listing
 //   period     the settled period (rising crossings of the later half) within 0.1 %; a
 //              column without two such crossings in ngspice's run by its crossings
-//   decibels   every frequency within 0.01 dB (values below 1e-280 left out)
+//   decibels   every frequency within 0.01 dB (values below 1e-280 left out); listings of
+//              the same points paired by index
 // Prints "agree <worst>" or "differ <what>" and exits 0 or 1 (2: a file unread).
 #include <algorithm>
 #include <cctype>
@@ -140,6 +141,17 @@ double At(const std::vector<double>& axis, const std::vector<double>& y, double 
     return x1 > x0 ? y[k - 1] + (y[k] - y[k - 1]) * (x - x0) / (x1 - x0) : y[k];
 }
 
+// Whether both list the same points: as many, each axis value alike to the digits we print
+// (four or five). Our frequency column is rounded so, and on a narrow linear sweep
+// neighbouring points print alike, so that reading our column at ngspice's frequencies
+// would take the wrong rows; such listings are paired by index.
+bool SamePoints(const std::vector<double>& ours, const std::vector<double>& theirs) {
+    if (ours.size() != theirs.size()) return false;
+    for (size_t k = 0; k < ours.size(); ++k)
+        if (std::fabs(ours[k] - theirs[k]) > 1e-3 * std::fabs(theirs[k])) return false;
+    return true;
+}
+
 // A column that moves less than this (a microvolt) does not switch: it has no crossings.
 constexpr double kStill = 1e-6;
 
@@ -266,8 +278,9 @@ int main(int argc, char** argv) {
             dev = pb > 0 ? std::fabs(pa - pb) / pb * 1e3 : 1e9;
             std::snprintf(note, sizeof note, "column %zu period %.5g, ngspice's %.5g", c + 1, pa, pb);
         } else if (check == "decibels") {
+            const bool paired = SamePoints(ours.axis, ng.axis);
             for (size_t k = 0; k < ng.axis.size(); ++k) {
-                const double x = At(ours.axis, a, ng.axis[k]);
+                const double x = paired ? a[k] : At(ours.axis, a, ng.axis[k]);
                 if (x < 1e-280 || b[k] < 1e-280) continue;
                 const double d = std::fabs(20 * std::log10(x / b[k]));
                 if (d > dev) {
