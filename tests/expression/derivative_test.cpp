@@ -62,17 +62,10 @@ TEST(Derivative, ReasonsForNoDerivative) {
 class FiniteDifference {
 public:
     explicit FiniteDifference(const std::string& text) : text_(text) {
-        locals_.values = values_;
-        locals_.capacity = 4;
-        locals_.names = {"X"};
-        locals_.kinds = {0x800};
+        locals_ = test::LocalX(values_, 4);
         InitCompiledExpression(&f_);
         InitCompiledExpression(&d_);
-        ExpressionCompiler c;
-        InitExpressionCompiler(&c, text_, &f_, 8, 2048);
-        c.pending_mode = 1;
-        SetCompilerLocals(&c, &locals_);
-        ok_ = CompileExpression(&c) == 0 && DifferentiateExpression(f_, &d_, &values_[0]) == 0 && !d_.tokens.empty();
+        ok_ = test::CompileWithLocals(text_, &locals_, &f_) == 0 && DifferentiateExpression(f_, &d_, &values_[0]) == 0 && !d_.tokens.empty();
     }
     ~FiniteDifference() {
         FreeExpression(&f_);
@@ -134,19 +127,14 @@ TEST(Derivative, LongSumsAndTooDeepTrees) {
     CompiledExpression f, d;
     InitCompiledExpression(&f);
     InitCompiledExpression(&d);
-    ExpressionCompiler c;
-    InitExpressionCompiler(&c, sum, &f, 8, 2048);
-    SetCompilerLocals(&c, &locals);
-    ASSERT_EQ(CompileExpression(&c), 0);
+    ASSERT_EQ(test::CompileWithLocals(sum, &locals, &f), 0);
     EXPECT_EQ(DifferentiateExpression(f, &d, &x), 15002);
     EXPECT_TRUE(d.tokens.empty());
     FreeExpression(&f);
     // Nested LIMITs copy their operand five times a level: the node budget stops them.
     std::string nested = "X";
     for (int i = 0; i < 15; ++i) nested = "LIMIT(" + nested + ",0,1)";
-    InitExpressionCompiler(&c, nested, &f, 8, 2048);
-    SetCompilerLocals(&c, &locals);
-    ASSERT_EQ(CompileExpression(&c), 0);
+    ASSERT_EQ(test::CompileWithLocals(nested, &locals, &f), 0);
     EXPECT_EQ(DifferentiateExpression(f, &d, &x), 15002);
     FreeExpression(&f);
     FreeExpression(&d);
@@ -159,10 +147,7 @@ TEST(Derivative, StatefulOperatorKeepsItsOperandsAndSlots) {
     CompiledExpression f, d;
     InitCompiledExpression(&f);
     InitCompiledExpression(&d);
-    ExpressionCompiler c;
-    InitExpressionCompiler(&c, "X*DEL(X)", &f, 1, 2048);
-    SetCompilerLocals(&c, &locals);
-    ASSERT_EQ(CompileExpression(&c), 0);
+    ASSERT_EQ(test::CompileWithLocals("X*DEL(X)", &locals, &f, 1), 0);
     ASSERT_EQ(DifferentiateExpression(f, &d, &x), 0);
     ASSERT_EQ(d.tokens.size(), 4u);  // X, two slots, DEL
     d.ResetState(1);
@@ -180,10 +165,7 @@ TEST(Derivative, NonDifferentiableLeavesResultUntouched) {
     CompiledExpression f, d;
     InitCompiledExpression(&f);
     InitCompiledExpression(&d);
-    ExpressionCompiler c;
-    InitExpressionCompiler(&c, "J0(X)+X", &f, 8, 2048);
-    SetCompilerLocals(&c, &locals);
-    ASSERT_EQ(CompileExpression(&c), 0);
+    ASSERT_EQ(test::CompileWithLocals("J0(X)+X", &locals, &f), 0);
     ASSERT_NE(FindNonDifferentiable(f), nullptr);
     EXPECT_EQ(std::string(FindNonDifferentiable(f)), "J0");
     EXPECT_EQ(DifferentiateExpression(f, &d, &values[0]), 0);

@@ -59,4 +59,13 @@ inline LocalNameSet LocalX(double* x, int capacity = 1) {
     return locals;
 }
 
+// Compiles text into *f with `locals` as its local variables; errors stay pending.
+inline int CompileWithLocals(const std::string& text, LocalNameSet* locals, CompiledExpression* f, int mask = 8) {
+    ExpressionCompiler c;
+    InitExpressionCompiler(&c, text, f, mask, 2048);
+    c.pending_mode = 1;
+    SetCompilerLocals(&c, locals);
+    return CompileExpression(&c);
+}
+
 }  // namespace ob7::test

@@ -52,11 +52,7 @@ TEST(TokenText, CopiedListsKeepTheirSpellingsAfterTheOriginalsGo) {
         CompiledExpression f, d;
         InitCompiledExpression(&f);
         InitCompiledExpression(&d);
-        ExpressionCompiler c;
-        InitExpressionCompiler(&c, text, &f, 8, 2048);
-        c.pending_mode = 1;
-        SetCompilerLocals(&c, &locals);
-        ASSERT_EQ(CompileExpression(&c), 0) << text;
+        ASSERT_EQ(test::CompileWithLocals(text, &locals, &f), 0) << text;
         ASSERT_EQ(DifferentiateExpression(f, &d, &x), 0) << text;
         CompiledExpression copy;
         copy.tokens = f.tokens;
