@@ -212,6 +212,55 @@ constexpr const char* kBsim2Models =
     "+CGSO=3.0e-10 CGDO=3.0e-10 CGBO=4.0e-10 XPART=0\n"
     "+RSH=0 CJ=5.0e-4 CJSW=3.5e-10 JS=1e-8 PB=0.85 PBSW=0.85 MJ=0.47 MJSW=0.3\n";
 
+// BSIM2 inverters in a chain, each loaded by 10 fF, driven by a 50 MHz pulse: stages
+// that switch in turn while the rest rest at a rail.
+BenchDeck Bsim2InverterChain(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "BSIM2 inverter chain " << n << "\nVDD vdd 0 3.3\nVIN c0 0 PULSE(0 3.3 1n 0.5n 0.5n 10n 20n)\n";
+    for (int k = 1; k <= n; ++k)
+        deck << "MP" << k << " c" << k << " c" << k - 1 << " vdd vdd P1 L=0.8u W=3u AD=3p AS=3p PD=8u PS=8u\n"
+             << "MN" << k << " c" << k << " c" << k - 1 << " 0 0 N1 L=0.8u W=1.5u AD=1.5p AS=1.5p PD=5u PS=5u\n"
+             << "C" << k << " c" << k << " 0 10f\n";
+    deck << kBsim2Models << ".TRAN 0.1n 100n 0 0.05n\n";
+    return Row(name, 'T', deck.str(), "c1", "c" + std::to_string(n / 2), AnswerCheck::kCrossings);
+}
+
+// BSIM2 NAND and NOR gates in turn, each with its second input at its enabling level (a
+// NAND's stacked pair holds an internal node between its transistors), driven by a pulse.
+BenchDeck Bsim2GateChain(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "BSIM2 NAND NOR chain " << n << "\nVDD vdd 0 3.3\nVIN g0 0 PULSE(0 3.3 1n 0.5n 0.5n 8n 16n)\n";
+    for (int k = 1; k <= n; ++k) {
+        const std::string in = "g" + std::to_string(k - 1), out = "g" + std::to_string(k), mid = "m" + std::to_string(k);
+        if (k % 2) {
+            deck << "MPA" << k << " " << out << " " << in << " vdd vdd P1 L=0.8u W=3u AD=3p AS=3p PD=8u PS=8u\n"
+                 << "MPB" << k << " " << out << " vdd vdd vdd P1 L=0.8u W=3u AD=3p AS=3p PD=8u PS=8u\n"
+                 << "MNA" << k << " " << out << " " << in << " " << mid << " 0 N1 L=0.8u W=3u AD=1.5p AS=1.5p PD=5u PS=5u\n"
+                 << "MNB" << k << " " << mid << " vdd 0 0 N1 L=0.8u W=3u AD=1.5p AS=1.5p PD=5u PS=5u\n";
+        } else {
+            deck << "MPA" << k << " " << mid << " " << in << " vdd vdd P1 L=0.8u W=6u AD=3p AS=3p PD=8u PS=8u\n"
+                 << "MPB" << k << " " << out << " 0 " << mid << " vdd P1 L=0.8u W=6u AD=3p AS=3p PD=8u PS=8u\n"
+                 << "MNA" << k << " " << out << " " << in << " 0 0 N1 L=0.8u W=1.5u AD=1.5p AS=1.5p PD=5u PS=5u\n"
+                 << "MNB" << k << " " << out << " 0 0 0 N1 L=0.8u W=1.5u AD=1.5p AS=1.5p PD=5u PS=5u\n";
+        }
+        deck << "C" << k << " " << out << " 0 8f\n";
+    }
+    deck << kBsim2Models << ".TRAN 0.1n 80n 0 0.05n\n";
+    return Row(name, 'T', deck.str(), "g1", "g" + std::to_string(n / 2), AnswerCheck::kCrossings);
+}
+
+// n BSIM2 common-source amplifiers of graded sizes, each with a 20 kohm drain resistor,
+// their shared gate swept over the supply in 5 mV steps: weak inversion to strong.
+BenchDeck Bsim2AmplifierDc(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "BSIM2 amplifier DC " << n << "\nVDD vdd 0 3.3\nVIN in 0 0\n";
+    for (int k = 1; k <= n; ++k)
+        deck << "MN" << k << " o" << k << " in 0 0 N1 L=" << 0.8 + 0.01 * k << "u W=" << 1.5 + 0.02 * k
+             << "u AD=1.5p AS=1.5p PD=5u PS=5u\nRL" << k << " vdd o" << k << " 20k\n";
+    deck << kBsim2Models << ".DC VIN 0 3.3 0.005\n";
+    return Row(name, 'D', deck.str(), "o1", "o" + std::to_string(n / 2));
+}
+
 // n common-source stages of one level-2 or level-3 NMOS model, sized apart, each with its
 // own drain resistor, their shared gate swept through the threshold: a DC sweep whose
 // every point moves every channel, with the models' velocity saturation, narrow-width,
@@ -462,6 +511,9 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             MosRing("mos3_ring_51", 51, 200, kLevel3Models, " badmos3"),
             BsimRing("bsim1_ring_51", 51, 200, kBsim1Models),
             BsimRing("bsim2_ring_51", 51, 200, kBsim2Models),
+            Bsim2InverterChain("bsim2_chain_40", 40),
+            Bsim2GateChain("bsim2_gates_30", 30),
+            Bsim2AmplifierDc("dc_bsim2_amp_100", 100),
             CommonSourceArrayDc("dc_mos2_array_600", 600, 2),
             CommonSourceArrayDc("dc_mos3_array_600", 600, 3, " badmos3"),
             TransformerChain("xfmr_chain_100", 100),
