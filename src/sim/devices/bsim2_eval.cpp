@@ -150,7 +150,8 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         const MosDual vof = vof_body + s.vofD * vds;
         const MosDual n = n_body + s.nD * vds;
         const MosDual slope = 0.5 / (n * vtm);  // d ln(Vgeff) / d Vgst
-        exp1 = exp(Max(-vds / vtm, -30));
+        // exp(max(-vds / vtm, -30)), the quotient's partials taken only above the floor.
+        exp1 = (0.0 - vds.v) / vtm > -30 ? exp(-vds / vtm) : exp(MosDual(-30.0));
         const MosDual drain_factor = Max(1 - exp1, 1e-18);
         const MosDual prefactor = Bsim12Root(2 * a * drain_factor) * vtm;
         if (vgst.v <= s.vglow) {
@@ -196,7 +197,11 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         const MosDual beta3 = beta3_body + s.beta3G * vgs;
         const MosDual beta4 = beta4_body + s.beta4G * vgs;
         const MosDual beta1 = betas - (beta0 + s.vdd * (beta3 - s.vdd * beta4));
-        const MosDual beta = beta0 + beta1 * Tanh(Min(vds * beta2 / vdsat, 30)) + vds * (beta3 - beta4 * vds);
+        // tanh(min(vds beta2 / vdsat, 30)): from 30 on it is 1 without slope, and the
+        // quotient's partials (of a vdsat near zero, off) are not taken.
+        const MosDual drain_drive = vds * beta2;
+        const MosDual blend = drain_drive.v / vdsat.v < 30 ? Tanh(drain_drive / vdsat) : MosDual(1.0);
+        const MosDual beta = beta0 + beta1 * blend + vds * (beta3 - beta4 * vds);
 
         if (!weak_model || vgst.v > s.vglow) {
             if (vds.v <= vdsat.v) {
