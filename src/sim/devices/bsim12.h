@@ -58,6 +58,7 @@ struct Bsim1SizeParams {
     double n0 = 0, nB = 0, nD = 0;
     double vdd = 0;
     double coxWL = 0;  // Cox Weff Leff, farads
+    double depletionScale = 0, inverseK1Squared = 0;  // Cox Weff Leff K1^2 / 2 and 1 / K1^2
     double vt = 0;     // thermal voltage at the device temperature
     double xpart = 0;
     Bsim12Kept kept;
@@ -66,6 +67,9 @@ struct Bsim1SizeParams {
     // an evaluation at vds up to VDD takes them).
     BodyValuesSeen<10> body_seen;
     BodyValuesSeen<2> quadratic_seen;
+    // A bulk tied to its source comes as +0 or -0 (the polarity's sign, and +0 again from
+    // the predictor): the kept values serve both unless a term in vbs starts from -0.
+    bool zero_vbs_one_key = false;
 };
 
 // The model slots of level 4 beyond its 98 parameters.
