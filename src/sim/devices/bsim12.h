@@ -21,6 +21,9 @@ struct Bsim2SizeParams;
 struct Bsim12Instance final : MosfetInstance {
     std::shared_ptr<Bsim1SizeParams> bsim1;  // level 4
     std::shared_ptr<Bsim2SizeParams> bsim2;  // level 5
+    // Source and drain junction charges at a forward bias v: v (Cj + Cjsw) plus v^2 times
+    // MJ Cj / (2 PB) + MJSW Cjsw / (2 PBSW), this term's divisions taken by the device pass.
+    double qbs_square_term = 0, qbd_square_term = 0;
 };
 inline Bsim12Instance& Level45(MosfetInstance& m) { return static_cast<Bsim12Instance&>(m); }
 inline const Bsim12Instance& Level45(const MosfetInstance& m) { return static_cast<const Bsim12Instance&>(m); }
