@@ -482,6 +482,51 @@ BenchDeck ControlledSourceChain(const char* name, int n) {
     return Row(name, 'T', deck.str(), NodeName("z", n / 10), NodeName("z", n));
 }
 
+// BSIM1 beside the ring: an inverter chain and a chain of transmission gates, each gate
+// restored by an inverter, both driven by a pulse (the pass devices' bulks are not at
+// their sources, and their channels turn round with each edge), and a two-stage
+// amplifier's open-loop transfer curve.
+BenchDeck Bsim1InverterChain(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "BSIM1 inverter chain " << n << "\nVDD vdd 0 3.3\nVIN n0 0 PULSE(0 3.3 1n 0.5n 0.5n 10n 20n)\n";
+    for (int k = 1; k <= n; ++k)
+        deck << "MP" << k << " n" << k << " n" << k - 1 << " vdd vdd P1 L=0.8u W=3u AD=3p AS=3p PD=8u PS=8u\n"
+             << "MN" << k << " n" << k << " n" << k - 1 << " 0 0 N1 L=0.8u W=1.5u AD=1.5p AS=1.5p PD=5u PS=5u\n"
+             << "C" << k << " n" << k << " 0 5f\n";
+    deck << kBsim1Models << ".TRAN 0.1n 200n 0 0.02n\n";
+    return Row(name, 'T', deck.str(), NodeName("n", n / 4), NodeName("n", n));
+}
+
+BenchDeck Bsim1TransmissionGates(const char* name, int n) {
+    std::ostringstream deck;
+    deck << "BSIM1 transmission gates " << n << "\nVDD vdd 0 3.3\nVIN a0 0 PULSE(0 3.3 1n 0.5n 0.5n 10n 20n)\n";
+    for (int k = 1; k <= n; ++k)
+        deck << "MTN" << k << " a" << k - 1 << " vdd b" << k << " 0 N1 L=0.8u W=1.5u AD=1.5p AS=1.5p PD=5u PS=5u\n"
+             << "MTP" << k << " a" << k - 1 << " 0 b" << k << " vdd P1 L=0.8u W=3u AD=3p AS=3p PD=8u PS=8u\n"
+             << "CB" << k << " b" << k << " 0 10f\n"
+             << "MP" << k << " a" << k << " b" << k << " vdd vdd P1 L=0.8u W=3u AD=3p AS=3p PD=8u PS=8u\n"
+             << "MN" << k << " a" << k << " b" << k << " 0 0 N1 L=0.8u W=1.5u AD=1.5p AS=1.5p PD=5u PS=5u\n"
+             << "CA" << k << " a" << k << " 0 5f\n";
+    deck << kBsim1Models << ".TRAN 0.1n 200n 0 0.02n\n";
+    // (The last stage's fast edges sit a few picoseconds from ngspice's: judged by crossings.)
+    return Row(name, 'T', deck.str(), NodeName("b", n / 2), NodeName("a", n), AnswerCheck::kCrossings);
+}
+
+BenchDeck Bsim1AmplifierDc(const char* name) {
+    const std::string deck = std::string("BSIM1 two-stage amplifier DC\nVDD vdd 0 3.3\nVINP inp 0 1.65\n") +
+                             "VINM inm 0 1.65\nVB bias 0 1.0\n"
+                             "M1 d1 inp tail 0 N1 L=1.6u W=8u AD=8p AS=8p PD=18u PS=18u\n"
+                             "M2 d2 inm tail 0 N1 L=1.6u W=8u AD=8p AS=8p PD=18u PS=18u\n"
+                             "M3 d1 d1 vdd vdd P1 L=1.6u W=12u AD=12p AS=12p PD=26u PS=26u\n"
+                             "M4 d2 d1 vdd vdd P1 L=1.6u W=12u AD=12p AS=12p PD=26u PS=26u\n"
+                             "M5 tail bias 0 0 N1 L=1.6u W=6u AD=6p AS=6p PD=14u PS=14u\n"
+                             "M6 out d2 vdd vdd P1 L=0.8u W=24u AD=24p AS=24p PD=50u PS=50u\n"
+                             "M7 out bias 0 0 N1 L=1.6u W=12u AD=12p AS=12p PD=26u PS=26u\n"
+                             "RL out 0 100k\n" +
+                             kBsim1Models + ".DC VINP 1.55 1.75 0.02m\n";
+    return Row(name, 'D', deck, "out", "d2");
+}
+
 }  // namespace
 
 // n transistor-level op-amps (22 bipolar transistors each), each a non-inverting stage
@@ -510,6 +555,9 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             // (its default level 3 has since changed the saturation current).
             MosRing("mos3_ring_51", 51, 200, kLevel3Models, " badmos3"),
             BsimRing("bsim1_ring_51", 51, 200, kBsim1Models),
+            Bsim1InverterChain("bsim1_inv_chain_40", 40),
+            Bsim1TransmissionGates("bsim1_tgate_25", 25),
+            Bsim1AmplifierDc("bsim1_amp_dc"),
             BsimRing("bsim2_ring_51", 51, 200, kBsim2Models),
             Bsim2InverterChain("bsim2_chain_40", 40),
             Bsim2GateChain("bsim2_gates_30", 30),

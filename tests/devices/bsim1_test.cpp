@@ -391,18 +391,18 @@ TEST_F(Bsim1Devices, ChannelNoiseFollowsTheLevelsNoiseParameters) {
 // What an evaluation keeps of its functions of vbs for the next at the same vbs: through a
 // walk of biases that returns to a bulk bias, leaves it, takes the exchanged channel (a
 // forward bulk for the oriented device), weak and strong inversion, and crosses new device
-// passes with other K1, PHI, DL and temperature (in weak and in strong inversion), each
-// evaluation of both levels gives, to the bit, what the same device gives with nothing
-// kept.
+// passes with other K1, PHI, DL and temperature (in weak and in strong inversion), and
+// meets a bulk bias of -0 after +0 (a p-channel bulk tied to its source), each evaluation
+// of both levels gives, to the bit, what the same device gives with nothing kept.
 TEST_F(Bsim1Devices, KeptFunctionsOfTheBulkBiasGiveAFreshEvaluation) {
     struct Step {
         int set;
         double vd, vg, vb;
     };
     const Step walk[] = {{0, 0.1, 2, 0},    {0, 5, 2, 0},      {0, 7, 3, 0},   {0, 2, 1.2, 0},
-                         {0, -1, 2, 0},     {0, 0.3, 2, 0},    {0, 0.1, 0.5, -1}, {1, 0.1, 0.5, -1},
-                         {1, 0.3, 2, 0},    {1, 5, 2.5, 0},    {1, 1, 1, -2},  {1, 0.2, 0.3, 0},
-                         {1, 0.5, 3, -1},   {0, 0.5, 3, -1}};
+                         {0, -1, 2, 0},     {0, 0.3, 2, 0},    {0, 0.2, 2, -0.0}, {0, 0.1, 0.5, -1},
+                         {1, 0.1, 0.5, -1}, {1, 0.3, 2, 0},    {1, 5, 2.5, 0},    {1, 1, 1, -2},
+                         {1, 0.2, 0.3, 0},  {1, 0.1, 0.3, -0.0}, {1, 0.5, 3, -1},  {0, 0.5, 3, -1}};
     struct Set {
         double t, k1, phi, dl;
     };

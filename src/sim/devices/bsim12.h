@@ -21,6 +21,9 @@ struct Bsim2SizeParams;
 struct Bsim12Instance final : MosfetInstance {
     std::shared_ptr<Bsim1SizeParams> bsim1;  // level 4
     std::shared_ptr<Bsim2SizeParams> bsim2;  // level 5
+    // Source and drain junction charges at a forward bias v: v (Cj + Cjsw) plus v^2 times
+    // MJ Cj / (2 PB) + MJSW Cjsw / (2 PBSW), this term's divisions taken by the device pass.
+    double qbs_square_term = 0, qbd_square_term = 0;
 };
 inline Bsim12Instance& Level45(MosfetInstance& m) { return static_cast<Bsim12Instance&>(m); }
 inline const Bsim12Instance& Level45(const MosfetInstance& m) { return static_cast<const Bsim12Instance&>(m); }
@@ -58,6 +61,7 @@ struct Bsim1SizeParams {
     double n0 = 0, nB = 0, nD = 0;
     double vdd = 0;
     double coxWL = 0;  // Cox Weff Leff, farads
+    double depletionScale = 0, inverseK1Squared = 0;  // Cox Weff Leff K1^2 / 2 and 1 / K1^2
     double vt = 0;     // thermal voltage at the device temperature
     double xpart = 0;
     Bsim12Kept kept;
@@ -66,6 +70,9 @@ struct Bsim1SizeParams {
     // an evaluation at vds up to VDD takes them).
     BodyValuesSeen<10> body_seen;
     BodyValuesSeen<2> quadratic_seen;
+    // A bulk tied to its source comes as +0 or -0 (the polarity's sign, and +0 again from
+    // the predictor): the kept values serve both unless a term in vbs starts from -0.
+    bool zero_vbs_one_key = false;
 };
 
 // The model slots of level 4 beyond its 98 parameters.

@@ -7,6 +7,7 @@
 
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "sim/devices/bsim12.h"
 #include "sim/devices/junction_temperature.h"
 #include "sim/devices/mosfet_preparation.h"
 #include "sim/devices/temperature_update.h"
@@ -78,6 +79,13 @@ void JunctionValues(MosfetInstance& m, const ModelParams& model, const Bsim12Mod
     m.Cbdsw = mt.cjsw * m.PD;
     m.Cbs = cbs != 0 ? cbs : mt.cj * m.AS;
     m.Cbssw = mt.cjsw * m.PS;
+    // The load reads the junction parameters from the same slots.
+    const double* x = ModelReals(model);
+    const double pb = x[Slot(model, "PB")], pbsw = x[Slot(model, "PBSW")], mj = x[Slot(model, "MJ")],
+                 mjsw = x[Slot(model, "MJSW")];
+    Bsim12Instance& b = Level45(m);
+    b.qbs_square_term = mj * m.Cbs / (2 * pb) + mjsw * m.Cbssw / (2 * pbsw);
+    b.qbd_square_term = mj * m.Cbd / (2 * pb) + mjsw * m.Cbdsw / (2 * pbsw);
 }
 
 }  // namespace

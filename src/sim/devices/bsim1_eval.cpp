@@ -63,8 +63,7 @@ Dual Max(const Dual& a, double floor) { return a.v > floor ? a : Dual(floor); }
     }
     const BodyDual vth0 = s.vfb + s.phi + s.k1 * sqrt_vpb;
     if (vgs.v <= vth0.v) {
-        const double k1sq = s.k1 * s.k1;
-        r.qgate = cox_wl * k1sq / 2 * (sqrt(1 + 4 * (vgb - s.vfb) / k1sq) - 1);
+        r.qgate = s.depletionScale * (sqrt(1 + 4 * (vgb - s.vfb) * s.inverseK1Squared) - 1);
         r.qbulk = -r.qgate;
         r.qdrain = MosDual(0.0);
         m.region = kRegionBsimDepletion;
@@ -105,7 +104,8 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, double vds_val
     // What depends on vbs alone is taken again only at a vbs other than the last one's.
     BodyDual vpb, sqrt_vpb, eta_body, vth_body, a, beta0, beta_vdd, ugs, uds_body, n_body;
     BodyValuesSeen<10>& seen = s.body_seen;
-    const unsigned long long vbs_bits = std::bit_cast<unsigned long long>(vbs_value);
+    const unsigned long long vbs_bits =
+        vbs_value == 0 && s.zero_vbs_one_key ? 0 : std::bit_cast<unsigned long long>(vbs_value);
     const bool subthreshold = s.n0 < kSubthresholdOff;
     if (seen.valid && seen.vbs_bits == vbs_bits) {
         const double* p = seen.pairs;
@@ -136,18 +136,19 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, double vds_val
     MosDual eta = eta_body + s.etaD * (vds - s.vdd);
     eta = Max(eta, 0);
     const MosDual vth = vth_body - eta * vds;
-    const MosDual beta = Beta(s, vds, beta0, beta_vdd, s.quadratic_seen, vbs_bits);
-    const MosDual uds = Max(uds_body + s.udsD * (vds - s.vdd), 0);
 
-    // Strong inversion.
+    // Strong inversion. (The mobility terms only here: a device off takes none.)
     const MosDual vgst = vgs - vth;
     ids = MosDual(0.0);
     if (vgst.v > 0) {
+        const MosDual beta = Beta(s, vds, beta0, beta_vdd, s.quadratic_seen, vbs_bits);
+        const MosDual uds = Max(uds_body + s.udsD * (vds - s.vdd), 0);
         const MosDual vc = uds * vgst / a;
         const MosDual k = (1 + vc + Bsim12Root(1 + 2 * vc)) / 2;
-        const MosDual vdsat = vgst / (a * Bsim12Root(k));
-        vdsat_value = vdsat.v;
-        if (vds.v < vdsat.v) {
+        // vgst / (a sqrt(k)) as the dual quotient's value lane takes it; its partials
+        // serve nothing.
+        vdsat_value = vgst.v * (1.0 / (a.v * std::sqrt(k.v)));
+        if (vds.v < vdsat_value) {
             ids = beta / (1 + ugs * vgst) * (vgst * vds - a / 2 * vds * vds) / (1 + uds * vds);
             m.region = kRegionLin;
         } else {

@@ -3,6 +3,8 @@
 // capacitances, overlap capacitances and the size-dependent parameters.
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "sim/devices/bsim12.h"
@@ -53,6 +55,14 @@ void SizeDependentValues(MosfetInstance& m, const ModelParams& model, const Bsim
     s.xpart = Value(model, "XPART");
     s.vt = mt.vt;
     s.coxWL = mt.cox * 1e4 * m.Weff * m.Leff;
+    const double k1_squared = s.k1 * s.k1;
+    // (K1 = 0 gives the quotient's infinity without the division's fault, which only a
+    // device in depletion raised.)
+    s.depletionScale = s.coxWL * k1_squared / 2;
+    s.inverseK1Squared = k1_squared != 0 ? 1.0 / k1_squared : std::numeric_limits<double>::infinity();
+    const auto negative_zero = [](double x) { return x == 0 && std::signbit(x); };
+    s.zero_vbs_one_key = !(negative_zero(s.eta) || negative_zero(s.betaZero) || negative_zero(s.betaVdd) ||
+                           negative_zero(s.uds) || negative_zero(s.n0));
 }
 
 }  // namespace

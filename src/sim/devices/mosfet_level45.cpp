@@ -36,13 +36,15 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
 
 // Charge of one junction side (bottom cj with potential pb, sidewall cjsw with pbsw),
 // plus the transit-time charge of its current i with conductance g, at the junction
-// voltage v_value; the partial is by that voltage.
+// voltage v_value; the partial is by that voltage. (square_term: the instance's, for a
+// forward bias.)
 [[gnu::always_inline]] inline BodyDual JunctionCharge(double v_value, double cj, double cjsw, double pb, double pbsw,
-                                                     double mj, double mjsw, double tt, double i, double g) {
+                                                     double mj, double mjsw, double square_term, double tt, double i,
+                                                     double g) {
     const BodyDual v(v_value, 1.0);
     BodyDual q;
     if (v.v >= 0) {
-        q = v * (cj + cjsw) + v * v * (mj * cj / (2 * pb) + mjsw * cjsw / (2 * pbsw));
+        q = v * (cj + cjsw) + v * v * square_term;
     } else {
         // The charge's slope is the capacitance c * (1 - v / p)^-m (here 1 - v / p > 1).
         // One logarithm of 1 - v / p serves both, and both sides when they share p.
@@ -204,8 +206,11 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
         // evaluation, and so run while its chain of divisions and roots starts.
         BodyDual qbs, qbd;
         if (charges) {
-            qbs = JunctionCharge(vbs, m.Cbs, m.Cbssw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbs, m.gbs);
-            qbd = JunctionCharge(vbd, m.Cbd, m.Cbdsw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, mv.tt, m.cbd, m.gbd);
+            const Bsim12Instance& b = Level45(m);
+            qbs = JunctionCharge(vbs, m.Cbs, m.Cbssw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, b.qbs_square_term, mv.tt, m.cbs,
+                                 m.gbs);
+            qbd = JunctionCharge(vbd, m.Cbd, m.Cbdsw, mv.pb, mv.pbsw, mv.mj, mv.mjsw, b.qbd_square_term, mv.tt, m.cbd,
+                                 m.gbd);
         }
         const Bsim12Evaluation e =
             normal ? Evaluate(m, vds, vbs, vgs, charges) : Evaluate(m, -vds, vbs - vds, vgs - vds, charges);
