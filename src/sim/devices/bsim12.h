@@ -5,7 +5,9 @@
 // stamp (mosfet_level45_ac.cpp).
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "sim/devices/mosfet.h"
@@ -51,6 +53,18 @@ struct BodyValuesSeen {
     double pairs[2 * kPairs] = {};
 };
 
+// A bulk tied to its source comes as +0 or -0 (the polarity's sign, and +0 again from the
+// predictor). c + b * vbs has the same bits at both unless c is -0, so the kept values may
+// serve both when none of the constant terms is -0.
+inline bool NoNegativeZero(std::initializer_list<double> constant_terms) {
+    for (double c : constant_terms)
+        if (c == 0 && std::signbit(c)) return false;
+    return true;
+}
+inline unsigned long long VbsKey(double vbs, bool zero_one_key) {
+    return vbs == 0 && zero_one_key ? 0 : std::bit_cast<unsigned long long>(vbs);
+}
+
 // Level 4: the size-dependent values of one instance (lengths in um, the mobility terms
 // already multiplied by Cox W/L).
 struct Bsim1SizeParams {
@@ -70,9 +84,7 @@ struct Bsim1SizeParams {
     // an evaluation at vds up to VDD takes them).
     BodyValuesSeen<10> body_seen;
     BodyValuesSeen<2> quadratic_seen;
-    // A bulk tied to its source comes as +0 or -0 (the polarity's sign, and +0 again from
-    // the predictor): the kept values serve both unless a term in vbs starts from -0.
-    bool zero_vbs_one_key = false;
+    bool zero_vbs_one_key = false;  // VbsKey's: no term in vbs starts from -0
 };
 
 // The model slots of level 4 beyond its 98 parameters.
@@ -103,6 +115,7 @@ struct Bsim2SizeParams {
     BodyValuesSeen<8> body_seen;
     BodyValuesSeen<2> weak_seen;
     BodyValuesSeen<5> mobility_seen;
+    bool zero_vbs_one_key = false;  // VbsKey's: no term in vbs starts from -0
 };
 
 // The model slots of level 5 beyond its 154 parameters.

@@ -104,8 +104,7 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim1(MosfetInstance& m, double vds_val
     // What depends on vbs alone is taken again only at a vbs other than the last one's.
     BodyDual vpb, sqrt_vpb, eta_body, vth_body, a, beta0, beta_vdd, ugs, uds_body, n_body;
     BodyValuesSeen<10>& seen = s.body_seen;
-    const unsigned long long vbs_bits =
-        vbs_value == 0 && s.zero_vbs_one_key ? 0 : std::bit_cast<unsigned long long>(vbs_value);
+    const unsigned long long vbs_bits = VbsKey(vbs_value, s.zero_vbs_one_key);
     const bool subthreshold = s.n0 < kSubthresholdOff;
     if (seen.valid && seen.vbs_bits == vbs_bits) {
         const double* p = seen.pairs;

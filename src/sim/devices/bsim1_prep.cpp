@@ -60,9 +60,7 @@ void SizeDependentValues(MosfetInstance& m, const ModelParams& model, const Bsim
     // device in depletion raised.)
     s.depletionScale = s.coxWL * k1_squared / 2;
     s.inverseK1Squared = k1_squared != 0 ? 1.0 / k1_squared : std::numeric_limits<double>::infinity();
-    const auto negative_zero = [](double x) { return x == 0 && std::signbit(x); };
-    s.zero_vbs_one_key = !(negative_zero(s.eta) || negative_zero(s.betaZero) || negative_zero(s.betaVdd) ||
-                           negative_zero(s.uds) || negative_zero(s.n0));
+    s.zero_vbs_one_key = NoNegativeZero({s.eta, s.betaZero, s.betaVdd, s.uds, s.n0});
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
     // depends on vbs alone is taken again only at a vbs other than the last one's.
     BodyDual phisb, t1s, eta, ua, ub, u1s, vth_body, a;
     BodyValuesSeen<8>& seen = s.body_seen;
-    const unsigned long long vbs_bits = std::bit_cast<unsigned long long>(vbs_value);
+    const unsigned long long vbs_bits = VbsKey(vbs_value, s.zero_vbs_one_key);
     if (seen.valid && seen.vbs_bits == vbs_bits) {
         const double* p = seen.pairs;
         phisb = LoadBody(p), t1s = LoadBody(p + 2), eta = LoadBody(p + 4), ua = LoadBody(p + 6);

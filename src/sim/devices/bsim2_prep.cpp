@@ -101,6 +101,8 @@ void SizeDependentValues(MosfetInstance& m, const ModelParams& model, const Bsim
     s.twoThirdsCoxWL = 2 * s.oneThirdCoxWL;
     s.sqrtPhi = GuardedSqrt(m.model, s.phi, mt.td);
     s.phiSqrtPhi = s.phi * s.sqrtPhi;
+    s.zero_vbs_one_key = NoNegativeZero(
+        {s.phi, s.eta0, s.ua0, s.ub0, s.u10, s.vof0, s.beta0, s.betas0, s.beta20, s.beta30, s.beta40});
 }
 
 }  // namespace
