@@ -125,7 +125,7 @@ int PrepareBsim12Instance(MosfetInstance& m, const ModelParams& model, const Bsi
 void FinishBsim12Instance(MosfetInstance& m, double vt0) {
     static const int rds = FindModelParam(kModelNmos4, "RDS");
     m.stamps = MosfetStampsOf(m, ModelReals(*m.model)[rds]);
-    if ((m.stamps == MosStamps::kAll) != (m.trail_entries == 32)) TrailLayoutStale = true;
+    if (m.trail_entries != TrailEntriesOf(m.stamps)) TrailLayoutStale = true;
     m.tVto = vt0;
     m.von = vt0;
     if (!OperatingPointSolved) m.mode = 1;

@@ -250,8 +250,7 @@ struct MosfetInstance : DeviceInstance {
     // without testing these.
     bool simple = false;
     // Levels 1 to 5: the entries the set-up put on the trail, as many as the stamps' kind
-    // takes: 32, or the intrinsic sixteen without series or shunt conductances (128 bytes
-    // less a device). An update that changes the kind has the trail laid out again.
+    // takes (TrailEntriesOf). An update that changes that count has the trail laid out again.
     uint8_t trail_entries = 32;
 };
 
@@ -324,6 +323,14 @@ inline bool MosfetMayBypass(MosfetBypass pass, const MosfetInstance& m) {
 // their switching points) would be wiped out at every point.
 inline bool BypassLeavesHistory(MosfetBypass pass, double dgs, double dds, double dbs) {
     return pass != MosfetBypass::kIfPredictionStill || (dgs == 0 && dds == 0 && dbs == 0);
+}
+
+// The trail entries of a device with stamps of that kind: 32; the intrinsic sixteen
+// without series or shunt conductances (128 bytes less a device); of those the four of
+// gate and drain when source and bulk are ground too, as the other twelve are entries of
+// the ground row or column, which nothing reads (96 bytes less again).
+constexpr uint8_t TrailEntriesOf(MosStamps stamps) {
+    return stamps == MosStamps::kAll ? 32 : stamps == MosStamps::kPlainGrounded ? 4 : 16;
 }
 
 // Where a device's trail keeps each of its 32 entries (levels 1 to 5): first the four

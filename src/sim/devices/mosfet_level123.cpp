@@ -155,9 +155,9 @@ std::array<std::pair<int, int>, 32> MosfetEntries(const MosfetInstance& m) {
 
 // The elements are made in the common order first: the matrix numbers its rows and
 // columns as they are first asked for, and that numbering (with it the pivots) stays the
-// one of every other way of asking. The trail then takes them in its own order: a device
-// whose stamps leave out the series and shunt conductances only the first sixteen, which
-// are all such a load reads. A later temperature update that finds those conductances
+// one of every other way of asking. The trail then takes them in its own order, as many
+// as the device's load reads (TrailEntriesOf): the first sixteen when its stamps leave out
+// the series and shunt conductances, the first four when source and bulk are ground too. A later temperature update that finds those conductances
 // come or go (a swept resistance through zero) has the trail laid out again.
 int AllocMosfetTrailEntries(MosfetInstance& m) {
     const auto entries = MosfetEntries(m);
@@ -166,7 +166,7 @@ int AllocMosfetTrailEntries(MosfetInstance& m) {
     for (size_t k = 0; k < entries.size(); ++k)
         if (!(found[k] = GetMatrixElement(CurrentMatrix, entries[k].first, entries[k].second)))
             return MatrixError(CurrentMatrix);
-    m.trail_entries = m.stamps == MosStamps::kAll ? 32 : 16;
+    m.trail_entries = TrailEntriesOf(m.stamps);
     for (int slot = 0; slot < m.trail_entries; ++slot) {
         const int k = kTrailOrder[slot];
         if (int error = AllocFoundMatrixEntry(found[k], entries[k].first, entries[k].second)) return error;
@@ -540,8 +540,7 @@ GradingPowerEntry grading_powers[1 << kKeptTableBits];
 // they are: only the other sixteen are added, without a zero test (adding a zero to an
 // element changes nothing: a cleared element is +0 and sums never make -0). When its
 // source and bulk are also ground, twelve of those sixteen are entries of the ground row
-// or column, which the trail points at the ground sinks that nothing reads: only the
-// four of gate and drain are added.
+// or column, which nothing reads: the trail holds only the four of gate and drain.
 struct MosStampInputs {
     double gm, gds, gmbs, gbd, gbs, gcgs, gcgd, gcgb;
     double grds, gdrain, gsource, ggate, gbulk;
@@ -605,7 +604,7 @@ template <MosStamps Kind, bool NoGate = false>
         if constexpr (!NoGate) c(5)->real += v5, c(18)->real += v18;
         c(14)->real += v14, c(26)->real += v26;
     }
-    TrailCursor += 16;
+    TrailCursor += TrailEntriesOf(Kind);
 }
 
 // The load of one device. Kind is the integration formula's kind when the pass is an

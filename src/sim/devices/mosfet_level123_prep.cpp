@@ -332,7 +332,7 @@ namespace {
         m->CGBOVL = x[kMosCgbo] * m->Leff;
         m->polarity = polarity, m->gamma = x[kMosGamma], m->lambda = x[kMosLambda], m->grds = x[kMosRds];
         m->stamps = MosfetStampsOf(*m, m->grds);
-        if ((m->stamps == MosStamps::kAll) != (m->trail_entries == 32)) TrailLayoutStale = true;
+        if (m->trail_entries != TrailEntriesOf(m->stamps)) TrailLayoutStale = true;
         e.source_g0 = m->IsS / m->NVt, e.drain_g0 = m->IsD / m->NVt;
         e.source_exp = e.drain_exp = BulkJunctionMemo{};
         e.body = BodyEffectMemo{};

@@ -315,12 +315,12 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
         // The series and shunt conductances are zeros, the sign bit aside: their entries
         // are left out (adding a zero leaves an element as it is, and a cleared element
         // is +0 that sums never turn to -0), and so are they in the other sums. The trail
-        // holds the intrinsic sixteen (kTrailOrder).
+        // holds the intrinsic sixteen, or their first four (TrailEntriesOf).
         at(5) += gc.gcggb;
         if (m.stamps != MosStamps::kPlainGrounded) at(10) += gbd + gbs - gc.gcbgb - gc.gcbdb - gc.gcbsb;
         at(14) += gds + gbd + xrev * (gm + gmbs) + gc.gcddb;
-        // With source and bulk at ground, twelve entries are in its row or column: the
-        // trail points them at sinks that nothing reads.
+        // With source and bulk at ground, twelve entries are in its row or column, which
+        // nothing reads: the trail leaves them out.
         if (m.stamps != MosStamps::kPlainGrounded) {
             at(15) += gds + gbs + xnrm * (gm + gmbs) + gc.gcssb;
             at(17) += -gc.gcggb - gc.gcgdb - gc.gcgsb;
@@ -340,7 +340,7 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
             at(30) += -gbs - xd * gmbs - gc.gcsgb - gc.gcsdb - gc.gcssb;
             at(31) += -gds - xrev * (gm + gmbs) + gc.gcsdb;
         }
-        TrailCursor += 16;
+        TrailCursor += TrailEntriesOf(m.stamps);
     }
 
     // 10. Terminal currents and power.

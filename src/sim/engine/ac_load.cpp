@@ -577,35 +577,41 @@ int PrepareAcLoadParts(bool preorder) {
     // every element would stay as large as the matrix itself for the whole run.
     std::vector<double> constant_values;
     AcFirstLoad = 1;
-    // Both parts' recordings find their elements in one index.
-    const PlacesScope places(true);
-    ClearMatrix(AcMatrix);
-    ClearRightHandSide();
-    AcTrail = &constant;
-    Noise.input_excitation.clear();
-    int error = LoadKinds(AcPart::Constant, constant);
-    if (!error) {
-        Parts.constant_input_excitation = Noise.input_excitation;
-        SaveMatrixValues(AcMatrix, &constant_values);
-        Parts.excitation_size = AcRightHandSide.size();
-        for (size_t i = 0; i < AcRightHandSide.size(); ++i)
-            if (AcRightHandSide[i] != 0 || std::signbit(AcRightHandSide[i])) {
-                Parts.constant_excitation.push_back({i, AcRightHandSide[i]});
-                const int k = static_cast<int>(i / 2);
-                if (k > 0) Parts.excitation_low = std::min(Parts.excitation_low, k);
-                Parts.excitation_high = k;
-            }
-        // Nothing reads the constant part's trail again.
-        const size_t constant_stamps = constant.elements.size();
-        constant = {};
-        Parts.varying.elements.reserve(stamps > constant_stamps ? stamps - constant_stamps : 0);
-        AcTrail = &Parts.varying;
-        error = LoadKinds(AcPart::Varying, Parts.varying);
+    int error = 0;
+    {
+        // Both parts' recordings find their elements in one index, given back once they are
+        // done: kept on, it lay beside what the preorder and the kept values take.
+        const PlacesScope places(true);
+        ClearMatrix(AcMatrix);
+        ClearRightHandSide();
+        AcTrail = &constant;
+        Noise.input_excitation.clear();
+        error = LoadKinds(AcPart::Constant, constant);
+        if (!error) {
+            Parts.constant_input_excitation = Noise.input_excitation;
+            SaveMatrixValues(AcMatrix, &constant_values);
+            Parts.excitation_size = AcRightHandSide.size();
+            for (size_t i = 0; i < AcRightHandSide.size(); ++i)
+                if (AcRightHandSide[i] != 0 || std::signbit(AcRightHandSide[i])) {
+                    Parts.constant_excitation.push_back({i, AcRightHandSide[i]});
+                    const int k = static_cast<int>(i / 2);
+                    if (k > 0) Parts.excitation_low = std::min(Parts.excitation_low, k);
+                    Parts.excitation_high = k;
+                }
+            // Nothing reads the constant part's trail again.
+            const size_t constant_stamps = constant.elements.size();
+            constant = {};
+            Parts.varying.elements.reserve(stamps > constant_stamps ? stamps - constant_stamps : 0);
+            AcTrail = &Parts.varying;
+            error = LoadKinds(AcPart::Varying, Parts.varying);
+        }
     }
     // Both parts' values are in the matrix now, as a whole load's: what the preorder reads.
     if (!error && preorder) error = PreorderCircuitMatrix(AcMatrix);
     if (!error) {
         RestoreMatrixValues(AcMatrix, constant_values);
+        // Given back before the kept values' lists are made, which then reuse its room.
+        std::vector<double>().swap(constant_values);
         KeepVaryingConstants();
         DropReplayedStamps();
     }
