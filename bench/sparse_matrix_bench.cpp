@@ -9,16 +9,20 @@
 // several repetitions:
 //   OB7_BENCH_ITERATIONS=5 build-*/bench/sparse_matrix_bench --benchmark_repetitions=5
 //       --benchmark_report_aggregates_only=true --benchmark_filter=grid100
+// Matrices written out from runs join them, each by its file name:
+//   OB7_SPARSE_BENCH_MATRICES="dir/rlc_grid_30.mtx dir/mixed_3000.mtx" build-*/bench/...
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <numeric>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -223,10 +227,29 @@ MnaSystem RandomMna(int equations) {
     return s;
 }
 
+// A matrix written out from a run: its size on the first line, then an entry a line
+// (external row, column, value), each stamped once in the order given.
+MnaSystem FromFile(const std::string& path) {
+    MnaSystem s;
+    s.name = path.substr(path.find_last_of('/') + 1);
+    std::ifstream in(path);
+    in >> s.size;
+    for (Stamp st; in >> st.row >> st.col >> st.value;) s.stamps.push_back(st);
+    return s;
+}
+
+// Matrices from files (OB7_SPARSE_BENCH_MATRICES, paths apart by spaces), by file name.
+std::map<std::string, std::string>& MatrixFiles() {
+    static std::map<std::string, std::string> files;
+    return files;
+}
+
 const MnaSystem& System(const std::string& name) {
     static std::map<std::string, MnaSystem> systems;
     auto it = systems.find(name);
     if (it != systems.end()) return it->second;
+    if (auto file = MatrixFiles().find(name); file != MatrixFiles().end())
+        return systems.emplace(name, FromFile(file->second)).first->second;
     MnaSystem s = name.rfind("ladder", 0) == 0    ? RcLadder(std::stoi(name.substr(6)))
                   : name.rfind("random", 0) == 0  ? RandomMna(std::stoi(name.substr(6)))
                   : name.rfind("line", 0) == 0    ? LumpedLine(std::stoi(name.substr(4)))
@@ -461,10 +484,19 @@ int Register() {
     // A fixed iteration count, so that runs compare the same work.
     const char* iterations = std::getenv("OB7_BENCH_ITERATIONS");
     const int fixed = iterations ? std::atoi(iterations) : 0;
-    for (const char* name : kSystems)
+    std::vector<std::string> names(std::begin(kSystems), std::end(kSystems));
+    if (const char* list = std::getenv("OB7_SPARSE_BENCH_MATRICES")) {
+        std::istringstream paths(list);
+        for (std::string path; paths >> path;) {
+            const std::string name = path.substr(path.find_last_of('/') + 1);
+            MatrixFiles()[name] = path;
+            names.push_back(name);
+        }
+    }
+    for (const std::string& name : names)
         for (const auto& [kind, fn] : kinds) {
             auto* b =
-                benchmark::RegisterBenchmark((kind + "/" + name).c_str(), fn, std::string(name))
+                benchmark::RegisterBenchmark((kind + "/" + name).c_str(), fn, name)
                     ->Unit(benchmark::kMillisecond)
                     ->ComputeStatistics("min", [](const std::vector<double>& v) {
                         return *std::min_element(v.begin(), v.end());

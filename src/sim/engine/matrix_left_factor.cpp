@@ -180,11 +180,9 @@ class LeftLookingFactor {
         }
         ResizeWritten(f_.colStart, n_ + 2);
         f_.colStart[0] = 0;
-        // Pivots on the diagonal: each row's step is its column's, known from the start.
-        if (diagonal)
-            ResizeWritten(stepOfRow_, n_ + 1);
-        else
-            AssignWritten(stepOfRow_, n_ + 1, 0);
+        // Pivots on the diagonal: each row's step is its column's, known from the start and
+        // read there (StepOfRow), not copied into fresh pages of its own.
+        if (!diagonal) AssignWritten(stepOfRow_, n_ + 1, 0);
         if (!diagonal) AssignWritten(x_, n_ + 1, 0.0);
         AssignWritten(pruned_, n_ + 1, uint8_t(0));
         AssignWritten(mark_, n_ + 1, 0);
@@ -223,10 +221,8 @@ class LeftLookingFactor {
         }
         // With the pivots on the diagonal every row is named by its step from here on: a
         // row with a step has one below the column's, and the walks look up none.
-        if (diagonal) {
-            std::copy(stepOfCol_.begin(), stepOfCol_.end(), stepOfRow_.begin());
-            for (int& r : a_.row) r = stepOfRow_[r];
-        }
+        if (diagonal)
+            for (int& r : a_.row) r = stepOfCol_[r];
         for (int k = 1; k <= n_; ++k)
             if (!(diagonal ? Column<false>(k) : Column<true>(k))) {
                 if (diagonal)  // the pivoted walk reads the stored rows next
@@ -279,7 +275,7 @@ class LeftLookingFactor {
         const int fillIns = f_.colStart[n + 1] - int(storedCount_);
         m->fillInCount += fillIns;
         m->elementCount += fillIns;
-        SyncExternalMap(m->intToExtRow, m->extToIntRow, stepOfRow_);
+        SyncExternalMap(m->intToExtRow, m->extToIntRow, StepOfRow());
         SyncExternalMap(m->intToExtCol, m->extToIntCol, stepOfCol_);
         PackedFactors& f = m->lu;
         f.colStart.swap(f_.colStart);
@@ -606,7 +602,7 @@ class LeftLookingFactor {
         int* const pos = f_.storedPos.data();
         MatrixElement** const element = f_.storedElement.data();
         const int* const rowOf = f_.rowOf.data();
-        const int* const stepOfRow = stepOfRow_.data();
+        const int* const stepOfRow = StepOfRow().data();
         double* const value = f_.real.data();
         MatrixElement** const diag = m_->diag.data();
         int storedPivots = 0;
@@ -670,7 +666,10 @@ class LeftLookingFactor {
     StoredColumns& a_;
     size_t storedCount_ = 0;
     PackedFactors f_;
-    LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;  // rowOfStep_ empty: colOfStep_
+    // Pivots on the diagonal leave rowOfStep_ and stepOfRow_ empty: they are colOfStep_ and
+    // stepOfCol_.
+    LargeVector<int> colOfStep_, rowOfStep_, stepOfRow_, stepOfCol_;
+    const LargeVector<int>& StepOfRow() const { return stepOfRow_.empty() ? stepOfCol_ : stepOfRow_; }
     LargeVector<double> x_;        // the column being factored, by row identity
     LargeVector<int> walkEnd_;      // a walk through a step looks at its lower rows up to here
     LargeVector<uint8_t> pruned_;
