@@ -83,6 +83,7 @@ void ClearCompiledCircuit(NetlistCircuit& c, int flags) {
         c.trTable.clear();
         c.useInitialConditions = c.loadOperatingPoint = false;
         c.tables.scopes.clear();
+        c.tables.ownerParamSteps.clear();
         c.tables.ownerParamLists.clear();
         InitGlobalScope(c.tables);
         c.scopeInfo.assign(c.tables.scopes.size(), {});
