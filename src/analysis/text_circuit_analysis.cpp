@@ -29,6 +29,7 @@
 #include "expression/compiler.h"
 #include "expression/expression.h"
 #include "foundation/message_codes.h"
+#include "foundation/memory.h"
 #include "foundation/messages.h"
 #include "foundation/report_sink.h"
 #include "foundation/numbers.h"
@@ -344,6 +345,13 @@ void TextCircuitAnalysis::FreeCircuit() {
     context_.reset();
     FreeSimulationState();
     ClearCompiledDevices();
+    if (ProcessEnding()) {
+        // The exit gives the circuit's records back whole: freeing its many small blocks
+        // one by one would only delay the end.
+        static_cast<void>(circuit_.release());
+        static_cast<void>(page_.release());
+        return;
+    }
     circuit_.reset();
     page_.reset();
 }

@@ -3,9 +3,12 @@
 // records of each model type, the compile warnings and the two library lists. The
 // circuit document owns one and clears parts of it between compiles.
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "netlist/circuit_services.h"
@@ -37,6 +40,11 @@ struct NetlistCircuitTables {
     ScopePrefixIndex scopePrefixes;  // of scopes
     // The scopes' owner parameter lists, each once; cleared with the scopes.
     std::set<std::vector<std::string>> ownerParamLists;
+    // The list a name added to a list makes: every call of a subcircuit adds its header's
+    // names in the same order. Keyed by the list before and the name as the list after
+    // holds it; cleared with the lists.
+    std::map<std::pair<const std::vector<std::string>*, std::string_view>, const std::vector<std::string>*>
+        ownerParamSteps;
     DefineTable defines;
     std::vector<ModelStatement> models;
     // The statements that may carry their resolving mark (the resolution clears them

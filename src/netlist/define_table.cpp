@@ -600,9 +600,17 @@ void GrowScopeTable(NetlistCircuitTables& tables, int lastIndex) {
 void AddOwnerParam(NetlistCircuitTables& tables, int scope, const std::string& name) {
     ScopeEntry& entry = tables.scopes[static_cast<size_t>(scope)];
     if (entry.IsOwnerParam(name)) return;
+    const auto step = tables.ownerParamSteps.find({entry.ownerParams, name});
+    if (step != tables.ownerParamSteps.end()) {
+        entry.ownerParams = step->second;
+        return;
+    }
     std::vector<std::string> list = entry.ownerParams ? *entry.ownerParams : std::vector<std::string>();
     list.insert(std::lower_bound(list.begin(), list.end(), name), name);
-    entry.ownerParams = &*tables.ownerParamLists.insert(std::move(list)).first;
+    const std::vector<std::string>* made = &*tables.ownerParamLists.insert(std::move(list)).first;
+    const std::string& kept = *std::lower_bound(made->begin(), made->end(), name);
+    tables.ownerParamSteps.emplace(std::pair{entry.ownerParams, std::string_view(kept)}, made);
+    entry.ownerParams = made;
 }
 
 // The user's own copy, seeded from the program folder's file.

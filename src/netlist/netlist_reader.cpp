@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -83,6 +84,7 @@ void ClearCompiledCircuit(NetlistCircuit& c, int flags) {
         c.trTable.clear();
         c.useInitialConditions = c.loadOperatingPoint = false;
         c.tables.scopes.clear();
+        c.tables.ownerParamSteps.clear();
         c.tables.ownerParamLists.clear();
         InitGlobalScope(c.tables);
         c.scopeInfo.assign(c.tables.scopes.size(), {});
@@ -631,7 +633,9 @@ int NewNodeEntry(NetlistNodeTable& t, const std::string& name, int scope, int fo
 // A name every scope shares; `declared` when a .GLOBAL statement named it.
 bool IsGlobalNodeName(const NetlistNodeTable& t, const std::string& name, bool* declared = nullptr) {
     if (declared) *declared = false;
-    if (name == "0" || StartsWith(name, "$G_") || name == "$D_HI" || name == "$D_LO" || name == "$D_X") return true;
+    // As views: compared inline, by length first (every node of every card asks).
+    const std::string_view text = name;
+    if (text == "0" || text.starts_with("$G_") || text == "$D_HI" || text == "$D_LO" || text == "$D_X") return true;
     if (t.declaredGlobals.empty()) return false;
     std::string upper = name;
     for (char& ch : upper) ch = ToUpperMap(ch);
@@ -653,12 +657,12 @@ int ResolveNodeName(NetlistCircuit& c, const std::string& nameIn, int* index, in
     const std::string& name = !nameIn.empty() && nameIn[0] == '[' ? unbracketed : nameIn;
     NetlistNodeTable& t = c.nodes;
     const std::string scoped = MakeScopedName(c.tables, name, scope);
-    const bool ground = name == "0";
+    const bool ground = std::string_view(name) == "0";
     if (ground) {
         t.hasGround = true;
         forced = 0;
     }
-    const bool notConnected = name == "$D_NC";
+    const bool notConnected = std::string_view(name) == "$D_NC";
     if (!notConnected && !(forced > 0 && !lookupWithNumber)) {
         const int e = LookupNode(t, ground ? name : scoped);
         if (e >= 0) {
