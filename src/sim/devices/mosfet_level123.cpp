@@ -157,8 +157,9 @@ std::array<std::pair<int, int>, 32> MosfetEntries(const MosfetInstance& m) {
 // columns as they are first asked for, and that numbering (with it the pivots) stays the
 // one of every other way of asking. The trail then takes them in its own order, as many
 // as the device's load reads (TrailEntriesOf): the first sixteen when its stamps leave out
-// the series and shunt conductances, the first four when source and bulk are ground too. A later temperature update that finds those conductances
-// come or go (a swept resistance through zero) has the trail laid out again.
+// the series and shunt conductances, the first four when source and bulk are ground too.
+// A later temperature update that changes that count (a swept resistance through zero)
+// has the trail laid out again.
 int AllocMosfetTrailEntries(MosfetInstance& m) {
     const auto entries = MosfetEntries(m);
     // Kept as found: the trail's entries need no second search down the columns.
