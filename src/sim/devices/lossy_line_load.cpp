@@ -68,8 +68,8 @@ size_t ExpectedPoints() {
 // Room for `points` entries in each array of a model's coefficients; none when short of memory.
 void ReserveCoefficients(LossyCoefficients& c, size_t points) noexcept {
     try {
-        for (std::vector<double>* v : {&c.h1, &c.h2, &c.h3, &c.lag, &c.decay, &c.response[0], &c.response[1],
-                                       &c.response[2], &c.growth, &c.growth_time})
+        for (std::vector<double>* v :
+             {&c.h1, &c.h2, &c.h3, &c.lag, &c.decay, &c.response[0], &c.response[1], &c.growth, &c.growth_time})
             v->reserve(points);
         c.span.reserve(points + 1);
     } catch (const std::bad_alloc&) {
