@@ -380,12 +380,13 @@ BenchDeck LossyLine(const char* name, int n) {
 
 // A distributed lossy line (ours a T part with R, L, C; ngspice's LTRA) of 5 ns between
 // 50 ohm ends, or its RC form (50 ohm, 100 pF: a diffusion line), on a 5 ns pulse: the
-// convolution over the whole history at every step is most of the run.
-BenchDeck DistributedLine(const char* name, bool rc) {
+// convolution over the whole history at every step is most of the run. The history grows
+// with the run's nanoseconds.
+BenchDeck DistributedLine(const char* name, bool rc, int nanoseconds = 20) {
     const std::string params = rc ? "R=50 C=100p LEN=1" : "R=5 L=250n G=0 C=100p LEN=1";
     const std::string head = std::string(rc ? "RC" : "RLC") + " distributed line\n" +
                              "VS s 0 PULSE(0 1 0 0.1n 0.1n 5n 20n)\nRS s a 50\nRL b 0 50\n";
-    const std::string tran = ".TRAN 10p 20n 0 10p\n";
+    const std::string tran = ".TRAN 10p " + std::to_string(nanoseconds) + "n 0 10p\n";
     return {name, 'T', head + "T1 a 0 b 0 " + params + "\n" + tran + ".PRINT TRAN V(a) V(b)\n.END\n",
             NgspiceDeck(head + "O1 a 0 b 0 LMOD\n.model LMOD LTRA(" + params + ")\n" + tran, "v(a) v(b)",
                         ".print tran v(a) v(b)")};
@@ -455,8 +456,8 @@ BenchDeck FreqTableSources(const char* name) {
 // A hierarchy of parameterised subcircuits: each level holds four paths of two calls of
 // the level below, each call's PARAMS: an expression of its caller's parameter, down to
 // 8^levels leaf RC cells. Every call opens a scope with a define of its own, which the
-// flattened decks of the other rows never make.
-BenchDeck NestedSubckts(const char* name, int levels) {
+// flattened decks of the other rows never make. `copies` top calls lie in series.
+BenchDeck NestedSubckts(const char* name, int levels, int copies = 1) {
     static constexpr const char* kFactors[8] = {"1.1", "0.95", "0.9", "1.05", "1.2", "0.85", "0.8", "1.15"};
     std::ostringstream deck;
     deck << "Nested parameterised subcircuits, " << levels << " levels\n"
@@ -471,8 +472,14 @@ BenchDeck NestedSubckts(const char* name, int levels) {
         }
         deck << ".ENDS\n";
     }
-    deck << "VIN in 0 PULSE(0 1 0 10n 10n 5u 10u)\nRS in a 100\nXTOP a b L" << levels
-         << " PARAMS: R0=2k\nRL b 0 1k\n.TRAN 50n 10u 0 50n\n";
+    deck << "VIN in 0 PULSE(0 1 0 10n 10n 5u 10u)\nRS in a 100\n";
+    for (int copy = 1; copy <= copies; ++copy) {
+        const std::string from = copy == 1 ? "a" : "t" + std::to_string(copy - 1);
+        const std::string to = copy == copies ? "b" : "t" + std::to_string(copy);
+        deck << "XTOP" << (copy == 1 ? "" : std::to_string(copy)) << " " << from << " " << to << " L" << levels
+             << " PARAMS: R0=2k\n";
+    }
+    deck << "RL b 0 1k\n.TRAN 50n 10u 0 50n\n";
     const std::string body = deck.str();
     return {name, 'T', body + ".PRINT TRAN V(a) V(b)\n.END\n", NgspiceDeck(body, "v(a) v(b)", ".print tran v(a) v(b)")};
 }
@@ -509,7 +516,14 @@ std::vector<BenchDeck> AnalysisBenchDecks() {
             Buck("buck_100", 100),
             SwitchedBuck("buck_sw_200", 200),
             LaplaceSources("laplace_5"),
-            FreqTableSources("freq_table_3")};
+            FreqTableSources("freq_table_3"),
+            // Larger decks of the families above, each adding more than 2 MiB in one
+            // program at least: the memory column's ratio there is the one that counts.
+            OpampMacros("opamp_600", 600),
+            NestedSubckts("subckt_nest_12k", 4, 3),
+            Bsim3Chain("bsim3_600", 600),
+            Bsim3Ring("bsim3_ring_255", 255, 100),
+            DistributedLine("ltra_rlc_100n", false, 100)};
     for (BenchDeck& deck : DeviceKindBenchDecks()) decks.push_back(std::move(deck));
     return decks;
 }

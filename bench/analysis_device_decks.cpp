@@ -573,7 +573,13 @@ std::vector<BenchDeck> DeviceKindBenchDecks() {
             ControlledSourceChain("ctrl_src_chain_200", 200),
             InverterChainDc("dc_cmos_chain_60", 60),
             CommonEmitterChainAc("ac_bjt_ce_50", 50),
-            TransistorOpAmpChainAc("ac_bjt_opamp_20", 20)};
+            TransistorOpAmpChainAc("ac_bjt_opamp_20", 20),
+            // Larger decks of the families above, for the memory column (as in AnalysisBenchDecks).
+            Multiplier("multiplier_300", 300),
+            NandChain("nand_chain_300", 300),
+            JfetChain("jfet_chain_250", 250),
+            BsimRing("bsim2_ring_255", 255, 200, kBsim2Models),
+            InverterChainDc("dc_cmos_chain_300", 300)};
 }
 
 }  // namespace ob7bench

@@ -30,19 +30,18 @@ double Weight(double w) { return std::fabs(w) < kNegligibleWeight ? 0.0 : w; }
 // For a history linear between its points, the convolution with a response whose twice
 // integral is H weighs point j by the response convolved with its hat function:
 // [H(t - t(j-1)) - H(t - t(j))] / (t(j) - t(j-1)) - [H(t - t(j)) - H(t - t(j+1))] / (t(j+1) - t(j)).
-// The present point has only the first half, which is the first coefficient. `at` holds
-// H(t - t(j)) for every point, `span` the intervals (span[j] ends at point j, span[n] at
-// t).
-[[gnu::always_inline]] inline double HatWeights(const double* span, size_t n, const std::vector<double>& at,
-                                                std::vector<double>& w) {
-    w.resize(n);
+// The present point has only the first half, which is the first coefficient. `w` holds
+// H(t - t(j)) for every point and is turned into the weights in place (no second array
+// of the history's length); `span` holds the intervals (span[j] ends at point j, span[n]
+// at t).
+[[gnu::always_inline]] inline double HatWeights(const double* span, size_t n, std::vector<double>& w) {
     double* out = w.data();
-    const double* a = at.data();
+    const double first = out[n - 1] / span[n];
+    // The divided differences first, from the newest back so that each H is read before
+    // it goes (w[j] then holds that of the interval before point j), then the weights
+    // from them, each before its successor goes.
+    for (size_t j = n - 1; j >= 1; --j) out[j] = (out[j - 1] - out[j]) / span[j];
     out[0] = 0;
-    // The divided differences first (w[j] holds that of the interval before point j), in a
-    // loop the compiler pairs, then the weights from them, each before its successor goes.
-    for (size_t j = 1; j < n; ++j) out[j] = (a[j - 1] - a[j]) / span[j];
-    const double first = a[n - 1] / span[n];
     for (size_t j = 1; j + 1 < n; ++j) out[j] = Weight(out[j] - out[j + 1]);
     if (n > 1) out[n - 1] = Weight(out[n - 1] - first);
     return Weight(first);
@@ -147,13 +146,12 @@ OB7_AVX2_CLONES void SetupRcCoefficients(double* x, const std::vector<LossyLineP
     FormSpans(h, t, c);
     const double* lag = c.lag.data();
     const double* span = c.span.data();
-    // The three responses at every lag, into the scratch arrays.
-    std::vector<double>&h1 = c.response[0], &h2 = c.response[1], &h3 = c.response[2];
-    h1.resize(n), h2.resize(n), h3.resize(n);
-    RcResponsesAt(lag, n, cbyr, rcl, h1.data(), h2.data(), h3.data());
-    x[kLossyFirstH1] = HatWeights(span, n, h1, c.h1);
-    x[kLossyFirstH2] = HatWeights(span, n, h2, c.h2);
-    x[kLossyFirstH3] = HatWeights(span, n, h3, c.h3);
+    // The three responses at every lag, then their weights in place.
+    c.h1.resize(n), c.h2.resize(n), c.h3.resize(n);
+    RcResponsesAt(lag, n, cbyr, rcl, c.h1.data(), c.h2.data(), c.h3.data());
+    x[kLossyFirstH1] = HatWeights(span, n, c.h1);
+    x[kLossyFirstH2] = HatWeights(span, n, c.h2);
+    x[kLossyFirstH3] = HatWeights(span, n, c.h3);
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
     c.h2_delayed = 0;
     c.delayed = false;
@@ -164,12 +162,12 @@ OB7_AVX2_CLONES void SetupRlcCoefficients(double* x, const std::vector<LossyLine
     const double beta = x[kLossyBeta], T = x[kLossyTd], alpha = x[kLossyAlpha];
     const size_t n = h.size();
     // Every point's lag and h1' there, with exp(-beta lag), which h2 and h3' share.
-    c.response[0].resize(n);
+    c.h1.resize(n);
     FormLags(h, t, c);
     FormDecays(h, t, beta, c);
-    LossyH1dashTwiceIntAt(c.lag.data(), c.decay.data(), n, beta, c.response[0].data());
+    LossyH1dashTwiceIntAt(c.lag.data(), c.decay.data(), n, beta, c.h1.data());
     FormSpans(h, t, c);
-    x[kLossyFirstH1] = HatWeights(c.span.data(), n, c.response[0], c.h1);
+    x[kLossyFirstH1] = HatWeights(c.span.data(), n, c.h1);
     x[kLossyFirstH2] = x[kLossyFirstH3] = 0;  // h2 and h3' begin only at TD
     x[kLossyCoeffSize] = static_cast<double>(c.h1.size());
     // Only the points up to t - TD carry h2 and h3' weights: the arrays end after them
@@ -192,7 +190,7 @@ OB7_AVX2_CLONES void SetupRlcCoefficients(double* x, const std::vector<LossyLine
     const size_t m = std::min(static_cast<size_t>(x[kLossyAuxIndex]) + 1, n - 1);
     const double decay_T = ClampedExp(-beta * T);
     // G and h2 at the points' own lags; a piece that ends elsewhere forms its own.
-    std::vector<double>&g = c.response[1], &r = c.response[2];
+    std::vector<double>&g = c.response[0], &r = c.response[1];
     g.resize(m + 1);
     r.resize(m + 1);
     LossyDelayedResponsesAt(c.lag.data(), c.decay.data(), m + 1, T, alpha, beta, decay_T, g.data(), r.data());

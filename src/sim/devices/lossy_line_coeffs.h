@@ -18,11 +18,12 @@ struct LossyCoefficients {
     std::vector<double> h1, h2, h3;  // h1', h2 and h3'
     double h2_delayed = 0;           // RLC: h2's weight on the value at t - TD
     // Scratch of the set-up, kept to save allocations: the lags t - t(j), exp(-beta lag)
-    // (RLC; NaN where not formed), and responses at the lags (RC: h1', h2, h3'; RLC: h1',
-    // then h3' integrated and h2 at the lags up to t - TD).
+    // (RLC; NaN where not formed), and RLC's h3' integrated and h2 at the lags up to
+    // t - TD (the responses whose weights are h1', h2 and h3' at every point are formed in
+    // those arrays themselves).
     std::vector<double> lag, decay;
     std::vector<double> span;  // span[j]: the interval ending at point j; span[n]: the present step
-    std::array<std::vector<double>, 3> response;
+    std::array<std::vector<double>, 2> response;
     // RLC: each point's exp(beta (t(j) - growth_from)) and the time it was formed for.
     std::vector<double> growth, growth_time;
     double growth_from = 0;

@@ -52,9 +52,36 @@ void Stamp(const LineStamps& s) {
 // Every lossy model's coefficients at the present time point.
 std::map<const ModelParams*, LossyCoefficients> Coefficients;
 
+// The points a run of the present span and largest step accepts, and a quarter more for
+// breakpoints: on a long run the histories and the coefficient arrays, one entry a point,
+// take that room at the start. Grown by doubling instead, each would hold its old and new
+// blocks together at every copy and leave the old ones behind in the heap, where the pages
+// stay resident. A history of that room is a mapping of its own, whose pages never written
+// take no memory; a shorter run, whose blocks lie in the heap's pages, grows as before, as
+// does one longer than the cap. 0: no room taken.
+size_t ExpectedPoints() {
+    constexpr double kFewestPoints = double(128 << 10) / sizeof(LossyLinePoint), kMostPoints = 1 << 20;
+    const double points = 1.25 * (Run.tmax - Run.tmin) / MaxTimeStep + 2;
+    return points >= kFewestPoints ? static_cast<size_t>(std::min(points, kMostPoints)) : 0;
+}
+
+// Room for `points` entries in each array of a model's coefficients; none when short of memory.
+void ReserveCoefficients(LossyCoefficients& c, size_t points) noexcept {
+    try {
+        for (std::vector<double>* v :
+             {&c.h1, &c.h2, &c.h3, &c.lag, &c.decay, &c.response[0], &c.response[1], &c.growth, &c.growth_time})
+            v->reserve(points);
+        c.span.reserve(points + 1);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // The coefficients of a line's model at the present time, formed once per time point.
 const LossyCoefficients& CoefficientsAt(const LossyLine& l, double t) {
-    LossyCoefficients& c = Coefficients[l.model];
+    const auto [at, added] = Coefficients.try_emplace(l.model);
+    LossyCoefficients& c = at->second;
+    if (added && (CaseOf(l) == kLossyRc || CaseOf(l) == kLossyRlc) && ExpectedPoints() > 0)
+        ReserveCoefficients(c, ExpectedPoints());
     if (c.time == t && c.h1.size() == l.history.size()) return c;
     double* x = ModelReals(*l.model);
     switch (CaseOf(l)) {
@@ -181,6 +208,10 @@ void InitLossyLineHistories() {
             const LossyLinePoint p = PortValues(*l, Run.tmin);
             l->u1 = p.v1, l->i1 = p.i1, l->u2 = p.v2, l->i2 = p.i2;
             l->history.assign(1, p);
+        }
+        try {
+            l->history.reserve(ExpectedPoints());
+        } catch (const std::bad_alloc&) {
         }
         l->inputs_time = -1;
     }
