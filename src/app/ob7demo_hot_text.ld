@@ -8,7 +8,7 @@ SECTIONS
     *(.text._ZN3ob714LoadCapacitorsEv)
     *(.text._ZN3ob714LoadCapacitorsEv.resolver)
     *(.text._ZN3ob711LoadMosfetsEv)
-    *(.text._ZN3ob711LoadMosfetsEv.resolver)
+    *(.text._ZN3ob712_GLOBAL__N_119LoadLevel123MosfetsEv.resolver)
     *(.text._ZN3ob712_GLOBAL__N_117EvaluateBulkTermsERKNS_15Bsim3SizeParamsEPKdRKNS_10Bsim3SlotsEd)
     *(.text._ZN3ob712_GLOBAL__N_117EvaluateBulkTermsERKNS_15Bsim3SizeParamsEPKdRKNS_10Bsim3SlotsEd.resolver)
     *(.text._ZN3ob725Bsim3BiasedJunctionChargeERKNS_17Bsim3JunctionSideERKNS_7MosDualE)
@@ -1575,7 +1575,7 @@ SECTIONS
     *(.text._ZN3ob711BuildMosfetERNS_14CompileContextEi)
     *(.text._ZN3ob79AddMosfetEPNS_11ModelParamsEiiiidd)
     *(.text._ZN3ob712_GLOBAL__N_111LoadAnyPassERNS0_7MosPassENS0_12PendingShiftE.avx2)
-    *(.text._ZN3ob711LoadMosfetsEv.avx2)
+    *(.text._ZN3ob712_GLOBAL__N_119LoadLevel123MosfetsEv.avx2)
     *(.text._ZN3ob718LoadMosfetsLevel45Ev)
     *(.text._ZN3ob711GuardedSqrtEPKNS_11ModelParamsEdd)
     *(.text._ZN3ob720CheckEffectiveLengthEPKvd)
@@ -2336,7 +2336,7 @@ SECTIONS
     *(.text._ZN3ob712_GLOBAL__N_116LoadDcPredictionERNS0_7MosPassENS0_12PendingShiftE.avx512f)
     *(.text._ZN3ob712_GLOBAL__N_115LoadDcIterationERNS0_7MosPassENS0_12PendingShiftE.avx512f)
     *(.text._ZN3ob712_GLOBAL__N_111LoadAnyPassERNS0_7MosPassENS0_12PendingShiftE.avx512f)
-    *(.text._ZN3ob711LoadMosfetsEv.avx512f)
+    *(.text._ZN3ob712_GLOBAL__N_119LoadLevel123MosfetsEv.avx512f)
   }
 }
 INSERT BEFORE .text;

@@ -1,14 +1,15 @@
 #include "sim/devices/model_types.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "sim/devices/model_type_data.h"
@@ -103,9 +104,10 @@ struct Tables {
     std::vector<std::vector<ModelParamInfo>> params; // one per source, plus the level-8 PMOS set
     ModelTypeInfo rows[ModelTypeCount];
     std::atomic<bool> parsed[ModelTypeCount] = {};
-    // Each row's parameter names with their first index, made when a name is first looked
-    // up in it: a name is found at once, not compared with every one of a BSIM3 row's hundreds.
-    std::unordered_map<std::string_view, int> byName[ModelTypeCount];
+    // Each row's parameter indices in the order of their names, made when a name is first
+    // looked up in it: a name is found by halving, not compared with every one of a BSIM3
+    // row's hundreds, at two bytes a name where a hash map took some forty.
+    std::vector<uint16_t> byName[ModelTypeCount];
     std::atomic<bool> indexed[ModelTypeCount] = {};
     // Names looked up in each row before it has its index.
     std::atomic<int> unindexedLookups[ModelTypeCount] = {};
@@ -244,15 +246,19 @@ int FindModelType(const char* name) {
 
 namespace {
 
-const std::unordered_map<std::string_view, int>& ParamsByName(int t) {
+const std::vector<uint16_t>& ParamsByName(int t) {
     Tables& tables = GetTables();
     if (tables.indexed[t].load(std::memory_order_acquire)) return tables.byName[t];
     const ModelTypeInfo& row = ModelTypeRow(t);
     std::lock_guard<std::mutex> guard(tables.lock);
     if (!tables.indexed[t].load(std::memory_order_relaxed)) {
         auto& byName = tables.byName[t];
-        byName.reserve(static_cast<size_t>(row.valueCount));
-        for (int i = 0; i < row.valueCount; ++i) byName.try_emplace(row.params[i].name, i);
+        byName.resize(static_cast<size_t>(row.valueCount));
+        std::iota(byName.begin(), byName.end(), uint16_t{0});
+        // Stable: of a name given twice, the first index comes first and is the one found.
+        std::stable_sort(byName.begin(), byName.end(), [&row](uint16_t a, uint16_t b) {
+            return std::strcmp(row.params[a].name, row.params[b].name) < 0;
+        });
         tables.indexed[t].store(true, std::memory_order_release);
     }
     return tables.byName[t];
@@ -277,7 +283,11 @@ int FindModelParam(int t, const char* name) {
             if (row.params[i].name[0] == upper[0] && std::strcmp(row.params[i].name, upper) == 0) return i;
     } else {
         const auto& byName = ParamsByName(t);
-        if (const auto found = byName.find(std::string_view(upper, len)); found != byName.end()) return found->second;
+        const ModelParamInfo* params = ModelTypeRow(t).params;
+        const auto found = std::lower_bound(byName.begin(), byName.end(), upper, [params](uint16_t i, const char* key) {
+            return std::strcmp(params[i].name, key) < 0;
+        });
+        if (found != byName.end() && std::strcmp(params[*found].name, upper) == 0) return *found;
     }
     if (const Alias* a = AliasesOf(t))
         for (; a->alias; ++a)
