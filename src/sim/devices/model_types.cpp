@@ -246,6 +246,12 @@ int FindModelType(const char* name) {
 
 namespace {
 
+// strcmp's order, most pairs told apart by their first letters without the call.
+bool NameBefore(const char* a, const char* b) {
+    if (a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return std::strcmp(a, b) < 0;
+}
+
 const std::vector<uint16_t>& ParamsByName(int t) {
     Tables& tables = GetTables();
     if (tables.indexed[t].load(std::memory_order_acquire)) return tables.byName[t];
@@ -257,7 +263,7 @@ const std::vector<uint16_t>& ParamsByName(int t) {
         std::iota(byName.begin(), byName.end(), uint16_t{0});
         // Stable: of a name given twice, the first index comes first and is the one found.
         std::stable_sort(byName.begin(), byName.end(), [&row](uint16_t a, uint16_t b) {
-            return std::strcmp(row.params[a].name, row.params[b].name) < 0;
+            return NameBefore(row.params[a].name, row.params[b].name);
         });
         tables.indexed[t].store(true, std::memory_order_release);
     }
@@ -285,7 +291,7 @@ int FindModelParam(int t, const char* name) {
         const auto& byName = ParamsByName(t);
         const ModelParamInfo* params = ModelTypeRow(t).params;
         const auto found = std::lower_bound(byName.begin(), byName.end(), upper, [params](uint16_t i, const char* key) {
-            return std::strcmp(params[i].name, key) < 0;
+            return NameBefore(params[i].name, key);
         });
         if (found != byName.end() && std::strcmp(params[*found].name, upper) == 0) return *found;
     }
