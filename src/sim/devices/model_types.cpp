@@ -7,7 +7,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -260,11 +259,17 @@ const std::vector<uint16_t>& ParamsByName(int t) {
     if (!tables.indexed[t].load(std::memory_order_relaxed)) {
         auto& byName = tables.byName[t];
         byName.resize(static_cast<size_t>(row.valueCount));
-        std::iota(byName.begin(), byName.end(), uint16_t{0});
-        // Stable: of a name given twice, the first index comes first and is the one found.
-        std::stable_sort(byName.begin(), byName.end(), [&row](uint16_t a, uint16_t b) {
-            return NameBefore(row.params[a].name, row.params[b].name);
-        });
+        // Each index put in after those of names not after its own: of a name given twice
+        // the first index comes first, the one found. An insertion, not a library sort,
+        // whose code would take pages of its own.
+        for (int i = 0; i < row.valueCount; ++i) {
+            const auto end = byName.begin() + i;
+            const auto at = std::upper_bound(byName.begin(), end, i, [&row](int key, uint16_t j) {
+                return NameBefore(row.params[key].name, row.params[j].name);
+            });
+            std::copy_backward(at, end, end + 1);
+            *at = static_cast<uint16_t>(i);
+        }
         tables.indexed[t].store(true, std::memory_order_release);
     }
     return tables.byName[t];
