@@ -68,6 +68,19 @@ TEST(ModelTypeTable, DefaultsKindsChecksAndFlags) {
     EXPECT_EQ(ModelTypeRow(kModelUbgt).paramCount, 0);
 }
 
+TEST(ModelTypeTable, EveryNameFoundAtItsFirstIndex) {
+    for (int t = 0; t < ModelTypeCount; ++t) {
+        const ModelTypeInfo& row = ModelTypeRow(t);
+        // Twice over: past a row's first lookups its names are found through its index.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < row.valueCount; ++i) {
+                int first = 0;
+                while (std::strcmp(row.params[first].name, row.params[i].name) != 0) ++first;
+                EXPECT_EQ(FindModelParam(t, row.params[i].name), first) << t << " " << row.params[i].name;
+            }
+    }
+}
+
 TEST(ModelTypeTable, FindModelType) {
     struct Case { const char* name; int type; };
     for (Case c : {Case{"NMOS", 3}, {"PMOS", 16}, {"R", 14}, {"RES", 14}, {"nmos", -1},

@@ -1,5 +1,6 @@
 #include "sim/devices/model_types.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -8,7 +9,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "sim/devices/model_type_data.h"
@@ -103,9 +103,10 @@ struct Tables {
     std::vector<std::vector<ModelParamInfo>> params; // one per source, plus the level-8 PMOS set
     ModelTypeInfo rows[ModelTypeCount];
     std::atomic<bool> parsed[ModelTypeCount] = {};
-    // Each row's parameter names with their first index, made when a name is first looked
-    // up in it: a name is found at once, not compared with every one of a BSIM3 row's hundreds.
-    std::unordered_map<std::string_view, int> byName[ModelTypeCount];
+    // Each row's parameter indices in the order of their names, made when a name is first
+    // looked up in it: a name is found by halving, not compared with every one of a BSIM3
+    // row's hundreds, at two bytes a name where a hash map took some forty.
+    std::vector<uint16_t> byName[ModelTypeCount];
     std::atomic<bool> indexed[ModelTypeCount] = {};
     // Names looked up in each row before it has its index.
     std::atomic<int> unindexedLookups[ModelTypeCount] = {};
@@ -244,15 +245,31 @@ int FindModelType(const char* name) {
 
 namespace {
 
-const std::unordered_map<std::string_view, int>& ParamsByName(int t) {
+// strcmp's order, most pairs told apart by their first letters without the call.
+bool NameBefore(const char* a, const char* b) {
+    if (a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+    return std::strcmp(a, b) < 0;
+}
+
+const std::vector<uint16_t>& ParamsByName(int t) {
     Tables& tables = GetTables();
     if (tables.indexed[t].load(std::memory_order_acquire)) return tables.byName[t];
     const ModelTypeInfo& row = ModelTypeRow(t);
     std::lock_guard<std::mutex> guard(tables.lock);
     if (!tables.indexed[t].load(std::memory_order_relaxed)) {
         auto& byName = tables.byName[t];
-        byName.reserve(static_cast<size_t>(row.valueCount));
-        for (int i = 0; i < row.valueCount; ++i) byName.try_emplace(row.params[i].name, i);
+        byName.resize(static_cast<size_t>(row.valueCount));
+        // Each index put in after those of names not after its own: of a name given twice
+        // the first index comes first, the one found. An insertion, not a library sort,
+        // whose code would take pages of its own.
+        for (int i = 0; i < row.valueCount; ++i) {
+            const auto end = byName.begin() + i;
+            const auto at = std::upper_bound(byName.begin(), end, i, [&row](int key, uint16_t j) {
+                return NameBefore(row.params[key].name, row.params[j].name);
+            });
+            std::copy_backward(at, end, end + 1);
+            *at = static_cast<uint16_t>(i);
+        }
         tables.indexed[t].store(true, std::memory_order_release);
     }
     return tables.byName[t];
@@ -277,7 +294,11 @@ int FindModelParam(int t, const char* name) {
             if (row.params[i].name[0] == upper[0] && std::strcmp(row.params[i].name, upper) == 0) return i;
     } else {
         const auto& byName = ParamsByName(t);
-        if (const auto found = byName.find(std::string_view(upper, len)); found != byName.end()) return found->second;
+        const ModelParamInfo* params = ModelTypeRow(t).params;
+        const auto found = std::lower_bound(byName.begin(), byName.end(), upper, [params](uint16_t i, const char* key) {
+            return NameBefore(params[i].name, key);
+        });
+        if (found != byName.end() && std::strcmp(params[*found].name, upper) == 0) return *found;
     }
     if (const Alias* a = AliasesOf(t))
         for (; a->alias; ++a)

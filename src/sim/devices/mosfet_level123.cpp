@@ -1024,14 +1024,11 @@ OB7_AVX512_CLONES [[gnu::noinline]] void LoadAnyPass(MosPass& pass, PendingShift
     LoadMosfetList<kAnyPass>(pass, shift);
 }
 
-}  // namespace
-
 // AVX2 and AVX-512 builds of the load beside the plain one: the three-operand forms save
 // about a tenth of the load's instructions, and AVX-512's 32 vector registers keep more of
 // its values out of the stack (a level-1 NAND chain's run about 2 % faster). Everything
 // the load calls on its ordinary paths is inlined into it.
-OB7_AVX512_CLONES int LoadMosfets() {
-    if (level123_count == 0) return 0;
+OB7_AVX512_CLONES [[gnu::noinline]] int LoadLevel123Mosfets() {
     MosPass pass = ReadMosPass();
     const bool transient_step = !pass.op_phase && pass.transient && pass.charges && pass.bypass_capacitances &&
                                 !pass.doubled_halves && pass.integrate_junctions && pass.gate_companions;
@@ -1061,6 +1058,12 @@ OB7_AVX512_CLONES int LoadMosfets() {
     Run.power_stored = pass.power_stored;
     return 0;
 }
+
+}  // namespace
+
+// The test apart from the load: a circuit of other levels alone (BSIM3, level 4/5) then
+// touches none of the load's large code, whose first page would map a window of its own.
+int LoadMosfets() { return level123_count == 0 ? 0 : LoadLevel123Mosfets(); }
 
 void ShiftMosfetVoltageHistory() {
     const bool transient = AnalysisKind == 0;
