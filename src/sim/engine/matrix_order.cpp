@@ -3074,7 +3074,14 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
             if (direct) {
                 ScatterColumn<2>(f, k, x);
             } else {
-                GatherColumns<2>(f, k, k + 1, v);
+                if (fillFree) {
+                    // Read straight from the elements, as the links are: a call to gather
+                    // a tree's few entries cost more than reading them.
+                    MatrixElement* const* el = stored + s;
+                    for (int p = s; p < e; ++p) std::memcpy(v + 2 * p, &el[p - s]->real, 2 * sizeof(double));
+                } else {
+                    GatherColumns<2>(f, k, k + 1, v);
+                }
                 for (int p = s; p < e; ++p) at[rowOf[p]] = p;
             }
             // The pivot as the last update leaves it, when that update is kept in registers.
