@@ -3052,7 +3052,7 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
     MatrixElement* const* stored = f.storedElement.data();
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1
     for (int k = 1; k <= n; ++k) {
-        if (fillFree && way[k] == kComplexChainLink) {
+        if (fillFree && way[k] & kComplexChainLink) {
             // A run of links, read straight from the elements (the entry of row k - 1, the
             // pivot, then the lower factors) with no scattering; a link's pivot follows its
             // start, and its end is the next link's start.
@@ -3073,7 +3073,7 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
                 }
                 v[2 * s + 2] = lastR;
                 v[2 * s + 3] = lastI;
-                if (k == n || way[k + 1] != kComplexChainLink) break;
+                if (k == n || !(way[k + 1] & kComplexChainLink)) break;
                 s = e;
             }
             continue;

@@ -59,7 +59,8 @@ enum ListedColumn : uint8_t { kNotListed, kListedByPositions, kListedDirect, kLi
 // a chain link (IsChainLink) not addressed directly, or, in a matrix with no fill-in, as a
 // branch of a tree: not direct, no entry above the pivot in row k - 1, and each row above
 // the pivot with no lower factor but row k, so that its updates all land on the pivot.
-enum ComplexColumnWay : uint8_t { kComplexAnyColumn, kComplexChainLink, kComplexTreeBranch };
+// Distinct bits: the links' loop tests its bit alone, which kept its registers.
+enum ComplexColumnWay : uint8_t { kComplexAnyColumn = 0, kComplexChainLink = 1, kComplexTreeBranch = 2 };
 
 // The factors in the kept pivot order, packed by column: for column k, the entries of
 // rows above the diagonal (the upper factor, scaled by the pivots), then the diagonal
