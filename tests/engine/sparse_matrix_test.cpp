@@ -962,6 +962,48 @@ TEST(SparseMatrixRefactor, ComplexListedUpdatesGiveTheGeneralPathsBits) {
     EXPECT_GT(directColumns, 5);
 }
 
+// A complex tree too large for the update list: a hub with n branches, each a node with
+// two leaves to ground. Its branch columns take their updates on the pivot in registers;
+// taken as any other column instead, every factor and the solution keep their bits, also
+// with a third of the entries so small that products underflow.
+TEST(SparseMatrixRefactor, ComplexTreeBranchesGiveTheGeneralPathsBits) {
+    const int n = 500;
+    MnaSystem s;
+    s.size = 3 * n + 1;
+    s.rhs.assign(s.size + 1, 0.0);
+    s.rhs[1] = Complex(1.0, -0.5);
+    AddAdmittance(s, 1, 0, Complex(1e-3, 0.2));
+    for (int k = 0; k < n; ++k) {
+        const int a = 2 + 3 * k;
+        AddAdmittance(s, 1, a, Complex(1e-3 * (1 + k % 7), 1e-4 * (k % 3)));
+        AddAdmittance(s, a, a + 1, Complex(0.5, 0.01 * (k % 5)));
+        AddAdmittance(s, a, a + 2, Complex(0.25, -0.02));
+        AddAdmittance(s, a + 1, 0, Complex(1e-2, 0.3));
+        AddAdmittance(s, a + 2, 0, Complex(2e-2, 1e-3 * (k % 4)));
+    }
+    for (const MnaSystem& later : {s, TinyPart(s)}) {
+        StampedMatrix m(s);
+        int error = 0;
+        FactorAndSolve(m, s, true, &error);
+        ASSERT_EQ(error, 0);
+        m.Load(later, 1.0);
+        const std::vector<Complex> branched = FactorAndSolve(m, later, true, &error);
+        ASSERT_EQ(error, 0);
+        PackedFactors& f = m.matrix->lu;
+        ASSERT_FALSE(f.complexListed);
+        EXPECT_GT(std::count(f.complexColumnWay.begin(), f.complexColumnWay.end(), kComplexTreeBranch), n / 2);
+        const std::vector<double> factors(f.complex.begin(), f.complex.end());
+        std::replace(f.complexColumnWay.begin(), f.complexColumnWay.end(), uint8_t(kComplexTreeBranch),
+                     uint8_t(kComplexAnyColumn));
+        m.Load(later, 1.0);
+        const std::vector<Complex> general = FactorAndSolve(m, later, true, &error);
+        ASSERT_EQ(error, 0);
+        EXPECT_EQ(0, std::memcmp(factors.data(), f.complex.data(), 8 * factors.size()));
+        for (size_t i = 1; i < branched.size(); ++i)
+            EXPECT_EQ(0, std::memcmp(&branched[i], &general[i], sizeof(Complex))) << "x" << i;
+    }
+}
+
 // With the elements that vary noted, a refactorisation computes only the columns whose
 // factors depend on them; the factors and the solution are those of computing every column,
 // bit for bit. Random circuits of which a few capacitors' entries vary with a scale, as a

@@ -2783,20 +2783,35 @@ inline bool ComplexPivotReciprocal(double pr, double pi, double* rr, double* ri)
     return std::isfinite(*rr) && std::isfinite(*ri);
 }
 
-// Which columns RefactorComplex takes as chain links when it goes without the list, found
-// once for the layout rather than at every refactorisation.
-bool MarkComplexChainLinks(SparseMatrix* m) {
+// How RefactorComplex takes each column when it goes without the list (ComplexColumnWay),
+// found once for the layout rather than at every refactorisation.
+bool MarkComplexColumnWays(SparseMatrix* m) {
     PackedFactors& f = m->lu;
     const int n = m->size;
     try {
-        f.complexChainLink.assign(size_t(n) + 1, 0);
+        f.complexColumnWay.assign(size_t(n) + 1, kComplexAnyColumn);
     } catch (const std::bad_alloc&) {
         m->error = kMatrixNoMemory;
         return false;
     }
-    for (int k = 1; k <= n; ++k)
-        f.complexChainLink[k] =
-            !m->directComplex[k] && IsChainLink(f.rowOf.data(), f.diagPos.data(), k, f.colStart[k], f.diagPos[k]);
+    const int* rowOf = f.rowOf.data();
+    const int* diagPos = f.diagPos.data();
+    const int* colStart = f.colStart.data();
+    auto branch = [&](int k) {
+        for (int p = colStart[k]; p < diagPos[k]; ++p) {
+            const int j = rowOf[p];
+            const int lower = colStart[j + 1] - diagPos[j] - 1;
+            if (j == k - 1 || lower > 1 || (lower == 1 && rowOf[diagPos[j] + 1] != k)) return false;
+        }
+        return true;
+    };
+    for (int k = 1; k <= n; ++k) {
+        if (m->directComplex[k]) continue;
+        if (IsChainLink(rowOf, diagPos, k, colStart[k], diagPos[k]))
+            f.complexColumnWay[k] = kComplexChainLink;
+        else if (f.noFillIns && branch(k))
+            f.complexColumnWay[k] = kComplexTreeBranch;
+    }
     return true;
 }
 
@@ -2812,7 +2827,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
     f.complexLink.clear();
     f.complexColumns.clear();
     f.complexUpper.clear();
-    if (!MarkComplexChainLinks(m)) return false;
+    if (!MarkComplexColumnWays(m)) return false;
     int64_t updates = 0;
     for (int k = 1; k <= n; ++k)
         for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) {
@@ -3032,12 +3047,12 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
     const int* colStart = f.colStart.data();
     const int n = m->size;
     int* at = f.scatter.data();
-    const uint8_t* chainLink = f.complexChainLink.data();
+    const uint8_t* way = f.complexColumnWay.data();
     const bool fillFree = f.noFillIns;
     MatrixElement* const* stored = f.storedElement.data();
     double lastR = 0.0, lastI = 0.0;  // the reciprocal of step k - 1
     for (int k = 1; k <= n; ++k) {
-        if (fillFree && chainLink[k]) {
+        if (fillFree && way[k] & kComplexChainLink) {
             // A run of links, read straight from the elements (the entry of row k - 1, the
             // pivot, then the lower factors) with no scattering; a link's pivot follows its
             // start, and its end is the next link's start.
@@ -3058,14 +3073,34 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
                 }
                 v[2 * s + 2] = lastR;
                 v[2 * s + 3] = lastI;
-                if (k == n || !chainLink[k + 1]) break;
+                if (k == n || !(way[k + 1] & kComplexChainLink)) break;
                 s = e;
             }
             continue;
         }
         const int s = colStart[k], d = diagPos[k], e = colStart[k + 1];
         double pr = 0.0, pi = 0.0;
-        if (chainLink[k]) {
+        if (way[k] == kComplexTreeBranch) {
+            // Read straight from the elements, the pivot's updates made in registers, in
+            // the order of the column's rows, with no scattering.
+            MatrixElement* const* el = stored + s;
+            for (int p = s; p < e; ++p) std::memcpy(v + 2 * p, &el[p - s]->real, 2 * sizeof(double));
+            pr = v[2 * d];
+            pi = v[2 * d + 1];
+            for (int p = s; p < d; ++p) {
+                const int dj = diagPos[rowOf[p]];
+                const double jr = v[2 * dj], ji = v[2 * dj + 1];
+                const double xr = v[2 * p], xi = v[2 * p + 1];
+                const double ur = xr * jr - xi * ji, ui = xr * ji + xi * jr;
+                v[2 * p] = ur;
+                v[2 * p + 1] = ui;
+                if (colStart[rowOf[p] + 1] > dj + 1) {
+                    const double lr = v[2 * dj + 2], li = v[2 * dj + 3];
+                    pr -= ur * lr - ui * li;
+                    pi -= ur * li + ui * lr;
+                }
+            }
+        } else if (way[k] == kComplexChainLink) {
             // The link's entries gathered (the matrix has fill-ins).
             GatherColumns<2>(f, k, k + 1, v);
             RefactorComplexChainLink(v, s, v[2 * s], v[2 * s + 1], v[2 * d], v[2 * d + 1], lastR, lastI, &pr, &pi);
@@ -3074,7 +3109,14 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
             if (direct) {
                 ScatterColumn<2>(f, k, x);
             } else {
-                GatherColumns<2>(f, k, k + 1, v);
+                if (fillFree) {
+                    // Read straight from the elements, as the links are: a call to gather
+                    // a tree's few entries cost more than reading them.
+                    MatrixElement* const* el = stored + s;
+                    for (int p = s; p < e; ++p) std::memcpy(v + 2 * p, &el[p - s]->real, 2 * sizeof(double));
+                } else {
+                    GatherColumns<2>(f, k, k + 1, v);
+                }
                 for (int p = s; p < e; ++p) at[rowOf[p]] = p;
             }
             // The pivot as the last update leaves it, when that update is kept in registers.

@@ -55,6 +55,13 @@ constexpr bool PackedFactorsFit(int64_t size, uint64_t upper, uint64_t lower) {
 // such rows) or as through the dense vector.
 enum ListedColumn : uint8_t { kNotListed, kListedByPositions, kListedDirect, kListedWithBlocks };
 
+// How a complex refactorisation without the update list takes a column: as any other, as
+// a chain link (IsChainLink) not addressed directly, or, in a matrix with no fill-in, as a
+// branch of a tree: not direct, no entry above the pivot in row k - 1, and each row above
+// the pivot with no lower factor but row k, so that its updates all land on the pivot.
+// Distinct bits: the links' loop tests its bit alone, which kept its registers.
+enum ComplexColumnWay : uint8_t { kComplexAnyColumn = 0, kComplexChainLink = 1, kComplexTreeBranch = 2 };
+
 // The factors in the kept pivot order, packed by column: for column k, the entries of
 // rows above the diagonal (the upper factor, scaled by the pivots), then the diagonal
 // (held as its reciprocal), then the rows below (the lower factor). The loaded values are
@@ -144,9 +151,8 @@ struct PackedFactors {
     bool complexPlanned = false;
     bool complexListed = false;
     LargeVector<int> complexTargetStart;  // by column, with the list: its first update's index
-    // By column: whether it is a chain link (IsChainLink) not addressed directly, which a
-    // refactorisation without the list takes as one.
-    LargeVector<uint8_t> complexChainLink;
+    // By column, how a refactorisation without the list takes it (a ComplexColumnWay).
+    LargeVector<uint8_t> complexColumnWay;
     // With the list, what its refactorisation reads of each column, in order (every column,
     // and in varyingComplexColumns those that vary), and by position, for an upper factor
     // in row j, the place of j's pivot and the end of column j (j's lower factors lie
