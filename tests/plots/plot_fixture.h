@@ -112,7 +112,6 @@ protected:
     }
     void TearDown() override {
         ob7::FreeSimulationState();
-        ob7::FreeAcVectors();
         ob7::ClearCompiledDevices();
         TextCircuitTest::TearDown();
     }

@@ -127,6 +127,7 @@ extern std::vector<double> AcPreviousIterate;
 // before).
 extern std::vector<double> SavedExcitation;
 void AllocateAcVectors();
+// The vectors and the recorded load parts go with the circuit's simulation state.
 void FreeAcVectors();
 
 extern int AcFirstLoad;         // this load creates the elements and records them

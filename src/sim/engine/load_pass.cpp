@@ -14,6 +14,7 @@
 #include "foundation/memory.h"
 #include "foundation/message_codes.h"
 #include "foundation/messages.h"
+#include "sim/engine/ac_load.h"
 #include "sim/engine/device_lists.h"
 #include "sim/engine/integration.h"
 #include "sim/engine/large_blocks.h"
@@ -512,6 +513,7 @@ void FreeSimulationState() {
         RunState.return_final_values(Solution.empty() ? nullptr : Solution.data(), Solution.empty() ? 0 : size);
     }
     FreeRunVectors();
+    FreeAcVectors();
     std::vector<double>().swap(StateValues);
     std::vector<double>().swap(StateDerivatives);
     MosfetShiftedGroups = kMosfetChargeGroups;  // the next circuit's update decides again
