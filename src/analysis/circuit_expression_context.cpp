@@ -343,7 +343,7 @@ Reader CurrentReader(DeviceListKind list, DeviceInstance* device, char pin) {
         auto* m = static_cast<MosfetInstance*>(device);
         const int k = pin == 'd' ? 0 : pin == 'g' ? 1 : pin == 's' ? 2 : pin == 'b' ? 3 : -1;
         const double* dc[] = {&m->Id, &m->Ig, &m->Is, &m->Ib};
-        return k < 0 ? nullptr : RecordValue(dc[k], &m->ac_currents[k]);
+        return k < 0 ? nullptr : RecordValue(dc[k], &m->Extras().ac_currents[k]);
     }
     case kJfetList: {
         auto* j = static_cast<Jfet*>(device);

@@ -113,7 +113,7 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
     } else if (InitMode == kInitTransient) {
         vbs = m.vbs1, vgs = m.vgs1, vds = m.vds1;
     } else if (InitMode == kInitJunction && !m.off) {
-        vds = p * m.ic_vds, vgs = p * m.ic_vgs, vbs = p * m.ic_vbs;
+        vds = p * m.InitialVds(), vgs = p * m.InitialVgs(), vbs = p * m.InitialVbs();
         if (vds == 0 && vgs == 0 && vbs == 0 &&
             (TranOrAc() || AnalysisSubMode == kSubModeOperatingPoint || AnalysisSubMode == kSubModeDcSweep ||
              !UseInitialConditions)) {
