@@ -144,10 +144,12 @@ int BuildMosfet(CompileContext& cc, int part) {
     MosfetInstance* m = AddMosfet(model, p.pinNodes[0], p.pinNodes[1], p.pinNodes[2], p.pinNodes[3]);
     GivenValue l, w;
     double ic[3] = {};
+    int off = 0;
     if (int code = PartOptions(cc, part, kMosfetOptions,
                                {&m->M, &l, &w, &m->parsed_AD, &m->parsed_AS, &m->parsed_PD, &m->parsed_PS, &m->NRD,
-                                &m->NRS, &m->NRB, &m->NRG, &m->off, &ic[0], &ic[1], &ic[2]}))
+                                &m->NRS, &m->NRB, &m->NRG, &off, &ic[0], &ic[1], &ic[2]}))
         return code;
+    m->off = off != 0;
     // Initial voltages other than +0 (a -0 still signs the load's start) need the side record.
     if (std::bit_cast<uint64_t>(ic[0]) | std::bit_cast<uint64_t>(ic[1]) | std::bit_cast<uint64_t>(ic[2])) {
         MosfetExtras& e = m->Extras();

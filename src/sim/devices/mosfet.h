@@ -196,13 +196,12 @@ struct MosfetInstance : DeviceInstance {
     double InitialVgs() const { return extras ? extras->ic_vgs : 0; }
     double InitialVbs() const { return extras ? extras->ic_vbs : 0; }
 
-    // First what the loads seldom read. The four-byte fields side by side, leaving no
-    // padding between doubles.
-    int32_t off = 0;
+    // First what the loads seldom read. The four-byte and one-byte fields side by side,
+    // leaving no padding between doubles.
     int gate = 0, drain = 0, source = 0, bulk = 0;
     int charge_node = 0;  // level 8 with NQSMOD 1: the node whose voltage is the charge deficit
-    int32_t L_given = 0, W_given = 0;
     int32_t parsed_W_given = 0, parsed_L_given = 0;  // as parsed, with parsed_W and parsed_L
+    bool L_given = false, W_given = false;
     double L = 0;
     double W = 0;
     double AD = 0, AS = 0, PD = 0, PS = 0;
@@ -272,6 +271,7 @@ struct MosfetInstance : DeviceInstance {
     // Levels 1 to 5: the entries the set-up put on the trail, as many as the stamps' kind
     // takes (TrailEntriesOf). An update that changes that count has the trail laid out again.
     uint8_t trail_entries = 32;
+    bool off = false;  // OFF: the operating point starts with the device off
 };
 
 // The record of levels 1 to 3: the common record, then what only those levels keep. The
