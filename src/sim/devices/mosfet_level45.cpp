@@ -392,7 +392,7 @@ Bsim12ChargeConductances Bsim12Conductances(const Bsim12Charges& q, double ag0) 
 
 Bsim12Kept* Bsim12KeptOf(MosfetInstance& m) {
     if (m.level == 4 && Level45(m).bsim1) return &Level45(m).bsim1->kept;
-    if (m.level == 5 && Level45(m).bsim2) return &Level45(m).bsim2->kept;
+    if (m.level == 5) return Level45(m).bsim2_kept.get();
     return nullptr;
 }
 const Bsim12Kept* Bsim12KeptOf(const MosfetInstance& m) { return Bsim12KeptOf(const_cast<MosfetInstance&>(m)); }
