@@ -347,9 +347,9 @@ Reader CurrentReader(DeviceListKind list, DeviceInstance* device, char pin) {
     }
     case kJfetList: {
         auto* j = static_cast<Jfet*>(device);
-        if (pin == 'd') return RecordValue(&j->drain_current, &j->ac_drain);
-        if (pin == 'g') return RecordValue(&j->gate_current, &j->ac_gate);
-        if (pin == 's') return RecordValue(&j->source_current, &j->ac_source);
+        if (pin == 'd') return RecordValue(&j->drain_current, &j->Extras().ac_drain);
+        if (pin == 'g') return RecordValue(&j->gate_current, &j->Extras().ac_gate);
+        if (pin == 's') return RecordValue(&j->source_current, &j->Extras().ac_source);
         return nullptr;
     }
     case kGaasfetList: {

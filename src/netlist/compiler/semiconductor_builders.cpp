@@ -112,7 +112,11 @@ int BuildJfet(CompileContext& cc, int part) {
     const int sourceInner = InnerNode(cc, model, "RS", source);
     Jfet* j = AddJfet(model, drain, p.pinNodes[1], source, area, drainInner == drain ? 0 : drainInner,
                       sourceInner == source ? 0 : sourceInner);
-    j->off = off, j->ic_vds = vds, j->ic_vgs = vgs;
+    j->off = off;
+    if (std::bit_cast<uint64_t>(vds) | std::bit_cast<uint64_t>(vgs)) {
+        JfetExtras& e = j->Extras();
+        e.ic_vds = vds, e.ic_vgs = vgs;
+    }
     return AttachDeviceToPart(cc, part, j);
 }
 
