@@ -343,13 +343,13 @@ Reader CurrentReader(DeviceListKind list, DeviceInstance* device, char pin) {
         auto* m = static_cast<MosfetInstance*>(device);
         const int k = pin == 'd' ? 0 : pin == 'g' ? 1 : pin == 's' ? 2 : pin == 'b' ? 3 : -1;
         const double* dc[] = {&m->Id, &m->Ig, &m->Is, &m->Ib};
-        return k < 0 ? nullptr : RecordValue(dc[k], &m->ac_currents[k]);
+        return k < 0 ? nullptr : RecordValue(dc[k], &m->Extras().ac_currents[k]);
     }
     case kJfetList: {
         auto* j = static_cast<Jfet*>(device);
-        if (pin == 'd') return RecordValue(&j->drain_current, &j->ac_drain);
-        if (pin == 'g') return RecordValue(&j->gate_current, &j->ac_gate);
-        if (pin == 's') return RecordValue(&j->source_current, &j->ac_source);
+        if (pin == 'd') return RecordValue(&j->drain_current, &j->Extras().ac_drain);
+        if (pin == 'g') return RecordValue(&j->gate_current, &j->Extras().ac_gate);
+        if (pin == 's') return RecordValue(&j->source_current, &j->Extras().ac_source);
         return nullptr;
     }
     case kGaasfetList: {

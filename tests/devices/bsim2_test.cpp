@@ -248,6 +248,29 @@ TEST_F(Bsim2Devices, DevicePass) {
     }
 }
 
+// Devices of one model and size share one record of size-dependent values, at every
+// device pass; another size or model has its own; what each load keeps is its own.
+TEST_F(Bsim2Devices, DevicesOfOneSizeShareTheirValues) {
+    ModelParams* model = Model(kModelNmos5, kNmosCard);
+    ModelParams* other_model = Model(kModelNmos5, kNmosCard);
+    MosfetInstance* a = AddMosfet(model, 1, 2, 0, 3, 10e-6, 2e-6);
+    MosfetInstance* b = AddMosfet(model, 1, 2, 0, 0, 10e-6, 2e-6);
+    MosfetInstance* wider = AddMosfet(model, 1, 2, 0, 3, 20e-6, 2e-6);
+    MosfetInstance* other = AddMosfet(other_model, 1, 2, 0, 3, 10e-6, 2e-6);
+    for (double t : {27.0, 85.0}) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(Temperatures(t), 0);
+        const Bsim2SizeParams* s = Level45(*a).bsim2.get();
+        EXPECT_EQ(Level45(*b).bsim2.get(), s);
+        EXPECT_NE(Level45(*wider).bsim2.get(), s);
+        EXPECT_NE(Level45(*other).bsim2.get(), s);
+        EXPECT_GT(Level45(*wider).bsim2->beta0, 1.9 * s->beta0);
+        EXPECT_EQ(s->vtm, 8.625e-5 * (t + 273.15));
+        ASSERT_NE(Bsim12KeptOf(*a), nullptr);
+        EXPECT_NE(Bsim12KeptOf(*a), Bsim12KeptOf(*b));
+    }
+}
+
 // Grading coefficients of exactly 1, a bulk forward-biased well beyond PHI, and gate and
 // drain beyond the fitted range (2 VGG, 2 VDD) leave the matrix finite, at a DC point and
 // at a time point.

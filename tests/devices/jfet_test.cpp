@@ -86,9 +86,9 @@ TEST_F(Jfets, CurrentsAndCapacitancesMatchTheReference) {
         AcSolution[2 * 2] = 1;
         ASSERT_EQ(ComputeJfetAcCurrents(), 0);
         const double w = 2 * std::numbers::pi * 1e6;
-        EXPECT_NEAR(j->ac_gate.imag() / w, c.cg, 1e-5 * c.cg);
-        EXPECT_NEAR(-j->ac_drain.imag() / w, c.cgd, 1e-5 * c.cgd);
-        EXPECT_NEAR(j->ac_drain.real(), c.ac_id, 0.1 * c.ig_tolerance * std::fabs(c.ac_id) + 1e-14);
+        EXPECT_NEAR(j->Extras().ac_gate.imag() / w, c.cg, 1e-5 * c.cg);
+        EXPECT_NEAR(-j->Extras().ac_drain.imag() / w, c.cgd, 1e-5 * c.cgd);
+        EXPECT_NEAR(j->Extras().ac_drain.real(), c.ac_id, 0.1 * c.ig_tolerance * std::fabs(c.ac_id) + 1e-14);
         FreeAcVectors();
     }
 }
@@ -235,9 +235,9 @@ TEST_F(Jfets, AcStampAgreesWithItsCurrents) {
     };
     // The internal nodes carry the intrinsic device; the external rows only the series
     // conductances, whose currents pass on into the internal nodes.
-    EXPECT_LT(std::abs(row_current(2) - j->ac_gate), 1e-12);
-    EXPECT_LT(std::abs(row_current(4) + row_current(1) - j->ac_drain), 1e-12);
-    EXPECT_LT(std::abs(row_current(5) + row_current(3) - j->ac_source), 1e-12);
+    EXPECT_LT(std::abs(row_current(2) - j->Extras().ac_gate), 1e-12);
+    EXPECT_LT(std::abs(row_current(4) + row_current(1) - j->Extras().ac_drain), 1e-12);
+    EXPECT_LT(std::abs(row_current(5) + row_current(3) - j->Extras().ac_source), 1e-12);
     DestroyCircuitMatrix(AcMatrix);
     AcMatrix = nullptr;
     AcTrail = nullptr;

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "netlist/compiler/circuit_compiler.h"
 #include "netlist/compiler/compile_error_source.h"
 #include "netlist/compiler/value_templates.h"
 #include "netlist/define_table.h"
 #include "sim/devices/bipolar.h"
 #include "sim/devices/diode.h"
+#include "sim/devices/jfet.h"
 #include "sim/devices/mosfet.h"
 #include "sim/engine/device_lists.h"
 #include "text_circuit_fixture.h"
@@ -174,7 +177,9 @@ protected:
 
 TEST_F(SemiconductorOptions, CompiledPartsTakeTheirOptions) {
     ASSERT_EQ(Read("t\nV1 1 0 DC 1\nR1 1 2 1k\nD1 2 0 DM 2 OFF IC=0.6\nQ1 1 2 0 QM IC=0.7,5\n"
-                   "M1 1 2 0 0 MM W=10u L=2u OFF\n.MODEL DM D\n.MODEL QM NPN\n.MODEL MM NMOS\n.END\n",
+                   "M1 1 2 0 0 MM W=10u L=2u OFF\nM2 1 2 0 0 MM IC=1.5,2,-0.5\nM3 1 2 0 0 MM IC=-0\n"
+                   "J1 1 2 0 JM\nJ2 1 2 0 JM IC=1.5,-2\n"
+                   ".MODEL DM D\n.MODEL QM NPN\n.MODEL MM NMOS\n.MODEL JM NJF\n.END\n",
                    ob7::kDc),
               0);
     ob7::CompileResult compiled;
@@ -193,6 +198,24 @@ TEST_F(SemiconductorOptions, CompiledPartsTakeTheirOptions) {
     EXPECT_DOUBLE_EQ(m->parsed_L, 2e-6);
     EXPECT_EQ(m->parsed_W_given + m->parsed_L_given, 2);
     EXPECT_EQ(m->off, 1);
+    // Initial voltages only where given, a -0 among them (it signs the start).
+    EXPECT_EQ(m->extras, nullptr);
+    EXPECT_EQ(m->InitialVds(), 0);
+    const auto* m2 = static_cast<const ob7::MosfetInstance*>(m->next);
+    ASSERT_TRUE(m2 && m2->next);
+    EXPECT_EQ(m2->off, 0);
+    EXPECT_EQ(m2->InitialVds(), 1.5);
+    EXPECT_EQ(m2->InitialVgs(), 2);
+    EXPECT_EQ(m2->InitialVbs(), -0.5);
+    const auto* m3 = static_cast<const ob7::MosfetInstance*>(m2->next);
+    ASSERT_NE(m3->extras, nullptr);
+    EXPECT_TRUE(std::signbit(m3->InitialVds()));
+    const auto* j1 = static_cast<const ob7::Jfet*>(ob7::DeviceListTable[ob7::kJfetList].first);
+    ASSERT_TRUE(j1 && j1->next);
+    EXPECT_EQ(j1->extras, nullptr);
+    const auto* j2 = static_cast<const ob7::Jfet*>(j1->next);
+    EXPECT_EQ(j2->InitialVds(), 1.5);
+    EXPECT_EQ(j2->InitialVgs(), -2);
     EXPECT_TRUE(reports.reports.empty());
 }
 

@@ -2,6 +2,8 @@
 // polarity), the area (or W and L) from the value text, and an internal node for every
 // series resistance the model gives; OFF and IC=... for the operating point.
 
+#include <bit>
+#include <cstdint>
 
 #include "libraries/attribute_ids.h"
 #include "libraries/component_types.h"
@@ -110,7 +112,11 @@ int BuildJfet(CompileContext& cc, int part) {
     const int sourceInner = InnerNode(cc, model, "RS", source);
     Jfet* j = AddJfet(model, drain, p.pinNodes[1], source, area, drainInner == drain ? 0 : drainInner,
                       sourceInner == source ? 0 : sourceInner);
-    j->off = off, j->ic_vds = vds, j->ic_vgs = vgs;
+    j->off = off;
+    if (std::bit_cast<uint64_t>(vds) | std::bit_cast<uint64_t>(vgs)) {
+        JfetExtras& e = j->Extras();
+        e.ic_vds = vds, e.ic_vgs = vgs;
+    }
     return AttachDeviceToPart(cc, part, j);
 }
 
@@ -141,10 +147,18 @@ int BuildMosfet(CompileContext& cc, int part) {
     const NetlistPart& p = cc.Part(part);
     MosfetInstance* m = AddMosfet(model, p.pinNodes[0], p.pinNodes[1], p.pinNodes[2], p.pinNodes[3]);
     GivenValue l, w;
+    double ic[3] = {};
+    int off = 0;
     if (int code = PartOptions(cc, part, kMosfetOptions,
                                {&m->M, &l, &w, &m->parsed_AD, &m->parsed_AS, &m->parsed_PD, &m->parsed_PS, &m->NRD,
-                                &m->NRS, &m->NRB, &m->NRG, &m->off, &m->ic_vds, &m->ic_vgs, &m->ic_vbs}))
+                                &m->NRS, &m->NRB, &m->NRG, &off, &ic[0], &ic[1], &ic[2]}))
         return code;
+    m->off = off != 0;
+    // Initial voltages other than +0 (a -0 still signs the load's start) need the side record.
+    if (std::bit_cast<uint64_t>(ic[0]) | std::bit_cast<uint64_t>(ic[1]) | std::bit_cast<uint64_t>(ic[2])) {
+        MosfetExtras& e = m->Extras();
+        e.ic_vds = ic[0], e.ic_vgs = ic[1], e.ic_vbs = ic[2];
+    }
     m->parsed_L = l.value, m->parsed_L_given = l.given;
     m->parsed_W = w.value, m->parsed_W_given = w.given;
     if (m->NRD < 0) m->NRD = 1;

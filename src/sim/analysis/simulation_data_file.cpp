@@ -81,9 +81,10 @@ void WalkDevices(Walker& w, bool ac, bool all, bool v_and_i_only) {
         for (double* x : {&m->Id, &m->Ig, &m->Is, &m->Ib}) w.Value(*x);
         if (ac)
             for (int k = 0; k < 2; ++k) {
-                double re = m->ac_currents[k].real(), im = m->ac_currents[k].imag();
+                std::complex<double>& c = m->Extras().ac_currents[k];
+                double re = c.real(), im = c.imag();
                 w.Value(re), w.Value(im);
-                m->ac_currents[k] = {re, im};
+                c = {re, im};
             }
         if (all)
             for (double* x : {&m->vbs, &m->vgs, &m->vds, &m->gm, &m->gds, &m->gmbs, &m->power_dissipated}) w.Value(*x);

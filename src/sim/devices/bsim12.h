@@ -18,20 +18,11 @@ namespace ob7 {
 struct Bsim1SizeParams;
 struct Bsim2SizeParams;
 
-// The record of a level-4 or level-5 instance: the common record and its size-dependent
-// values, made by its first device pass.
-struct Bsim12Instance final : MosfetInstance {
-    std::shared_ptr<Bsim1SizeParams> bsim1;  // level 4
-    std::shared_ptr<Bsim2SizeParams> bsim2;  // level 5
-    // Source and drain junction charges at a forward bias v: v (Cj + Cjsw) plus v^2 times
-    // MJ Cj / (2 PB) + MJSW Cjsw / (2 PBSW), this term's divisions taken by the device pass.
-    double qbs_square_term = 0, qbd_square_term = 0;
-};
-inline Bsim12Instance& Level45(MosfetInstance& m) { return static_cast<Bsim12Instance&>(m); }
-inline const Bsim12Instance& Level45(const MosfetInstance& m) { return static_cast<const Bsim12Instance&>(m); }
-
-// What the load keeps between evaluations and from the last accepted time point.
+// What the load keeps between evaluations and from the last accepted time point (level
+// 5's from the shared arena, with no heap header).
 struct Bsim12Kept {
+    static void* operator new(std::size_t bytes) { return AllocateDeviceRecord(bytes, kDeviceListCount); }
+    static void operator delete(void* record) noexcept { FreeDeviceRecord(record); }
     // cd, cbs, cbd, gm, gds, gmbs, gbd, gbs at the last accepted point.
     std::array<double, 8> accepted{};
     // The total terminal charges (gate, bulk, drain) of the last evaluation with their
@@ -41,6 +32,21 @@ struct Bsim12Kept {
     MosDual qg, qb, qd;
     double channel_current = 0;
 };
+
+// The record of a level-4 or level-5 instance: the common record and its size-dependent
+// values, made by its first device pass.
+struct Bsim12Instance final : MosfetInstance {
+    std::shared_ptr<Bsim1SizeParams> bsim1;  // level 4
+    // Level 5: shared by the devices whose size-dependent values are the same (a ring's
+    // hundreds of devices have two), with what its load keeps of its own beside it.
+    std::shared_ptr<Bsim2SizeParams> bsim2;
+    std::unique_ptr<Bsim12Kept> bsim2_kept;
+    // Source and drain junction charges at a forward bias v: v (Cj + Cjsw) plus v^2 times
+    // MJ Cj / (2 PB) + MJSW Cjsw / (2 PBSW), this term's divisions taken by the device pass.
+    double qbs_square_term = 0, qbd_square_term = 0;
+};
+inline Bsim12Instance& Level45(MosfetInstance& m) { return static_cast<Bsim12Instance&>(m); }
+inline const Bsim12Instance& Level45(const MosfetInstance& m) { return static_cast<const Bsim12Instance&>(m); }
 
 // The functions of vbs alone that an evaluation took at one vbs (its bits), kept for the
 // next at the same vbs: a device whose bulk is tied to its source evaluates at one vbs
@@ -108,7 +114,7 @@ struct Bsim2SizeParams {
     // least -vbbLimit (twice |VDD|, |VGG|, |VBB|).
     double vddLimit = 0, vggLimit = 0, vbbLimit = 0;
     double vtm = 0;  // 8.625e-5 times the device temperature in K
-    Bsim12Kept kept;
+    // The memos of functions of vbs: the same for every device that shares the values.
     // phisb, its root, eta's, UA's, UB's, U1's, the threshold's and A's terms in vbs; VOF's
     // and N's (weak inversion only); beta0's, betas', beta2's, beta3's and beta4's (a
     // positive drive only).

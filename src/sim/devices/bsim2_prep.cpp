@@ -3,8 +3,15 @@
 // parameters from the table below.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "sim/devices/bsim12.h"
 #include "sim/devices/bsim12_prep.h"
@@ -70,8 +77,8 @@ void DerivedValues(ModelParams& model, const Bsim12ModelAtTemperature& mt) {
     x[kBsim2VtmSlot] = 8.625e-5 * mt.td;
 }
 
-void SizeDependentValues(MosfetInstance& m, const ModelParams& model, const Bsim12ModelAtTemperature& mt) {
-    Bsim2SizeParams& s = *Level45(m).bsim2;
+void SizeDependentValues(const MosfetInstance& m, const ModelParams& model, const Bsim12ModelAtTemperature& mt,
+                         Bsim2SizeParams& s) {
     const double leff = m.Leff * 1e6, weff = m.Weff * 1e6, unit_weff = weff / m.M;
     for (const SizeGroup& g : kGroups)
         s.*g.field = Bsim12Value(model, g.value) + Bsim12Value(model, g.by_length) / leff +
@@ -105,22 +112,41 @@ void SizeDependentValues(MosfetInstance& m, const ModelParams& model, const Bsim
         {s.phi, s.eta0, s.ua0, s.ub0, s.u10, s.vof0, s.beta0, s.betas0, s.beta20, s.beta30, s.beta40});
 }
 
+// The values' bytes before the memos: doubles alone, so equal bytes are equal values.
+constexpr std::size_t kSizeValueBytes = offsetof(Bsim2SizeParams, body_seen);
+static_assert(kSizeValueBytes % sizeof(double) == 0);
+
+// One pass's size records by model and effective size, each the first with its values.
+using SizeRecords =
+    std::map<std::tuple<const ModelParams*, uint64_t, uint64_t>, std::vector<std::shared_ptr<Bsim2SizeParams>>>;
+
+std::shared_ptr<Bsim2SizeParams> Shared(SizeRecords& records, const MosfetInstance& m, const Bsim2SizeParams& s) {
+    auto& same_size = records[{m.model, std::bit_cast<uint64_t>(m.Leff), std::bit_cast<uint64_t>(m.Weff)}];
+    for (const auto& r : same_size)
+        if (std::memcmp(r.get(), &s, kSizeValueBytes) == 0) return r;
+    return same_size.emplace_back(std::make_shared<Bsim2SizeParams>(s));
+}
+
 }  // namespace
 
 int UpdateBsim2Instances(double t) {
     Bsim12ModelsDone models(kBsim2PolaritySlot, kBsim2DeviceTempSlot);
+    SizeRecords records;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (m->level != 5) continue;
         ModelParams& model = *m->model;
         const Bsim12ModelAtTemperature& mt = models.Of(model, t);
         DerivedValues(model, mt);
-        std::shared_ptr<Bsim2SizeParams>& values = Level45(*m).bsim2;
-        if (!values) values = std::make_shared<Bsim2SizeParams>();
+        Bsim12Instance& b = Level45(*m);
+        if (!b.bsim2) b.bsim2 = std::make_shared<Bsim2SizeParams>();
+        if (!b.bsim2_kept) b.bsim2_kept = std::make_unique<Bsim12Kept>();
         if (int error = PrepareBsim12Instance(*m, model, mt)) return error;
 
-        SizeDependentValues(*m, model, mt);
-        values->body_seen = {}, values->weak_seen = {}, values->mobility_seen = {};
-        const Bsim2SizeParams& s = *values;
+        // Worked out over the last values, as a record of its own would be.
+        Bsim2SizeParams s = *b.bsim2;
+        SizeDependentValues(*m, model, mt, s);
+        s.body_seen = {}, s.weak_seen = {}, s.mobility_seen = {};
+        b.bsim2 = Shared(records, *m, s);
         FinishBsim12Instance(*m, s.vfb + s.phi + s.k1 * s.sqrtPhi - s.k2 * s.phi);
     }
     return 0;

@@ -80,7 +80,7 @@ int ComputeBsim3AcCurrents() {
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (m->level != 8 || !m->bsim3) continue;
         const int rows[4] = {m->drain, m->gate, m->source, m->bulk};
-        if (int error = CaptureAcRowCurrents(AcStampBsim3, m, rows, 4, m->ac_currents)) return error;
+        if (int error = CaptureAcRowCurrents(AcStampBsim3, m, rows, 4, m->Extras().ac_currents)) return error;
     }
     return 0;
 }

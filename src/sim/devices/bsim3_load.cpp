@@ -706,7 +706,7 @@ OB7_DUAL_KERNEL void LoadBsim3(MosfetInstance& m, int state, const Bsim3Slots& k
         from_solution = false;
         vbs = vgs = vds = 0;
         if (InitMode == kInitJunction && !m.off) {
-            vds = type * m.ic_vds, vgs = type * m.ic_vgs, vbs = type * m.ic_vbs;
+            vds = type * m.InitialVds(), vgs = type * m.InitialVgs(), vbs = type * m.InitialVbs();
             if (vds == 0 && vgs == 0 && vbs == 0 &&
                 (InTransient() || AnalysisSubMode == kSubModeOperatingPoint || AnalysisSubMode == kSubModeDcSweep ||
                  !UseInitialConditions)) {

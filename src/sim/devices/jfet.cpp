@@ -163,8 +163,8 @@ template <FetBuild kBuild>
     switch (md.mode) {
     case kInitJunction:
         if (md.ic) {
-            vgs = p * j.ic_vgs;
-            vgd = vgs - p * j.ic_vds;
+            vgs = p * j.InitialVgs();
+            vgd = vgs - p * j.InitialVds();
         } else {
             vgs = vgd = j.off ? 0.0 : -1.0;
         }
@@ -373,7 +373,8 @@ int AcLoadJfets() {
 int ComputeJfetAcCurrents() {
     for (Jfet* j : DevicesOf<Jfet>(kJfetList)) {
         const FetAcCurrents c = FetCurrents(JfetSmallSignal(*j));
-        j->ac_drain = c.drain, j->ac_gate = c.gate, j->ac_source = c.source;
+        JfetExtras& e = j->Extras();
+        e.ac_drain = c.drain, e.ac_gate = c.gate, e.ac_source = c.source;
     }
     return 0;
 }

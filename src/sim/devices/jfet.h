@@ -6,6 +6,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <memory>
 
 #include "sim/devices/junction_power_memo.h"
 #include "sim/engine/device_lists.h"
@@ -25,15 +26,32 @@ enum JfetSlot : int {
     kJfetSlotCount
 };
 
+// What few JFETs or runs use, beside the record: the initial voltages VDS, VGS and the AC
+// terminal currents. From the shared arena, with no heap header.
+struct JfetExtras {
+    static void* operator new(std::size_t bytes) { return AllocateDeviceRecord(bytes, kDeviceListCount); }
+    static void operator delete(void* record) noexcept { FreeDeviceRecord(record); }
+    double ic_vgs = 0, ic_vds = 0;
+    std::complex<double> ac_drain, ac_gate, ac_source;
+};
+
 struct Jfet : DeviceInstance {
     const LoadedBytes* LoadChangedBytes() const override;
+
+    // The side record, made on first use.
+    JfetExtras& Extras() {
+        if (!extras) extras = std::make_unique<JfetExtras>();
+        return *extras;
+    }
+    // The initial voltage VGS or VDS (0 when not given).
+    double InitialVgs() const { return extras ? extras->ic_vgs : 0; }
+    double InitialVds() const { return extras ? extras->ic_vds : 0; }
 
     ModelParams* model = nullptr;
     int gate = 0, drain = 0, source = 0, drain_i = 0, source_i = 0;
     int32_t off = 0;  // beside the terminals, filling out their eight bytes
     double polarity = 1;
     double area = 1;
-    double ic_vgs = 0, ic_vds = 0;
     double vgd = 0, vgs = 0, cd = 0, cg = 0, cgs = 0, cgd = 0;  // kept from the last load
     double drain_current = 0, gate_current = 0, source_current = 0;  // display
     double ggd = 0, ggs = 0, gds = 0, gm = 0;
@@ -41,7 +59,7 @@ struct Jfet : DeviceInstance {
     double power_dissipated = 0, power_stored = 0;
     double capgs = 0, capgd = 0;
     JunctionPowerMemo gs_power, gd_power;  // the gate junctions' last powers
-    std::complex<double> ac_drain, ac_gate, ac_source;  // AC terminal currents
+    std::unique_ptr<JfetExtras> extras;  // initial voltages or AC currents, when set
 };
 
 // Appends a JFET; an internal node of 0 means the external one (no series resistance).

@@ -172,17 +172,36 @@ struct Mos123JunctionCharges {
 // four of gate and drain when source and bulk are ground.
 enum class MosStamps : uint8_t { kAll, kPlain, kPlainBulkOnSource, kPlainGrounded };
 
+// What few devices or runs use, beside the record: the initial voltages VDS, VGS, VBS
+// and the AC currents into the drain, gate, source and bulk terminals. From the shared
+// arena, with no heap header.
+struct MosfetExtras {
+    static void* operator new(std::size_t bytes) { return AllocateDeviceRecord(bytes, kDeviceListCount); }
+    static void operator delete(void* record) noexcept { FreeDeviceRecord(record); }
+    double ic_vds = 0, ic_vgs = 0, ic_vbs = 0;
+    std::complex<double> ac_currents[4];
+};
+
 struct MosfetInstance : DeviceInstance {
     int NonConvergenceValues(int kind, double* values) const override;
     const LoadedBytes* LoadChangedBytes() const override;  // levels 1 to 3
 
-    // First what the loads seldom read. The four-byte fields side by side, leaving no
-    // padding between doubles.
-    int32_t off = 0;
+    // The side record, made on first use.
+    MosfetExtras& Extras() {
+        if (!extras) extras = std::make_unique<MosfetExtras>();
+        return *extras;
+    }
+    // The initial voltage VDS, VGS or VBS (0 when not given).
+    double InitialVds() const { return extras ? extras->ic_vds : 0; }
+    double InitialVgs() const { return extras ? extras->ic_vgs : 0; }
+    double InitialVbs() const { return extras ? extras->ic_vbs : 0; }
+
+    // First what the loads seldom read. The four-byte and one-byte fields side by side,
+    // leaving no padding between doubles.
     int gate = 0, drain = 0, source = 0, bulk = 0;
     int charge_node = 0;  // level 8 with NQSMOD 1: the node whose voltage is the charge deficit
-    int32_t L_given = 0, W_given = 0;
     int32_t parsed_W_given = 0, parsed_L_given = 0;  // as parsed, with parsed_W and parsed_L
+    bool L_given = false, W_given = false;
     double L = 0;
     double W = 0;
     double AD = 0, AS = 0, PD = 0, PS = 0;
@@ -192,12 +211,12 @@ struct MosfetInstance : DeviceInstance {
     double parsed_W = 0;
     double parsed_L = 0;
     double parsed_AD = 0, parsed_AS = 0, parsed_PD = 0, parsed_PS = 0;
-    double ic_vds = 0, ic_vgs = 0, ic_vbs = 0;
     double NRB = 0;
     double tVto = 0;
     double Leff = 0, Weff = 0;
-    // AC currents into the drain, gate, source and bulk terminals.
-    std::complex<double> ac_currents[4];
+    // Initial voltages and AC terminal currents, made when first set (most devices have
+    // no initial voltages, and most runs no AC analysis).
+    std::unique_ptr<MosfetExtras> extras;
     // Level 8: its values, in its own record (Bsim3Instance), set by its first temperature
     // update.
     Bsim3Values* bsim3 = nullptr;
@@ -252,6 +271,7 @@ struct MosfetInstance : DeviceInstance {
     // Levels 1 to 5: the entries the set-up put on the trail, as many as the stamps' kind
     // takes (TrailEntriesOf). An update that changes that count has the trail laid out again.
     uint8_t trail_entries = 32;
+    bool off = false;  // OFF: the operating point starts with the device off
 };
 
 // The record of levels 1 to 3: the common record, then what only those levels keep. The

@@ -693,7 +693,7 @@ template <int Kind, bool Predict, bool Simple>
         predicted_path = false;
         vbs = vgs = vds = 0;
         if (init_mode == kInitJunction && !m.off) {
-            vds = p * m.ic_vds, vgs = p * m.ic_vgs, vbs = p * m.ic_vbs;
+            vds = p * m.InitialVds(), vgs = p * m.InitialVgs(), vbs = p * m.InitialVbs();
             if (vds == 0 && vgs == 0 && vbs == 0 &&
                 (transient || AnalysisSubMode == kSubModeOperatingPoint || AnalysisSubMode == kSubModeDcSweep ||
                  !UseInitialConditions)) {
@@ -1143,7 +1143,7 @@ int ComputeMosfetAcCurrents() {
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (m->level >= 4) continue;
         const int rows[4] = {m->drain, m->gate, m->source, m->bulk};
-        if (int error = CaptureAcRowCurrents(AcStampMosfet, m, rows, 4, m->ac_currents)) return error;
+        if (int error = CaptureAcRowCurrents(AcStampMosfet, m, rows, 4, m->Extras().ac_currents)) return error;
     }
     return 0;
 }

@@ -113,7 +113,7 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
     } else if (InitMode == kInitTransient) {
         vbs = m.vbs1, vgs = m.vgs1, vds = m.vds1;
     } else if (InitMode == kInitJunction && !m.off) {
-        vds = p * m.ic_vds, vgs = p * m.ic_vgs, vbs = p * m.ic_vbs;
+        vds = p * m.InitialVds(), vgs = p * m.InitialVgs(), vbs = p * m.InitialVbs();
         if (vds == 0 && vgs == 0 && vbs == 0 &&
             (TranOrAc() || AnalysisSubMode == kSubModeOperatingPoint || AnalysisSubMode == kSubModeDcSweep ||
              !UseInitialConditions)) {
@@ -392,7 +392,7 @@ Bsim12ChargeConductances Bsim12Conductances(const Bsim12Charges& q, double ag0) 
 
 Bsim12Kept* Bsim12KeptOf(MosfetInstance& m) {
     if (m.level == 4 && Level45(m).bsim1) return &Level45(m).bsim1->kept;
-    if (m.level == 5 && Level45(m).bsim2) return &Level45(m).bsim2->kept;
+    if (m.level == 5) return Level45(m).bsim2_kept.get();
     return nullptr;
 }
 const Bsim12Kept* Bsim12KeptOf(const MosfetInstance& m) { return Bsim12KeptOf(const_cast<MosfetInstance&>(m)); }

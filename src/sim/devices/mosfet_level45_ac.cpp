@@ -78,7 +78,7 @@ int ComputeLevel45AcCurrents() {
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (!Built(*m)) continue;
         const int rows[4] = {m->drain, m->gate, m->source, m->bulk};
-        if (int error = CaptureAcRowCurrents(AcStampLevel45, m, rows, 4, m->ac_currents)) return error;
+        if (int error = CaptureAcRowCurrents(AcStampLevel45, m, rows, 4, m->Extras().ac_currents)) return error;
     }
     return 0;
 }
