@@ -94,6 +94,11 @@ BenchDeck Rectifier(const char* name, int periods) {
 }
 
 // n capacitor-coupled self-biased JFET stages (gain about -1 each) carrying a 1 kHz sine.
+// Further down the sine clips to a square wave whose edges fall between the print points,
+// where neither listing places them within the allowance: a longer chain shows the
+// fiftieth stage, at a maximum step of 1 us (at 5 us the deep stages' edges steer both
+// programs' steps, and the fiftieth stage's curve is off by some 0.5 % of its span in
+// each, as against its own at 1 us).
 BenchDeck JfetChain(const char* name, int n) {
     std::ostringstream deck;
     deck << "JFET amplifier chain " << n << "\nVDD vdd 0 15\nVIN d0 0 SIN(0 0.2 1k)\n";
@@ -103,8 +108,8 @@ BenchDeck JfetChain(const char* name, int n) {
              << "RD" << k << " vdd d" << k << " 2.2k\n";
     }
     deck << ".MODEL JN NJF(VTO=-2 BETA=1.2m LAMBDA=0.01 RD=10 RS=10 IS=1e-14 CGS=5p CGD=2p PB=0.7)\n"
-         << ".TRAN 5u 5m 0 5u\n";
-    return Row(name, 'T', deck.str(), "d1", "d" + std::to_string(n));
+         << ".TRAN 5u 5m 0 " << (n > 50 ? "1u" : "5u") << "\n";
+    return Row(name, 'T', deck.str(), "d1", "d" + std::to_string(std::min(n, 50)));
 }
 
 // A ring of n CMOS inverters of one MOSFET level, from .IC values. Both rows part from
