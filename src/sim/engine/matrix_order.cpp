@@ -3037,6 +3037,12 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
     return 0;
 }
 
+// The packed entries from..to-1 read straight from their elements into v, as (real,
+// imag) pairs, which lie side by side in an element too.
+[[gnu::always_inline]] inline void ReadComplexEntries(MatrixElement* const* stored, int from, int to, double* v) {
+    for (int p = from; p < to; ++p) std::memcpy(v + 2 * p, &stored[p]->real, 2 * sizeof(double));
+}
+
 // The complex refactorisation without the update list, column by column in the kept order.
 OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
     PackedFactors& f = m->lu;
@@ -3083,8 +3089,7 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
         if (way[k] == kComplexTreeBranch) {
             // Read straight from the elements, the pivot's updates made in registers, in
             // the order of the column's rows, with no scattering.
-            MatrixElement* const* el = stored + s;
-            for (int p = s; p < e; ++p) std::memcpy(v + 2 * p, &el[p - s]->real, 2 * sizeof(double));
+            ReadComplexEntries(stored, s, e, v);
             pr = v[2 * d];
             pi = v[2 * d + 1];
             for (int p = s; p < d; ++p) {
@@ -3112,8 +3117,7 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorUnlistedComplex(SparseMatrix* m) {
                 if (fillFree) {
                     // Read straight from the elements, as the links are: a call to gather
                     // a tree's few entries cost more than reading them.
-                    MatrixElement* const* el = stored + s;
-                    for (int p = s; p < e; ++p) std::memcpy(v + 2 * p, &el[p - s]->real, 2 * sizeof(double));
+                    ReadComplexEntries(stored, s, e, v);
                 } else {
                     GatherColumns<2>(f, k, k + 1, v);
                 }
