@@ -303,11 +303,15 @@ int FindModelParam(int t, const char* name) {
             if (row.params[i].name[0] == upper[0] && std::strcmp(row.params[i].name, upper) == 0) return i;
     } else {
         const auto& byName = ParamsByName(t);
-        const ModelParamInfo* params = ModelTypeRow(t).params;
+        // An indexed row is parsed: its names are read straight from it, and compared
+        // here, as they are short.
+        const ModelParamInfo* params = tables.rows[t].params;
         const size_t mask = byName.size() - 1;
         for (size_t slot = hash & mask; byName[slot] != 0; slot = (slot + 1) & mask) {
             const char* candidate = params[byName[slot] - 1].name;
-            if (candidate[0] == upper[0] && std::strcmp(candidate, upper) == 0) return byName[slot] - 1;
+            size_t i = 0;
+            while (i < len && candidate[i] == upper[i]) ++i;
+            if (i == len && candidate[len] == 0) return byName[slot] - 1;
         }
     }
     if (const Alias* a = AliasesOf(t))
