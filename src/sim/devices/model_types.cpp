@@ -246,10 +246,12 @@ int FindModelType(const char* name) {
 
 namespace {
 
-// FNV-1a over a name's bytes.
+// FNV-1a over a name's bytes, one byte a step.
+constexpr uint32_t kNameHashStart = 2166136261u;
+inline uint32_t NameHashStep(uint32_t h, char ch) { return (h ^ static_cast<unsigned char>(ch)) * 16777619u; }
 uint32_t NameHash(const char* name) {
-    uint32_t h = 2166136261u;
-    for (; *name; ++name) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+    uint32_t h = kNameHashStart;
+    for (; *name; ++name) h = NameHashStep(h, *name);
     return h;
 }
 
@@ -283,13 +285,13 @@ int FindModelParam(int t, const char* name) {
     if (t < 0 || t >= ModelTypeCount || !name) return -1;
     // The names are ASCII upper case: other bytes match none of them either way.
     char upper[30];
-    uint32_t hash = 2166136261u;
+    uint32_t hash = kNameHashStart;
     size_t len = 0;
     for (; name[len]; ++len) {
         if (len == 29) return -1;
         const char ch = name[len] >= 'a' && name[len] <= 'z' ? static_cast<char>(name[len] - 'a' + 'A') : name[len];
         upper[len] = ch;
-        hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
+        hash = NameHashStep(hash, ch);
     }
     upper[len] = 0;
     // A row's first few names are looked for along it: a small deck's few model values
