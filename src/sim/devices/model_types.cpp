@@ -1,8 +1,7 @@
 #include "sim/devices/model_types.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -103,9 +102,11 @@ struct Tables {
     std::vector<std::vector<ModelParamInfo>> params; // one per source, plus the level-8 PMOS set
     ModelTypeInfo rows[ModelTypeCount];
     std::atomic<bool> parsed[ModelTypeCount] = {};
-    // Each row's parameter indices in the order of their names, made when a name is first
-    // looked up in it: a name is found by halving, not compared with every one of a BSIM3
-    // row's hundreds, at two bytes a name where a hash map took some forty.
+    // Each row's open-addressed table of parameter indices (plus one; 0 is an empty
+    // slot) by the hash of their names, made when a name is first looked up in it: a name
+    // is found at its first or second slot, not compared with every one of a BSIM3 row's
+    // hundreds, at four bytes a name where a node-based hash map took some forty. A
+    // device's set-up looks up its model's values by name, thousands of times a deck.
     std::vector<uint16_t> byName[ModelTypeCount];
     std::atomic<bool> indexed[ModelTypeCount] = {};
     // Names looked up in each row before it has its index.
@@ -245,10 +246,13 @@ int FindModelType(const char* name) {
 
 namespace {
 
-// strcmp's order, most pairs told apart by their first letters without the call.
-bool NameBefore(const char* a, const char* b) {
-    if (a[0] != b[0]) return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
-    return std::strcmp(a, b) < 0;
+// FNV-1a over a name's bytes, one byte a step.
+constexpr uint32_t kNameHashStart = 2166136261u;
+inline uint32_t NameHashStep(uint32_t h, char ch) { return (h ^ static_cast<unsigned char>(ch)) * 16777619u; }
+uint32_t NameHash(const char* name) {
+    uint32_t h = kNameHashStart;
+    for (; *name; ++name) h = NameHashStep(h, *name);
+    return h;
 }
 
 const std::vector<uint16_t>& ParamsByName(int t) {
@@ -258,17 +262,17 @@ const std::vector<uint16_t>& ParamsByName(int t) {
     std::lock_guard<std::mutex> guard(tables.lock);
     if (!tables.indexed[t].load(std::memory_order_relaxed)) {
         auto& byName = tables.byName[t];
-        byName.resize(static_cast<size_t>(row.valueCount));
-        // Each index put in after those of names not after its own: of a name given twice
-        // the first index comes first, the one found. An insertion, not a library sort,
-        // whose code would take pages of its own.
+        // At most half the slots taken: a probe rarely goes past its first.
+        size_t size = 8;
+        while (size < 2 * static_cast<size_t>(row.valueCount)) size *= 2;
+        byName.assign(size, 0);
+        // Of a name given twice the first index goes in, the one found.
         for (int i = 0; i < row.valueCount; ++i) {
-            const auto end = byName.begin() + i;
-            const auto at = std::upper_bound(byName.begin(), end, i, [&row](int key, uint16_t j) {
-                return NameBefore(row.params[key].name, row.params[j].name);
-            });
-            std::copy_backward(at, end, end + 1);
-            *at = static_cast<uint16_t>(i);
+            const char* name = row.params[i].name;
+            size_t slot = NameHash(name) & (size - 1);
+            while (byName[slot] != 0 && std::strcmp(row.params[byName[slot] - 1].name, name) != 0)
+                slot = (slot + 1) & (size - 1);
+            if (byName[slot] == 0) byName[slot] = static_cast<uint16_t>(i + 1);
         }
         tables.indexed[t].store(true, std::memory_order_release);
     }
@@ -279,10 +283,17 @@ const std::vector<uint16_t>& ParamsByName(int t) {
 
 int FindModelParam(int t, const char* name) {
     if (t < 0 || t >= ModelTypeCount || !name) return -1;
-    size_t len = std::strlen(name);
-    if (len > 29) return -1;
+    // The names are ASCII upper case: other bytes match none of them either way.
     char upper[30];
-    for (size_t i = 0; i <= len; ++i) upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    uint32_t hash = kNameHashStart;
+    size_t len = 0;
+    for (; name[len]; ++len) {
+        if (len == 29) return -1;
+        const char ch = name[len] >= 'a' && name[len] <= 'z' ? static_cast<char>(name[len] - 'a' + 'A') : name[len];
+        upper[len] = ch;
+        hash = NameHashStep(hash, ch);
+    }
+    upper[len] = 0;
     // A row's first few names are looked for along it: a small deck's few model values
     // then cost less than the row's index; rows looked up more get the index.
     Tables& tables = GetTables();
@@ -294,11 +305,16 @@ int FindModelParam(int t, const char* name) {
             if (row.params[i].name[0] == upper[0] && std::strcmp(row.params[i].name, upper) == 0) return i;
     } else {
         const auto& byName = ParamsByName(t);
-        const ModelParamInfo* params = ModelTypeRow(t).params;
-        const auto found = std::lower_bound(byName.begin(), byName.end(), upper, [params](uint16_t i, const char* key) {
-            return NameBefore(params[i].name, key);
-        });
-        if (found != byName.end() && std::strcmp(params[*found].name, upper) == 0) return *found;
+        // An indexed row is parsed: its names are read straight from it, and compared
+        // here, as they are short.
+        const ModelParamInfo* params = tables.rows[t].params;
+        const size_t mask = byName.size() - 1;
+        for (size_t slot = hash & mask; byName[slot] != 0; slot = (slot + 1) & mask) {
+            const char* candidate = params[byName[slot] - 1].name;
+            size_t i = 0;
+            while (i < len && candidate[i] == upper[i]) ++i;
+            if (i == len && candidate[len] == 0) return byName[slot] - 1;
+        }
     }
     if (const Alias* a = AliasesOf(t))
         for (; a->alias; ++a)
