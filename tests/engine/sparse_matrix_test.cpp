@@ -1479,6 +1479,46 @@ TEST(SparseMatrixOrder, FirstFactorPivotsOffTheDiagonalWhereTheDiagonalFails) {
     }
 }
 
+// A 16x16 power grid at its operating point: each segment a resistor and an inductor,
+// whose branch holds a stored zero diagonal, the entries asked for from the last device
+// to the first. An order from the pattern put branches ahead of their nodes, and the
+// pivots taken off the diagonal then made fifty times as many fill-ins as entries; the
+// fill stays below twice the entries, and the solution's residual at rounding level.
+TEST(SparseMatrixOrder, ZeroDiagonalBranchesDoNotFillTheMatrix) {
+    constexpr int n = 16;
+    MnaSystem s;
+    int next = 0;
+    auto fresh = [&next] { return ++next; };
+    const int vdd = fresh();
+    std::vector<int> node(n * n);
+    for (int& x : node) x = fresh();
+    s.rhs.assign(1, 0.0);
+    auto segment = [&](int a, int b, double r) {
+        const int mid = fresh(), branch = fresh();
+        AddAdmittance(s, a, mid, 1.0 / r);
+        s.rhs.resize(next + 1, 0.0);
+        AddVoltageSource(s, mid, b, branch, 0.0);
+        s.stamps.push_back({branch, branch, 0.0});
+    };
+    for (int c : {0, n - 1, (n - 1) * n, n * n - 1}) segment(vdd, node[c], 10e-3);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            if (j + 1 < n) segment(node[i * n + j], node[i * n + j + 1], 50e-3);
+            if (i + 1 < n) segment(node[i * n + j], node[(i + 1) * n + j], 50e-3);
+            AddAdmittance(s, node[i * n + j], 0, 1.0);  // the load
+        }
+    s.size = fresh();
+    s.rhs.resize(s.size + 1, 0.0);
+    AddVoltageSource(s, vdd, 0, s.size, 1.0);
+    std::reverse(s.stamps.begin(), s.stamps.end());
+    StampedMatrix m(s);
+    int error = 0;
+    const std::vector<Complex> x = FactorAndSolve(m, s, false, &error);
+    ASSERT_EQ(error, 0);
+    EXPECT_LT(m.matrix->fillInCount, 2 * int(s.stamps.size()));
+    EXPECT_LT(RelativeResidual(Dense(s, 1.0), x, s.rhs), 1e-13);
+}
+
 // Largest-of-column pivoting where no diagonal qualifies: an entry tied with its column's
 // largest is a pivot, chosen among the others by its Markowitz product. (Refusing the
 // ties, the search found no pivot but the largest entry of the whole matrix, wherever it

@@ -8,8 +8,9 @@
 // tests the pivots once computed. Where one fails the thresholds, the walk is made again
 // with the numbers: each column's pivot is its diagonal while that passes the relative
 // threshold against the largest candidate, else the largest. A column with no pivot that
-// passes (a singular matrix, a NaN) or memory running out leaves the matrix as it was for
-// the Markowitz ordering, which reports singular steps its own way.
+// passes (a singular matrix, a NaN), fill far past the order's estimate or memory running
+// out leaves the matrix as it was for the Markowitz ordering, which reports singular steps
+// its own way.
 
 #include <algorithm>
 #include <cmath>
@@ -155,6 +156,13 @@ struct RowList {
     int operator[](size_t i) const { return room[i]; }
 };
 
+// How many times the entries an order foresees (off the diagonal, and the stored ones) a
+// walk with pivots off the diagonal may lay out before it gives way to the Markowitz search:
+// pivots that leave the diagonal where a few diagonals are tiny laid out some twelve times
+// as many; a power grid's inductor branches ordered ahead of their nodes, from twenty (16x16)
+// to sixty times (30x30), growing with the grid.
+constexpr size_t kPivotedFillFactor = 16;
+
 // The factors as they are computed, then committed to the matrix.
 class LeftLookingFactor {
   public:
@@ -164,7 +172,8 @@ class LeftLookingFactor {
     // diagonal it foresees). `diagonal`: every pivot on the diagonal, the pattern alone
     // walked (the caller tests the pivots once a refactorisation has computed them,
     // DiagonalPivotsPass); else each pivot chosen from the values. False when a column has
-    // no pivot (no diagonal, none passing); throws std::bad_alloc. The stored columns are
+    // no pivot (no diagonal, none passing), or when pivots off the diagonal fill far past
+    // the estimate; throws std::bad_alloc. The stored columns are
     // given back once it succeeds.
     bool Run(const LargeVector<int>& order, size_t estimate, bool diagonal) {
         // The arrays by step, and the maps the order fills, are written (step by step)
@@ -223,8 +232,15 @@ class LeftLookingFactor {
         // row with a step has one below the column's, and the walks look up none.
         if (diagonal)
             for (int& r : a_.row) r = stepOfCol_[r];
+        // Pivots taken off the diagonal can make an order from the pattern fill without
+        // bound: an inductor's branch at the operating point (a zero diagonal) ordered ahead
+        // of its nodes turned a 30x30 power grid's 23 thousand fill-ins into 2.8 million.
+        // Far past what the order foresaw, the Markowitz search, which weighs the fill of
+        // each pivot it takes, does better.
+        const size_t mostPivoted = kPivotedFillFactor * (estimate + stored) + size_t(n_);
         for (int k = 1; k <= n_; ++k)
-            if (!(diagonal ? Column<false>(k) : Column<true>(k))) {
+            if (!(diagonal ? Column<false>(k) : Column<true>(k)) ||
+                (!diagonal && f_.rowOf.size() > mostPivoted)) {
                 if (diagonal)  // the pivoted walk reads the stored rows next
                     for (int& r : a_.row) r = colOfStep_[r];
                 return false;
