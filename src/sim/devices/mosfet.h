@@ -79,15 +79,18 @@ struct BodyEffectMemo {
 // Level 2's source-side threshold roots at the last vbs, which a bulk on its source keeps
 // at the range guard's value: sqrt(phi - vbs) as continued into forward bias and, for a
 // short channel, the root of its share of the depletion charge. Once a channel that may
-// conduct has taken them, also their dual forms (value, then the partial by vbs) and the
-// source root's cube: functions of vbs alone, whose quotients, roots and products would
-// otherwise be taken again at every evaluation. Cleared with the kernel's constants after
-// each temperature update.
+// conduct has taken them, also the dual forms (value, then the partial by vbs) of the
+// terms that follow from them: functions of vbs alone, whose quotients, roots and products
+// would otherwise be taken again at every evaluation. Cleared with the kernel's constants
+// after each temperature update.
 struct Mos2SourceRoots {
     double vbs = std::numeric_limits<double>::quiet_NaN();
     double sarg = 0, args = 0;
     bool duals = false;
-    double sarg_dual[2] = {}, args_dual[2] = {}, sarg_cubed[2] = {};
+    double sarg_dual[2] = {}, sarg_cubed[2] = {};
+    double source_share[2] = {};  // 1 less the source junction's share of the depletion charge
+    // With weak inversion: the source root's slope by vbs, and that over the share's root.
+    double sarg_slope[2] = {}, sarg_slope_over_args[2] = {};
     // The last velocity-saturation root and its partials by the kernel's vgs, vds and vbs:
     // the next search starts from it moved along them, where the record's vdsat is still
     // that root.

@@ -281,23 +281,34 @@ namespace {
 
     Level2Terms t;
     const MosDual vbd = vbs - vds;
-    // The source side's dual roots and the cube of its depletion root, kept with their
-    // values for this vbs.
-    const bool short_channel = xj > 0 && xd > 0;
+    // The terms of vbs alone, kept with their values for this vbs.
+    const bool short_channel = xj > 0 && xd > 0, weak_model = nfs != 0 && cox != 0;
     const BodyDual vbs_body = BodyDual::Variable(vbs.v);
-    BodyDual args;
+    BodyDual source_share, dsarg, dsarg_over_args;
     Mos2SourceRoots& kept = Level23(m).m23.source_roots;
     if (kept.duals) {
         t.sarg = LoadBody(kept.sarg_dual);
         t.sarg_cubed = LoadBody(kept.sarg_cubed);
-        args = LoadBody(kept.args_dual);
+        source_share = LoadBody(kept.source_share);
+        dsarg = LoadBody(kept.sarg_slope);
+        dsarg_over_args = LoadBody(kept.sarg_slope_over_args);
     } else {
         t.sarg = DepletionRootOfKnown(phi, vbs_body, roots.sarg);
-        if (short_channel) args = SqrtOfKnown(1 + k.depth_ratio * t.sarg, roots.args);
+        BodyDual args;
+        if (short_channel) {
+            args = SqrtOfKnown(1 + k.depth_ratio * t.sarg, roots.args);
+            source_share = 1 - k.half_depth * (args - 1);
+        }
         t.sarg_cubed = t.sarg * t.sarg * t.sarg;
+        if (weak_model) {
+            dsarg = DepletionRootSlope(phi, vbs_body, t.sarg);
+            if (short_channel) dsarg_over_args = dsarg / args;
+        }
         StoreBody(kept.sarg_dual, t.sarg);
         StoreBody(kept.sarg_cubed, t.sarg_cubed);
-        StoreBody(kept.args_dual, args);
+        StoreBody(kept.source_share, source_share);
+        StoreBody(kept.sarg_slope, dsarg);
+        StoreBody(kept.sarg_slope_over_args, dsarg_over_args);
         kept.duals = true;
     }
     const MosDual barg = DepletionRootOfKnown(phi, vbd, roots.barg);
@@ -313,17 +324,16 @@ namespace {
     MosDual argd;
     if (short_channel) {
         argd = SqrtOfKnown(1 + k.depth_ratio * barg, roots.argd);
-        t.gamasd = gamma * (1 - k.half_depth * (args - 1) - k.half_depth * (argd - 1));
+        t.gamasd = gamma * (source_share - k.half_depth * (argd - 1));
     }
     const MosDual vth = t.vbin + t.gamasd * t.sarg;
 
     MosDual von = vth, xn = 1;
-    if (nfs != 0 && cox != 0) {
+    if (weak_model) {
         // The slopes by vbs at fixed vds of the depletion roots and of gamasd.
-        const BodyDual dsarg = DepletionRootSlope(phi, vbs_body, t.sarg);
         const MosDual dbarg = DepletionRootSlope(phi, vbd, barg);
         MosDual dgamasd = 0;
-        if (short_channel) dgamasd = k.depth_slope * (dsarg / args + dbarg / argd);
+        if (short_channel) dgamasd = k.depth_slope * (dsarg_over_args + dbarg / argd);
         // The subthreshold slope: fast surface states, then the depletion capacitance,
         // the threshold's fall with the bulk bias.
         xn = k.slope_base - (t.gamasd * dsarg + dgamasd * t.sarg) + factor;
