@@ -100,14 +100,14 @@ struct Mos2SourceRoots {
 
 // Level 3's terms of the threshold that are functions of vbs alone, at the last vbs: the
 // depletion charge over Cox in plain numbers and, once a channel that may conduct has
-// taken them, the dual forms (value, then the partials by vgs, vds and vbs) of phi - vbs,
-// of the body factor and of that charge. Cleared with the kernel's constants after each
-// temperature update.
+// taken them, the dual forms (value, then the partials by vgs, vds and vbs) of that
+// charge, of 1 + the body factor and its half, and of the subthreshold slope. Cleared with
+// the kernel's constants after each temperature update.
 struct Mos3BodyTerms {
     double vbs = std::numeric_limits<double>::quiet_NaN();
     double qbonco = 0;
     bool plain = false, duals = false;
-    double phibs_dual[4] = {}, fbody_dual[4] = {}, qbonco_dual[4] = {};
+    double qbonco_dual[4] = {}, body_dual[4] = {}, half_body_dual[4] = {}, slope_dual[4] = {};
 };
 
 // Values of levels 1 to 3 beside the common record that every evaluation reads.
