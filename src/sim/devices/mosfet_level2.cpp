@@ -97,11 +97,11 @@ template <class V, class S>
 // rises monotonically from 0 to the pinch-off voltage (pinch), so a bracketed Newton
 // search finds its one root there; its moves with the terminal voltages follow from the
 // implicit function rule.
-[[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, double pinch, double leff,
-                                  double uo, const MosDual& over_ufact, double vmax, double last_root) {
-    // vmax leff / ueff, with ueff = uo ufact: a product by 1 / ufact, not a quotient that
-    // waits for the mobility.
-    const MosDual xv = vmax * leff * (1.0 / uo) * over_ufact;
+[[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, double pinch,
+                                  double velocity_length, const MosDual& over_ufact, double last_root) {
+    // vmax leff / ueff, with ueff = uo ufact: the kept vmax leff / uo times 1 / ufact, not a
+    // quotient that waits for the mobility.
+    const MosDual xv = velocity_length * over_ufact;
     // (At v, whose root sqrt(phibs + v) the search has taken.)
     const auto residual = [&](double v, double root) {
         const BodyDual sbarg = SqrtOfKnown(t.phibs + v, root);
@@ -258,6 +258,7 @@ void KeepMos2Constants(MosfetInstance& m) {
     // The depletion width that carries the field at the drain beyond velocity saturation.
     const bool saturation_shortening = !(x[kMosLambda] > 0) && x[kMosNsub] > 0 && xd > 0 && x[kMosVmax] > 0;
     e.saturation_width = saturation_shortening ? xd / std::sqrt(x[kMosNeff]) : 0.0;
+    e.velocity_length = x[kMosVmax] > 0 ? x[kMosVmax] * m.Leff * (1.0 / x[kMosUo]) : 0.0;
     e.depth_slope = -x[kMosGamma] * 0.5 * xd / m.Leff;
     e.slope_base = x[kMosNfs] != 0 && cox != 0 ? 1 + kElectronCharge * x[kMosNfs] / cox : 1.0;
     e.source_roots = Mos2SourceRoots{};
@@ -376,7 +377,7 @@ namespace {
             start += kept.root_slopes[0] * (vgs.v - last_vgs) + kept.root_slopes[1] * (vds.v - m.vds * m.mode) +
                      kept.root_slopes[2] * (vbs.v - last_vbs);
         }
-        vdsat = VelocitySaturationVoltage(t, vgsx, pinch, leff, x[kMosUo], over_ufact, vmax, start);
+        vdsat = VelocitySaturationVoltage(t, vgsx, pinch, k.velocity_length, over_ufact, start);
         kept.root = vdsat.v;
         for (int i = 0; i < 3; ++i) kept.root_slopes[i] = vdsat.d[i];
     } else {

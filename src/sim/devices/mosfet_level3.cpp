@@ -91,6 +91,9 @@ void KeepMos3Constants(MosfetInstance& m) {
     // Each only where the kernel reads it: no quotient by zero here.
     e.inverse_depth = x[kMosXj] > 0 ? 1.0 / x[kMosXj] : 0.0;
     e.velocity_length = x[kMosVmax] > 0 ? leff * x[kMosVmax] / x[kMosUo] : 0.0;
+    const double xd = x[kMosDepletionFactor];
+    e.field_length = 0.5 * xd * xd / leff;
+    e.kappa_area = x[kMosUtra] * xd * xd;
     e.slope_base = x[kMosNfs] != 0 && x[kMosTox] != 0 ? 1 + kElectronCharge * x[kMosNfs] / x[kMosTox] : 1.0;
     e.body_terms = Mos3BodyTerms{};
 }
@@ -194,11 +197,11 @@ namespace {
             if (gdsat_value < 1e-12) {
                 arga = Over(0.5 * current, MosDual(1e-12) * leff) * xd * xd;
             } else {
-                arga = Over((0.5 * xd * xd / leff) * vdsc * (vdsc + vdsat), vdsat);
+                arga = Over(k.field_length * vdsc * (vdsc + vdsat), vdsat);
             }
-            delxl = RootOf(arga * arga + kappa * xd * xd * (vds - vdsat)) - arga;
+            delxl = RootOf(arga * arga + k.kappa_area * (vds - vdsat)) - arga;
         } else {
-            delxl = RootOf(kappa * xd * xd * (vds - vdsat));
+            delxl = RootOf(k.kappa_area * (vds - vdsat));
         }
         if (delxl.v > 0.5 * leff) delxl = leff - leff * leff / (4 * delxl);
         current = Over(current * leff, leff - delxl);  // over 1 - delxl / leff
