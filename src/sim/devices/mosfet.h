@@ -134,10 +134,10 @@ struct Mos23Values {
     double narrow = 0, punch_width = 0, saturation_width = 0, half_depth = 0, depth_ratio = 0, feedback = 0;
     double lateral_over_depth = 0, depth_over_length = 0;
     // Quotients and products of constants that the kernels would otherwise take at every
-    // load: 1 + q NFS / Cox (both levels), -GAMMA / 2 XD / Leff and VMAX Leff / U0 (level 2),
-    // Leff VMAX / U0, 1 / XJ, XD^2 / 2 Leff and KAPPA XD^2 (level 3).
+    // load: 1 + q NFS / Cox (both levels); -GAMMA / 2 XD / Leff, VMAX Leff / U0, 1 / UCRIT
+    // and 1 / Leff (level 2); Leff VMAX / U0, 1 / XJ, XD^2 / 2 Leff and KAPPA XD^2 (level 3).
     double slope_base = 0, depth_slope = 0, velocity_length = 0, inverse_depth = 0;
-    double field_length = 0, kappa_area = 0;
+    double field_length = 0, kappa_area = 0, inverse_ucrit = 0, inverse_length = 0;
     // A device has one level, whose Keep function sets its memo afresh: the two share their
     // bytes (112 bytes less a device).
     union {

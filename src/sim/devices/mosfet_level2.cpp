@@ -241,7 +241,7 @@ template <class T>
     const double xwb = e.punch_width;
     MosDual xleff = leff - shortening;
     if (xleff.v < xwb) xleff = xwb / (1 + (shortening - (leff - xwb)) / xwb);
-    return xleff / leff;
+    return xleff * e.inverse_length;  // over leff, as its reciprocal
 }
 
 }  // namespace
@@ -259,6 +259,8 @@ void KeepMos2Constants(MosfetInstance& m) {
     const bool saturation_shortening = !(x[kMosLambda] > 0) && x[kMosNsub] > 0 && xd > 0 && x[kMosVmax] > 0;
     e.saturation_width = saturation_shortening ? xd / std::sqrt(x[kMosNeff]) : 0.0;
     e.velocity_length = x[kMosVmax] > 0 ? x[kMosVmax] * m.Leff * (1.0 / x[kMosUo]) : 0.0;
+    e.inverse_ucrit = x[kMosUexp] != 0 && cox != 0 ? 1.0 / x[kMosUcrit] : 0.0;
+    e.inverse_length = 1.0 / m.Leff;
     e.depth_slope = -x[kMosGamma] * 0.5 * xd / m.Leff;
     e.slope_base = x[kMosNfs] != 0 && cox != 0 ? 1 + kElectronCharge * x[kMosNfs] / cox : 1.0;
     e.source_roots = Mos2SourceRoots{};
@@ -354,7 +356,7 @@ namespace {
             // through one logarithm and one exponential, cheaper than the general power:
             // the velocity term reads that, and no quotient comes before the logarithm.
             // The slopes are -uexp ufact / drive and uexp / (ufact drive).
-            const double over = std::exp(uexp * std::log(drive.v * (1.0 / ucrit)));
+            const double over = std::exp(uexp * std::log(drive.v * k.inverse_ucrit));
             const double r = 1.0 / over;
             ufact = ChainRule(drive, r, -(uexp * r / drive.v));
             over_ufact = ChainRule(drive, over, uexp * over / drive.v);
