@@ -79,15 +79,18 @@ struct BodyEffectMemo {
 // Level 2's source-side threshold roots at the last vbs, which a bulk on its source keeps
 // at the range guard's value: sqrt(phi - vbs) as continued into forward bias and, for a
 // short channel, the root of its share of the depletion charge. Once a channel that may
-// conduct has taken them, also their dual forms (value, then the partial by vbs) and the
-// source root's cube: functions of vbs alone, whose quotients, roots and products would
-// otherwise be taken again at every evaluation. Cleared with the kernel's constants after
-// each temperature update.
+// conduct has taken them, also the dual forms (value, then the partial by vbs) of the
+// terms that follow from them: functions of vbs alone, whose quotients, roots and products
+// would otherwise be taken again at every evaluation. Cleared with the kernel's constants
+// after each temperature update.
 struct Mos2SourceRoots {
     double vbs = std::numeric_limits<double>::quiet_NaN();
     double sarg = 0, args = 0;
     bool duals = false;
-    double sarg_dual[2] = {}, args_dual[2] = {}, sarg_cubed[2] = {};
+    double sarg_dual[2] = {}, sarg_cubed[2] = {};
+    double source_share[2] = {};  // 1 less the source junction's share of the depletion charge
+    // With weak inversion: the source root's slope by vbs, and that over the share's root.
+    double sarg_slope[2] = {}, sarg_slope_over_args[2] = {};
     // The last velocity-saturation root and its partials by the kernel's vgs, vds and vbs:
     // the next search starts from it moved along them, where the record's vdsat is still
     // that root.
@@ -97,14 +100,14 @@ struct Mos2SourceRoots {
 
 // Level 3's terms of the threshold that are functions of vbs alone, at the last vbs: the
 // depletion charge over Cox in plain numbers and, once a channel that may conduct has
-// taken them, the dual forms (value, then the partials by vgs, vds and vbs) of phi - vbs,
-// of the body factor and of that charge. Cleared with the kernel's constants after each
-// temperature update.
+// taken them, the dual forms (value, then the partials by vgs, vds and vbs) of that
+// charge, of 1 + the body factor and its half, and of the subthreshold slope. Cleared with
+// the kernel's constants after each temperature update.
 struct Mos3BodyTerms {
     double vbs = std::numeric_limits<double>::quiet_NaN();
     double qbonco = 0;
     bool plain = false, duals = false;
-    double phibs_dual[4] = {}, fbody_dual[4] = {}, qbonco_dual[4] = {};
+    double qbonco_dual[4] = {}, body_dual[4] = {}, half_body_dual[4] = {}, slope_dual[4] = {};
 };
 
 // Values of levels 1 to 3 beside the common record that every evaluation reads.
@@ -130,10 +133,11 @@ struct Mos123Values {
 struct Mos23Values {
     double narrow = 0, punch_width = 0, saturation_width = 0, half_depth = 0, depth_ratio = 0, feedback = 0;
     double lateral_over_depth = 0, depth_over_length = 0;
-    // Quotients of constants that the kernels would otherwise take at every load:
-    // 1 + q NFS / Cox (both levels), -GAMMA / 2 XD / Leff (level 2), Leff VMAX / U0 and
-    // 1 / XJ (level 3).
+    // Quotients and products of constants that the kernels would otherwise take at every
+    // load: 1 + q NFS / Cox (both levels); -GAMMA / 2 XD / Leff, VMAX Leff / U0, 1 / UCRIT
+    // and 1 / Leff (level 2); Leff VMAX / U0, 1 / XJ, XD^2 / 2 Leff and KAPPA XD^2 (level 3).
     double slope_base = 0, depth_slope = 0, velocity_length = 0, inverse_depth = 0;
+    double field_length = 0, kappa_area = 0, inverse_ucrit = 0, inverse_length = 0;
     // A device has one level, whose Keep function sets its memo afresh: the two share their
     // bytes (112 bytes less a device).
     union {

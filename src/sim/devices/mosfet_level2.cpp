@@ -97,11 +97,11 @@ template <class V, class S>
 // rises monotonically from 0 to the pinch-off voltage (pinch), so a bracketed Newton
 // search finds its one root there; its moves with the terminal voltages follow from the
 // implicit function rule.
-[[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, double pinch, double leff,
-                                  double uo, const MosDual& over_ufact, double vmax, double last_root) {
-    // vmax leff / ueff, with ueff = uo ufact: a product by 1 / ufact, not a quotient that
-    // waits for the mobility.
-    const MosDual xv = vmax * leff * (1.0 / uo) * over_ufact;
+[[gnu::always_inline]] inline MosDual VelocitySaturationVoltage(const Level2Terms& t, const MosDual& vgsx, double pinch,
+                                  double velocity_length, const MosDual& over_ufact, double last_root) {
+    // vmax leff / ueff, with ueff = uo ufact: the kept vmax leff / uo times 1 / ufact, not a
+    // quotient that waits for the mobility.
+    const MosDual xv = velocity_length * over_ufact;
     // (At v, whose root sqrt(phibs + v) the search has taken.)
     const auto residual = [&](double v, double root) {
         const BodyDual sbarg = SqrtOfKnown(t.phibs + v, root);
@@ -241,7 +241,7 @@ template <class T>
     const double xwb = e.punch_width;
     MosDual xleff = leff - shortening;
     if (xleff.v < xwb) xleff = xwb / (1 + (shortening - (leff - xwb)) / xwb);
-    return xleff / leff;
+    return xleff * e.inverse_length;  // over leff, as its reciprocal
 }
 
 }  // namespace
@@ -258,6 +258,9 @@ void KeepMos2Constants(MosfetInstance& m) {
     // The depletion width that carries the field at the drain beyond velocity saturation.
     const bool saturation_shortening = !(x[kMosLambda] > 0) && x[kMosNsub] > 0 && xd > 0 && x[kMosVmax] > 0;
     e.saturation_width = saturation_shortening ? xd / std::sqrt(x[kMosNeff]) : 0.0;
+    e.velocity_length = x[kMosVmax] > 0 ? x[kMosVmax] * m.Leff * (1.0 / x[kMosUo]) : 0.0;
+    e.inverse_ucrit = x[kMosUexp] != 0 && cox != 0 ? 1.0 / x[kMosUcrit] : 0.0;
+    e.inverse_length = 1.0 / m.Leff;
     e.depth_slope = -x[kMosGamma] * 0.5 * xd / m.Leff;
     e.slope_base = x[kMosNfs] != 0 && cox != 0 ? 1 + kElectronCharge * x[kMosNfs] / cox : 1.0;
     e.source_roots = Mos2SourceRoots{};
@@ -281,23 +284,34 @@ namespace {
 
     Level2Terms t;
     const MosDual vbd = vbs - vds;
-    // The source side's dual roots and the cube of its depletion root, kept with their
-    // values for this vbs.
-    const bool short_channel = xj > 0 && xd > 0;
+    // The terms of vbs alone, kept with their values for this vbs.
+    const bool short_channel = xj > 0 && xd > 0, weak_model = nfs != 0 && cox != 0;
     const BodyDual vbs_body = BodyDual::Variable(vbs.v);
-    BodyDual args;
+    BodyDual source_share, dsarg, dsarg_over_args;
     Mos2SourceRoots& kept = Level23(m).m23.source_roots;
     if (kept.duals) {
         t.sarg = LoadBody(kept.sarg_dual);
         t.sarg_cubed = LoadBody(kept.sarg_cubed);
-        args = LoadBody(kept.args_dual);
+        source_share = LoadBody(kept.source_share);
+        dsarg = LoadBody(kept.sarg_slope);
+        dsarg_over_args = LoadBody(kept.sarg_slope_over_args);
     } else {
         t.sarg = DepletionRootOfKnown(phi, vbs_body, roots.sarg);
-        if (short_channel) args = SqrtOfKnown(1 + k.depth_ratio * t.sarg, roots.args);
+        BodyDual args;
+        if (short_channel) {
+            args = SqrtOfKnown(1 + k.depth_ratio * t.sarg, roots.args);
+            source_share = 1 - k.half_depth * (args - 1);
+        }
         t.sarg_cubed = t.sarg * t.sarg * t.sarg;
+        if (weak_model) {
+            dsarg = DepletionRootSlope(phi, vbs_body, t.sarg);
+            if (short_channel) dsarg_over_args = dsarg / args;
+        }
         StoreBody(kept.sarg_dual, t.sarg);
         StoreBody(kept.sarg_cubed, t.sarg_cubed);
-        StoreBody(kept.args_dual, args);
+        StoreBody(kept.source_share, source_share);
+        StoreBody(kept.sarg_slope, dsarg);
+        StoreBody(kept.sarg_slope_over_args, dsarg_over_args);
         kept.duals = true;
     }
     const MosDual barg = DepletionRootOfKnown(phi, vbd, roots.barg);
@@ -313,17 +327,16 @@ namespace {
     MosDual argd;
     if (short_channel) {
         argd = SqrtOfKnown(1 + k.depth_ratio * barg, roots.argd);
-        t.gamasd = gamma * (1 - k.half_depth * (args - 1) - k.half_depth * (argd - 1));
+        t.gamasd = gamma * (source_share - k.half_depth * (argd - 1));
     }
     const MosDual vth = t.vbin + t.gamasd * t.sarg;
 
     MosDual von = vth, xn = 1;
-    if (nfs != 0 && cox != 0) {
+    if (weak_model) {
         // The slopes by vbs at fixed vds of the depletion roots and of gamasd.
-        const BodyDual dsarg = DepletionRootSlope(phi, vbs_body, t.sarg);
         const MosDual dbarg = DepletionRootSlope(phi, vbd, barg);
         MosDual dgamasd = 0;
-        if (short_channel) dgamasd = k.depth_slope * (dsarg / args + dbarg / argd);
+        if (short_channel) dgamasd = k.depth_slope * (dsarg_over_args + dbarg / argd);
         // The subthreshold slope: fast surface states, then the depletion capacitance,
         // the threshold's fall with the bulk bias.
         xn = k.slope_base - (t.gamasd * dsarg + dgamasd * t.sarg) + factor;
@@ -343,7 +356,7 @@ namespace {
             // through one logarithm and one exponential, cheaper than the general power:
             // the velocity term reads that, and no quotient comes before the logarithm.
             // The slopes are -uexp ufact / drive and uexp / (ufact drive).
-            const double over = std::exp(uexp * std::log(drive.v * (1.0 / ucrit)));
+            const double over = std::exp(uexp * std::log(drive.v * k.inverse_ucrit));
             const double r = 1.0 / over;
             ufact = ChainRule(drive, r, -(uexp * r / drive.v));
             over_ufact = ChainRule(drive, over, uexp * over / drive.v);
@@ -366,7 +379,7 @@ namespace {
             start += kept.root_slopes[0] * (vgs.v - last_vgs) + kept.root_slopes[1] * (vds.v - m.vds * m.mode) +
                      kept.root_slopes[2] * (vbs.v - last_vbs);
         }
-        vdsat = VelocitySaturationVoltage(t, vgsx, pinch, leff, x[kMosUo], over_ufact, vmax, start);
+        vdsat = VelocitySaturationVoltage(t, vgsx, pinch, k.velocity_length, over_ufact, start);
         kept.root = vdsat.v;
         for (int i = 0; i < 3; ++i) kept.root_slopes[i] = vdsat.d[i];
     } else {

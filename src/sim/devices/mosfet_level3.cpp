@@ -91,6 +91,9 @@ void KeepMos3Constants(MosfetInstance& m) {
     // Each only where the kernel reads it: no quotient by zero here.
     e.inverse_depth = x[kMosXj] > 0 ? 1.0 / x[kMosXj] : 0.0;
     e.velocity_length = x[kMosVmax] > 0 ? leff * x[kMosVmax] / x[kMosUo] : 0.0;
+    const double xd = x[kMosDepletionFactor];
+    e.field_length = 0.5 * xd * xd / leff;
+    e.kappa_area = x[kMosUtra] * xd * xd;
     e.slope_base = x[kMosNfs] != 0 && x[kMosTox] != 0 ? 1 + kElectronCharge * x[kMosNfs] / x[kMosTox] : 1.0;
     e.body_terms = Mos3BodyTerms{};
 }
@@ -117,14 +120,17 @@ namespace {
     const double sigma = k.feedback;
 
     // The terms of vbs alone, kept for this vbs: a bulk on its source holds it still.
-    MosDual phibs, fbody, qbonco;
+    // (body is 1 + the body factor; xn the subthreshold slope, 1 without weak inversion.)
+    const bool weak_model = nfs != 0 && cox != 0;
+    MosDual qbonco, body, half_body, xn = 1;
     Mos3BodyTerms& kept = Level23(m).m23.body_terms;
     if (kept.duals && vbs.v == kept.vbs) {
-        std::memcpy(&phibs, kept.phibs_dual, sizeof phibs);
-        std::memcpy(&fbody, kept.fbody_dual, sizeof fbody);
         std::memcpy(&qbonco, kept.qbonco_dual, sizeof qbonco);
+        std::memcpy(&body, kept.body_dual, sizeof body);
+        std::memcpy(&half_body, kept.half_body_dual, sizeof half_body);
+        std::memcpy(&xn, kept.slope_dual, sizeof xn);
     } else {
-        MosDual sqphbs;
+        MosDual phibs, sqphbs;
         if (vbs.v <= 0) {
             phibs = phi - vbs;
             sqphbs = RootOf(phibs);
@@ -133,21 +139,22 @@ namespace {
         }
         const MosDual fshort = ShortChannelShare(sqphbs, k, xj, xd);
         const MosDual gammas = gamma * fshort;
-        fbody = gammas / (4 * sqphbs) + fnarrow;
+        const MosDual fbody = gammas / (4 * sqphbs) + fnarrow;
         qbonco = gammas * sqphbs + fnarrow * phibs;
+        body = 1 + fbody;
+        half_body = 0.5 * body;
+        if (weak_model) xn = k.slope_base + qbonco / (2 * phibs);
         if (vbs.v != kept.vbs) kept.vbs = vbs.v, kept.plain = false;
-        std::memcpy(kept.phibs_dual, &phibs, sizeof phibs);
-        std::memcpy(kept.fbody_dual, &fbody, sizeof fbody);
         std::memcpy(kept.qbonco_dual, &qbonco, sizeof qbonco);
+        std::memcpy(kept.body_dual, &body, sizeof body);
+        std::memcpy(kept.half_body_dual, &half_body, sizeof half_body);
+        std::memcpy(kept.slope_dual, &xn, sizeof xn);
         kept.duals = true;
     }
     const MosDual vth = p * e.tVbi - sigma * vds + qbonco;
 
-    MosDual von = vth, xn = 1;
-    if (nfs != 0 && cox != 0) {
-        xn = k.slope_base + qbonco / (2 * phibs);
-        von = vth + vt * xn;
-    }
+    MosDual von = vth;
+    if (weak_model) von = vth + vt * xn;
     m.von = p * von.v;
     if (nfs == 0 && vgs.v <= von.v) return ChannelOff(m);
 
@@ -159,7 +166,7 @@ namespace {
     const MosDual fgate = 1 / gate_field;
     const MosDual beta = e.Beta * fgate;
 
-    MosDual vdsat = (vgsx - vth) / (1 + fbody);
+    MosDual vdsat = (vgsx - vth) / body;
     MosDual vdsc = 0;
     if (vmax > 0) {
         // leff vmax over the surface mobility us0 fgate, without the quotient by fgate.
@@ -170,7 +177,7 @@ namespace {
 
     const bool saturated = vds.v > vdsat.v;
     const MosDual vdsx = saturated ? vdsat : vds;
-    MosDual current = beta * (vgsx - vth - 0.5 * (1 + fbody) * vdsx) * vdsx;
+    MosDual current = beta * (vgsx - vth - half_body * vdsx) * vdsx;
     MosDual fdrain = 1;
     if (vmax > 0) {
         fdrain = Over(vdsc, vdsc + vdsx);  // 1 / (1 + vdsx / vdsc) in one quotient
@@ -190,11 +197,11 @@ namespace {
             if (gdsat_value < 1e-12) {
                 arga = Over(0.5 * current, MosDual(1e-12) * leff) * xd * xd;
             } else {
-                arga = Over((0.5 * xd * xd / leff) * vdsc * (vdsc + vdsat), vdsat);
+                arga = Over(k.field_length * vdsc * (vdsc + vdsat), vdsat);
             }
-            delxl = RootOf(arga * arga + kappa * xd * xd * (vds - vdsat)) - arga;
+            delxl = RootOf(arga * arga + k.kappa_area * (vds - vdsat)) - arga;
         } else {
-            delxl = RootOf(kappa * xd * xd * (vds - vdsat));
+            delxl = RootOf(k.kappa_area * (vds - vdsat));
         }
         if (delxl.v > 0.5 * leff) delxl = leff - leff * leff / (4 * delxl);
         current = Over(current * leff, leff - delxl);  // over 1 - delxl / leff
