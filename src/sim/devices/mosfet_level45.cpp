@@ -119,7 +119,8 @@ struct Level45Pass {
 // formula, and a DC analysis's, which take no charges. kAnyPass reads the modes.
 enum Level45Build : int { kAnyPass, kTranIteration, kTranPrediction, kDcIteration, kDcPrediction };
 
-template <int kBuild>
+// kFormula: the charge formula's kind where the build knows it.
+template <int kBuild, int kFormula>
 [[gnu::always_inline]] inline void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Level45Model& mv, int s,
                                                Level45Pass& pass) {
     constexpr bool kModes = kBuild != kAnyPass;
@@ -130,6 +131,11 @@ template <int kBuild>
     const bool tran_op_with_ic = !kModes && pass.tran_op_with_ic;
     const bool capacitances = kModes ? kTran : pass.capacitances;
     const ChargeFormula& f = pass.f;
+    const auto derivative = [&f](double q0, const double* q, const double* i) __attribute__((always_inline)) {
+        if constexpr (kFormula == ChargeFormula::kTrapezoidal1) return f.ag[0] * q0 + f.ag[1] * q[1];
+        else if constexpr (kFormula == ChargeFormula::kTrapezoidal2) return f.ag[0] * (q0 - q[1]) - f.ag[1] * i[1];
+        else return f.DerivativeOf(q0, q, i);
+    };
     const double p = mv.polarity;
     double* sv = pass.q;
     double* sd = pass.dq;
@@ -283,7 +289,7 @@ template <int kBuild>
         if (init_mode == kInitTransient)
             for (int k : {0, 4, 8}) sv[s + k + 1] = sv[s + k];
         if (kTran || f.Usable())
-            for (int k : {0, 4, 8}) sd[s + k] = f.DerivativeOf(sv[s + k], sv + s + k, sd + s + k);
+            for (int k : {0, 4, 8}) sd[s + k] = derivative(sv[s + k], sv + s + k, sd + s + k);
         if (init_mode == kInitTransient)
             for (int k : {0, 4, 8})
                 for (int level = 1; level < kHistorySlots; ++level) sd[s + k + level] = sd[s + k];
@@ -477,8 +483,10 @@ Level45Pass ReadLevel45Pass() {
     return pass;
 }
 
-template <int kBuild>
-OB7_DUAL_KERNEL [[gnu::noinline]] void LoadLevel45List(Level45Pass& pass) {
+template <int kBuild, int kFormula = ChargeFormula::kUnusable>
+OB7_DUAL_KERNEL [[gnu::noinline]] void LoadLevel45List(Level45Pass& pass_in) {
+    // A copy of its own, which no store of the loads can change.
+    Level45Pass pass = pass_in;
     int state = FirstStateIndex(kMosfetStates);
     // The values of the last two models met along the list: a CMOS list alternates
     // between its n- and p-channel models, which are then read once a pass.
@@ -499,10 +507,12 @@ OB7_DUAL_KERNEL [[gnu::noinline]] void LoadLevel45List(Level45Pass& pass) {
                     older = 1 - older;
                 }
             }
-            LoadLevel45<kBuild>(*m, *kept, hit->values, state, pass);
+            LoadLevel45<kBuild, kFormula>(*m, *kept, hit->values, state, pass);
         }
         state += kMosfetBlockGroups * kHistorySlots;
     }
+    pass_in.trail = pass.trail;
+    pass_in.power_dissipated = pass.power_dissipated, pass_in.power_stored = pass.power_stored;
 }
 
 }  // namespace
@@ -513,7 +523,11 @@ int LoadMosfetsLevel45() {
     const bool iteration = pass.init_mode == kInitFloat, prediction = pass.init_mode == kInitPredict;
     const bool transient = pass.tran_or_ac && !pass.tran_op_with_ic && pass.capacitances && pass.f.Usable();
     const bool dc = !pass.tran_or_ac && !pass.tran_op_with_ic && !pass.capacitances;
-    if (transient && iteration) LoadLevel45List<kTranIteration>(pass);
+    const bool trap2 = pass.f.kind == ChargeFormula::kTrapezoidal2, trap1 = pass.f.kind == ChargeFormula::kTrapezoidal1;
+    if (transient && iteration && trap2) LoadLevel45List<kTranIteration, ChargeFormula::kTrapezoidal2>(pass);
+    else if (transient && iteration && trap1) LoadLevel45List<kTranIteration, ChargeFormula::kTrapezoidal1>(pass);
+    else if (transient && iteration) LoadLevel45List<kTranIteration>(pass);
+    else if (transient && prediction && trap2) LoadLevel45List<kTranPrediction, ChargeFormula::kTrapezoidal2>(pass);
     else if (transient && prediction) LoadLevel45List<kTranPrediction>(pass);
     else if (dc && iteration) LoadLevel45List<kDcIteration>(pass);
     else if (dc && prediction) LoadLevel45List<kDcPrediction>(pass);
