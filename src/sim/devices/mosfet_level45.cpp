@@ -190,7 +190,8 @@ template <int kBuild, int kFormula>
         cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
 
         // 2. Bypass: nothing moved, so the kept linearisation stands.
-        const MosfetBypass bypass_pass = pass.bypass;
+        // (A prediction is never bypassed.)
+        const MosfetBypass bypass_pass = kPredict ? MosfetBypass::kNever : pass.bypass;
         if (MosfetMayBypass(bypass_pass, m) && BypassLeavesHistory(bypass_pass, delvgs, delvds, delvbs)) {
             const double t = pass.bypass_tol, vntol = pass.vntol, abstol = pass.abstol;
             const auto still = [&](double d, double now, double before) {
