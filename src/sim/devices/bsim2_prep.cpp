@@ -3,6 +3,7 @@
 // parameters from the table below.
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "sim/devices/bsim12.h"
@@ -68,23 +70,63 @@ constexpr SizeGroup kGroups[] = {
     {"VGLOW", "LVGLOW", "WVGLOW", &Bsim2SizeParams::vglow},
 };
 
+// The slots in a model type's table of the groups' names (-1 for none) and of VDD, VGG
+// and VBB.
+struct ModelSlots {
+    struct Group {
+        int value, by_length, by_width;
+    };
+    std::array<Group, std::size(kGroups)> groups;
+    int vdd, vgg, vbb;
+};
+
+// The slots by model type, looked up once a pass and type: a pass over hundreds of
+// devices would otherwise look up over a hundred names for each.
+class ModelSlotsByType {
+public:
+    ModelSlots Of(int model_type) {
+        for (const auto& [type, slots] : known_)
+            if (type == model_type) return slots;
+        const auto slot = [model_type](const char* name) { return name ? FindModelParam(model_type, name) : -1; };
+        ModelSlots slots;
+        for (std::size_t i = 0; i < std::size(kGroups); ++i)
+            slots.groups[i] = {slot(kGroups[i].value), slot(kGroups[i].by_length), slot(kGroups[i].by_width)};
+        slots.vdd = slot("VDD"), slots.vgg = slot("VGG"), slots.vbb = slot("VBB");
+        known_.emplace_back(model_type, slots);
+        return slots;
+    }
+
+private:
+    std::vector<std::pair<int, ModelSlots>> known_;
+};
+
+// A parameter at its slot; not given (or no slot) reads as 0.
+double ValueAt(const double* x, int slot) {
+    if (slot < 0) return 0;
+    const double v = x[slot];
+    return IsGiven(v) ? v : 0.0;
+}
+
 // The model's derived values: the bounds of the fitted range and the thermal voltage.
-void DerivedValues(ModelParams& model, const Bsim12ModelAtTemperature& mt) {
+void DerivedValues(ModelParams& model, const ModelSlots& k, const Bsim12ModelAtTemperature& mt) {
     double* x = ModelReals(model);
-    x[kBsim2Vdd2Slot] = 2 * Bsim12Value(model, "VDD");
-    x[kBsim2Vgg2Slot] = 2 * Bsim12Value(model, "VGG");
-    x[kBsim2Vbb2Slot] = 2 * Bsim12Value(model, "VBB");
+    x[kBsim2Vdd2Slot] = 2 * ValueAt(x, k.vdd);
+    x[kBsim2Vgg2Slot] = 2 * ValueAt(x, k.vgg);
+    x[kBsim2Vbb2Slot] = 2 * ValueAt(x, k.vbb);
     x[kBsim2VtmSlot] = 8.625e-5 * mt.td;
 }
 
-void SizeDependentValues(const MosfetInstance& m, const ModelParams& model, const Bsim12ModelAtTemperature& mt,
-                         Bsim2SizeParams& s) {
+void SizeDependentValues(const MosfetInstance& m, const ModelParams& model, const ModelSlots& k,
+                         const Bsim12ModelAtTemperature& mt, Bsim2SizeParams& s) {
     const double leff = m.Leff * 1e6, weff = m.Weff * 1e6, unit_weff = weff / m.M;
-    for (const SizeGroup& g : kGroups)
-        s.*g.field = Bsim12Value(model, g.value) + Bsim12Value(model, g.by_length) / leff +
-                     Bsim12Value(model, g.by_width) / unit_weff;
+    const double* x = ModelReals(model);
+    for (std::size_t i = 0; i < std::size(kGroups); ++i) {
+        const ModelSlots::Group& g = k.groups[i];
+        s.*kGroups[i].field =
+            ValueAt(x, g.value) + ValueAt(x, g.by_length) / leff + ValueAt(x, g.by_width) / unit_weff;
+    }
     // The mobility at VDD and VBB is kept at least the one at zero drain bias.
-    const double vbb = Bsim12Value(model, "VBB");
+    const double vbb = ValueAt(x, k.vbb);
     s.betas0 = std::max(s.betas0, 1.01 * s.beta0);
     const double margin = s.betas0 - s.beta0 - vbb * s.beta0B;
     if (vbb != 0 && -s.betasB * vbb > margin) s.betasB = -margin / vbb;
@@ -97,8 +139,7 @@ void SizeDependentValues(const MosfetInstance& m, const ModelParams& model, cons
     s.u1D = std::max(s.u1D, 0.0);
     s.n0 = std::max(s.n0, 0.0);
 
-    const double* x = ModelReals(model);
-    s.vdd = Bsim12Value(model, "VDD");
+    s.vdd = ValueAt(x, k.vdd);
     s.vddLimit = std::fabs(x[kBsim2Vdd2Slot]);
     s.vggLimit = std::fabs(x[kBsim2Vgg2Slot]);
     s.vbbLimit = std::fabs(x[kBsim2Vbb2Slot]);
@@ -132,11 +173,13 @@ std::shared_ptr<Bsim2SizeParams> Shared(SizeRecords& records, const MosfetInstan
 int UpdateBsim2Instances(double t) {
     Bsim12ModelsDone models(kBsim2PolaritySlot, kBsim2DeviceTempSlot);
     SizeRecords records;
+    ModelSlotsByType slots;
     for (MosfetInstance* m : DevicesOf<MosfetInstance>(kMosfetList)) {
         if (m->level != 5) continue;
         ModelParams& model = *m->model;
         const Bsim12ModelAtTemperature& mt = models.Of(model, t);
-        DerivedValues(model, mt);
+        const ModelSlots k = slots.Of(model.modelType);
+        DerivedValues(model, k, mt);
         Bsim12Instance& b = Level45(*m);
         if (!b.bsim2) b.bsim2 = std::make_shared<Bsim2SizeParams>();
         if (!b.bsim2_kept) b.bsim2_kept = std::make_unique<Bsim12Kept>();
@@ -144,7 +187,7 @@ int UpdateBsim2Instances(double t) {
 
         // Worked out over the last values, as a record of its own would be.
         Bsim2SizeParams s = *b.bsim2;
-        SizeDependentValues(*m, model, mt, s);
+        SizeDependentValues(*m, model, k, mt, s);
         s.body_seen = {}, s.weak_seen = {}, s.mobility_seen = {};
         b.bsim2 = Shared(records, *m, s);
         FinishBsim12Instance(*m, s.vfb + s.phi + s.k1 * s.sqrtPhi - s.k2 * s.phi);

@@ -22,8 +22,7 @@ namespace ob7 {
 namespace {
 
 // Bulk junction current and conductance, GMIN included.
-void BulkJunction(double v, double is, double nvt, double& i, double& g) {
-    const double gmin = Options.gmin;
+[[gnu::always_inline]] inline void BulkJunction(double v, double is, double nvt, double gmin, double& i, double& g) {
     if (v > 0) {
         const double ev = std::exp(std::clamp(v / nvt, -350.0, 350.0));
         g = is * ev / nvt + gmin;
@@ -48,7 +47,8 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
     } else {
         // The charge's slope is the capacitance c * (1 - v / p)^-m (here 1 - v / p > 1).
         // One logarithm of 1 - v / p serves both, and both sides when they share p.
-        const auto side = [&v](double c, double p, double grading, double x, double log_one_minus_x) {
+        const auto side = [&v](double c, double p, double grading, double x, double log_one_minus_x)
+                              __attribute__((always_inline)) {
             if (grading == 0.5) {
                 // One root serves the charge and the capacitance.
                 const double root = std::sqrt(1 - x);
@@ -63,7 +63,8 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
             return BodyDual(p * c * DepletionChargeFactor(x, grading, log_one_minus_x), slope * v.d);
         };
         // (A grading of one half needs no logarithm.)
-        const auto log_for = [](double x, double grading) { return grading == 0.5 ? 0.0 : LogOneMinus(x); };
+        const auto log_for = [](double x, double grading)
+                                 __attribute__((always_inline)) { return grading == 0.5 ? 0.0 : LogOneMinus(x); };
         const double x = v.v / pb, log_one_minus_x = log_for(x, mj == 0.5 ? mjsw : mj);
         const double xsw = pbsw == pb ? x : v.v / pbsw,
                      log_sw = pbsw == pb ? log_one_minus_x : log_for(xsw, mjsw);
@@ -77,10 +78,9 @@ void BulkJunction(double v, double is, double nvt, double& i, double& g) {
 
 struct Level45Model {
     double polarity, rds, pb, pbsw, mj, mjsw, tt;
-    MosfetBypass bypass_pass;  // the pass's, the same for every device
 };
 // The two levels share the slots of their first 34 parameters.
-Level45Model ModelValues(const MosfetInstance& m, MosfetBypass bypass_pass) {
+Level45Model ModelValues(const MosfetInstance& m) {
     // (One guarded static, not one a slot: read again wherever the model changes along
     // the list, each device's own where tolerances give it its own copy.)
     struct Slots {
@@ -90,7 +90,7 @@ Level45Model ModelValues(const MosfetInstance& m, MosfetBypass bypass_pass) {
                             FindModelParam(kModelNmos4, "MJ"),   FindModelParam(kModelNmos4, "MJSW"),
                             FindModelParam(kModelNmos4, "TT"),   FindModelParam(kModelNmos4, "RDS")};
     const double* x = ModelReals(*m.model);
-    return {x[Bsim12PolaritySlot(m)], x[k.rds], x[k.pb], x[k.pbsw], x[k.mj], x[k.mjsw], x[k.tt], bypass_pass};
+    return {x[Bsim12PolaritySlot(m)], x[k.rds], x[k.pb], x[k.pbsw], x[k.mj], x[k.mjsw], x[k.tt]};
 }
 
 // The evaluation of the device's level.
@@ -98,33 +98,70 @@ Bsim12Evaluation Evaluate(MosfetInstance& m, double vds, double vbs, double vgs,
     return m.level == 5 ? EvaluateBsim2(m, vds, vbs, vgs, charges) : EvaluateBsim1(m, vds, vbs, vgs, charges);
 }
 
-OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Level45Model& mv, int s) {
+// What a load pass reads of the analysis state, taken once a pass: every store of the
+// loads could otherwise change it for the compiler.
+struct Level45Pass {
+    int init_mode;
+    bool tran_or_ac, tran_op_with_ic, capacitances;
+    MosfetBypass bypass;
+    double r, bypass_tol, reltol, abstol, vntol, gmin;
+    const double* solution;
+    double* rhs;
+    double* q;
+    double* dq;
+    MatrixElement** trail;
+    ChargeFormula f;
+    double power_dissipated, power_stored;  // the running sums of the pass
+};
+
+// The passes built on their own, knowing their modes: a transient's Newton passes (a
+// time point's first, kInitPredict, and the later ones, kInitFloat) with a usable charge
+// formula, and a DC analysis's, which take no charges. kAnyPass reads the modes.
+enum Level45Build : int { kAnyPass, kTranIteration, kTranPrediction, kDcIteration, kDcPrediction };
+
+// kFormula: the charge formula's kind where the build knows it.
+template <int kBuild, int kFormula>
+[[gnu::always_inline]] inline void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Level45Model& mv, int s,
+                                               Level45Pass& pass) {
+    constexpr bool kModes = kBuild != kAnyPass;
+    constexpr bool kTran = kBuild == kTranIteration || kBuild == kTranPrediction;
+    constexpr bool kPredict = kBuild == kTranPrediction || kBuild == kDcPrediction;
+    const int init_mode = kModes ? (kPredict ? kInitPredict : kInitFloat) : pass.init_mode;
+    const bool tran_or_ac = kModes ? kTran : pass.tran_or_ac;
+    const bool tran_op_with_ic = !kModes && pass.tran_op_with_ic;
+    const bool capacitances = kModes ? kTran : pass.capacitances;
+    const ChargeFormula& f = pass.f;
+    const auto derivative = [&f](double q0, const double* q, const double* i) __attribute__((always_inline)) {
+        if constexpr (kFormula == ChargeFormula::kTrapezoidal1) return f.ag[0] * q0 + f.ag[1] * q[1];
+        else if constexpr (kFormula == ChargeFormula::kTrapezoidal2) return f.ag[0] * (q0 - q[1]) - f.ag[1] * i[1];
+        else return f.DerivativeOf(q0, q, i);
+    };
     const double p = mv.polarity;
-    double* sv = StateValues.data();
-    double* sd = StateDerivatives.data();
+    double* sv = pass.q;
+    double* sd = pass.dq;
     const int G = m.gate_i, D = m.drain_i, S = m.source_i, B = m.bulk_i;
     m.limited = 1;
 
     // 1. Voltages by initialisation mode.
     double vbs = 0, vgs = 0, vds = 0;
     bool iterate = false;  // the prediction, bypass and limiting apply
-    if (InitMode == kInitSmallSignal) {
+    if (init_mode == kInitSmallSignal) {
         vbs = m.vbs, vgs = m.vgs, vds = m.vds;
-    } else if (InitMode == kInitTransient) {
+    } else if (init_mode == kInitTransient) {
         vbs = m.vbs1, vgs = m.vgs1, vds = m.vds1;
-    } else if (InitMode == kInitJunction && !m.off) {
+    } else if (init_mode == kInitJunction && !m.off) {
         vds = p * m.InitialVds(), vgs = p * m.InitialVgs(), vbs = p * m.InitialVbs();
         if (vds == 0 && vgs == 0 && vbs == 0 &&
-            (TranOrAc() || AnalysisSubMode == kSubModeOperatingPoint || AnalysisSubMode == kSubModeDcSweep ||
+            (tran_or_ac || AnalysisSubMode == kSubModeOperatingPoint || AnalysisSubMode == kSubModeDcSweep ||
              !UseInitialConditions)) {
             vbs = -1;
             vgs = p * m.tVto;
             vds = 0;
         }
-    } else if ((InitMode == kInitFix || InitMode == kInitJunction) && m.off) {
+    } else if ((init_mode == kInitFix || init_mode == kInitJunction) && m.off) {
         vbs = vgs = vds = 0;
-    } else if (InitMode == kInitPredict) {
-        const double r = PredictorRatio;
+    } else if (init_mode == kInitPredict) {
+        const double r = pass.r;
         m.vbs = m.vbs1, m.vgs = m.vgs1, m.vds = m.vds1, m.vbd = m.vbs1 - m.vds1;
         vbs = (1 + r) * m.vbs1 - r * m.vbs2;
         vgs = (1 + r) * m.vgs1 - r * m.vgs2;
@@ -133,9 +170,10 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
         m.cd = a[0], m.cbs = a[1], m.cbd = a[2], m.gm = a[3], m.gds = a[4], m.gmbs = a[5], m.gbd = a[6], m.gbs = a[7];
         iterate = true;
     } else {
-        vbs = p * (Solution[B] - Solution[S]);
-        vgs = p * (Solution[G] - Solution[S]);
-        vds = p * (Solution[D] - Solution[S]);
+        const double* solution = pass.solution;
+        vbs = p * (solution[B] - solution[S]);
+        vgs = p * (solution[G] - solution[S]);
+        vds = p * (solution[D] - solution[S]);
         iterate = true;
     }
 
@@ -152,9 +190,10 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
         cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
 
         // 2. Bypass: nothing moved, so the kept linearisation stands.
-        const MosfetBypass bypass_pass = mv.bypass_pass;
+        // (A prediction is never bypassed.)
+        const MosfetBypass bypass_pass = kPredict ? MosfetBypass::kNever : pass.bypass;
         if (MosfetMayBypass(bypass_pass, m) && BypassLeavesHistory(bypass_pass, delvgs, delvds, delvbs)) {
-            const double t = BypassTolerance, vntol = Options.vntol, abstol = Options.abstol;
+            const double t = pass.bypass_tol, vntol = pass.vntol, abstol = pass.abstol;
             const auto still = [&](double d, double now, double before) {
                 return std::fabs(d) < t * std::max(std::fabs(now), std::fabs(before)) + vntol;
             };
@@ -197,11 +236,11 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
     } else {
         // 4. Junction currents and the evaluation of the oriented device.
         const double vbd = vbs - vds;
-        BulkJunction(vbs, m.IsS, m.NVt, m.cbs, m.gbs);
-        BulkJunction(vbd, m.IsD, m.NVt, m.cbd, m.gbd);
+        BulkJunction(vbs, m.IsS, m.NVt, pass.gmin, m.cbs, m.gbs);
+        BulkJunction(vbd, m.IsD, m.NVt, pass.gmin, m.cbd, m.gbd);
         m.mode = vds >= 0 ? 1 : -1;
         const bool normal = m.mode > 0;
-        const bool charges = CapacitancesNeeded();
+        const bool charges = capacitances;
         // The junction charges first: their logarithm and power need nothing of the
         // evaluation, and so run while its chain of divisions and roots starts.
         BodyDual qbs, qbd;
@@ -245,16 +284,17 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
     // 6. Charge companions.
     Bsim12ChargeConductances gc;
     double ceqqg = 0, ceqqb = 0, ceqqd = 0, cqg = 0, cqb = 0, cqd = 0;
-    const bool with_charges = bypassed ? TranOrAc() || TranOpWithIc() : CapacitancesNeeded();
-    if (with_charges && InitMode != kInitSmallSignal && (TranOrAc() || !TranOpWithIc())) {
+    const bool with_charges = bypassed ? tran_or_ac || tran_op_with_ic : capacitances;
+    if (with_charges && init_mode != kInitSmallSignal && (tran_or_ac || !tran_op_with_ic)) {
         sv[s] = qg.v, sv[s + 4] = qb.v, sv[s + 8] = qd.v;
-        if (InitMode == kInitTransient)
+        if (init_mode == kInitTransient)
             for (int k : {0, 4, 8}) sv[s + k + 1] = sv[s + k];
-        IntegrateChargeDerivatives<3>(s, 4);
-        if (InitMode == kInitTransient)
+        if (kTran || f.Usable())
+            for (int k : {0, 4, 8}) sd[s + k] = derivative(sv[s + k], sv + s + k, sd + s + k);
+        if (init_mode == kInitTransient)
             for (int k : {0, 4, 8})
                 for (int level = 1; level < kHistorySlots; ++level) sd[s + k + level] = sd[s + k];
-        gc = Bsim12Conductances({qg, qb, qd}, IntegrationCoefficients[0]);
+        gc = Bsim12Conductances({qg, qb, qd}, f.ag[0]);
         cqg = sd[s], cqb = sd[s + 4], cqd = sd[s + 8];
         const double vgb = vgs - vbs, vbd = vbs - vds;
         ceqqg = p * (cqg - gc.gcggb * vgb + gc.gcgdb * vbd + gc.gcgsb * vbs);
@@ -263,8 +303,8 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
     }
 
     // 7. Convergence.
-    if (!bypassed && !(m.off && InitMode == kInitFix)) {
-        const double reltol = Options.reltol, abstol = Options.abstol, cb = m.cbs + m.cbd;
+    if (!bypassed && !(m.off && init_mode == kInitFix)) {
+        const double reltol = pass.reltol, abstol = pass.abstol, cb = m.cbs + m.cbd;
         if (m.limited) {
             ++NonConvergedCount;
             RecordNonConvergentDevice(&m, kNcMosfetPn, 0);
@@ -280,7 +320,7 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
     m.vbs = vbs, m.vgs = vgs, m.vds = vds, m.vbd = vbd;
 
     // 8. Companion currents and the right-hand side.
-    const double gmin = Options.gmin;
+    const double gmin = pass.gmin;
     const double gm = m.gm, gds = m.gds, gmbs = m.gmbs, gbd = m.gbd, gbs = m.gbs;
     const double ceqbs = p * (m.cbs - (gbs - gmin) * vbs);
     const double ceqbd = p * (m.cbd - (gbd - gmin) * vbd);
@@ -288,7 +328,7 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
     const double xnrm = normal ? 1 : 0, xrev = normal ? 0 : 1, xd = xnrm - xrev;
     const double cdreq = normal ? p * (cdrain - gds * vds - gm * vgs - gmbs * vbs)
                                 : -p * (cdrain + gds * vds - gm * vgd - gmbs * vbd);
-    double* rhs = RightHandSide.data();
+    double* rhs = pass.rhs;
     rhs[G] -= ceqqg;
     rhs[B] -= ceqqb + ceqbs + ceqbd;
     rhs[D] += ceqbd - cdreq - ceqqd;
@@ -297,7 +337,7 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
     // 9. Stamps. Each element takes its values in the set-up's order of the entries: where
     // two entries are one element, its sums come out the same whatever the trail's order.
     const double grds = mv.rds, gdrain = m.gdrain, gsource = m.gsource, ggate = m.ggate, gbulk = m.gbulk;
-    MatrixElement* const* const trail = TrailCursor;
+    MatrixElement* const* const trail = pass.trail;
     // The entry at place k of the set-up's order, through its slot in the trail.
     const auto at = [trail](int k) -> double& { return trail[kTrailSlot[k]]->real; };
     if (m.stamps == MosStamps::kAll) {
@@ -310,7 +350,7 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
             -gbd + xd * gmbs - gc.gcdgb - gc.gcddb - gc.gcdsb, -gbs - xd * gmbs - gc.gcsgb - gc.gcsdb - gc.gcssb,
             -gds - xrev * (gm + gmbs) + gc.gcsdb};
         for (int k = 0; k < 32; ++k) at(k) += v[k];
-        TrailCursor += 32;
+        pass.trail += 32;
     } else {
         // The series and shunt conductances are zeros, the sign bit aside: their entries
         // are left out (adding a zero leaves an element as it is, and a cleared element
@@ -340,7 +380,7 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
             at(30) += -gbs - xd * gmbs - gc.gcsgb - gc.gcsdb - gc.gcssb;
             at(31) += -gds - xrev * (gm + gmbs) + gc.gcsdb;
         }
-        TrailCursor += TrailEntriesOf(m.stamps);
+        pass.trail += TrailEntriesOf(m.stamps);
     }
 
     // 10. Terminal currents and power.
@@ -358,8 +398,8 @@ OB7_DUAL_KERNEL void LoadLevel45(MosfetInstance& m, Bsim12Kept& kept, const Leve
         m.power_dissipated = pd;
         m.power_stored = vgs * cqg + vbs * cqb + vds * cqd;
     }
-    Run.power_dissipated += std::fabs(m.power_dissipated);
-    Run.power_stored += m.power_stored;
+    pass.power_dissipated += std::fabs(m.power_dissipated);
+    pass.power_stored += m.power_stored;
 }
 
 int UpdateBsim1Pass(double t) { return UpdateBsim1Instances(t); }
@@ -420,10 +460,35 @@ int SetupMosfetsLevel45() {
     return 0;
 }
 
-int LoadMosfetsLevel45() {
-    if (level45_count == 0) return 0;
+namespace {
+
+Level45Pass ReadLevel45Pass() {
+    Level45Pass pass;
+    pass.init_mode = InitMode;
+    pass.tran_or_ac = TranOrAc();
+    pass.tran_op_with_ic = TranOpWithIc();
+    pass.capacitances = CapacitancesNeeded();
+    pass.bypass = MosfetBypassInThisPass();
+    pass.r = PredictorRatio;
+    pass.bypass_tol = BypassTolerance;
+    pass.reltol = Options.reltol, pass.abstol = Options.abstol, pass.vntol = Options.vntol;
+    pass.gmin = Options.gmin;
+    pass.solution = Solution.data();
+    pass.rhs = RightHandSide.data();
+    pass.q = StateValues.data();
+    pass.dq = StateDerivatives.data();
+    pass.trail = TrailCursor;
+    pass.f = PresentChargeFormula();
+    pass.power_dissipated = Run.power_dissipated;
+    pass.power_stored = Run.power_stored;
+    return pass;
+}
+
+template <int kBuild, int kFormula = ChargeFormula::kUnusable>
+OB7_DUAL_KERNEL [[gnu::noinline]] void LoadLevel45List(Level45Pass& pass_in) {
+    // A copy of its own, which no store of the loads can change.
+    Level45Pass pass = pass_in;
     int state = FirstStateIndex(kMosfetStates);
-    const MosfetBypass bypass_pass = MosfetBypassInThisPass();
     // The values of the last two models met along the list: a CMOS list alternates
     // between its n- and p-channel models, which are then read once a pass.
     struct ModelSeen {
@@ -439,14 +504,38 @@ int LoadMosfetsLevel45() {
             if (hit->model != m->model || hit->level != m->level) {
                 hit = &seen[older];
                 if (hit->model != m->model || hit->level != m->level) {
-                    *hit = {m->model, m->level, ModelValues(*m, bypass_pass)};
+                    *hit = {m->model, m->level, ModelValues(*m)};
                     older = 1 - older;
                 }
             }
-            LoadLevel45(*m, *kept, hit->values, state);
+            LoadLevel45<kBuild, kFormula>(*m, *kept, hit->values, state, pass);
         }
         state += kMosfetBlockGroups * kHistorySlots;
     }
+    pass_in.trail = pass.trail;
+    pass_in.power_dissipated = pass.power_dissipated, pass_in.power_stored = pass.power_stored;
+}
+
+}  // namespace
+
+int LoadMosfetsLevel45() {
+    if (level45_count == 0) return 0;
+    Level45Pass pass = ReadLevel45Pass();
+    const bool iteration = pass.init_mode == kInitFloat, prediction = pass.init_mode == kInitPredict;
+    const bool transient = pass.tran_or_ac && !pass.tran_op_with_ic && pass.capacitances && pass.f.Usable();
+    const bool dc = !pass.tran_or_ac && !pass.tran_op_with_ic && !pass.capacitances;
+    const bool trap2 = pass.f.kind == ChargeFormula::kTrapezoidal2, trap1 = pass.f.kind == ChargeFormula::kTrapezoidal1;
+    if (transient && iteration && trap2) LoadLevel45List<kTranIteration, ChargeFormula::kTrapezoidal2>(pass);
+    else if (transient && iteration && trap1) LoadLevel45List<kTranIteration, ChargeFormula::kTrapezoidal1>(pass);
+    else if (transient && iteration) LoadLevel45List<kTranIteration>(pass);
+    else if (transient && prediction && trap2) LoadLevel45List<kTranPrediction, ChargeFormula::kTrapezoidal2>(pass);
+    else if (transient && prediction) LoadLevel45List<kTranPrediction>(pass);
+    else if (dc && iteration) LoadLevel45List<kDcIteration>(pass);
+    else if (dc && prediction) LoadLevel45List<kDcPrediction>(pass);
+    else LoadLevel45List<kAnyPass>(pass);
+    TrailCursor = pass.trail;
+    Run.power_dissipated = pass.power_dissipated;
+    Run.power_stored = pass.power_stored;
     return 0;
 }
 
