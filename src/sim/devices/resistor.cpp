@@ -31,6 +31,18 @@ Resistor* AddResistor(int a, int b, double value) {
     return r;
 }
 
+// What the load changes: the value (an expression's, or clamped to RMIN), the resistance
+// and conductance with what they were worked out from, and the last resistance, current
+// and power. Kept by these alone, resistors of one value at one point share their bytes
+// in a fall-back's image instead of each being copied whole.
+const LoadedBytes* Resistor::LoadChangedBytes() const {
+    static const LoadedBytes bytes = LoadedBytesOf(this, sizeof(Resistor))
+                                         .Stretch(&working_value, &working_value + 1)
+                                         .Stretch(&effective_resistance, &conductance + 1)
+                                         .Stretch(&base_value, &power + 1);
+    return &bytes;
+}
+
 int SetupResistors() {
     for (auto* r : DevicesOf<Resistor>(kResistorList))
         if (int error = AllocConductanceEntries(r->a, r->b)) return error;

@@ -45,6 +45,7 @@ struct Resistor : DeviceInstance {
         values[0] = convergence_slot;
         return 1;
     }
+    const LoadedBytes* LoadChangedBytes() const override;
 };
 
 // Appends a resistor of value ohms between a and b to list 3.
