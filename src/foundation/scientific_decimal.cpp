@@ -25,6 +25,42 @@ constexpr auto kPowersOfTen = [] {
     return t;
 }();
 
+// 5^k for k up to 340 (a subnormal's exponent and 16 digits), cut to its leading 128
+// bits: 5^k = f 2^shift + r, 0 <= r < 2^shift (no cut, shift <= 0, while 5^k fits).
+constexpr int kLargestFivePower = 340;
+struct FivePower {
+    std::uint64_t high, low;
+    int shift;
+};
+constexpr auto kFivePowers = [] {
+    struct Table {
+        FivePower p[kLargestFivePower + 1];
+    } t{};
+    // 5^340 < 2^790: thirteen 64-bit words, lowest first.
+    std::uint64_t word[13] = {1};
+    for (int k = 0; k <= kLargestFivePower; ++k) {
+        int top = 12;
+        while (top > 0 && word[top] == 0) --top;
+        const int bits = 64 * top + std::bit_width(word[top]);
+        const int shift = bits - 128;
+        // The 128 bits from bit `shift` up (from bit 0, moved up, when shift < 0).
+        Wide f = 0;
+        for (int i = 0; i < 13; ++i) {
+            const int at = 64 * i - shift;
+            if (at >= 128 || at <= -64 || word[i] == 0) continue;
+            f |= at >= 0 ? Wide(word[i]) << at : Wide(word[i] >> -at);
+        }
+        t.p[k] = {static_cast<std::uint64_t>(f >> 64), static_cast<std::uint64_t>(f), shift};
+        std::uint64_t carry = 0;
+        for (std::uint64_t& w : word) {
+            const Wide x = Wide(w) * 5 + carry;
+            w = static_cast<std::uint64_t>(x);
+            carry = static_cast<std::uint64_t>(x >> 64);
+        }
+    }
+    return t;
+}();
+
 using decimal_digits::WriteLowDigits;
 
 // What a whole part leaves behind: nothing, less than a half, a half, more.
@@ -34,11 +70,33 @@ Rest RestOf(bool round_bit, bool sticky) {
     return round_bit ? (sticky ? kAboveHalf : kHalf) : (sticky ? kBelowHalf : kNoRest);
 }
 
+// The whole part of m 2^-s 10^k for a tiny value (k past the powers of ten above) and its
+// rest, from 5^k's leading 128 bits: m 10^k 2^-s = m 5^k 2^(k - s), and m f, with the
+// cut m r below 2^53, bounds m 5^k within 2^53. False where that bound leaves the whole
+// part or the side of the half open; s - k >= 54 (m < 2^53) makes the value neither a
+// whole number nor a half.
+bool ScaleTiny(std::uint64_t m, int s, int k, std::uint64_t* whole, Rest* rest) {
+    if (k > kLargestFivePower || s - k < 54) return false;
+    const FivePower& f = kFivePowers.p[k];
+    // m f = h 2^64 + (the low word), and m 10^k 2^-s = (m f + below 2^53) 2^-(s - k - shift).
+    const Wide h = Wide(m) * f.high + static_cast<std::uint64_t>((Wide(m) * f.low) >> 64);
+    const int u = s - k - f.shift - 64;
+    if (u < 2 || u > 120) return false;
+    // The true value over 2^(64 + u) lies in [h, h + 2) / 2^u.
+    const Wide part = h & ((Wide(1) << u) - 1), half = Wide(1) << (u - 1);
+    if (part + 2 > (Wide(1) << u) || (part < half && part + 2 > half)) return false;
+    const Wide w = h >> u;
+    if ((w >> 64) != 0) return false;
+    *whole = static_cast<std::uint64_t>(w);
+    *rest = part < half ? kBelowHalf : kAboveHalf;
+    return true;
+}
+
 // The whole part of m 2^q 10^k, exactly, and its rest. False out of the range of 128-bit
 // integers.
 bool ScaleExactly(std::uint64_t m, int q, int k, std::uint64_t* whole, Rest* rest) {
     if (k >= 0) {
-        if (k > kLargestPower) return false;
+        if (k > kLargestPower) return q < 0 && ScaleTiny(m, -q, k, whole, rest);
         const Wide p = m * kPowersOfTen.p[k];
         if (q >= 0) {
             if (q > 8 || (p >> (64 - q)) != 0) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 #include "foundation/avx2_clones.h"
 #include "foundation/message_codes.h"
@@ -274,16 +275,46 @@ int AcLoadInductors() {
     return 0;
 }
 
+namespace {
+// The couplings' terms as the recording load found them, in its order. A fixed one (k a
+// plain number, neither inductance a FREQ formula) keeps its k and sqrt(L1 L2) for every
+// frequency of the run: the same products, with no list to walk.
+struct AcCouplingTerm {
+    Coupling* coupling;
+    double k, root;
+    bool fixed;
+};
+std::vector<AcCouplingTerm> AcCouplingTerms;
+}  // namespace
+
 int AcLoadCouplings() {
+    if (!AcFirstLoad) {
+        const double w = -AcOmega;
+        for (AcCouplingTerm& t : AcCouplingTerms) {
+            if (!t.fixed) {
+                if (int error = EvalCouplingValue(t.coupling, &t.k)) return error;
+                t.root = std::sqrt(t.coupling->first->inductance * t.coupling->second->inductance);
+            }
+            const double m = w * t.k * t.root;
+            AcReplayImag(m);
+            AcReplayImag(m);
+        }
+        return 0;
+    }
+    AcCouplingTerms.clear();
     for (auto* c : DevicesOf<Coupling>(kCouplingList)) {
         if (!c->first || !c->second) continue;
         double k = 0;
         if (int error = EvalCouplingValue(c, &k)) return error;
-        const double m = -AcOmega * k * std::sqrt(c->first->inductance * c->second->inductance);
+        const double root = std::sqrt(c->first->inductance * c->second->inductance);
+        const double m = -AcOmega * k * root;
         const int b1 = c->first->Branch(), b2 = c->second->Branch();
         int error = AcAddImag(b1, b2, m);
         if (!error) error = AcAddImag(b2, b1, m);
         if (error) return error;
+        const bool fixed = !c->value_expression && !HasTokens(c->first->ac_value_expression) &&
+                           !HasTokens(c->second->ac_value_expression);
+        AcCouplingTerms.push_back({c, k, root, fixed});
     }
     return 0;
 }

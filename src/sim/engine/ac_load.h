@@ -161,6 +161,8 @@ inline int AcAddImag(int row, int column, double value) {
     (*AcCursor++)->imag += value;
     return 0;
 }
+// AcAddImag where the load is known to replay its trail (no first load).
+inline void AcReplayImag(double value) { (*AcCursor++)->imag += value; }
 
 // The equations besides ground whose right-hand side entries may be other than +0: every
 // entry outside [AcExcitationLow, AcExcitationHigh] and ground's is +0, so a load clears

@@ -862,10 +862,7 @@ OB7_AVX2_CLONES void SolveComplex(SparseMatrix* m, const double* rhs, double* so
                 if (k >= 1 && k <= n) b[2 * k] = b[2 * k + 1] = 0.0;
             }
             for (int c = 0; c < count; ++c) b[2 * steps[c]] = b[2 * steps[c] + 1] = 0.0;
-            for (const int k : m->readSteps) {
-                for (int p = back[k].start; p < back[k].last; ++p) b[rowAt[p]] = b[rowAt[p] + 1] = 0.0;
-                if (back[k].last < back[k].diag) b[2 * k - 2] = b[2 * k - 1] = 0.0;
-            }
+            for (const int z : m->readCleared) b[z] = b[z + 1] = 0.0;
         } else {
             std::fill(b, b + 2 * (size_t(n) + 1), 0.0);
         }
@@ -1012,6 +1009,14 @@ bool FindReadSteps(SparseMatrix* m) {
                 m->readSteps.push_back(k);
                 m->readWrites[size_t(m->intToExtCol[size_t(k)])] = 1;
             }
+        // The rows the read steps update, in order: a row several of them update is cleared
+        // once after a solution.
+        std::fill(needed.begin(), needed.end(), 0);
+        for (const int k : m->readSteps)
+            for (int p = f.colStart[k]; p < f.diagPos[k]; ++p) needed[size_t(f.rowOf[p])] = 1;
+        m->readCleared.clear();
+        for (int i = 1; i <= n; ++i)
+            if (needed[size_t(i)]) m->readCleared.push_back(2 * i);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -279,6 +279,7 @@ struct SparseMatrix {
     // such a solution writes its entry. readPartial: the last solution wrote only those.
     std::vector<int> readColumns;
     LargeVector<int> readSteps;
+    LargeVector<int> readCleared;  // the rows those steps update, once each, doubled
     std::vector<uint8_t> readWrites;
     unsigned readLayout = 0;
     bool readFound = false;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 
 #include "engine/analysis/analysis_fixture.h"
 #include "engine/analysis/raw_reference.h"
+#include "expression/expression.h"
 #include "sim/analysis/ac_analysis.h"
 #include "sim/analysis/dc_sweep.h"
 #include "sim/devices/bipolar.h"
@@ -127,6 +129,47 @@ TEST_F(AcRun, RcLowPassMagnitudeAndPhase) {
             EXPECT_NEAR(sink.values[i][1], std::arg(h), 1e-9) << ac_value << " " << sink.x[i];
         }
         FreeSimulationState();
+    }
+}
+
+// A coupled pair, 50 ohms driving L1 and L2 loaded by 200 ohms, against its closed form
+// at every frequency: k a plain number, the same circuit run again with another k (the
+// operating point kept, the terms recorded anew), and k an expression read at each load.
+TEST_F(AcRun, CoupledPairFollowsItsClosedForm) {
+    static double k_read = 0.3;
+    AcSource(1, 0, 0, 1);
+    AddResistor(1, 2, 50);
+    Inductor* l1 = AddInductor(2, 0, 10e-6);
+    Inductor* l2 = AddInductor(3, 0, 40e-6);
+    AddResistor(3, 0, 200);
+    Coupling* c = AddCoupling(l1, l2, 0.5);
+    NodeCount = 3;
+    ResetAcAnalysisState();
+    for (const double k : {0.5, 0.9, 0.3}) {
+        c->value = k;
+        if (k == k_read) {
+            ExpressionToken token;
+            token.opcode = kOpRealPointer;
+            token.pushes = 1;
+            token.value.real = &k_read;
+            c->value_expression = new CompiledExpression;
+            c->value_expression->tokens = {token};
+            c->value = 0.99;  // the expression's value stands
+        }
+        RecordingSink sink;
+        sink.probe = [] { return std::vector<double>{Vac(3).real(), Vac(3).imag()}; };
+        AcSettings s;
+        s.frequency_range = "1e7,1e4";
+        s.points = 13;
+        ASSERT_EQ(RunAcAnalysis(s, sink), 0);
+        ASSERT_EQ(sink.x.size(), 13u);
+        for (size_t i = 0; i < sink.x.size(); ++i) {
+            // V3 = a I1 - j w L2 V3 / 200 and 1 = (50 + j w L1) I1 - a V3 / 200, a = j w M.
+            const std::complex<double> jw(0, 2 * std::numbers::pi * sink.x[i]);
+            const std::complex<double> a = jw * k * std::sqrt(10e-6 * 40e-6);
+            const std::complex<double> v3 = 1.0 / ((50.0 + jw * 10e-6) * (1.0 + jw * 40e-6 / 200.0) / a - a / 200.0);
+            EXPECT_TRUE(ComplexNear({sink.values[i][0], sink.values[i][1]}, v3, 1e-9, 1e-12)) << k << " " << sink.x[i];
+        }
     }
 }
 
