@@ -1770,7 +1770,6 @@ SECTIONS
     *(.text._ZN3ob712_GLOBAL__N_117ShowPercentPromptEPKcd)
     *(.text._ZN3ob712_GLOBAL__N_19KeepWordsERNS_17DeviceRecordImageE)
     *(.text._ZN3ob712_GLOBAL__N_112RaiseSourcesEPvib)
-    *(.text._ZN3ob712_GLOBAL__N_112ForEachPieceIZNS0_12RestoreWordsERKNS_17DeviceRecordImageEEUlPmmPcPKNS_11LoadedBytesEE_EEvS4_T_)
     *(.text._ZN3ob720RestoreDeviceRecordsERKNS_17DeviceRecordImageE)
     *(.text._ZN3ob718RestoreStateValuesERKNS_16StateValuesImageE)
     *(.text._ZN3ob712_GLOBAL__N_117PrepareStateAgainEv)

@@ -236,7 +236,7 @@ TEST_F(RunawayFallBacks, SteppingKeepsOnlyTheBytesLoadsChange) {
         const DeviceImageCheckCounts checked = DeviceImageChecks;
         DeviceImageChecks = {};
         ASSERT_EQ(result, 0) << AllReports();
-        EXPECT_GE(checked.records, 4 * 400);  // four keeps and restores at least
+        EXPECT_GE(checked.records, 3 * 400);  // three keeps or restores at least
         EXPECT_EQ(checked.differing_bytes, 0);
         EXPECT_NEAR(Column(Curve("V(X1)"), kAxisY).front(), c.x1, 1e-4);
         EXPECT_NEAR(Column(Curve("V(X2)"), kAxisY).front(), 0.0, 1e-6);

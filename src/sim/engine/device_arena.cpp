@@ -235,8 +235,7 @@ std::size_t Gather(const char* record, const LoadedBytes& b, uint64_t* gathered)
 }
 
 // Calls piece(words, count, record, named) for each named record in order, its named
-// bytes gathered into words (record and its named bytes given, for a restore to scatter
-// them back).
+// bytes gathered into words (the record and its named bytes given as well).
 template <class Piece>
 void ForEachPiece(const DeviceRecordImage& image, Piece piece) {
     uint64_t gathered[kNamedWordsMost];
@@ -309,22 +308,28 @@ void KeepWords(DeviceRecordImage& image) {
     }
 }
 
+// The sets' words are spelt out once, all of them in one walk of the bits (each set's
+// values follow the last's), and each record scatters its set's words.
 void RestoreWords(const DeviceRecordImage& image) {
     const char* from = image.bytes.data();
     for (const DeviceRecordImage::Stretch& s : image.whole) std::memcpy(s.at, from, s.bytes), from += s.bytes;
     if (!image.named) return;
+    std::vector<uint64_t> words(image.nonzero.size() * 64);
+    const uint64_t* value = image.values.data();
+    for (std::size_t at = 0; at < words.size(); ++at)
+        if (image.nonzero[at / 64] >> (at % 64) & 1) words[at] = *value++;
     std::size_t record = 0;
-    ForEachPiece(image, [&](uint64_t* words, std::size_t count, char* to, const LoadedBytes* b) {
-        const auto [bit, value_at] = image.set_at[image.record_set[record++]];
-        const uint64_t* value = image.values.data() + value_at;
-        for (std::size_t i = 0, at = bit; i < count; ++i, ++at)
-            words[i] = image.nonzero[at / 64] >> (at % 64) & 1 ? *value++ : 0;
-        const char* from = reinterpret_cast<const char*>(words);
-        for (int k = 0; k < b->count; ++k) {
-            std::memcpy(to + b->stretches[k].at, from, b->stretches[k].bytes);
-            from += b->stretches[k].bytes;
-        }
-    });
+    for (int l = 0; l < kDeviceListCount; ++l)
+        if (image.named >> l & 1)
+            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
+                const LoadedBytes& b = *d->LoadChangedBytes();
+                char* const to = reinterpret_cast<char*>(d);
+                const char* at = reinterpret_cast<const char*>(words.data() + image.set_at[image.record_set[record++]].bit);
+                for (int k = 0; k < b.count; ++k) {
+                    std::memcpy(to + b.stretches[k].at, at, b.stretches[k].bytes);
+                    at += b.stretches[k].bytes;
+                }
+            }
 }
 
 // The check of DeviceImageChecks: the named records' other bytes against the last keep's

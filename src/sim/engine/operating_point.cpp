@@ -67,14 +67,20 @@ int RaiseSources(void* poll_window, int iteration_limit, bool from_solved_point)
     KeepDeviceRecords(good_records);
     StateValuesImage good_charges;
     KeepStateValues(good_charges);
+    // Whether the images hold the present state: as taken, and again once put back, no
+    // solve has moved it since, and the next step need not take it once more.
+    bool kept = true;
     int attempts = 0;
     bool retreat = IterationLimitReached != 0;
     for (;;) {
         if (!retreat) {
             good_factor = SourceFactor;
-            BackupSolution = Solution;
-            KeepDeviceRecords(good_records);
-            KeepStateValues(good_charges);
+            if (!kept) {
+                BackupSolution = Solution;
+                KeepDeviceRecords(good_records);
+                KeepStateValues(good_charges);
+            }
+            kept = false;
             SourceFactor = std::fmin(SourceFactor * multiplier, 1.0);
             InitMode = kInitFix;
             ShowPercentPrompt("Raising sources to %g%%.", SourceFactor);
@@ -103,6 +109,7 @@ int RaiseSources(void* poll_window, int iteration_limit, bool from_solved_point)
         PreviousIterate = BackupSolution;
         RestoreDeviceRecords(good_records);
         RestoreStateValues(good_charges);
+        kept = true;
         if (!(multiplier > kSmallestMultiplier)) return kMsgIterationLimit;
         IterationLimitReached = 0;
         attempts = 0;
