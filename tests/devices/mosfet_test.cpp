@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -233,6 +234,35 @@ TEST_F(MosfetDevices, JunctionStartAndReversalHold) {
     ASSERT_EQ(LoadCircuit(), 0);
     EXPECT_LT(m->vds, 0);
     EXPECT_EQ(m->mode, -1);
+}
+
+// The drain-current test predicts the current at the new voltages from the last
+// linearisation: after a 10 mV step of one terminal from a settled point the prediction
+// is within the tolerance, with drain and source exchanged too (the bulk term then
+// follows vbd, through both the junction and the body effect).
+TEST_F(MosfetDevices, SmallStepPassesTheDrainCurrentTest) {
+    struct Case {
+        std::vector<double> x;  // ground, drain, gate, bulk
+        int node;               // the terminal that steps
+        int mode;
+    };
+    const Case cases[] = {{{0, 2, 3, -1}, 3, 1},   {{0, -1, 2, -2}, 3, -1}, {{0, -1, 2, -2}, 1, -1},
+                          {{0, -1, 2, -2}, 2, -1}, {{0, -0.2, 2, -1}, 3, -1}};
+    MosfetInstance* m = AddMosfet(Model(kModelNmos, {{"LEVEL", 1}, {"VTO", 0.8}, {"KP", 5e-5}, {"GAMMA", 0.5},
+                                                     {"PHI", 0.65}, {"LAMBDA", 0.02}}),
+                                  1, 2, 0, 3, 10e-6, 2e-6);
+    ASSERT_EQ(Temperatures(27), 0);
+    ASSERT_EQ(Prepare(3), 0);
+    for (const Case& c : cases) {
+        for (int k = 0; k < 40; ++k) LoadKindAt(kMosfetKind, c.x);
+        std::vector<double> stepped = c.x;
+        stepped[c.node] += 0.01;
+        std::copy(stepped.begin(), stepped.end(), Solution.begin());
+        NonConvergedCount = 0;
+        ASSERT_EQ(LoadCircuit(), 0);
+        EXPECT_EQ(m->mode, c.mode);
+        EXPECT_EQ(NonConvergedCount, 0) << "node " << c.node << " of the case at vds " << c.x[1];
+    }
 }
 
 // At the measuring temperature the scaled values are the given ones; at 127 degrees the

@@ -718,8 +718,8 @@ template <int Kind, bool Predict, bool Simple>
         if (judged || try_bypass) {
             if (m.mode >= 0)
                 cdhat = m.cd - m.gbd * delvbd + m.gmbs * delvbs + m.gm * delvgs + m.gds * delvds;
-            else
-                cdhat = m.cd - (m.gbd - m.gmbs) * delvbd - m.gm * delvgd + m.gds * delvds;
+            else  // exchanged: the channel current follows vbd through gmbs as the junction's does
+                cdhat = m.cd - (m.gbd + m.gmbs) * delvbd - m.gm * delvgd + m.gds * delvds;
             cbhat = m.cbs + m.cbd + m.gbd * delvbd + m.gbs * delvbs;
         }
 
