@@ -159,6 +159,15 @@ DeviceImageCheckCounts DeviceImageChecks;
 
 namespace {
 
+// Calls f(record, its named bytes) for each record of the named lists, in the lists' order.
+template <class F>
+void ForEachNamedRecord(uint64_t named, F f) {
+    for (int l = 0; l < kDeviceListCount; ++l)
+        if (named >> l & 1)
+            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next)
+                f(reinterpret_cast<char*>(d), *d->LoadChangedBytes());
+}
+
 // A named record's bytes gathered into words, the last one filled out with zeros; a list
 // whose records name more than the gathering buffer holds is kept whole.
 constexpr std::size_t kNamedWordsMost = 128;
@@ -204,14 +213,11 @@ void LayOut(DeviceRecordImage& image) {
         whole_bytes += image.whole.back().bytes;
     }
     std::size_t records = 0, named_records = 0;
-    for (int l = 0; l < kDeviceListCount; ++l)
-        if (named >> l & 1)
-            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
-                const LoadedBytes& b = *d->LoadChangedBytes();
-                words += NamedWords(b);
-                records += b.record_bytes;
-                ++named_records;
-            }
+    ForEachNamedRecord(named, [&](char*, const LoadedBytes& b) {
+        words += NamedWords(b);
+        records += b.record_bytes;
+        ++named_records;
+    });
     image.named = named;
     image.words = words;
     image.record_count = named_records;
@@ -234,18 +240,23 @@ std::size_t Gather(const char* record, const LoadedBytes& b, uint64_t* gathered)
     return words;
 }
 
+// Puts a named record's bytes back from the words Gather made of them.
+void Scatter(char* record, const LoadedBytes& b, const uint64_t* words) {
+    const char* at = reinterpret_cast<const char*>(words);
+    for (int k = 0; k < b.count; ++k) {
+        std::memcpy(record + b.stretches[k].at, at, b.stretches[k].bytes);
+        at += b.stretches[k].bytes;
+    }
+}
+
 // Calls piece(words, count, record, named) for each named record in order, its named
 // bytes gathered into words (the record and its named bytes given as well).
 template <class Piece>
 void ForEachPiece(const DeviceRecordImage& image, Piece piece) {
     uint64_t gathered[kNamedWordsMost];
-    for (int l = 0; l < kDeviceListCount; ++l)
-        if (image.named >> l & 1)
-            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
-                const LoadedBytes& b = *d->LoadChangedBytes();
-                char* const record = reinterpret_cast<char*>(d);
-                piece(gathered, Gather(record, b, gathered), record, &b);
-            }
+    ForEachNamedRecord(image.named, [&](char* record, const LoadedBytes& b) {
+        piece(gathered, Gather(record, b, gathered), record, &b);
+    });
 }
 
 uint64_t HashWords(const uint64_t* words, std::size_t count) {
@@ -319,17 +330,9 @@ void RestoreWords(const DeviceRecordImage& image) {
     for (std::size_t at = 0; at < words.size(); ++at)
         if (image.nonzero[at / 64] >> (at % 64) & 1) words[at] = *value++;
     std::size_t record = 0;
-    for (int l = 0; l < kDeviceListCount; ++l)
-        if (image.named >> l & 1)
-            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
-                const LoadedBytes& b = *d->LoadChangedBytes();
-                char* const to = reinterpret_cast<char*>(d);
-                const char* at = reinterpret_cast<const char*>(words.data() + image.set_at[image.record_set[record++]].bit);
-                for (int k = 0; k < b.count; ++k) {
-                    std::memcpy(to + b.stretches[k].at, at, b.stretches[k].bytes);
-                    at += b.stretches[k].bytes;
-                }
-            }
+    ForEachNamedRecord(image.named, [&](char* to, const LoadedBytes& b) {
+        Scatter(to, b, words.data() + image.set_at[image.record_set[record++]].bit);
+    });
 }
 
 // The check of DeviceImageChecks: the named records' other bytes against the last keep's
@@ -337,21 +340,17 @@ void RestoreWords(const DeviceRecordImage& image) {
 void CheckNamedRecords(const DeviceRecordImage& image, bool take) {
     if (!DeviceImageChecks.on || image.check.empty()) return;
     char* kept = const_cast<char*>(image.check.data());
-    for (int l = 0; l < kDeviceListCount; ++l)
-        if (image.named >> l & 1)
-            for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
-                const LoadedBytes& b = *d->LoadChangedBytes();
-                const char* const record = reinterpret_cast<const char*>(d);
-                for (std::size_t at = sizeof(void*); at < b.record_bytes; ++at) {
-                    bool named = false;
-                    for (int k = 0; k < b.count + b.memos && !named; ++k)
-                        named = at >= b.stretches[k].at && at < std::size_t(b.stretches[k].at) + b.stretches[k].bytes;
-                    if (!named && kept[at] != record[at]) ++DeviceImageChecks.differing_bytes;
-                }
-                ++DeviceImageChecks.records;
-                if (take) std::memcpy(kept, record, b.record_bytes);
-                kept += b.record_bytes;
-            }
+    ForEachNamedRecord(image.named, [&](const char* record, const LoadedBytes& b) {
+        for (std::size_t at = sizeof(void*); at < b.record_bytes; ++at) {
+            bool named = false;
+            for (int k = 0; k < b.count + b.memos && !named; ++k)
+                named = at >= b.stretches[k].at && at < std::size_t(b.stretches[k].at) + b.stretches[k].bytes;
+            if (!named && kept[at] != record[at]) ++DeviceImageChecks.differing_bytes;
+        }
+        ++DeviceImageChecks.records;
+        if (take) std::memcpy(kept, record, b.record_bytes);
+        kept += b.record_bytes;
+    });
 }
 
 }  // namespace
@@ -362,13 +361,10 @@ void KeepDeviceRecords(DeviceRecordImage& image) {
         if (DeviceImageChecks.on) {
             // The first keep takes the records to check against; nothing to compare yet.
             char* kept = image.check.data();
-            for (int l = 0; l < kDeviceListCount; ++l)
-                if (image.named >> l & 1)
-                    for (DeviceInstance* d = DeviceListTable[l].first; d; d = d->next) {
-                        const std::size_t n = d->LoadChangedBytes()->record_bytes;
-                        std::memcpy(kept, d, n);
-                        kept += n;
-                    }
+            ForEachNamedRecord(image.named, [&](const char* record, const LoadedBytes& b) {
+                std::memcpy(kept, record, b.record_bytes);
+                kept += b.record_bytes;
+            });
         }
     } else {
         CheckNamedRecords(image, true);
