@@ -391,10 +391,13 @@ template <int kBuild, int kFormula>
         m.Ib = p * (cqb + m.cbd + m.cbs);
         m.Is = -m.Ig - m.Id - m.Ib;
         double pd = std::fabs(vbs * m.cbs) + std::fabs(vbd * m.cbd) + std::fabs((vds * grds + cdrain) * vds);
-        if (gdrain != 0) pd += m.Id * m.Id / gdrain;
-        if (gsource != 0) pd += m.Is * m.Is / gsource;
-        if (ggate != 0) pd += m.Ig * m.Ig / ggate;
-        if (gbulk != 0) pd += m.Ib * m.Ib / gbulk;
+        // (Without series or shunt conductances all four are zeros: no test needed.)
+        if (m.stamps == MosStamps::kAll) {
+            if (gdrain != 0) pd += m.Id * m.Id / gdrain;
+            if (gsource != 0) pd += m.Is * m.Is / gsource;
+            if (ggate != 0) pd += m.Ig * m.Ig / ggate;
+            if (gbulk != 0) pd += m.Ib * m.Ib / gbulk;
+        }
         m.power_dissipated = pd;
         m.power_stored = vgs * cqg + vbs * cqb + vds * cqd;
     }
