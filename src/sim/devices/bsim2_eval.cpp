@@ -24,10 +24,14 @@ struct IntrinsicCharges {
     MosDual qgate, qbulk, qdrain;
 };
 
-template <class Dual>
-Dual Max(const Dual& a, double floor) { return a.v > floor ? a : Dual(floor); }
-template <class Dual>
-Dual Min(const Dual& a, double ceiling) { return a.v < ceiling ? a : Dual(ceiling); }
+// The bound or the dual itself, chosen a pair at a time: a whole dual chosen by a branch
+// is merged through memory.
+[[gnu::always_inline]] inline MosDual Bounded(const MosDual& a, bool keep, double bound) {
+    using Bits = long long __attribute__((vector_size(16)));
+    return Join(keep ? Low(a) : DualPair(Bits(Splat(bound)) & Bits{-1, 0}), keep ? High(a) : Splat(0.0));
+}
+[[gnu::always_inline]] inline MosDual Max(const MosDual& a, double floor) { return Bounded(a, a.v > floor, floor); }
+[[gnu::always_inline]] inline MosDual Min(const MosDual& a, double ceiling) { return Bounded(a, a.v < ceiling, ceiling); }
 MosDual Tanh(const MosDual& x) {
     const double t = std::tanh(x.v);
     return ChainRule(x, t, 1 - t * t);
