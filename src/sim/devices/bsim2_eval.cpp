@@ -47,7 +47,7 @@ struct Saturation {
     Saturation r;
     r.uvert = Max(1 + vg * (ua + vg * ub), 0.2);
     const MosDual vc = u1s * vg / (a * r.uvert);
-    r.k = (1 + vc + Bsim12Root(1 + 2 * vc)) / 2;
+    r.k = (1 + vc + Bsim12Root(1 + 2 * vc)) * 0.5;  // halved exactly, as by / 2
     r.vdsat = vg / (a * Bsim12Root(r.k));
     return r;
 }
