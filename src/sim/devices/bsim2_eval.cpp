@@ -140,7 +140,8 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
     // Effective gate drive: Vgst above VGHIGH, the weak-inversion exponential below VGLOW,
     // and between them the cubic with the value and slope of each at its end.
     const bool weak_model = s.n0 != 0;
-    MosDual vgeff = vgst, exp0, exp1;
+    DualPair vgeff_low = Low(vgst), vgeff_high = High(vgst);
+    MosDual exp0, exp1;
     if (weak_model && vgst.v < s.vghigh) {
         BodyDual vof_body, n_body;
         BodyValuesSeen<2>& weak = s.weak_seen;
@@ -160,17 +161,20 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         const MosDual prefactor = Bsim12Root(2 * a * drain_factor) * vtm;
         if (vgst.v <= s.vglow) {
             exp0 = exp(0.5 * vof + Max(vgst * slope, -30));
-            vgeff = prefactor * exp0;
+            const MosDual weak_drive = prefactor * exp0;
+            vgeff_low = Low(weak_drive), vgeff_high = High(weak_drive);
         } else {
             const MosDual low = Bsim12Root(2 * a * (1 - exp1)) * vtm * exp(0.5 * vof + Max(s.vglow * slope, -30));
             const MosDual low_slope = low * slope;
             const double h = s.vghigh - s.vglow;
             const MosDual t = (vgst - s.vglow) / h, t2 = t * t, t3 = t2 * t;
-            vgeff = (2 * t3 - 3 * t2 + 1) * low + (t3 - 2 * t2 + t) * h * low_slope + (3 * t2 - 2 * t3) * s.vghigh +
+            const MosDual joined = (2 * t3 - 3 * t2 + 1) * low + (t3 - 2 * t2 + t) * h * low_slope + (3 * t2 - 2 * t3) * s.vghigh +
                     (t3 - t2) * h;
+            vgeff_low = Low(joined), vgeff_high = High(joined);
         }
     }
 
+    const MosDual vgeff = Join(vgeff_low, vgeff_high);
     ids = MosDual(0.0);
     // In strong inversion the drive is Vgst itself, and the charges reuse its saturation.
     const bool drive_is_vgst = !(weak_model && vgst.v < s.vghigh);
