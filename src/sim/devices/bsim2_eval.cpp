@@ -30,8 +30,12 @@ struct IntrinsicCharges {
     using Bits = long long __attribute__((vector_size(16)));
     return Join(keep ? Low(a) : DualPair(Bits(Splat(bound)) & Bits{-1, 0}), keep ? High(a) : Splat(0.0));
 }
-[[gnu::always_inline]] inline MosDual Max(const MosDual& a, double floor) { return Bounded(a, a.v > floor, floor); }
-[[gnu::always_inline]] inline MosDual Min(const MosDual& a, double ceiling) { return Bounded(a, a.v < ceiling, ceiling); }
+[[gnu::always_inline]] inline MosDual Max(const MosDual& a, double floor) {
+    return Bounded(a, a.v > floor, floor);
+}
+[[gnu::always_inline]] inline MosDual Min(const MosDual& a, double ceiling) {
+    return Bounded(a, a.v < ceiling, ceiling);
+}
 MosDual Tanh(const MosDual& x) {
     const double t = std::tanh(x.v);
     return ChainRule(x, t, 1 - t * t);
@@ -138,7 +142,8 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
     const MosDual vgst = vgs - vth;
 
     // Effective gate drive: Vgst above VGHIGH, the weak-inversion exponential below VGLOW,
-    // and between them the cubic with the value and slope of each at its end.
+    // and between them the cubic with the value and slope of each at its end. (Held as
+    // its pairs where the branches join, as in Bounded.)
     const bool weak_model = s.n0 != 0;
     DualPair vgeff_low = Low(vgst), vgeff_high = High(vgst);
     MosDual exp0, exp1;
@@ -168,8 +173,8 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
             const MosDual low_slope = low * slope;
             const double h = s.vghigh - s.vglow;
             const MosDual t = (vgst - s.vglow) / h, t2 = t * t, t3 = t2 * t;
-            const MosDual joined = (2 * t3 - 3 * t2 + 1) * low + (t3 - 2 * t2 + t) * h * low_slope + (3 * t2 - 2 * t3) * s.vghigh +
-                    (t3 - t2) * h;
+            const MosDual joined = (2 * t3 - 3 * t2 + 1) * low + (t3 - 2 * t2 + t) * h * low_slope +
+                                   (3 * t2 - 2 * t3) * s.vghigh + (t3 - t2) * h;
             vgeff_low = Low(joined), vgeff_high = High(joined);
         }
     }
