@@ -24,10 +24,18 @@ struct IntrinsicCharges {
     MosDual qgate, qbulk, qdrain;
 };
 
-template <class Dual>
-Dual Max(const Dual& a, double floor) { return a.v > floor ? a : Dual(floor); }
-template <class Dual>
-Dual Min(const Dual& a, double ceiling) { return a.v < ceiling ? a : Dual(ceiling); }
+// The bound or the dual itself, chosen a pair at a time: a whole dual chosen by a branch
+// is merged through memory.
+[[gnu::always_inline]] inline MosDual Bounded(const MosDual& a, bool keep, double bound) {
+    using Bits = long long __attribute__((vector_size(16)));
+    return Join(keep ? Low(a) : DualPair(Bits(Splat(bound)) & Bits{-1, 0}), keep ? High(a) : Splat(0.0));
+}
+[[gnu::always_inline]] inline MosDual Max(const MosDual& a, double floor) {
+    return Bounded(a, a.v > floor, floor);
+}
+[[gnu::always_inline]] inline MosDual Min(const MosDual& a, double ceiling) {
+    return Bounded(a, a.v < ceiling, ceiling);
+}
 MosDual Tanh(const MosDual& x) {
     const double t = std::tanh(x.v);
     return ChainRule(x, t, 1 - t * t);
@@ -43,7 +51,7 @@ struct Saturation {
     Saturation r;
     r.uvert = Max(1 + vg * (ua + vg * ub), 0.2);
     const MosDual vc = u1s * vg / (a * r.uvert);
-    r.k = (1 + vc + Bsim12Root(1 + 2 * vc)) / 2;
+    r.k = (1 + vc + Bsim12Root(1 + 2 * vc)) * 0.5;  // halved exactly, as by / 2
     r.vdsat = vg / (a * Bsim12Root(r.k));
     return r;
 }
@@ -134,9 +142,11 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
     const MosDual vgst = vgs - vth;
 
     // Effective gate drive: Vgst above VGHIGH, the weak-inversion exponential below VGLOW,
-    // and between them the cubic with the value and slope of each at its end.
+    // and between them the cubic with the value and slope of each at its end. (Held as
+    // its pairs where the branches join, as in Bounded.)
     const bool weak_model = s.n0 != 0;
-    MosDual vgeff = vgst, exp0, exp1;
+    DualPair vgeff_low = Low(vgst), vgeff_high = High(vgst);
+    MosDual exp0, exp1;
     if (weak_model && vgst.v < s.vghigh) {
         BodyDual vof_body, n_body;
         BodyValuesSeen<2>& weak = s.weak_seen;
@@ -156,17 +166,20 @@ OB7_DUAL_KERNEL Bsim12Evaluation EvaluateBsim2(MosfetInstance& m, double vds_val
         const MosDual prefactor = Bsim12Root(2 * a * drain_factor) * vtm;
         if (vgst.v <= s.vglow) {
             exp0 = exp(0.5 * vof + Max(vgst * slope, -30));
-            vgeff = prefactor * exp0;
+            const MosDual weak_drive = prefactor * exp0;
+            vgeff_low = Low(weak_drive), vgeff_high = High(weak_drive);
         } else {
             const MosDual low = Bsim12Root(2 * a * (1 - exp1)) * vtm * exp(0.5 * vof + Max(s.vglow * slope, -30));
             const MosDual low_slope = low * slope;
             const double h = s.vghigh - s.vglow;
             const MosDual t = (vgst - s.vglow) / h, t2 = t * t, t3 = t2 * t;
-            vgeff = (2 * t3 - 3 * t2 + 1) * low + (t3 - 2 * t2 + t) * h * low_slope + (3 * t2 - 2 * t3) * s.vghigh +
-                    (t3 - t2) * h;
+            const MosDual joined = (2 * t3 - 3 * t2 + 1) * low + (t3 - 2 * t2 + t) * h * low_slope +
+                                   (3 * t2 - 2 * t3) * s.vghigh + (t3 - t2) * h;
+            vgeff_low = Low(joined), vgeff_high = High(joined);
         }
     }
 
+    const MosDual vgeff = Join(vgeff_low, vgeff_high);
     ids = MosDual(0.0);
     // In strong inversion the drive is Vgst itself, and the charges reuse its saturation.
     const bool drive_is_vgst = !(weak_model && vgst.v < s.vghigh);
