@@ -3416,6 +3416,11 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->absThreshold = absThreshold;
     if (RunAccounting.enabled) ++RunAccounting.orderings;
     if (relThreshold >= 1.0) ReleaseLargeBlocks();
+    // Set-up's searches are over. Their array goes before the epoch starts: its pages are
+    // present, and kept from before the epoch it serves the ordering's first arrays near its
+    // size (a 1,000-section line's stored rows), where given back with the old layout below
+    // it left them to fresh pages.
+    LargeVector<MatrixElement*>().swap(m->lastFoundInCol);
     StartLargeBlockEpoch();
     m->error = 0;
     m->singularRow = m->singularCol = 0;
@@ -3433,7 +3438,6 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->lu.layouts = layouts;
     LargeVector<double>().swap(m->factoredValues);
     m->factoredValuesKept = false;
-    LargeVector<MatrixElement*>().swap(m->lastFoundInCol);  // set-up's searches are over
     ReleaseEpochBlocks();
     // The left-looking ordering writes its arrays page by page: a reserve of large pages
     // made present at once cost more than it saved whenever the system had to make them.
