@@ -3416,10 +3416,9 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->absThreshold = absThreshold;
     if (RunAccounting.enabled) ++RunAccounting.orderings;
     if (relThreshold >= 1.0) ReleaseLargeBlocks();
-    // Set-up's searches are over. Their array goes before the epoch starts: its pages are
-    // present, and kept from before the epoch it serves the ordering's first arrays near its
-    // size (a 1,000-section line's stored rows), where given back with the old layout below
-    // it left them to fresh pages.
+    // Set-up's searches are over. Their array goes before the epoch starts: kept from before
+    // it, its present pages serve the ordering's first arrays near its size (a 1,000-section
+    // line's stored rows), which took fresh pages while it went back with the old layout.
     LargeVector<MatrixElement*>().swap(m->lastFoundInCol);
     StartLargeBlockEpoch();
     m->error = 0;
