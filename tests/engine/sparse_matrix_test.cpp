@@ -1384,6 +1384,76 @@ TEST(SparseMatrixOrder, TreesAndChainsFactorWithoutFillIn) {
     }
 }
 
+// A lumped line long enough for the left-looking first factorisation, laid out without
+// fill-in: every place holds a stored element, whose places go unlisted. Each way the
+// stored values reach their places agrees with the dense solution: real refactorisations of
+// changed and of unchanged values, complex ones with and without elements noted as varying,
+// and a new ordering from the elements linked back from the layout.
+TEST(SparseMatrixOrder, FillFreeLayoutPlacesEveryStoredValue) {
+    const int sections = 200;
+    auto w = [](int k) { return 3 * k + 1; };  // w0 = 1, then h, branch, w of each section
+    // The shunts' susceptance scaled by `shunt`.
+    auto line = [&](double shunt) {
+        MnaSystem s;
+        s.size = w(sections) + 1;
+        s.rhs.assign(s.size + 1, 0.0);
+        AddVoltageSource(s, w(0), 0, s.size, 1.0);
+        for (int k = 1; k <= sections; ++k) {
+            const int h = w(k) - 2, branch = w(k) - 1;
+            AddAdmittance(s, w(k - 1), h, 10.0 + 0.01 * k);
+            AddVoltageSource(s, h, w(k), branch, 0.0);
+            s.stamps.push_back({branch, branch, Complex(-50.0, -0.5 * (k % 4))});
+            AddAdmittance(s, w(k), 0, Complex(0.02, (0.1 + 0.001 * k) * shunt));
+        }
+        for (int i = 1; i < s.size; ++i) s.rhs[i] += Complex(1e-3 * (i % 7), 1e-3 * (i % 3));
+        return s;
+    };
+    const MnaSystem s = line(1.0);
+    MnaSystem real = s;
+    for (Stamp& st : real.stamps) st.value = st.value.real();
+    for (Complex& b : real.rhs) b = b.real();
+
+    StampedMatrix m(real);
+    int error = 0;
+    auto expectSolved = [&](const MnaSystem& sys, bool complex, double scale, const char* step) {
+        MnaSystem scaled = sys;
+        for (Stamp& st : scaled.stamps) st.value *= scale;
+        const std::vector<Complex> x = FactorAndSolve(m, scaled, complex, &error);
+        ASSERT_EQ(error, 0) << step;
+        EXPECT_EQ(m.matrix->fillInCount, 0) << step;
+        EXPECT_LT(RelativeResidual(Dense(scaled, 1.0), x, scaled.rhs), 1e-12) << step;
+    };
+    expectSolved(real, false, 1.0, "first factorisation");
+    ASSERT_TRUE(m.matrix->lu.storedPos.empty());  // the layout this test is for
+    for (double scale : {2.0, 2.0, 0.5, 0.5, 3.0}) {
+        m.Load(real, scale);
+        expectSolved(real, false, scale, "real refactorisation");
+    }
+    for (double scale : {1.0, 1.0, 4.0}) {
+        m.Load(s, scale);
+        expectSolved(s, true, scale, "complex refactorisation");
+    }
+    // The line's shunts vary (a sweep's capacitors): only their elements are written.
+    m.Load(s, 1.0);
+    std::vector<MatrixElement*> shunts;
+    for (int k = 1; k <= sections; ++k) shunts.push_back(GetMatrixElement(m.matrix, w(k), w(k)));
+    NoteVaryingElements(m.matrix, shunts);
+    for (double factor : {1.0, 1.5, 0.25}) {
+        const MnaSystem swept = line(factor);
+        const auto a = Dense(swept, 1.0);
+        for (int k = 1; k <= sections; ++k) {
+            shunts[k - 1]->real = a[w(k)][w(k)].real();
+            shunts[k - 1]->imag = a[w(k)][w(k)].imag();
+        }
+        const std::vector<Complex> x = FactorAndSolve(m, swept, true, &error);
+        ASSERT_EQ(error, 0) << "varying " << factor;
+        EXPECT_LT(RelativeResidual(a, x, swept.rhs), 1e-12) << "varying " << factor;
+    }
+    RequestMatrixOrdering(m.matrix);
+    m.Load(real, 1.0);
+    expectSolved(real, false, 1.0, "new ordering");
+}
+
 // A large matrix's first factorisation keeps a diagonal as pivot only while it passes the
 // relative threshold against its column as the elimination leaves it, else takes the
 // column's largest: diagonals stamped as zero, diagonals a million times smaller than

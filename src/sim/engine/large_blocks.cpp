@@ -379,11 +379,49 @@ void* ResizeLargeBlock(void* block, std::size_t bytes, std::size_t newBytes) {
 
 #if defined(MADV_POPULATE_WRITE)
 namespace {
-// Makes the whole pages within [from, to) present in one call.
-void MakePagesPresent(std::uintptr_t from, std::uintptr_t to) noexcept {
+// The heap's page ranges made present since it last gave back its free room: the blocks of
+// an ordering's arrays come and go at the same few places, and a call for pages already
+// present costs a trap to the system (on a virtual machine about what filling in a fresh
+// page does) for nothing. Ranges that meet are merged; a new one past the last slot takes
+// the place of the oldest, whose pages are then only asked for again.
+struct PresentHeapPages {
+    struct Range {
+        std::uintptr_t first, last;
+    };
+    Range ranges[32] = {};
+    unsigned next = 0;
+    unsigned since = 0;  // HeapReturns() when the ranges were noted
+
+    bool Holds(std::uintptr_t first, std::uintptr_t last) const {
+        for (const Range& r : ranges)
+            if (r.first <= first && last <= r.last) return true;
+        return false;
+    }
+    void Note(std::uintptr_t first, std::uintptr_t last) {
+        for (Range& r : ranges)
+            if (r.last > r.first && first <= r.last && r.first <= last) {
+                r = {std::min(r.first, first), std::max(r.last, last)};
+                return;
+            }
+        ranges[next++ % std::size(ranges)] = {first, last};
+    }
+};
+thread_local PresentHeapPages presentHeap;
+
+// Makes the whole pages within [from, to) present in one call; for a heap block, only where
+// they are not known present already. Gives the bytes asked for.
+std::size_t MakePagesPresent(std::uintptr_t from, std::uintptr_t to, bool heap = false) noexcept {
     const std::uintptr_t first = (from + kPage - 1) & ~std::uintptr_t(kPage - 1);
     const std::uintptr_t last = to & ~std::uintptr_t(kPage - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    if (last <= first) return 0;
+    if (heap) {
+        const unsigned returns = HeapReturns();
+        if (presentHeap.since != returns) presentHeap = PresentHeapPages{.since = returns};
+        if (presentHeap.Holds(first, last)) return 0;
+        presentHeap.Note(first, last);
+    }
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    return last - first;
 }
 }  // namespace
 #endif
@@ -396,8 +434,8 @@ void FillInPages(void* block, std::size_t bytes) noexcept {
     // filling in ten pages does). In a growing heap those lie past the highest end of the
     // blocks filled in so far; below it the pages are mostly in place, reused, and a call for
     // them only costs time. Once the heap has given back its free room (ReturnFreeHeap) they
-    // may lie anywhere: the next blocks, up to kFilledAnywhere bytes, are filled in wherever
-    // they lie.
+    // may lie anywhere: the next blocks' pages, up to kFilledAnywhere bytes asked for, are
+    // filled in wherever they lie.
     if (bytes < kHeapBelow) {
         constexpr std::size_t kFilledAnywhere = std::size_t(1) << 20;
         static std::atomic<std::uintptr_t> filledTo{0};
@@ -413,10 +451,10 @@ void FillInPages(void* block, std::size_t bytes) noexcept {
         if (end > to) filledTo.store(end, std::memory_order_relaxed);
         const std::size_t left = anywhere.load(std::memory_order_relaxed);
         if (left > 0) {
-            anywhere.store(left > bytes ? left - bytes : 0, std::memory_order_relaxed);
-            MakePagesPresent(start, end);
+            const std::size_t asked = MakePagesPresent(start, end, true);
+            anywhere.store(left > asked ? left - asked : 0, std::memory_order_relaxed);
         } else if (end > to) {
-            MakePagesPresent(std::max(start, to), end);
+            MakePagesPresent(std::max(start, to), end, true);
         }
         return;
     }

@@ -603,7 +603,9 @@ class LeftLookingFactor {
         f_.storedStart[0] = f_.storedStart[1] = 0;
         for (int c = 1; c <= n; ++c) f_.storedStart[stepOfCol_[c] + 1] = a_.start[c + 1] - a_.start[c];
         for (int k = 2; k <= n + 1; ++k) f_.storedStart[k] += f_.storedStart[k - 1];
-        ResizeWritten(f_.storedPos, f_.storedStart[n + 1]);
+        // Without fill-ins every place is its stored element's: storedPos stays empty.
+        const bool fillIns = f_.colStart[n + 1] != f_.storedStart[n + 1];
+        if (fillIns) ResizeWritten(f_.storedPos, f_.storedStart[n + 1]);
         ResizeWritten(f_.storedElement, f_.storedStart[n + 1]);
         AssignWritten(f_.scatter, n + 1, 0);
         // Each column's stored elements found along its places, which hold its rows' steps
@@ -634,7 +636,7 @@ class LeftLookingFactor {
             if (count == colEnd - colBegin) {
                 for (int p = colBegin, i = first; p < colEnd; ++p, ++i) {
                     const int step = rowOf[p];
-                    pos[i] = p;
+                    if (fillIns) pos[i] = p;
                     element[i] = at[step];
                     if (loadValues) value[p] = at[step]->real;
                     at[step] = nullptr;

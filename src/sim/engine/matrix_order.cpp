@@ -2469,7 +2469,8 @@ template <bool Gathered = false>
 // The loaded values at their places in PackedFactors::realLoaded, and by column whether
 // they changed since the last refactorisation (all of them when its factors were not kept).
 // One pass over the elements, as a gathering of the whole matrix.
-[[gnu::noinline]] void NoteLoadedValues(PackedFactors& f, bool kept) {
+template <bool EveryPlaceStored>
+[[gnu::noinline]] void NoteLoadedValuesAt(PackedFactors& f, bool kept) {
     MatrixElement* const* __restrict storedElement = f.storedElement.data();
     const int* __restrict storedPos = f.storedPos.data();
     const int* __restrict storedStart = f.storedStart.data();
@@ -2479,7 +2480,7 @@ template <bool Gathered = false>
         uint64_t differ = !kept;
         for (const int end = storedStart[k + 1]; i < end; ++i) {
             const double value = storedElement[i]->real;
-            double* at = loaded + storedPos[i];
+            double* at = loaded + (EveryPlaceStored ? i : storedPos[i]);
             uint64_t now, before;
             std::memcpy(&now, &value, sizeof now);
             std::memcpy(&before, at, sizeof before);
@@ -2488,6 +2489,13 @@ template <bool Gathered = false>
         }
         changed[k] = differ != 0;
     }
+}
+
+void NoteLoadedValues(PackedFactors& f, bool kept) {
+    if (f.storedPos.empty())
+        NoteLoadedValuesAt<true>(f, kept);
+    else
+        NoteLoadedValuesAt<false>(f, kept);
 }
 
 bool SweepReady(SparseMatrix* m);
@@ -2524,6 +2532,14 @@ bool SweepReady(SparseMatrix* m);
     const int* __restrict at = f.storedPos.data();
     const int count = f.storedStart[f.size + 1];
     int i = 0;
+    if (f.storedPos.empty()) {  // element i at place i
+        for (; i + 4 <= count; i += 4) {
+            const double a = el[i]->real, b = el[i + 1]->real, c = el[i + 2]->real, d = el[i + 3]->real;
+            v[i] = a, v[i + 1] = b, v[i + 2] = c, v[i + 3] = d;
+        }
+        for (; i < count; ++i) v[i] = el[i]->real;
+        return;
+    }
     for (; i + 4 <= count; i += 4) {
         const double a = el[i]->real, b = el[i + 1]->real, c = el[i + 2]->real, d = el[i + 3]->real;
         v[at[i]] = a, v[at[i + 1]] = b, v[at[i + 2]] = c, v[at[i + 3]] = d;
@@ -2672,7 +2688,7 @@ bool SweepReady(SparseMatrix* m) {
             LargeVector<int>().swap(f.sweepPos);
             return false;
         }
-        f.sweepPos[b->index + (e - b->first)] = f.storedPos[i];
+        f.sweepPos[b->index + (e - b->first)] = f.StoredPlace(i);
     }
     f.sweepUsed = true;
     return true;
@@ -2847,7 +2863,7 @@ bool PlanComplexUpdates(SparseMatrix* m) {
         f.complexColumns.resize(size_t(n));
         f.complexUpper.resize(size_t(count));
         std::vector<uint8_t> stored(size_t(count), 0);
-        for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.storedPos[i]] = 1;
+        for (int i = 0; i < f.storedStart[n + 1]; ++i) stored[f.StoredPlace(i)] = 1;
         f.complexFillIn.reserve(size_t(count - f.storedStart[n + 1]));
         for (int p = 0; p < count; ++p)
             if (!stored[p]) f.complexFillIn.push_back(2 * p);
@@ -2897,7 +2913,7 @@ bool PlanVaryingColumns(SparseMatrix* m) {
         // would pass through twice their size, the blocks outgrown kept beside them.
         size_t columns = 0, fillIns = 0, stored = 0;
         auto keeps = [&](int k, int i) {
-            const int p = f.storedPos[i];
+            const int p = f.StoredPlace(i);
             return p <= f.diagPos[k] || updated[size_t(p)] ||
                    std::binary_search(m->varying.begin(), m->varying.end(), f.storedElement[i]);
         };
@@ -2930,7 +2946,7 @@ bool PlanVaryingColumns(SparseMatrix* m) {
             f.varyingComplexColumns.push_back(f.complexColumns[size_t(k) - 1]);
             for (int i = f.storedStart[k]; i < f.storedStart[k + 1]; ++i) {
                 if (!keeps(k, i)) continue;
-                f.varyingStoredAt.push_back(2 * f.storedPos[i]);
+                f.varyingStoredAt.push_back(2 * f.StoredPlace(i));
                 f.varyingStoredElement.push_back(f.storedElement[i]);
             }
         }
@@ -2959,6 +2975,10 @@ OB7_AVX2_CLONES [[gnu::noinline]] int RefactorListedComplex(SparseMatrix* m) {
             MatrixElement* const* __restrict storedElement = f.varyingStoredElement.data();
             ForEachFourATurn(int(f.varyingStoredAt.size()),
                              [&](int i) { std::memcpy(v + storedAt[i], &storedElement[i]->real, 2 * sizeof(double)); });
+        } else if (f.storedPos.empty()) {  // element i at place i
+            MatrixElement* const* __restrict storedElement = f.storedElement.data();
+            ForEachFourATurn(f.storedStart[n + 1],
+                             [&](int i) { std::memcpy(v + 2 * i, &storedElement[i]->real, 2 * sizeof(double)); });
         } else {
             const int* __restrict storedPos = f.storedPos.data();
             MatrixElement* const* __restrict storedElement = f.storedElement.data();
@@ -3249,7 +3269,7 @@ void LinkStoredPlaces(SparseMatrix* m) {
     for (int k = n; k >= 1; --k) {
         MatrixElement* below = nullptr;
         for (int i = f.storedStart[k + 1] - 1; i >= f.storedStart[k]; --i) {
-            LinkAbove(m, f.storedElement[i], f.rowOf[f.storedPos[i]], k, below);
+            LinkAbove(m, f.storedElement[i], f.rowOf[f.StoredPlace(i)], k, below);
         }
         m->firstInCol[k] = below;
     }
@@ -3277,7 +3297,7 @@ bool LinkPlaces(SparseMatrix* m, bool fillIns) {
         m->error = kMatrixNoMemory;
         return false;
     }
-    for (int i = 0; i < f.storedStart[n + 1]; ++i) element[f.storedPos[i]] = f.storedElement[i];
+    for (int i = 0; i < f.storedStart[n + 1]; ++i) element[f.StoredPlace(i)] = f.storedElement[i];
     for (int k = 1; k <= n; ++k)
         if (!element[f.diagPos[k]]) element[f.diagPos[k]] = m->diag[k];
     int missing = 0;
@@ -3396,6 +3416,10 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->absThreshold = absThreshold;
     if (RunAccounting.enabled) ++RunAccounting.orderings;
     if (relThreshold >= 1.0) ReleaseLargeBlocks();
+    // Set-up's searches are over. Their array goes before the epoch starts: kept from before
+    // it, its present pages serve the ordering's first arrays near its size (a 1,000-section
+    // line's stored rows), which took fresh pages while it went back with the old layout.
+    LargeVector<MatrixElement*>().swap(m->lastFoundInCol);
     StartLargeBlockEpoch();
     m->error = 0;
     m->singularRow = m->singularCol = 0;
@@ -3413,7 +3437,6 @@ int OrderAndFactorMatrix(SparseMatrix* m, double relThreshold, double absThresho
     m->lu.layouts = layouts;
     LargeVector<double>().swap(m->factoredValues);
     m->factoredValuesKept = false;
-    LargeVector<MatrixElement*>().swap(m->lastFoundInCol);  // set-up's searches are over
     ReleaseEpochBlocks();
     // The left-looking ordering writes its arrays page by page: a reserve of large pages
     // made present at once cost more than it saved whenever the system had to make them.

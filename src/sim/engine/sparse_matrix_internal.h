@@ -74,11 +74,15 @@ struct PackedFactors {
     LargeVector<int> diagPos;   // position of each column's diagonal
     LargeVector<int> rowOf;     // internal row of each position
     // The stored elements of column k are storedElement[storedStart[k] ..
-    // storedStart[k + 1]), each at position storedPos of the same index.
+    // storedStart[k + 1]), each at position storedPos of the same index. Where every place
+    // holds a stored element (noFillIns) the left-looking layout leaves storedPos empty:
+    // element i is at place i, and an array saying so took a chain's first factorisation
+    // fresh pages for nothing (StoredPlace reads either).
     LargeVector<int> storedStart;  // size + 2 entries
     LargeVector<int> storedPos;
     LargeVector<MatrixElement*> storedElement;
     bool noFillIns = false;  // every place is listed, in order
+    int StoredPlace(int i) const { return storedPos.empty() ? i : storedPos[i]; }
     LargeVector<double> real;     // real factors
     LargeVector<double> complex;  // complex factors, (re, im) per position
     LargeVector<int> scatter;     // position of each row in the column being refactored
