@@ -50,6 +50,42 @@ std::size_t StateSlot(uint64_t bits, std::size_t mask) {
     return static_cast<std::size_t>(bits >> 32 ^ bits) & mask;
 }
 
+// Sets every state of v to +0, writing only those that are not: pages given back as zeros
+// stay so. A page that is not present is not read either, since a read makes it present
+// again (the pages a DC sweep gave back would all come back): it is given back once more,
+// which leaves it zeros whatever it held.
+void ClearStates(std::vector<double>& v) noexcept {
+    double* const data = v.data();
+    const auto clear = [data](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (std::bit_cast<uint64_t>(data[i]) != 0) data[i] = 0.0;
+    };
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data), end = begin + v.size() * sizeof(double);
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1), last = end & ~(page - 1);
+    std::vector<unsigned char> present(last > first ? (last - first) / page : 0);
+    if (!present.empty() && mincore(reinterpret_cast<void*>(first), last - first, present.data()) == 0) {
+        const auto index = [begin](std::uintptr_t at) { return (at - begin) / sizeof(double); };
+        clear(0, index(first));
+        std::uintptr_t run = 0;  // start of the pages not present being gathered
+        for (std::size_t k = 0; k < present.size(); ++k) {
+            const std::uintptr_t at = first + k * page;
+            if (present[k] & 1) {
+                if (run) madvise(reinterpret_cast<void*>(run), at - run, MADV_DONTNEED), run = 0;
+                clear(index(at), index(at + page));
+            } else if (!run) {
+                run = at;
+            }
+        }
+        if (run) madvise(reinterpret_cast<void*>(run), last - run, MADV_DONTNEED);
+        clear(index(last), v.size());
+        return;
+    }
+#endif
+    clear(0, v.size());
+}
+
 }  // namespace
 
 void KeepStateValues(StateValuesImage& image) {
@@ -114,9 +150,7 @@ void KeepStateValues(StateValuesImage& image) {
 void RestoreStateValues(const StateValuesImage& image) {
     // Only the states that are not +0 are cleared: pages given back as zeros stay so.
     if (StateValues.size() != image.size) StateValues.assign(image.size, 0.0);
-    else
-        for (double& q : StateValues)
-            if (std::bit_cast<uint64_t>(q) != 0) q = 0.0;
+    else ClearStates(StateValues);
     std::size_t k = 0;
     const double* value = image.values.data();
     for (std::size_t w = 0; w < image.nonzero.size(); ++w)
@@ -748,10 +782,7 @@ void RepeatLastAccepted() {
 }
 
 int ClearChargeStates() {
-    // Only what is not +0 is written: pages given back as zeros stay so.
-    for (std::vector<double>* v : {&StateValues, &StateDerivatives})
-        for (double& x : *v)
-            if (std::bit_cast<uint64_t>(x) != 0) x = 0.0;
+    for (std::vector<double>* v : {&StateValues, &StateDerivatives}) ClearStates(*v);
     return 0;
 }
 
