@@ -50,27 +50,52 @@ std::size_t StateSlot(uint64_t bits, std::size_t mask) {
     return static_cast<std::size_t>(bits >> 32 ^ bits) & mask;
 }
 
+#if defined(__linux__) && defined(MADV_DONTNEED)
+[[gnu::always_inline]] inline std::uintptr_t PageBytes() {
+    static const auto bytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    return bytes;
+}
+
+// The whole pages of v: from first to last.
+struct WholePages {
+    std::uintptr_t begin, first, last;
+};
+[[gnu::always_inline]] inline WholePages WholePagesOf(const std::vector<double>& v) {
+    const std::uintptr_t page = PageBytes(), begin = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1), last = (begin + v.size() * sizeof(double)) & ~(page - 1);
+    return {begin, first, std::max(first, last)};
+}
+
+// Which of those pages are present (bit 0 of each entry); empty where the system does not
+// say. Here a read of a page given back makes it present again: the pages not present are
+// left unread.
+[[gnu::always_inline]] inline std::vector<unsigned char> PresentPages(const WholePages& p) {
+    std::vector<unsigned char> present((p.last - p.first) / PageBytes());
+    if (!present.empty() && mincore(reinterpret_cast<void*>(p.first), p.last - p.first, present.data()) != 0)
+        present.clear();
+    return present;
+}
+#endif
+
 // Sets every state of v to +0, writing only those that are not: pages given back as zeros
-// stay so. A page that is not present is not read either, since a read makes it present
-// again (the pages a DC sweep gave back would all come back): it is given back once more,
-// which leaves it zeros whatever it held.
-void ClearStates(std::vector<double>& v) noexcept {
+// stay so. A page not present is not read either: it is given back once more, which
+// leaves it zeros whatever it held.
+[[gnu::always_inline]] inline void ClearStates(std::vector<double>& v) noexcept {
     double* const data = v.data();
     const auto clear = [data](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
             if (std::bit_cast<uint64_t>(data[i]) != 0) data[i] = 0.0;
     };
 #if defined(__linux__) && defined(MADV_DONTNEED)
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data), end = begin + v.size() * sizeof(double);
-    const std::uintptr_t first = (begin + page - 1) & ~(page - 1), last = end & ~(page - 1);
-    std::vector<unsigned char> present(last > first ? (last - first) / page : 0);
-    if (!present.empty() && mincore(reinterpret_cast<void*>(first), last - first, present.data()) == 0) {
-        const auto index = [begin](std::uintptr_t at) { return (at - begin) / sizeof(double); };
-        clear(0, index(first));
+    const WholePages p = WholePagesOf(v);
+    const std::vector<unsigned char> present = PresentPages(p);
+    if (!present.empty()) {
+        const auto index = [&p](std::uintptr_t at) { return (at - p.begin) / sizeof(double); };
+        clear(0, index(p.first));
+        const std::uintptr_t page = PageBytes();
         std::uintptr_t run = 0;  // start of the pages not present being gathered
         for (std::size_t k = 0; k < present.size(); ++k) {
-            const std::uintptr_t at = first + k * page;
+            const std::uintptr_t at = p.first + k * page;
             if (present[k] & 1) {
                 if (run) madvise(reinterpret_cast<void*>(run), at - run, MADV_DONTNEED), run = 0;
                 clear(index(at), index(at + page));
@@ -78,12 +103,30 @@ void ClearStates(std::vector<double>& v) noexcept {
                 run = at;
             }
         }
-        if (run) madvise(reinterpret_cast<void*>(run), last - run, MADV_DONTNEED);
-        clear(index(last), v.size());
+        if (run) madvise(reinterpret_cast<void*>(run), p.last - run, MADV_DONTNEED);
+        clear(index(p.last), v.size());
         return;
     }
 #endif
     clear(0, v.size());
+}
+
+// v as n zeros whose whole pages are given back: written a few pages at a time, each
+// page given back once written, so that they never stand present together.
+[[gnu::always_inline]] inline void AssignGivenBackZeros(std::vector<double>& v, std::size_t n) {
+    v.clear();
+    v.reserve(n);
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    constexpr std::size_t kStep = 16 * 4096 / sizeof(double);
+    std::uintptr_t given = WholePagesOf(v).first;  // the first page not yet given back
+    while (v.size() < n) {
+        v.resize(std::min(n, v.size() + kStep));
+        const std::uintptr_t written = WholePagesOf(v).last;
+        if (written > given) madvise(reinterpret_cast<void*>(given), written - given, MADV_DONTNEED), given = written;
+    }
+#else
+    v.assign(n, 0.0);
+#endif
 }
 
 }  // namespace
@@ -216,24 +259,29 @@ void AllocateChargeStates() {
     const size_t slots = static_cast<size_t>(SimpleChargeSlots) +
                          static_cast<size_t>(kHistorySlots) *
                              (kBjtBlockGroups * BjtBlockCount + kMosfetBlockGroups * MosfetBlockCount);
-    StateValues.assign(slots, 0.0);
-    StateDerivatives.assign(slots, 0.0);
+    // A DC sweep's solves take no charges: its states stay zeros, and need not be present.
+    for (std::vector<double>* v : {&StateValues, &StateDerivatives})
+        if (AnalysisSubMode == kSubModeDcSweep) AssignGivenBackZeros(*v, slots);
+        else v->assign(slots, 0.0);
 }
 
 void ReleaseZeroChargeStates() noexcept {
 #if defined(__linux__) && defined(MADV_DONTNEED)
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t page = PageBytes();
     for (std::vector<double>* v : {&StateValues, &StateDerivatives}) {
-        const auto begin = reinterpret_cast<std::uintptr_t>(v->data());
-        const auto end = begin + v->size() * sizeof(double);
+        const WholePages p = WholePagesOf(*v);
+        const std::vector<unsigned char> present = PresentPages(p);
         std::uintptr_t run = 0;  // start of the pages of zeros being gathered
-        for (std::uintptr_t at = (begin + page - 1) & ~(page - 1); at + page <= end; at += page) {
+        for (std::uintptr_t at = p.first; at < p.last; at += page) {
             const auto* word = reinterpret_cast<const uint64_t*>(at);
-            const bool zeros = std::all_of(word, word + page / sizeof(uint64_t), [](uint64_t w) { return w == 0; });
+            const std::size_t k = (at - p.first) / page;
+            // A page not present is passed over (it is zeros, or swapped out).
+            const bool zeros = (present.empty() || present[k] & 1) &&
+                               std::all_of(word, word + page / sizeof(uint64_t), [](uint64_t w) { return w == 0; });
             if (zeros && !run) run = at;
             if (!zeros && run) madvise(reinterpret_cast<void*>(run), at - run, MADV_DONTNEED), run = 0;
         }
-        if (run) madvise(reinterpret_cast<void*>(run), ((end & ~(page - 1)) - run), MADV_DONTNEED);
+        if (run) madvise(reinterpret_cast<void*>(run), p.last - run, MADV_DONTNEED);
     }
 #endif
 }
