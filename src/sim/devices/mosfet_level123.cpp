@@ -778,7 +778,8 @@ template <int Kind, bool Predict, bool Simple>
         if (junction_depletion) {
             const double* x = ModelReals(*m.model);
             const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw];
-            Mos123JunctionCharges& memos = *Level123(m).j123;
+            Mos123Instance& r = Level123(m);
+            Mos123JunctionCharges& memos = r.j123 ? *r.j123 : MakeJunctionCharges(r);
             const Mos123JunctionShape& j = *memos.shape;
             JunctionSideDepletion(vbd, m.Cbd, m.Cbdsw, j.drain_charged, j.f2d, j.f3d, j.f4d, j, pb, mj, mjsw,
                                   memos.drain_power, sv[s + 12], m.capbd);
