@@ -56,7 +56,7 @@ std::size_t StateSlot(uint64_t bits, std::size_t mask) {
     return bytes;
 }
 
-// The whole pages of v: from first to last.
+// The whole pages of v, from first to last (the two equal when there are none).
 struct WholePages {
     std::uintptr_t begin, first, last;
 };
@@ -66,14 +66,18 @@ struct WholePages {
     return {begin, first, std::max(first, last)};
 }
 
-// Which of those pages are present (bit 0 of each entry); empty where the system does not
-// say. Here a read of a page given back makes it present again: the pages not present are
-// left unread.
-[[gnu::always_inline]] inline std::vector<unsigned char> PresentPages(const WholePages& p) {
-    std::vector<unsigned char> present((p.last - p.first) / PageBytes());
-    if (!present.empty() && mincore(reinterpret_cast<void*>(p.first), p.last - p.first, present.data()) != 0)
-        present.clear();
-    return present;
+// Calls f(at, present) for each of those pages in order, present as the system says (true
+// where it does not). Here a read of a page given back makes it present again: the
+// callers read only the pages present.
+template <class F>
+[[gnu::always_inline]] inline void ForEachWholePage(const WholePages& p, F f) {
+    const std::uintptr_t page = PageBytes();
+    unsigned char present[256];
+    for (std::uintptr_t at = p.first; at < p.last;) {
+        const std::size_t count = std::min<std::size_t>(std::size(present), (p.last - at) / page);
+        if (mincore(reinterpret_cast<void*>(at), count * page, present) != 0) std::fill_n(present, count, 1);
+        for (std::size_t k = 0; k < count; ++k, at += page) f(at, (present[k] & 1) != 0);
+    }
 }
 #endif
 
@@ -88,21 +92,19 @@ struct WholePages {
     };
 #if defined(__linux__) && defined(MADV_DONTNEED)
     const WholePages p = WholePagesOf(v);
-    const std::vector<unsigned char> present = PresentPages(p);
-    if (!present.empty()) {
+    if (p.first < p.last) {
         const auto index = [&p](std::uintptr_t at) { return (at - p.begin) / sizeof(double); };
-        clear(0, index(p.first));
         const std::uintptr_t page = PageBytes();
+        clear(0, index(p.first));
         std::uintptr_t run = 0;  // start of the pages not present being gathered
-        for (std::size_t k = 0; k < present.size(); ++k) {
-            const std::uintptr_t at = p.first + k * page;
-            if (present[k] & 1) {
+        ForEachWholePage(p, [&](std::uintptr_t at, bool present) {
+            if (present) {
                 if (run) madvise(reinterpret_cast<void*>(run), at - run, MADV_DONTNEED), run = 0;
                 clear(index(at), index(at + page));
             } else if (!run) {
                 run = at;
             }
-        }
+        });
         if (run) madvise(reinterpret_cast<void*>(run), p.last - run, MADV_DONTNEED);
         clear(index(p.last), v.size());
         return;
@@ -270,17 +272,15 @@ void ReleaseZeroChargeStates() noexcept {
     const std::uintptr_t page = PageBytes();
     for (std::vector<double>* v : {&StateValues, &StateDerivatives}) {
         const WholePages p = WholePagesOf(*v);
-        const std::vector<unsigned char> present = PresentPages(p);
         std::uintptr_t run = 0;  // start of the pages of zeros being gathered
-        for (std::uintptr_t at = p.first; at < p.last; at += page) {
+        ForEachWholePage(p, [&](std::uintptr_t at, bool present) {
             const auto* word = reinterpret_cast<const uint64_t*>(at);
-            const std::size_t k = (at - p.first) / page;
             // A page not present is passed over (it is zeros, or swapped out).
-            const bool zeros = (present.empty() || present[k] & 1) &&
-                               std::all_of(word, word + page / sizeof(uint64_t), [](uint64_t w) { return w == 0; });
+            const bool zeros =
+                present && std::all_of(word, word + page / sizeof(uint64_t), [](uint64_t w) { return w == 0; });
             if (zeros && !run) run = at;
             if (!zeros && run) madvise(reinterpret_cast<void*>(run), at - run, MADV_DONTNEED), run = 0;
-        }
+        });
         if (run) madvise(reinterpret_cast<void*>(run), p.last - run, MADV_DONTNEED);
     }
 #endif
