@@ -585,6 +585,7 @@ SECTIONS
     *(.text._ZN3ob718RegisterMosfetKindEv)
     *(.text._ZN3ob712_GLOBAL__N_114MultiplierPassEd)
     *(.text._ZN3ob732UpdateMos123InstanceTemperaturesEd)
+    *(.text._ZN3ob719MakeJunctionChargesERNS_14Mos123InstanceE)
     *(.text._ZN3ob712_GLOBAL__N_114FirstModelPassEd)
     *(.text._ZN3ob712_GLOBAL__N_115SecondModelPassEd)
     *(.text._ZN3ob712_GLOBAL__N_114ThirdModelPassEd)

@@ -335,26 +335,31 @@ TEST_F(MosfetDevices, JunctionCoefficientsSharedByModelAndSize) {
     }
     RestoreMosfetGeometry();
     ASSERT_EQ(Temperatures(27), 0);
+    // The update leaves them to the first load that takes charges, which makes them as
+    // MakeJunctionCharges does (a DC sweep's devices never have them).
+    const auto charges = [&devices](std::size_t k) -> const Mos123JunctionCharges& {
+        Mos123Instance& r = Level123(*devices[k]);
+        return r.j123 ? *r.j123 : MakeJunctionCharges(r);
+    };
+    for (MosfetInstance* m : devices) EXPECT_EQ(Level123(*m).j123, nullptr);
     for (std::size_t k = 0; k < devices.size(); ++k) {
         SCOPED_TRACE(k);
-        const Mos123JunctionCharges* j = Level123(*devices[k]).j123.get();
-        ASSERT_NE(j, nullptr);
+        const Mos123JunctionCharges* j = &charges(k);
         for (std::size_t e = 0; e < k; ++e)
-            EXPECT_EQ(j->shape == Level123(*devices[e]).j123->shape, cases[k].shares_with == static_cast<int>(e));
+            EXPECT_EQ(j->shape == charges(e).shape, cases[k].shares_with == static_cast<int>(e));
         const double cj = 1e-4 * cases[k].ad, knee = cj * std::sqrt(2.0);
         EXPECT_DOUBLE_EQ(j->shape->tDepCap, 0.5);
         EXPECT_NEAR(j->shape->f2d + j->shape->f3d * 0.5, knee, 1e-12 * knee);
         EXPECT_NEAR(j->shape->f3d, knee, 1e-12 * knee);
     }
     // Another temperature: new coefficients, shared as before.
-    const Mos123JunctionShape before = *Level123(*devices[0]).j123->shape;
+    const Mos123JunctionShape before = *charges(0).shape;
     for (ModelParams* p : {model, other}) p->values.CopyFrom(*p->nominal, p->nominal->Size());
     ASSERT_EQ(Temperatures(127), 0);
-    EXPECT_NE(Level123(*devices[0]).j123->shape->f2d, before.f2d);
+    EXPECT_NE(charges(0).shape->f2d, before.f2d);
     for (std::size_t k = 0; k < devices.size(); ++k)
         for (std::size_t e = 0; e < k; ++e)
-            EXPECT_EQ(Level123(*devices[k]).j123->shape == Level123(*devices[e]).j123->shape,
-                      cases[k].shares_with == static_cast<int>(e));
+            EXPECT_EQ(charges(k).shape == charges(e).shape, cases[k].shares_with == static_cast<int>(e));
 }
 
 // A forward bulk voltage that returns after another (as a time point's extrapolated one

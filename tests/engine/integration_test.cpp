@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -137,6 +138,38 @@ TEST_F(Integration, ZeroChargeStatePagesAreGivenBack) {
     for (const std::vector<bool>* pages : {&values, &derivatives})
         for (bool r : *pages) resident += r;
     EXPECT_LE(resident, 5);  // the kept page and the partial pages at the ends
+}
+
+// A DC sweep's states are made as zeros given back, and a clear neither reads nor keeps
+// the pages given back, here where a read would make them present again: afterwards only
+// the pages written since (and the partial pages at the ends) are present, and every
+// state is +0, the negative zero and the number written included.
+TEST_F(Integration, GivenBackChargeStatesStayAbsentThroughAClear) {
+    constexpr std::size_t kPages = 128;
+    const int sub_mode = AnalysisSubMode;
+    AnalysisSubMode = kSubModeDcSweep;
+    SimpleChargeSlots = static_cast<int>(kPages * 4096 / sizeof(double));
+    AllocateChargeStates();
+    AnalysisSubMode = sub_mode;
+    const std::size_t count = StateValues.size();
+    ASSERT_EQ(count, StateDerivatives.size());
+    ASSERT_EQ(count, kPages * 512);
+    const auto residency = [count](const std::vector<double>& v) {
+        return Residency(reinterpret_cast<std::uintptr_t>(v.data()), count * sizeof(double));
+    };
+    const auto resident = [](const std::vector<bool>& pages) { return std::count(pages.begin(), pages.end(), true); };
+    const std::vector<bool> made = residency(StateValues), made_derivatives = residency(StateDerivatives);
+    StateValues[100 * 512 + 3] = 2.5;
+    StateDerivatives[7 * 512] = -0.0;
+    ASSERT_EQ(ClearChargeStates(), 0);
+    const std::vector<bool> cleared = residency(StateValues), cleared_derivatives = residency(StateDerivatives);
+    for (std::size_t k = 0; k < count; ++k) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(StateValues[k]), 0u) << k;
+        ASSERT_EQ(std::bit_cast<uint64_t>(StateDerivatives[k]), 0u) << k;
+    }
+    if (made.empty() || cleared.empty()) GTEST_SKIP() << "no residency query here";
+    EXPECT_LE(resident(made) + resident(made_derivatives), 4);
+    EXPECT_LE(resident(cleared) + resident(cleared_derivatives), 6);
 }
 
 TEST_F(Integration, TrapezoidalCoefficientsAreClosedForm) {

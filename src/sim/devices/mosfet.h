@@ -282,8 +282,9 @@ struct MosfetInstance : DeviceInstance {
 // records of other levels leave these out (level 8's is a third of a kilobyte smaller).
 struct Mos123Instance : MosfetInstance {
     Mos123Values m123;
-    // With a junction capacitance only (junction_charges), made by the temperature update:
-    // most circuits' devices have none, and their records stay smaller.
+    // With a junction capacitance only (junction_charges), made by the device's first load
+    // that takes charges (MakeJunctionCharges) and dropped by each temperature update: most
+    // circuits' devices have none, and a DC sweep's take no charges.
     std::unique_ptr<Mos123JunctionCharges> j123;
 };
 // The record of levels 2 and 3: level 1's, which the commonest devices have, leaves out
@@ -316,6 +317,10 @@ void RestoreMosfetGeometry();
 int UpdateMos123InstanceTemperatures(double t);
 // Registers the model and device passes above with the temperature dispatchers.
 void RegisterMos123Passes();
+// The junction charges of a device with a junction capacitance, made for its first load
+// that takes charges: the shape of its junctions at the last update's temperature, and
+// empty memos.
+Mos123JunctionCharges& MakeJunctionCharges(Mos123Instance& m);
 
 // --- Set-up and load -----------------------------------------------------------------
 // Appends a MOSFET of levels 1 to 3 to list 36 with internal terminals equal to the

@@ -778,7 +778,8 @@ template <int Kind, bool Predict, bool Simple>
         if (junction_depletion) {
             const double* x = ModelReals(*m.model);
             const double pb = x[kMosPb], mj = x[kMosMj], mjsw = x[kMosMjsw];
-            Mos123JunctionCharges& memos = *Level123(m).j123;
+            Mos123Instance& r = Level123(m);
+            Mos123JunctionCharges& memos = r.j123 ? *r.j123 : MakeJunctionCharges(r);
             const Mos123JunctionShape& j = *memos.shape;
             JunctionSideDepletion(vbd, m.Cbd, m.Cbdsw, j.drain_charged, j.f2d, j.f3d, j.f4d, j, pb, mj, mjsw,
                                   memos.drain_power, sv[s + 12], m.capbd);
@@ -970,9 +971,14 @@ template <int Kind, bool Predict, bool Simple>
         // Without series or shunt conductances their terms below are zeros, which leave
         // the sums as they are.
         const double grds = series ? m.grds : 0.0;
-        const double cqgs = sd[s], cqgd = sd[s + 4], cqgb = sd[s + 8];
+        // A DC pass integrates no charges: their derivatives are the zeros the run's start
+        // wrote, not read (a read would make the pages a DC sweep gave back present again).
+        const bool no_charges = kDc || (!kModes && op_phase && !pass.transient && !charges && !integrate_junctions &&
+                                        !gate_companions);
+        const double cqgs = no_charges ? 0.0 : sd[s], cqgd = no_charges ? 0.0 : sd[s + 4],
+                     cqgb = no_charges ? 0.0 : sd[s + 8];
         // A transient step without junction capacitances has left their derivatives zeros.
-        const bool junction_zeros = kFixed && !junction_charges;
+        const bool junction_zeros = no_charges || (kFixed && !junction_charges);
         const double cqbd = junction_zeros ? 0.0 : sd[s + 12], cqbs = junction_zeros ? 0.0 : sd[s + 16];
         const double ig = p * (cqgs + cqgb + cqgd);
         const double id = p * (series ? m.cd - cqgd + grds * vds : m.cd - cqgd);

@@ -256,6 +256,12 @@ SharedByKey<Mos123JunctionShape, 5> JunctionShapes;
 
 }  // namespace
 
+Mos123JunctionCharges& MakeJunctionCharges(Mos123Instance& m) {
+    m.j123 = std::make_unique<Mos123JunctionCharges>();
+    m.j123->shape = &JunctionShapeOf(m);
+    return *m.j123;
+}
+
 int UpdateMos123InstanceTemperatures(double t) {
     // After a failed update some devices still hold the earlier shapes.
     JunctionShapes.BeginUpdate();
@@ -313,14 +319,8 @@ namespace {
         m->junction_charges = m->Cbd != 0 || m->Cbdsw != 0 || m->Cbs != 0 || m->Cbssw != 0;
         if (m->junction_charges) junction_groups_unread = false;
         m->junction_states_zero = false;
-        if (m->junction_charges) {
-            std::unique_ptr<Mos123JunctionCharges>& charges = Level123(*m).j123;
-            if (!charges) charges = std::make_unique<Mos123JunctionCharges>();
-            charges->shape = &JunctionShapeOf(*m);
-            charges->source_power = charges->drain_power = JunctionMemo{};
-        } else {
-            Level123(*m).j123.reset();
-        }
+        // Its junction charges, if any, follow from the values set here at their first load.
+        Level123(*m).j123.reset();
 
         m->Leff = m->L - 2 * x[kMosLd];
         m->Weff = m->W - 2 * x[kMosWd] * m->M;

@@ -50,6 +50,87 @@ std::size_t StateSlot(uint64_t bits, std::size_t mask) {
     return static_cast<std::size_t>(bits >> 32 ^ bits) & mask;
 }
 
+#if defined(__linux__) && defined(MADV_DONTNEED)
+[[gnu::always_inline]] inline std::uintptr_t PageBytes() {
+    static const auto bytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    return bytes;
+}
+
+// The whole pages of v, from first to last (the two equal when there are none).
+struct WholePages {
+    std::uintptr_t begin, first, last;
+};
+[[gnu::always_inline]] inline WholePages WholePagesOf(const std::vector<double>& v) {
+    const std::uintptr_t page = PageBytes(), begin = reinterpret_cast<std::uintptr_t>(v.data());
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1), last = (begin + v.size() * sizeof(double)) & ~(page - 1);
+    return {begin, first, std::max(first, last)};
+}
+
+// Calls f(at, present) for each of those pages in order, present as the system says (true
+// where it does not). Here a read of a page given back makes it present again: the
+// callers read only the pages present.
+template <class F>
+[[gnu::always_inline]] inline void ForEachWholePage(const WholePages& p, F f) {
+    const std::uintptr_t page = PageBytes();
+    unsigned char present[256];
+    for (std::uintptr_t at = p.first; at < p.last;) {
+        const std::size_t count = std::min<std::size_t>(std::size(present), (p.last - at) / page);
+        if (mincore(reinterpret_cast<void*>(at), count * page, present) != 0) std::fill_n(present, count, 1);
+        for (std::size_t k = 0; k < count; ++k, at += page) f(at, (present[k] & 1) != 0);
+    }
+}
+#endif
+
+// Sets every state of v to +0, writing only those that are not: pages given back as zeros
+// stay so. A page not present is not read either: it is given back once more, which
+// leaves it zeros whatever it held.
+[[gnu::always_inline]] inline void ClearStates(std::vector<double>& v) noexcept {
+    double* const data = v.data();
+    const auto clear = [data](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (std::bit_cast<uint64_t>(data[i]) != 0) data[i] = 0.0;
+    };
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    const WholePages p = WholePagesOf(v);
+    if (p.first < p.last) {
+        const auto index = [&p](std::uintptr_t at) { return (at - p.begin) / sizeof(double); };
+        const std::uintptr_t page = PageBytes();
+        clear(0, index(p.first));
+        std::uintptr_t run = 0;  // start of the pages not present being gathered
+        ForEachWholePage(p, [&](std::uintptr_t at, bool present) {
+            if (present) {
+                if (run) madvise(reinterpret_cast<void*>(run), at - run, MADV_DONTNEED), run = 0;
+                clear(index(at), index(at + page));
+            } else if (!run) {
+                run = at;
+            }
+        });
+        if (run) madvise(reinterpret_cast<void*>(run), p.last - run, MADV_DONTNEED);
+        clear(index(p.last), v.size());
+        return;
+    }
+#endif
+    clear(0, v.size());
+}
+
+// v as n zeros whose whole pages are given back: written a few pages at a time, each
+// page given back once written, so that they never stand present together.
+[[gnu::always_inline]] inline void AssignGivenBackZeros(std::vector<double>& v, std::size_t n) {
+    v.clear();
+    v.reserve(n);
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    constexpr std::size_t kStep = 16 * 4096 / sizeof(double);
+    std::uintptr_t given = WholePagesOf(v).first;  // the first page not yet given back
+    while (v.size() < n) {
+        v.resize(std::min(n, v.size() + kStep));
+        const std::uintptr_t written = WholePagesOf(v).last;
+        if (written > given) madvise(reinterpret_cast<void*>(given), written - given, MADV_DONTNEED), given = written;
+    }
+#else
+    v.assign(n, 0.0);
+#endif
+}
+
 }  // namespace
 
 void KeepStateValues(StateValuesImage& image) {
@@ -114,9 +195,7 @@ void KeepStateValues(StateValuesImage& image) {
 void RestoreStateValues(const StateValuesImage& image) {
     // Only the states that are not +0 are cleared: pages given back as zeros stay so.
     if (StateValues.size() != image.size) StateValues.assign(image.size, 0.0);
-    else
-        for (double& q : StateValues)
-            if (std::bit_cast<uint64_t>(q) != 0) q = 0.0;
+    else ClearStates(StateValues);
     std::size_t k = 0;
     const double* value = image.values.data();
     for (std::size_t w = 0; w < image.nonzero.size(); ++w)
@@ -182,24 +261,27 @@ void AllocateChargeStates() {
     const size_t slots = static_cast<size_t>(SimpleChargeSlots) +
                          static_cast<size_t>(kHistorySlots) *
                              (kBjtBlockGroups * BjtBlockCount + kMosfetBlockGroups * MosfetBlockCount);
-    StateValues.assign(slots, 0.0);
-    StateDerivatives.assign(slots, 0.0);
+    // A DC sweep's solves take no charges: its states stay zeros, and need not be present.
+    for (std::vector<double>* v : {&StateValues, &StateDerivatives})
+        if (AnalysisSubMode == kSubModeDcSweep) AssignGivenBackZeros(*v, slots);
+        else v->assign(slots, 0.0);
 }
 
 void ReleaseZeroChargeStates() noexcept {
 #if defined(__linux__) && defined(MADV_DONTNEED)
-    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t page = PageBytes();
     for (std::vector<double>* v : {&StateValues, &StateDerivatives}) {
-        const auto begin = reinterpret_cast<std::uintptr_t>(v->data());
-        const auto end = begin + v->size() * sizeof(double);
+        const WholePages p = WholePagesOf(*v);
         std::uintptr_t run = 0;  // start of the pages of zeros being gathered
-        for (std::uintptr_t at = (begin + page - 1) & ~(page - 1); at + page <= end; at += page) {
+        ForEachWholePage(p, [&](std::uintptr_t at, bool present) {
             const auto* word = reinterpret_cast<const uint64_t*>(at);
-            const bool zeros = std::all_of(word, word + page / sizeof(uint64_t), [](uint64_t w) { return w == 0; });
+            // A page not present is passed over (it is zeros, or swapped out).
+            const bool zeros =
+                present && std::all_of(word, word + page / sizeof(uint64_t), [](uint64_t w) { return w == 0; });
             if (zeros && !run) run = at;
             if (!zeros && run) madvise(reinterpret_cast<void*>(run), at - run, MADV_DONTNEED), run = 0;
-        }
-        if (run) madvise(reinterpret_cast<void*>(run), ((end & ~(page - 1)) - run), MADV_DONTNEED);
+        });
+        if (run) madvise(reinterpret_cast<void*>(run), p.last - run, MADV_DONTNEED);
     }
 #endif
 }
@@ -748,10 +830,7 @@ void RepeatLastAccepted() {
 }
 
 int ClearChargeStates() {
-    // Only what is not +0 is written: pages given back as zeros stay so.
-    for (std::vector<double>* v : {&StateValues, &StateDerivatives})
-        for (double& x : *v)
-            if (std::bit_cast<uint64_t>(x) != 0) x = 0.0;
+    for (std::vector<double>* v : {&StateValues, &StateDerivatives}) ClearStates(*v);
     return 0;
 }
 
