@@ -2224,7 +2224,7 @@ SECTIONS
     *(.text._ZNK3ob78Resistor16LoadChangedBytesEv)
     *(.text._ZN3ob712_GLOBAL__N_115UpdateFromBlockILNS0_10AddressingE2EEEiRNS_13PackedFactorsEiiiPdPKi.constprop.0)
     *(.text._ZN3ob712_GLOBAL__N_117PrepareStateAgainEv)
-    *(.text._ZN3ob712_GLOBAL__N_112ForEachPieceIZNS0_12RestoreWordsERKNS_17DeviceRecordImageEEUlPmmPcPKNS_11LoadedBytesEE_EEvS4_T_)
+    *(.text._ZN3ob712_GLOBAL__N_112RestoreWordsERKNS_17DeviceRecordImageE)
     *(.text._ZN3ob720RestoreDeviceRecordsERKNS_17DeviceRecordImageE)
     *(.text._ZN3ob718RestoreStateValuesERKNS_16StateValuesImageE)
     *(.text._ZN3ob717GminSteppingSolveEPvPFivE)
