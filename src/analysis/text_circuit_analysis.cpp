@@ -417,6 +417,9 @@ int TextCircuitAnalysis::ReadAndCompile(int kind, bool recompile) {
     // Few names are looked up once the parts are built (outputs, sweeps): those build the
     // node trie again, and a run that looks up none does not hold it through the analysis.
     circuit_->nodes.DropTrie();
+    // The reader's and the compiler's blocks are free now: given back, not left resident
+    // through the run beside its own.
+    ReturnFreeHeap();
     // Taken only when a recompile comes: a run that compiles once (a deck of thousands of
     // subcircuit calls has a define for each call's parameter) never holds them twice.
     if (!recompile) keptPending_ = true;

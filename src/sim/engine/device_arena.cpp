@@ -319,19 +319,22 @@ void KeepWords(DeviceRecordImage& image) {
     }
 }
 
-// The sets' words are spelt out once, all of them in one walk of the bits (each set's
-// values follow the last's), and each record scatters its set's words.
+// Each record's set is spelt out from the bits as the record is reached: the sets' words
+// spelt out all at once took as many fresh heap pages as the named words at every restore,
+// left resident above the heap's blocks through the run.
 void RestoreWords(const DeviceRecordImage& image) {
     const char* from = image.bytes.data();
     for (const DeviceRecordImage::Stretch& s : image.whole) std::memcpy(s.at, from, s.bytes), from += s.bytes;
     if (!image.named) return;
-    std::vector<uint64_t> words(image.nonzero.size() * 64);
-    const uint64_t* value = image.values.data();
-    for (std::size_t at = 0; at < words.size(); ++at)
-        if (image.nonzero[at / 64] >> (at % 64) & 1) words[at] = *value++;
+    uint64_t words[kNamedWordsMost];
     std::size_t record = 0;
     ForEachNamedRecord(image.named, [&](char* to, const LoadedBytes& b) {
-        Scatter(to, b, words.data() + image.set_at[image.record_set[record++]].bit);
+        const DeviceRecordImage::SetAt& set = image.set_at[image.record_set[record++]];
+        const uint64_t* value = image.values.data() + set.value;
+        const std::size_t count = NamedWords(b);
+        for (std::size_t i = 0, at = set.bit; i < count; ++i, ++at)
+            words[i] = image.nonzero[at / 64] >> (at % 64) & 1 ? *value++ : 0;
+        Scatter(to, b, words);
     });
 }
 

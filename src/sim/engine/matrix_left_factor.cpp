@@ -720,7 +720,6 @@ bool LeftLookingMayServe(const SparseMatrix* m) {
 }
 
 LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m) {
-    if (!LeftLookingMayServe(m)) return LeftLookingWay::kNone;
     try {
         StoredColumns a(m);
         size_t estimate = 0;

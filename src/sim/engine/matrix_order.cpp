@@ -3366,7 +3366,10 @@ void ReserveOrderingBlocks(const SparseMatrix* m) {
 // arrays are gone when it returns. Returns 0 or the error. *way: how the left-looking
 // ordering served, whose numbers a refactorisation computes.
 int OrderAndPack(SparseMatrix* m, LeftLookingWay* way) {
-    *way = OrderAndFactorLeftLooking(m);
+    // The matrices it may not take (small ones, an AC run's complex ones) are told apart
+    // here: its own early return shared the catch's block, which the compiler lays among
+    // the cold code, and every such ordering touched 64 KiB of code pages for it.
+    *way = LeftLookingMayServe(m) ? OrderAndFactorLeftLooking(m) : LeftLookingWay::kNone;
     if (*way != LeftLookingWay::kNone) return 0;
     // Declined (or failed): the Markowitz ordering's reserve, made before it begins.
     if (LeftLookingMayServe(m)) ReserveOrderingBlocks(m);

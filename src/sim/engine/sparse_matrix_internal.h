@@ -307,8 +307,8 @@ int FactorMatrix(SparseMatrix* m);
 // refactorisation. kDiagonal: every pivot on the diagonal, to be tested against the
 // thresholds once computed (DiagonalPivotsPass); kPivoted: pivots chosen by a left-looking
 // elimination; kNone: it cannot serve (no pivot passing the thresholds in some column,
-// pivots off the diagonal filling far past the order's estimate, memory running out,
-// complex arithmetic), the matrix left for the Markowitz ordering.
+// pivots off the diagonal filling far past the order's estimate, memory running out),
+// the matrix left for the Markowitz ordering. Only for a matrix LeftLookingMayServe takes.
 enum class LeftLookingWay { kNone, kDiagonal, kPivoted };
 LeftLookingWay OrderAndFactorLeftLooking(SparseMatrix* m);
 // Whether every pivot of the computed factors passes the thresholds against the rest of
