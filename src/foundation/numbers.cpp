@@ -303,10 +303,11 @@ double ParseNumber(const char* text, int* error) {
     int scale = 0;  // the suffix as a power of ten
     bool consumed = false;
     const char* suffix = p;
+    // MEG is compared in place (nearly every number of a deck comes here); a NUL stops it.
     if (*p == 'R' || *p == 'V') {
         ++p;
         consumed = true;
-    } else if (strncasecmp(p, "MEG", 3) == 0) {
+    } else if (ToUpperMap(p[0]) == 'M' && ToUpperMap(p[1]) == 'E' && ToUpperMap(p[2]) == 'G') {
         scale = 6;
         p += 3;
         consumed = true;

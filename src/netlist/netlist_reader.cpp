@@ -701,8 +701,13 @@ int ResolveNodeName(NetlistCircuit& c, const std::string& nameIn, int* index, in
 }
 
 int FindNodeIndexByName(NetlistCircuit& c, const std::string& name, int scope) {
-    std::string n = name;
-    if (n.size() >= 2 && n.front() == '[' && n.back() == ']') n = n.substr(1, n.size() - 2);
+    const bool bracketed = name.size() >= 2 && name.front() == '[' && name.back() == ']';
+    // A scoped name (a part's, checked against the nodes) comes upper case already: it is
+    // looked up as it is, not copied.
+    if (!bracketed && IsTopLevelScope(c.tables, scope) &&
+        std::none_of(name.begin(), name.end(), [](char ch) { return HasClass(ch, kCcLower); }))
+        return LookupNode(c.nodes, name);
+    std::string n = bracketed ? name.substr(1, name.size() - 2) : name;
     for (char& ch : n) ch = ToUpperMap(ch);
     // A global name, or any name at the top level, is its own key: it is upper case already.
     if (IsTopLevelScope(c.tables, scope) || IsGlobalNodeName(c.nodes, n)) return LookupNode(c.nodes, n);

@@ -58,7 +58,7 @@ constexpr const char* kMosfetOptions =
     "<[M=%g][L=%t][W=%t][AD=%g][AS=%g][PD=%g][PS=%g][NRD=%g][NRS=%g][NRB=%g][NRG=%g][OFF%d][IC=%g[,%g[,%g]]]>";
 
 int PartOptions(CompileContext& cc, int part, const char* options, std::initializer_list<void*> outputs) {
-    return ParseValueTemplate(cc.c, part, options, PartAttr(cc.Part(part), ATTR_VALUE), outputs);
+    return ParseValueTemplate(cc.c, part, options, PartAttrText(cc.Part(part), ATTR_VALUE), outputs);
 }
 
 }  // namespace

@@ -4,13 +4,12 @@
 
 #include "netlist/compiler/value_templates.h"
 
-#include <cctype>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/char_classes.h"
 #include "foundation/message_codes.h"
 #include "foundation/numbers.h"
 #include "netlist/compiler/compile_error_source.h"
@@ -21,10 +20,12 @@ namespace ob7 {
 
 namespace {
 
-bool IsIdentStart(char ch) { return std::isalpha(static_cast<unsigned char>(ch)) || ch == '_'; }
-bool IsIdentChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; }
-bool IsSeparator(char ch) { return ch && std::strchr(",=()[]<>", ch) != nullptr; }
-bool IsBlank(char ch) { return std::isspace(static_cast<unsigned char>(ch)) != 0; }
+bool IsIdentStart(char ch) { return HasClass(ch, kCcIdentStart); }
+bool IsIdentChar(char ch) { return HasClass(ch, kCcIdentChar); }
+bool IsSeparator(char ch) { return ch && HasClass(ch, kCcListDelim); }
+bool IsBlank(char ch) { return HasClass(ch, kCcWhite); }
+bool IsDigit(char ch) { return HasClass(ch, kCcDigit); }
+bool IsLetter(char ch) { return HasClass(ch, kCcLower | kCcUpper); }
 
 enum class TokenKind : unsigned char { kWord, kConversion, kSkip, kGroupOpen, kGroupClose, kOpen, kClose, kLink, kOther };
 
@@ -133,17 +134,17 @@ size_t ValueTokenLength(const std::string& s, size_t i) {
     if (s[j] == '+' || s[j] == '-') ++j;
     if (j < n && (s[j] == '(' || s[j] == '{')) return j - i + ValueTokenLength(s, j);
     const size_t digits = j;
-    while (j < n && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.')) ++j;
+    while (j < n && (IsDigit(s[j]) || s[j] == '.')) ++j;
     if (j == digits) return 0;
     if (j < n && (s[j] == 'e' || s[j] == 'E')) {
         size_t k = j + 1;
         if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
-        if (k < n && std::isdigit(static_cast<unsigned char>(s[k]))) {
+        if (k < n && IsDigit(s[k])) {
             j = k;
-            while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            while (j < n && IsDigit(s[j])) ++j;
         }
     }
-    while (j < n && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
+    while (j < n && IsLetter(s[j])) ++j;
     return j - i;
 }
 
@@ -174,11 +175,18 @@ std::vector<std::string_view> InputTokens(const std::string& s) {
     return tokens;
 }
 
+// A value with no name in it and no blank (a number, an arithmetic of numbers): the
+// substitution would only upper-case it.
+bool IsPlainValue(const std::string& s) {
+    for (char ch : s)
+        if (static_cast<unsigned char>(ch) <= ' ') return false;
+    return !MayHoldSymbols(s);
+}
+
 bool SameWord(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] &&
-            std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+        if (a[i] != b[i] && ToUpperMap(a[i]) != ToUpperMap(b[i]))
             return false;
     return true;
 }
@@ -255,8 +263,13 @@ int TemplateMatch::Convert(char letter) {
         Absent();
         return 0;
     }
+    const std::string raw(token);
     std::string text;
-    if (SubstituteDefines(c_.tables, text, c_.parts[part_].scope, std::string(token), false)) {
+    if (IsPlainValue(raw)) {
+        // What the substitution makes of it: the same text, upper-cased.
+        text.resize(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i) text[i] = ToUpperMap(raw[i]);
+    } else if (SubstituteDefines(c_.tables, text, c_.parts[part_].scope, raw, false)) {
         MarkPartErrorSource(c_, part_);
         return status_ = kMsgReported;
     }
@@ -301,10 +314,22 @@ int TemplateMatch::Run() {
             savedTpos_ = tpos_;
             break;
         case TokenKind::kGroupClose: insideGroup_ = false; break;
-        case TokenKind::kOpen:
+        case TokenKind::kOpen: {
+            // Items that begin with another keyword, each followed by a further item, are
+            // passed here as the keyword's mismatch below would pass them one by one: a
+            // line names a few of a template's many items, and each match starts over.
+            size_t word = tpos_ + 1;
+            while (word < t_.size() && t_[word].kind == TokenKind::kWord && t_[word].bracketEnd + 1 < t_.size() &&
+                   t_[t_[word].bracketEnd + 1].kind == TokenKind::kOpen && !SameWord(t_[word].text, input)) {
+                outIndex_ += t_[word].bracketOutputs;
+                keywordMatched_ = false;
+                tpos_ = t_[word].bracketEnd + 1;
+                word = tpos_ + 1;
+            }
             ++depth_;
             matched_ = false;
             break;
+        }
         case TokenKind::kClose:
             --depth_;
             if (matched_ && insideGroup_ && depth_ == 0) {
